@@ -1,0 +1,40 @@
+# Helpers shared by the folder CMakeLists files.
+
+# zqv_folder_library(<target> [DEPS <targets>...])
+# One static library from the *.cpp of the calling folder and of its platform half
+# (posix/ on this build).
+function(zqv_folder_library target)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(ARG_DEPS)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# zqv_test_suite(<target> [LABEL <label>] DEPS <targets>...)
+# One GoogleTest program from the *.cpp of the calling tests folder; every test
+# becomes a ctest test carrying the label (unit by default).
+function(zqv_test_suite target)
+  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  if(NOT ARG_LABEL)
+    set(ARG_LABEL unit)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} zqv_testmain)
+  gtest_discover_tests(${target}
+    PROPERTIES LABELS ${ARG_LABEL}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.
+function(zqv_benchmark name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
+  target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

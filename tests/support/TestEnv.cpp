@@ -1,0 +1,72 @@
+#include "tests/support/TestEnv.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace zqvtest {
+
+namespace {
+std::string& RootStorage() {
+  static std::string root;
+  return root;
+}
+}  // namespace
+
+void InitTestEnvironment() {
+  char pattern[] = "/tmp/zqv-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("cannot create the test folder");
+  RootStorage() = pattern;
+  const fs::path root(pattern);
+  const struct {
+    const char* name;
+    const char* sub;
+  } vars[] = {{"HOME", "home"},          {"XDG_CONFIG_HOME", "home/.config"},
+              {"XDG_DATA_HOME", "home/.local/share"}, {"XDG_CACHE_HOME", "home/.cache"},
+              {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}};
+  for (const auto& v : vars) {
+    fs::create_directories(root / v.sub);
+    setenv(v.name, (root / v.sub).c_str(), 1);
+  }
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  unsetenv("XDG_DESKTOP_DIR");
+  unsetenv("XDG_DOCUMENTS_DIR");
+  setenv("TZ", "UTC", 1);
+  tzset();
+}
+
+void CleanTestEnvironment() {
+  std::error_code ec;
+  if (!RootStorage().empty()) fs::remove_all(RootStorage(), ec);
+}
+
+const std::string& TempRoot() { return RootStorage(); }
+
+std::string MakeTempDir(const std::string& hint) {
+  static int counter = 0;
+  fs::path dir = fs::path(TempRoot()) / "tmp" / (hint + "-" + std::to_string(++counter));
+  fs::create_directories(dir);
+  return dir.string();
+}
+
+ScopedTimeZone::ScopedTimeZone(const char* tz) {
+  const char* old = std::getenv("TZ");
+  m_hadPrevious = old != nullptr;
+  if (old) m_previous = old;
+  setenv("TZ", tz, 1);
+  tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+  if (m_hadPrevious)
+    setenv("TZ", m_previous.c_str(), 1);
+  else
+    unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace zqvtest

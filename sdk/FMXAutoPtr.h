@@ -7,6 +7,7 @@
 #pragma once
 
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace fmx {
@@ -15,7 +16,13 @@ template <class T>
 class AutoPtr {
  public:
   AutoPtr() : m_object(new T()) {}
-  explicit AutoPtr(T* adopted) : m_object(adopted) {}
+  // Creates the object from constructor arguments, as in
+  // LocaleAutoPtr locale(Locale::kType_System).
+  template <class A0, class... Args,
+            class = typename std::enable_if<
+                !std::is_same<typename std::decay<A0>::type, AutoPtr>::value>::type>
+  explicit AutoPtr(A0&& a0, Args&&... args)
+      : m_object(new T(std::forward<A0>(a0), std::forward<Args>(args)...)) {}
   AutoPtr(const AutoPtr&) = delete;
   AutoPtr& operator=(const AutoPtr&) = delete;
   AutoPtr(AutoPtr&&) noexcept = default;
@@ -30,10 +37,6 @@ class AutoPtr {
   T* release() { return m_object.release(); }
   // Deletes the held object and holds `adopted` instead.
   void reset(T* adopted = nullptr) { m_object.reset(adopted); }
-
- protected:
-  template <class... Args>
-  static T* Make(Args&&... args) { return new T(std::forward<Args>(args)...); }
 
  private:
   std::unique_ptr<T> m_object;

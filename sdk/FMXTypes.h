@@ -21,13 +21,12 @@ typedef std::uint16_t unichar16;
 // A host error code: 0 means success. Codes are those of the host's error list.
 typedef std::int16_t errcode;
 
-enum : errcode {
-  kErrNone = 0,
-  kErrCommandUnavailable = 3,
-  kErrCommandInvalid = 5,
-  kErrNameExists = 12,
-  kErrFunctionAlreadyRegistered = 1210,
-  kErrNotImplemented = 1223,
-};
+constexpr errcode kErrNone = 0;
+constexpr errcode kErrCommandUnavailable = 3;  // "Command is unavailable"
+constexpr errcode kErrCommandInvalid = 5;      // "Command is invalid"
+constexpr errcode kErrDataMissing = 10;        // "Requested data is missing"
+constexpr errcode kErrNameExists = 12;         // "Name already exists"
+constexpr errcode kErrFunctionAlreadyRegistered = 1210;
+constexpr errcode kErrNotImplemented = 1223;   // "The function is not implemented"
 
 }  // namespace fmx

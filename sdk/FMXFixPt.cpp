@@ -1,0 +1,155 @@
+#include "sdk/FMXFixPt.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "sdk/FMXText.h"
+
+namespace fmx {
+
+namespace {
+
+long double Finite(long double value) { return std::isfinite(value) ? value : 0.0L; }
+
+// Plain decimal digits of `value` with at most 18 significant digits and at
+// most `precision` decimals, trailing zeros removed.
+std::string Render(long double value, int32 precision) {
+  if (value == 0.0L || !std::isfinite(value)) return "0";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.17Le", value);
+  int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  // Significant digits that fall within the precision.
+  int significant = exponent + 1 + precision;
+  if (significant > 18) significant = 18;
+  if (significant <= 0) {
+    // Below the last kept decimal: it shows as 0 or, rounded up, as one unit
+    // of that decimal.
+    long double scaled = std::fabs(value) * std::pow(10.0L, precision);
+    if (significant < 0 || scaled < 0.5L) return "0";
+    std::string out = value < 0 ? "-" : "";
+    return out + (precision == 0 ? "1" : "0." + std::string(precision - 1, '0') + "1");
+  }
+  std::snprintf(buffer, sizeof buffer, "%.*Le", significant - 1, value);
+  // buffer: [-]d[.ddd]e[+-]xx; rounding may have raised the exponent.
+  const char* p = buffer;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  std::string digits;
+  for (; *p && *p != 'e'; ++p) {
+    if (*p != '.') digits.push_back(*p);
+  }
+  exponent = std::atoi(p + 1);
+  std::string whole, fraction;
+  if (exponent >= 0) {
+    if (static_cast<int>(digits.size()) > exponent + 1) {
+      whole = digits.substr(0, exponent + 1);
+      fraction = digits.substr(exponent + 1);
+    } else {
+      whole = digits + std::string(exponent + 1 - digits.size(), '0');
+    }
+  } else {
+    whole = "0";
+    fraction = std::string(-exponent - 1, '0') + digits;
+  }
+  if (static_cast<int>(fraction.size()) > precision) fraction.resize(precision);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  std::string out;
+  if (negative && (whole != "0" || !fraction.empty())) out.push_back('-');
+  out += whole;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
+}  // namespace
+
+FixPt::FixPt(int64 value, int32 precision)
+    : m_value(static_cast<long double>(value)), m_precision(kDefltFixedPrecision) {
+  SetPrecision(precision);
+}
+
+void FixPt::AssignInt(int64 value) { m_value = static_cast<long double>(value); }
+
+void FixPt::AssignDouble(double value) {
+  if (!std::isfinite(value)) {
+    m_value = 0.0L;
+    return;
+  }
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.15g", value);
+  m_value = Finite(std::strtold(buffer, nullptr));
+}
+
+void FixPt::AssignFixPt(const FixPt& other) { m_value = other.m_value; }
+
+bool FixPt::AssignText(const Text& text) {
+  std::u16string units = text.GetUTF16();
+  std::string number;
+  bool negative = false, seenDigit = false, seenPoint = false;
+  for (char16_t u : units) {
+    if (u >= u'0' && u <= u'9') {
+      number.push_back(static_cast<char>(u));
+      seenDigit = true;
+    } else if (u == u'.' && !seenPoint) {
+      number.push_back('.');
+      seenPoint = true;
+    } else if (u == u'-' && !seenDigit && !seenPoint) {
+      negative = true;
+    }
+  }
+  if (!seenDigit) {
+    m_value = 0.0L;
+    return false;
+  }
+  long double value = Finite(std::strtold(number.c_str(), nullptr));
+  m_value = negative ? -value : value;
+  return true;
+}
+
+int64 FixPt::AsLong() const {
+  long double truncated = std::trunc(m_value);
+  if (truncated >= 9223372036854775807.0L) return std::numeric_limits<int64>::max();
+  if (truncated <= -9223372036854775808.0L) return std::numeric_limits<int64>::min();
+  return static_cast<int64>(truncated);
+}
+
+double FixPt::AsFloat() const { return static_cast<double>(m_value); }
+
+bool FixPt::AsBool() const { return m_value != 0.0L; }
+
+void FixPt::GetText(Text& out) const { out.Assign(Render(m_value, m_precision).c_str()); }
+
+void FixPt::SetPrecision(int32 precision) {
+  if (precision < 0) precision = 0;
+  if (precision > kMaxPrecision) precision = kMaxPrecision;
+  m_precision = precision;
+}
+
+void FixPt::Increment(int64 n) { m_value += static_cast<long double>(n); }
+
+void FixPt::Decrement(int64 n) { m_value -= static_cast<long double>(n); }
+
+void FixPt::Negate() { m_value = -m_value; }
+
+void FixPt::Add(const FixPt& other, FixPt& result) const {
+  result.m_value = Finite(m_value + other.m_value);
+}
+
+void FixPt::Subtract(const FixPt& other, FixPt& result) const {
+  result.m_value = Finite(m_value - other.m_value);
+}
+
+void FixPt::Multiply(const FixPt& other, FixPt& result) const {
+  result.m_value = Finite(m_value * other.m_value);
+}
+
+errcode FixPt::Divide(const FixPt& other, FixPt& result) const {
+  if (other.m_value == 0.0L) return kErrCommandInvalid;
+  result.m_value = Finite(m_value / other.m_value);
+  return kErrNone;
+}
+
+}  // namespace fmx

@@ -1,0 +1,365 @@
+#include "files/XMemoryStream.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr long kBlock = 1024;
+
+char const kResizeFailed[] = "Could not resize Memory Stream.";
+
+// |value| without overflow, LONG_MIN included.
+unsigned long Magnitude(long value) {
+  return value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+}
+
+}  // namespace
+
+XMemoryStream::XMemoryStream(long size) {
+  if (size <= 0) return;
+  long const capacity = ComputeFullSize(size);
+  if (capacity < 0) throw std::bad_alloc();
+  m_udtBuffer.reset(new unsigned char[capacity]());
+  m_lngCapacity = capacity;
+  m_lngSize = size;
+}
+
+XMemoryStream::~XMemoryStream() = default;
+
+long XMemoryStream::ComputeFullSize(long n) {
+  if (n <= 0) return 0;
+  if (n > LONG_MAX - (kBlock - 1)) return -1;
+  return (n + kBlock - 1) / kBlock * kBlock;
+}
+
+bool XMemoryStream::IsOwnBuffer(unsigned char const* bytes) const {
+  auto const start = reinterpret_cast<std::uintptr_t>(m_udtBuffer.get());
+  auto const at = reinterpret_cast<std::uintptr_t>(bytes);
+  return m_udtBuffer && at >= start && at - start < static_cast<std::uintptr_t>(m_lngCapacity);
+}
+
+bool XMemoryStream::Grow(long n, bool ahead, std::unique_ptr<unsigned char[]>* previous) {
+  if (n <= m_lngCapacity) return true;
+  long capacity = -1;
+  if (ahead && m_lngCapacity > 0 && m_lngCapacity < LONG_MAX / 3) {
+    long const wanted = m_lngCapacity + m_lngCapacity / 2;
+    capacity = ComputeFullSize(n > wanted ? n : wanted);
+  }
+  if (capacity < 0) capacity = ComputeFullSize(n);
+  if (capacity < 0) return false;
+  std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[capacity]);
+  if (!grown) return false;
+  if (m_lngSize > 0) std::memcpy(grown.get(), m_udtBuffer.get(), m_lngSize);
+  std::swap(m_udtBuffer, grown);
+  if (previous != nullptr) *previous = std::move(grown);
+  m_lngCapacity = capacity;
+  return true;
+}
+
+void XMemoryStream::Reserve(long n) {
+  if (n < m_lngCapacity) return;
+  if (!Grow(n, false)) m_ustrError = UniString("Could not Reserve more memory for Memory Stream.", 1, -1);
+}
+
+bool XMemoryStream::SetSize(long size, int origin) {
+  ClearTexts();
+  if (size == m_lngSize) {
+    SetWarning("New Size equals Old Size");
+    return true;
+  }
+  long newSize = m_lngSize;
+  switch (origin) {
+    case kStreamFromStart:
+      newSize = size <= 0 ? 0 : size;
+      break;
+    case kStreamFromEnd: {
+      unsigned long const magnitude = Magnitude(size);
+      newSize = magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<long>(magnitude) : 0;
+      break;
+    }
+    case kStreamFromCurrent: {
+      long target;
+      if (__builtin_add_overflow(m_lngPosition, size, &target)) {
+        if (size > 0) {
+          SetError(kResizeFailed);
+          return false;
+        }
+        target = 0;
+      }
+      newSize = target <= 0 ? 0 : target;
+      break;
+    }
+    default:
+      break;
+  }
+  if (!Grow(newSize, false)) {
+    SetError(kResizeFailed);
+    return false;
+  }
+  // Bytes that the new size exposes read as zero, never as stale or undefined data.
+  if (newSize > m_lngSize) std::memset(m_udtBuffer.get() + m_lngSize, 0, newSize - m_lngSize);
+  m_lngSize = newSize;
+  if (m_lngSize < m_lngPosition) SetPos(m_lngSize, kStreamFromStart);
+  return true;
+}
+
+long XMemoryStream::CopyOut(unsigned char* dest, long count, bool advance) {
+  ClearTexts();
+  if (dest == nullptr) {
+    SetError("Output Buffer is NULL!");
+    return 0;
+  }
+  if (count <= 0) {
+    SetWarning("Nothing to Read");
+    return 0;
+  }
+  if (!m_udtBuffer) {
+    SetWarning("No Buffer to Read");
+    return 0;
+  }
+  long const available = m_lngSize - m_lngPosition;
+  long const copied = count < available ? count : available;
+  if (copied <= 0) return 0;
+  std::memcpy(dest, m_udtBuffer.get() + m_lngPosition, copied);
+  if (advance) m_lngPosition += copied;
+  return copied;
+}
+
+long XMemoryStream::ReadBytes(unsigned char* dest, long count) { return CopyOut(dest, count, true); }
+
+long XMemoryStream::PeekBytes(unsigned char* dest, long count) { return CopyOut(dest, count, false); }
+
+long XMemoryStream::WriteBytes(unsigned char const* src, long count) {
+  ClearTexts();
+  if (src == nullptr) {
+    SetError("Input Buffer is NULL!");
+    return 0;
+  }
+  if (count <= 0) {
+    SetWarning("Nothing to Write");
+    return 0;
+  }
+  long end;
+  std::unique_ptr<unsigned char[]> previous;  // keeps a source inside the old buffer readable
+  if (__builtin_add_overflow(m_lngPosition, count, &end) || !Grow(end, true, &previous)) {
+    SetError(kResizeFailed);
+    return 0;
+  }
+  std::memmove(m_udtBuffer.get() + m_lngPosition, src, count);
+  m_lngPosition = end;
+  if (m_lngSize < end) m_lngSize = end;
+  return count;
+}
+
+long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet, long start,
+                         long occurrence) {
+  ClearTexts();
+  if (bytes == nullptr || length <= 0) {
+    SetError("Find Buffer is NULL or has Zero Length!");
+    return -1;
+  }
+  if (!m_udtBuffer || m_lngSize == 0) {
+    SetWarning("No Buffer to Search");
+    return -1;
+  }
+  if (start < 0) start = 0;
+  if (start >= m_lngSize) start = m_lngSize - 1;
+  if (occurrence == 0) {
+    SetWarning("Occurrence 0 does not exist");
+    return -1;
+  }
+  bool const forward = occurrence > 0;
+  unsigned long remaining = Magnitude(occurrence);
+  unsigned char const* const data = m_udtBuffer.get();
+
+  if (anyOfSet) {
+    bool inSet[256] = {};
+    for (long i = 0; i < length; ++i) inSet[bytes[i]] = true;
+    for (long p = start; p >= 0 && p < m_lngSize; p += forward ? 1 : -1)
+      if (inSet[data[p]] && --remaining == 0) return p;
+    return -1;
+  }
+
+  if (length > m_lngSize) {
+    SetWarning("Length of Find was greater than Length of Bytes");
+    return -1;
+  }
+  long const last = m_lngSize - length;
+  long p = start < last ? start : last;
+  if (forward) {
+    // Matches may overlap: after each one the search goes on one byte further.
+    while (p <= last) {
+      void const* hit = memmem(data + p, m_lngSize - p, bytes, length);
+      if (hit == nullptr) return -1;
+      p = static_cast<unsigned char const*>(hit) - data;
+      if (--remaining == 0) return p;
+      ++p;
+    }
+  } else {
+    for (; p >= 0; --p)
+      if (data[p] == bytes[0] && std::memcmp(data + p, bytes, length) == 0 && --remaining == 0)
+        return p;
+  }
+  return -1;
+}
+
+long XMemoryStream::Insert(unsigned char const* bytes, long length, long position,
+                           long replaceLength) {
+  ClearTexts();
+  if (bytes == nullptr || length <= 0) {
+    SetError("Data Buffer is NULL or has Zero Length!");
+    return 0;
+  }
+  // -1 (or any position outside the bytes) appends.
+  if (position < 0 || position > m_lngSize) position = m_lngSize;
+  if (replaceLength < 0) replaceLength = 0;
+  if (replaceLength > m_lngSize - position) replaceLength = m_lngSize - position;
+
+  long newSize;
+  if (__builtin_add_overflow(m_lngSize - replaceLength, length, &newSize)) {
+    SetError(kResizeFailed);
+    return 0;
+  }
+  // Moving the tail may overwrite data that lies inside this stream: copy it first.
+  std::unique_ptr<unsigned char[]> copy;
+  if (IsOwnBuffer(bytes)) {
+    copy.reset(new (std::nothrow) unsigned char[length]);
+    if (!copy) {
+      SetError("Could not allocate memory for buffer to move existing data out of the way.");
+      return 0;
+    }
+    std::memcpy(copy.get(), bytes, length);
+    bytes = copy.get();
+  }
+  if (!Grow(newSize, true)) {
+    SetError(kResizeFailed);
+    return 0;
+  }
+  unsigned char* const data = m_udtBuffer.get();
+  long const tail = position + replaceLength;
+  if (length != replaceLength && tail < m_lngSize)
+    std::memmove(data + position + length, data + tail, m_lngSize - tail);
+  std::memcpy(data + position, bytes, length);
+  m_lngSize = newSize;
+  m_lngPosition = position + length;
+  return length;
+}
+
+bool XMemoryStream::Match(unsigned char const* bytes, long length) {
+  ClearTexts();
+  if (length != m_lngSize) {
+    SetError("Match Buffer Length does not match.");
+    return false;
+  }
+  if (m_lngSize == 0) return true;
+  if (bytes == nullptr) {
+    SetError("Match Buffer is NULL or has Zero Length!");
+    return false;
+  }
+  if (!m_udtBuffer) {
+    SetWarning("No Buffer to Match");
+    return false;
+  }
+  return std::memcmp(m_udtBuffer.get(), bytes, length) == 0;
+}
+
+long XMemoryStream::Remove(long position, long length) {
+  ClearTexts();
+  if (length == 0) {
+    SetWarning("Remove Length was Zero");
+    return 0;
+  }
+  if (!m_udtBuffer) {
+    SetWarning("Buffer is empty");
+    return 0;
+  }
+  long first;
+  long count;
+  if (length > 0) {
+    // From the position on; past the end the stream is cut at the position.
+    if (position < 0) position = 0;
+    if (position >= m_lngSize) return 0;
+    first = position;
+    count = length < m_lngSize - position ? length : m_lngSize - position;
+  } else {
+    // The bytes that end at the position, the position included.
+    if (position >= m_lngSize) position = m_lngSize - 1;
+    if (position < 0) return 0;
+    long const upTo = position + 1;
+    first = length <= -upTo ? 0 : upTo + length;
+    count = upTo - first;
+  }
+  unsigned char* const data = m_udtBuffer.get();
+  std::memmove(data + first, data + first + count, m_lngSize - first - count);
+  m_lngSize -= count;
+  if (m_lngPosition > m_lngSize) m_lngPosition = m_lngSize;
+  return count;
+}
+
+void XMemoryStream::Replace(unsigned char const* find, long findLength,
+                            unsigned char const* replacement, long replacementLength) {
+  ClearTexts();
+  if (find == nullptr || findLength <= 0) {
+    SetError("Find Buffer is NULL or has Zero Length!");
+    return;
+  }
+  if (!m_udtBuffer || m_lngSize == 0) {
+    SetWarning("No Buffer to Search");
+    return;
+  }
+  // The stream only keeps or gains length here; a shorter replacement is refused
+  // and said so, rather than ignored in silence.
+  if (replacementLength < findLength) {
+    SetError("Replace Buffer is shorter than Find Buffer!");
+    return;
+  }
+  if (replacement == nullptr) {
+    SetError("Replace Buffer is NULL!");
+    return;
+  }
+  if (m_lngSize < findLength) return;
+
+  // Every match, left to right, without overlaps: a match is searched for
+  // afresh after a partial one, so 'aab' is found in 'aaab'.
+  unsigned char const* const data = m_udtBuffer.get();
+  auto nextMatch = [&](long from) -> long {
+    if (from > m_lngSize - findLength) return -1;
+    void const* hit = memmem(data + from, m_lngSize - from, find, findLength);
+    return hit == nullptr ? -1 : static_cast<unsigned char const*>(hit) - data;
+  };
+  long matches = 0;
+  for (long at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) ++matches;
+  if (matches == 0) return;
+
+  long growth;
+  long newSize;
+  if (__builtin_mul_overflow(replacementLength - findLength, matches, &growth) ||
+      __builtin_add_overflow(m_lngSize, growth, &newSize)) {
+    SetError(kResizeFailed);
+    return;
+  }
+  long capacity = newSize > m_lngCapacity ? ComputeFullSize(newSize) : m_lngCapacity;
+  std::unique_ptr<unsigned char[]> result;
+  if (capacity > 0) result.reset(new (std::nothrow) unsigned char[capacity]);
+  if (!result) {
+    SetError("Could not allocate memory for moving data as it's replaced.");
+    return;
+  }
+  // The old buffer stays until the end, so find and replacement may lie in it.
+  unsigned char* out = result.get();
+  long copied = 0;
+  for (long at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) {
+    std::memcpy(out, data + copied, at - copied);
+    out += at - copied;
+    std::memcpy(out, replacement, replacementLength);
+    out += replacementLength;
+    copied = at + findLength;
+  }
+  std::memcpy(out, data + copied, m_lngSize - copied);
+  m_udtBuffer = std::move(result);
+  m_lngCapacity = capacity;
+  m_lngSize = newSize;
+}

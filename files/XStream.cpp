@@ -1,0 +1,327 @@
+#include "files/XStream.h"
+
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr unsigned kCR = 0x0D;
+constexpr unsigned kLF = 0x0A;
+
+// ReadLine converts what it gathers in pieces of 64 bytes (32 UTF-16 units).
+// The buffer holds 68 bytes: a full piece and the up to three bytes of a UTF-8
+// sequence that the piece would cut, carried into the next piece.
+constexpr long kPieceBytes = 64;
+constexpr long kPieceUnits = 32;
+constexpr long kReadLineBufferUnits = 34;
+
+UniString Text(char const* text) { return UniString(text, 1, -1); }
+
+// Length of the UTF-8 sequence that a lead byte starts; 0 for any other byte.
+int Utf8SequenceLength(unsigned char lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Number of bytes at the end of bytes[0..count) that begin a UTF-8 sequence
+// running past the end. Looks back over continuation bytes (at most three) to
+// the nearest other byte; when that is a lead byte whose sequence does not fit,
+// it and the continuation bytes after it are the carry.
+long Utf8CarryLength(unsigned char const* bytes, long count) {
+  for (long back = 1; back <= 3 && back <= count; ++back) {
+    unsigned char const byte = bytes[count - back];
+    if (byte >= 0x80 && byte <= 0xBF) continue;
+    long const need = Utf8SequenceLength(byte);
+    return need > back ? back : 0;
+  }
+  return 0;
+}
+
+// Gathers the characters of one line and converts them into the line piece by
+// piece. Each piece is converted as a zero-terminated text, so a NUL byte (a 0
+// unit for UTF-16) ends the text of its piece.
+class LineAssembler {
+ public:
+  LineAssembler(unsigned short* store, int charset, UniString* line)
+      : m_units(store), m_bytes(reinterpret_cast<unsigned char*>(store)),
+        m_charset(charset), m_line(line) {}
+
+  void Put(unsigned unit) {
+    ++m_count;
+    if (m_charset == 0) {
+      m_units[m_held++] = static_cast<unsigned short>(unit);
+      if (m_held == kPieceUnits) Convert(m_held);
+    } else {
+      m_bytes[m_held++] = static_cast<unsigned char>(unit);
+      if (m_held == kPieceBytes) {
+        // A UTF-8 sequence is never cut: its first bytes wait for the next piece.
+        long const carry = (m_charset == 1 || m_charset == 101)
+                               ? Utf8CarryLength(m_bytes, m_held) : 0;
+        Convert(m_held - carry);
+      }
+    }
+  }
+
+  // Converts everything still held.
+  void Finish() { Convert(m_held); }
+
+  long Count() const { return m_count; }
+
+ private:
+  // Converts the first `count` bytes or units held and keeps the rest at the start.
+  void Convert(long count) {
+    if (m_charset == 0) {
+      long length = 0;
+      while (length < count && m_units[length] != 0) ++length;
+      if (length > 0) *m_line += UniString(m_units, static_cast<int>(length));
+      std::memmove(m_units, m_units + count, (m_held - count) * sizeof(unsigned short));
+    } else {
+      long length = 0;
+      while (length < count && m_bytes[length] != 0) ++length;
+      if (length > 0)
+        *m_line += UniString(static_cast<unsigned char const*>(m_bytes), m_charset,
+                             static_cast<int>(length));
+      std::memmove(m_bytes, m_bytes + count, m_held - count);
+    }
+    m_held -= count;
+  }
+
+  unsigned short* m_units;
+  unsigned char* m_bytes;
+  int m_charset;
+  UniString* m_line;
+  long m_held = 0;   // bytes (charset 0: units) waiting in the buffer
+  long m_count = 0;  // bytes (units) put into the line so far
+};
+
+}  // namespace
+
+XStream::XStream() = default;
+
+XStream::~XStream() = default;
+
+void XStream::ClearTexts() {
+  m_ustrError.Clear();
+  m_ustrWarning.Clear();
+}
+
+void XStream::SetError(char const* text) {
+  m_ustrError = Text(text);
+  m_ustrWarning.Clear();
+}
+
+void XStream::SetWarning(char const* text) { m_ustrWarning = Text(text); }
+
+void XStream::MovePosition(long offset, int origin) {
+  switch (origin) {
+    case kStreamFromStart:
+      m_lngPosition = offset < 0 ? 0 : offset > m_lngSize ? m_lngSize : offset;
+      break;
+    case kStreamFromEnd: {
+      // The magnitude, whatever the sign; LONG_MIN has one too.
+      unsigned long const magnitude =
+          offset < 0 ? 0UL - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
+      m_lngPosition = magnitude < static_cast<unsigned long>(m_lngSize)
+                          ? m_lngSize - static_cast<long>(magnitude) : 0;
+      break;
+    }
+    case kStreamFromCurrent: {
+      long target;
+      if (__builtin_add_overflow(m_lngPosition, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
+      m_lngPosition = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+bool XStream::SetSize(long size, int /*origin*/) {
+  ClearTexts();
+  if (size < 0) size = 0;
+  if (size == m_lngSize) return true;
+  m_lngSize = size;
+  if (m_lngSize < m_lngPosition) SetPos(0, kStreamFromEnd);
+  return true;
+}
+
+bool XStream::SetPos(long offset, int origin) {
+  ClearTexts();
+  MovePosition(offset, origin);
+  return true;
+}
+
+long XStream::ReadBytes(unsigned char* /*dest*/, long /*count*/) {
+  SetError("ReadBytes() Base Function is not overridden!");
+  return 0;
+}
+
+long XStream::PeekBytes(unsigned char* /*dest*/, long /*count*/) {
+  SetError("PeekBytes() Base Function is not overridden!");
+  return 0;
+}
+
+long XStream::WriteBytes(unsigned char const* /*src*/, long /*count*/) {
+  SetError("WriteBytes() Base Function is not overridden!");
+  return 0;
+}
+
+long XStream::Find(unsigned char const* /*bytes*/, long /*length*/, bool /*anyOfSet*/,
+                   long /*start*/, long /*occurrence*/) {
+  SetError("Find() Base Function is not overridden!");
+  return -1;
+}
+
+long XStream::Insert(unsigned char const* /*bytes*/, long /*length*/, long /*position*/,
+                     long /*replaceLength*/) {
+  SetError("Insert() Base Function is not overridden!");
+  return 0;
+}
+
+bool XStream::Match(unsigned char const* /*bytes*/, long /*length*/) {
+  SetError("Match() Base Function is not overridden!");
+  return false;
+}
+
+long XStream::Remove(long /*position*/, long /*length*/) {
+  SetError("Remove() Base Function is not overridden!");
+  return 0;
+}
+
+void XStream::Replace(unsigned char const* /*find*/, long /*findLength*/,
+                      unsigned char const* /*replacement*/, long /*replacementLength*/) {
+  SetError("Replace() Base Function is not overridden!");
+}
+
+long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset) {
+  ClearTexts();
+
+  // The line end: bytes, or for UTF-16 units in memory order like the text.
+  unsigned char end[4];
+  long endLength = 0;
+  auto addEnd = [&](unsigned short unit) {
+    if (charset == 0) {
+      std::memcpy(end + endLength, &unit, sizeof unit);
+      endLength += sizeof unit;
+    } else {
+      end[endLength++] = static_cast<unsigned char>(unit);
+    }
+  };
+  switch (ending) {
+    case leCR: addEnd(kCR); break;
+    case leLF: addEnd(kLF); break;
+    case leCRLF: addEnd(kCR); addEnd(kLF); break;
+    default: break;
+  }
+
+  if (line == nullptr || line->IsEmpty()) return endLength > 0 ? WriteBytes(end, endLength) : 0;
+
+  // Room for the worst case: two bytes a unit in UTF-16, three in UTF-8
+  // (a character outside the BMP is two three-byte sequences), one otherwise.
+  long const perUnit = charset == 0 ? 2 : charset == 1 ? 3 : 1;
+  long const textRoom = static_cast<long>(line->Length()) * perUnit;
+  long const room = textRoom + endLength;
+  if (!m_udtWriteLineBuffer || m_lngWriteLineCapacity < room) {
+    m_udtWriteLineBuffer.reset();
+    m_lngWriteLineCapacity = 0;
+    m_udtWriteLineBuffer.reset(new (std::nothrow) unsigned char[room + 2]);
+    if (!m_udtWriteLineBuffer) {
+      SetError("Could not allocate memory for Writing Lines to the Stream.");
+      return 0;
+    }
+    m_lngWriteLineCapacity = room;
+  }
+
+  unsigned char* const buffer = m_udtWriteLineBuffer.get();
+  int const capacity = textRoom > INT_MAX ? INT_MAX : static_cast<int>(textRoom);
+  long const produced = line->GetCString(buffer, capacity, charset);
+  if (produced <= 0) return 0;
+  std::memcpy(buffer + produced, end, endLength);
+  return WriteBytes(buffer, produced + endLength);
+}
+
+long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
+                       bool dropEnding) {
+  ClearTexts();
+  if (line == nullptr) {
+    SetError("Output Line is NULL!");
+    return 0;
+  }
+  line->Clear();
+  if (AtEnd()) {
+    SetWarning("No lines left to read");
+    return 0;
+  }
+  if (!m_udtReadLineBuffer) {
+    m_udtReadLineBuffer.reset(new (std::nothrow) unsigned short[kReadLineBufferUnits]);
+    if (!m_udtReadLineBuffer) {
+      SetError("Read Line Buffer is NULL!");
+      return 0;
+    }
+  }
+
+  // One character is one byte, or for UTF-16 one unit of two bytes in the
+  // given byte order.
+  long const unitBytes = charset == 0 ? 2 : 1;
+  auto takeUnit = [&](bool peek, unsigned* unit) {
+    unsigned char bytes[2];
+    long const got = peek ? PeekBytes(bytes, unitBytes) : ReadBytes(bytes, unitBytes);
+    if (got != unitBytes) return false;
+    if (unitBytes == 1)
+      *unit = bytes[0];
+    else
+      *unit = littleEndian ? (bytes[0] | bytes[1] << 8) : (bytes[0] << 8 | bytes[1]);
+    return true;
+  };
+
+  LineAssembler assembler(m_udtReadLineBuffer.get(), charset, line);
+  bool complete = false;
+  while (!complete) {
+    unsigned unit = 0;
+    if (!takeUnit(false, &unit) || m_ustrError.IsNotEmpty()) break;
+
+    if (unit == kLF) {
+      // LF ends the line for "any ending" and for LF; otherwise it is text.
+      if (ending == leNone || ending == leLF) {
+        if (!dropEnding) assembler.Put(kLF);
+        complete = true;
+      } else {
+        assembler.Put(kLF);
+      }
+    } else if (unit == kCR) {
+      if (ending == leCR) {
+        if (!dropEnding) assembler.Put(kCR);
+        complete = true;
+      } else {
+        unsigned next = 0;
+        bool const peeked = takeUnit(true, &next);
+        if (m_ustrError.IsNotEmpty()) break;
+        if (peeked && next == kLF) {
+          takeUnit(false, &next);
+          if (m_ustrError.IsNotEmpty()) break;
+          if (!dropEnding) {
+            assembler.Put(kCR);
+            assembler.Put(kLF);
+          }
+          complete = true;
+        } else if (ending == leNone) {
+          if (!dropEnding) assembler.Put(kCR);
+          complete = true;
+        } else {
+          // A CR that does not end the line is text; dropEnding drops only line ends.
+          assembler.Put(kCR);
+        }
+      }
+    } else {
+      assembler.Put(unit);
+    }
+    if (AtEnd()) break;
+  }
+
+  if (m_ustrError.IsNotEmpty()) return 0;
+  assembler.Finish();
+  return assembler.Count();
+}

@@ -17,6 +17,10 @@ unsigned char const* Bytes(std::string const& text) {
   return reinterpret_cast<unsigned char const*>(text.data());
 }
 
+unsigned char const* Bytes(char const* literal) {
+  return reinterpret_cast<unsigned char const*>(literal);
+}
+
 long Len(std::string const& text) { return static_cast<long>(text.size()); }
 
 std::string Text(UniString const& text) { return streamtest::Utf8(text); }
@@ -29,7 +33,8 @@ TEST(XMemoryStream, CapacityGrowsInBlocksOf1024) {
     long full;
   };
   for (auto const& c : std::vector<Case>{{-5, 0}, {0, 0}, {1, 1024}, {1024, 1024}, {1025, 2048},
-                                         {LONG_MAX, -1}, {LONG_MAX - 1023, -1}})
+                                         {LONG_MAX, -1}, {LONG_MAX - 1022, -1},
+                                         {LONG_MAX - 1023, LONG_MAX - 1023}})
     EXPECT_EQ(XMemoryStream::ComputeFullSize(c.n), c.full) << c.n;
 
   XMemoryStream stream;

@@ -86,7 +86,7 @@ TEST(XStreamReadLine, EveryLineEndingOverUtf8) {
   std::vector<Case> const cases = {
       {"any ending, dropped", "a\r\nb\rc\n", leNone, true, {u"a", u"b", u"c"}},
       {"any ending, kept", "a\r\nb\rc\n", leNone, false, {u"a\r\n", u"b\r", u"c\n"}},
-      {"any ending, empty lines", "a\n\n\r\rb", leNone, true, {u"a", u"", u"", u"b"}},
+      {"any ending, empty lines", "a\n\n\r\rb", leNone, true, {u"a", u"", u"", u"", u"b"}},
       {"any ending, CR at the very end", "a\r", leNone, true, {u"a"}},
       {"CR completes at once", "a\r\nb", leCR, true, {u"a", u"\nb"}},
       {"CR kept", "a\rb\r", leCR, false, {u"a\r", u"b\r"}},

@@ -1,0 +1,30 @@
+// Text helpers of the emulated host. Host texts are UTF-8 inside the host; the
+// calculation functions count characters (code points), not bytes.
+#pragma once
+
+#include <string>
+
+// ASCII letters in upper case, every other byte unchanged: how the host compares
+// table, field and layout names.
+std::string HostAsciiUpper(const std::string& text);
+bool HostNamesEqual(const std::string& a, const std::string& b);
+
+// UTF-8 to code points and back. Malformed bytes become U+FFFD.
+std::u32string HostUtf8ToUtf32(const std::string& text);
+std::string HostUtf32ToUtf8(const std::u32string& text);
+void HostAppendUtf8(std::string* out, char32_t c);
+
+// Upper and lower case of letters (ASCII, Latin-1, Latin Extended-A, Greek and
+// Cyrillic).
+char32_t HostUpperChar(char32_t c);
+char32_t HostLowerChar(char32_t c);
+std::string HostUpper(const std::string& text);
+std::string HostLower(const std::string& text);
+
+// Text comparison of calculations: without regard to letter case.
+int HostCompareText(const std::string& a, const std::string& b);
+
+// The host's value separator (the pilcrow, U+00B6) in UTF-8, and the return
+// that stands between the values of a list.
+extern const char* const kHostPilcrow;
+constexpr char kHostReturn = '\r';

@@ -1,0 +1,490 @@
+#include "host/HostValue.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int* year, int* month, int* day) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  *year = static_cast<int>(y + (m <= 2));
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
+}
+
+const int64_t kDayOneOffset = DaysFromCivil(1, 1, 1);
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m) {
+  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads 1 to maxDigits digits at pos.
+bool ReadInt(const std::string& s, size_t* pos, int maxDigits, int* out) {
+  size_t start = *pos;
+  int value = 0;
+  while (*pos < s.size() && IsDigit(s[*pos]) && static_cast<int>(*pos - start) < maxDigits) {
+    value = value * 10 + (s[*pos] - '0');
+    ++*pos;
+  }
+  if (*pos == start) return false;
+  *out = value;
+  return true;
+}
+
+bool Expect(const std::string& s, size_t* pos, char c) {
+  if (*pos < s.size() && s[*pos] == c) {
+    ++*pos;
+    return true;
+  }
+  return false;
+}
+
+void SkipBlanks(const std::string& s, size_t* pos) {
+  while (*pos < s.size() && (s[*pos] == ' ' || s[*pos] == '\t')) ++*pos;
+}
+
+// A date at pos: "M/D/YYYY" or "YYYY-MM-DD".
+bool ParseDateAt(const std::string& s, size_t* pos, int64_t* dayNumber) {
+  size_t p = *pos;
+  int a = 0, b = 0, c = 0;
+  if (!ReadInt(s, &p, 4, &a)) return false;
+  int year, month, day;
+  if (Expect(s, &p, '/')) {
+    if (!ReadInt(s, &p, 2, &b) || !Expect(s, &p, '/') || !ReadInt(s, &p, 4, &c)) return false;
+    month = a;
+    day = b;
+    year = c;
+  } else if (Expect(s, &p, '-')) {
+    if (!ReadInt(s, &p, 2, &b) || !Expect(s, &p, '-') || !ReadInt(s, &p, 2, &c)) return false;
+    year = a;
+    month = b;
+    day = c;
+  } else {
+    return false;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  *dayNumber = HostDayNumber(year, month, day);
+  *pos = p;
+  return true;
+}
+
+// A time at pos: "H:MM", "H:MM:SS" or "H:MM:SS.fff", optionally followed by AM or PM.
+bool ParseTimeAt(const std::string& s, size_t* pos, double* seconds) {
+  size_t p = *pos;
+  int h = 0, m = 0, sec = 0;
+  if (!ReadInt(s, &p, 9, &h) || !Expect(s, &p, ':') || !ReadInt(s, &p, 2, &m) || m > 59) return false;
+  double fraction = 0;
+  if (Expect(s, &p, ':')) {
+    if (!ReadInt(s, &p, 2, &sec) || sec > 59) return false;
+    if (p < s.size() && s[p] == '.') {
+      size_t start = ++p;
+      while (p < s.size() && IsDigit(s[p])) ++p;
+      if (p > start) fraction = std::atof(("0." + s.substr(start, p - start)).c_str());
+    }
+  }
+  size_t q = p;
+  SkipBlanks(s, &q);
+  if (q + 2 <= s.size()) {
+    char c0 = static_cast<char>(s[q] & ~0x20), c1 = static_cast<char>(s[q + 1] & ~0x20);
+    if ((c0 == 'A' || c0 == 'P') && c1 == 'M' && h >= 1 && h <= 12) {
+      if (h == 12) h = 0;
+      if (c0 == 'P') h += 12;
+      p = q + 2;
+    }
+  }
+  *seconds = h * 3600.0 + m * 60.0 + sec + fraction;
+  *pos = p;
+  return true;
+}
+
+bool AtEnd(const std::string& s, size_t pos) {
+  SkipBlanks(s, &pos);
+  return pos == s.size();
+}
+
+std::string Trimmed(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string TimeText(double seconds, bool padHour) {
+  double whole = std::floor(seconds);
+  double fraction = seconds - whole;
+  int64_t total = static_cast<int64_t>(whole);
+  int64_t h = total / 3600, m = (total / 60) % 60, s = total % 60;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, padHour ? "%02lld:%02lld:%02lld" : "%lld:%02lld:%02lld",
+                static_cast<long long>(h), static_cast<long long>(m), static_cast<long long>(s));
+  std::string text = buf;
+  if (fraction > 0.0000005) {
+    std::snprintf(buf, sizeof buf, "%.6f", fraction);
+    std::string f = buf + 1;  // ".xxxxxx"
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    if (f.size() > 1) text += f;
+  }
+  return text;
+}
+
+}  // namespace
+
+int64_t HostDayNumber(int year, int month, int day) {
+  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayOneOffset + 1;
+}
+
+void HostCalendarDate(int64_t dayNumber, int* year, int* month, int* day) {
+  CivilFromDays(dayNumber - 1 + kDayOneOffset, year, month, day);
+}
+
+bool HostParseDate(const std::string& text, int64_t* dayNumber) {
+  std::string s = Trimmed(text);
+  size_t pos = 0;
+  return ParseDateAt(s, &pos, dayNumber) && AtEnd(s, pos);
+}
+
+bool HostParseTime(const std::string& text, double* seconds) {
+  std::string s = Trimmed(text);
+  size_t pos = 0;
+  return ParseTimeAt(s, &pos, seconds) && AtEnd(s, pos);
+}
+
+bool HostParseTimestamp(const std::string& text, double* seconds) {
+  std::string s = Trimmed(text);
+  size_t pos = 0;
+  int64_t day = 0;
+  if (!ParseDateAt(s, &pos, &day)) return false;
+  double tod = 0;
+  if (!AtEnd(s, pos)) {
+    size_t before = pos;
+    SkipBlanks(s, &pos);
+    if (pos == before && !(pos < s.size() && s[pos] == 'T')) return false;
+    if (pos < s.size() && s[pos] == 'T') ++pos;
+    if (!ParseTimeAt(s, &pos, &tod) || !AtEnd(s, pos)) return false;
+  }
+  *seconds = static_cast<double>(day - 1) * kSecondsPerDay + tod;
+  return true;
+}
+
+std::string HostNumberText(double number) {
+  if (!std::isfinite(number)) return "?";
+  char buf[64];
+  if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+    std::snprintf(buf, sizeof buf, "%.0f", number == 0 ? 0.0 : number);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.15g", number);
+  }
+  return buf;
+}
+
+bool HostTextToNumber(const std::string& text, double* out) {
+  std::string digits;
+  bool negative = false, point = false, any = false;
+  for (char c : text) {
+    if (IsDigit(c)) {
+      digits += c;
+      any = true;
+    } else if (c == '.' && !point) {
+      digits += '.';
+      point = true;
+    } else if (c == '-' && !any) {
+      negative = true;
+    }
+  }
+  if (!any) return false;
+  double value = std::strtod(digits.c_str(), nullptr);
+  *out = negative ? -value : value;
+  return true;
+}
+
+clsHostValue HostLocalTimestamp(int64_t unixSeconds) {
+  time_t t = static_cast<time_t>(unixSeconds);
+  struct tm local {};
+  localtime_r(&t, &local);
+  stcCalendar when;
+  when.year = local.tm_year + 1900;
+  when.month = local.tm_mon + 1;
+  when.day = local.tm_mday;
+  when.hour = local.tm_hour;
+  when.minute = local.tm_min;
+  when.second = local.tm_sec;
+  return clsHostValue::FromCalendarTimestamp(when);
+}
+
+clsHostValue clsHostValue::Text(std::string text) {
+  clsHostValue v;
+  v.m_type = kValueText;
+  v.m_empty = text.empty();
+  v.m_text = std::move(text);
+  return v;
+}
+
+clsHostValue clsHostValue::Number(double number) {
+  clsHostValue v;
+  v.m_type = kValueNumber;
+  v.m_empty = false;
+  v.m_number = number;
+  return v;
+}
+
+clsHostValue clsHostValue::Date(int64_t dayNumber) {
+  clsHostValue v;
+  v.m_type = kValueDate;
+  v.m_empty = false;
+  v.m_number = static_cast<double>(dayNumber);
+  return v;
+}
+
+clsHostValue clsHostValue::Time(double seconds) {
+  clsHostValue v;
+  v.m_type = kValueTime;
+  v.m_empty = false;
+  v.m_number = seconds;
+  return v;
+}
+
+clsHostValue clsHostValue::Timestamp(double seconds) {
+  clsHostValue v;
+  v.m_type = kValueTimestamp;
+  v.m_empty = false;
+  v.m_number = seconds;
+  return v;
+}
+
+clsHostValue clsHostValue::Container(std::string name, std::string bytes) {
+  clsHostValue v;
+  v.m_type = kValueContainer;
+  v.m_empty = name.empty() && bytes.empty();
+  v.m_text = std::move(name);
+  v.m_bytes = std::move(bytes);
+  return v;
+}
+
+clsHostValue clsHostValue::Empty(enumValueType type) {
+  clsHostValue v;
+  v.m_type = type;
+  v.m_empty = true;
+  return v;
+}
+
+clsHostValue clsHostValue::FromCalendarDate(int year, int month, int day) {
+  return Date(HostDayNumber(year, month, day));
+}
+
+clsHostValue clsHostValue::FromCalendarTimestamp(const stcCalendar& when) {
+  double day = static_cast<double>(HostDayNumber(when.year, when.month, when.day) - 1);
+  return Timestamp(day * kSecondsPerDay + when.hour * 3600.0 + when.minute * 60.0 + when.second);
+}
+
+bool clsHostValue::IsNumeric() const {
+  return m_type == kValueNumber || m_type == kValueDate || m_type == kValueTime || m_type == kValueTimestamp;
+}
+
+std::string clsHostValue::AsText() const {
+  if (m_empty) return m_type == kValueContainer ? m_text : std::string();
+  switch (m_type) {
+    case kValueText:
+    case kValueContainer:
+      return m_text;
+    case kValueNumber:
+      return HostNumberText(m_number);
+    case kValueDate: {
+      int y, m, d;
+      HostCalendarDate(static_cast<int64_t>(m_number), &y, &m, &d);
+      return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+    }
+    case kValueTime:
+      return TimeText(m_number, false);
+    case kValueTimestamp: {
+      double days = std::floor(m_number / kSecondsPerDay);
+      int y, m, d;
+      HostCalendarDate(static_cast<int64_t>(days) + 1, &y, &m, &d);
+      return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y) + " " +
+             TimeText(m_number - days * kSecondsPerDay, false);
+    }
+  }
+  return m_text;
+}
+
+bool clsHostValue::HasNumber() const {
+  if (m_empty) return false;
+  if (IsNumeric()) return true;
+  double ignored;
+  return HostTextToNumber(m_text, &ignored);
+}
+
+double clsHostValue::AsNumber() const {
+  if (m_empty) return 0;
+  if (IsNumeric()) return m_number;
+  double n = 0;
+  return HostTextToNumber(m_text, &n) ? n : 0;
+}
+
+clsHostValue clsHostValue::AsDate() const {
+  if (m_empty) return Empty(kValueDate);
+  switch (m_type) {
+    case kValueDate:
+      return *this;
+    case kValueTimestamp:
+      return Date(static_cast<int64_t>(std::floor(m_number / kSecondsPerDay)) + 1);
+    case kValueNumber:
+      return m_number >= 1 ? Date(static_cast<int64_t>(m_number)) : Empty(kValueDate);
+    case kValueText: {
+      int64_t day;
+      double seconds;
+      if (HostParseDate(m_text, &day)) return Date(day);
+      if (HostParseTimestamp(m_text, &seconds))
+        return Date(static_cast<int64_t>(std::floor(seconds / kSecondsPerDay)) + 1);
+      return Empty(kValueDate);
+    }
+    default:
+      return Empty(kValueDate);
+  }
+}
+
+clsHostValue clsHostValue::AsTime() const {
+  if (m_empty) return Empty(kValueTime);
+  switch (m_type) {
+    case kValueTime:
+      return *this;
+    case kValueTimestamp:
+      return Time(m_number - std::floor(m_number / kSecondsPerDay) * kSecondsPerDay);
+    case kValueNumber:
+      return Time(m_number);
+    case kValueText: {
+      double seconds;
+      if (HostParseTime(m_text, &seconds)) return Time(seconds);
+      if (HostParseTimestamp(m_text, &seconds))
+        return Time(seconds - std::floor(seconds / kSecondsPerDay) * kSecondsPerDay);
+      return Empty(kValueTime);
+    }
+    default:
+      return Empty(kValueTime);
+  }
+}
+
+clsHostValue clsHostValue::AsTimestamp() const {
+  if (m_empty) return Empty(kValueTimestamp);
+  switch (m_type) {
+    case kValueTimestamp:
+      return *this;
+    case kValueDate:
+      return Timestamp((m_number - 1) * kSecondsPerDay);
+    case kValueTime:
+    case kValueNumber:
+      return Timestamp(m_number);
+    case kValueText: {
+      double seconds;
+      if (HostParseTimestamp(m_text, &seconds)) return Timestamp(seconds);
+      return Empty(kValueTimestamp);
+    }
+    default:
+      return Empty(kValueTimestamp);
+  }
+}
+
+bool clsHostValue::Calendar(stcCalendar* out) const {
+  if (m_empty) return false;
+  stcCalendar c;
+  if (m_type == kValueDate || m_type == kValueTimestamp || m_type == kValueText || m_type == kValueNumber) {
+    clsHostValue date = AsDate();
+    if (date.m_empty) return false;
+    HostCalendarDate(static_cast<int64_t>(date.m_number), &c.year, &c.month, &c.day);
+  }
+  if (m_type == kValueTime || m_type == kValueTimestamp ||
+      (m_type == kValueText && !AsTime().m_empty)) {
+    double tod = AsTime().m_number;
+    int64_t whole = static_cast<int64_t>(std::floor(tod));
+    c.hour = static_cast<int>(whole / 3600);
+    c.minute = static_cast<int>((whole / 60) % 60);
+    c.second = static_cast<double>(whole % 60) + (tod - std::floor(tod));
+  }
+  *out = c;
+  return true;
+}
+
+std::string clsHostValue::AsStorageText() const {
+  if (m_empty) return std::string();
+  switch (m_type) {
+    case kValueText:
+    case kValueContainer:
+      return m_text;
+    case kValueNumber:
+      return HostNumberText(m_number);
+    case kValueDate: {
+      int y, m, d;
+      HostCalendarDate(static_cast<int64_t>(m_number), &y, &m, &d);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+      return buf;
+    }
+    case kValueTime:
+      return TimeText(m_number, true);
+    case kValueTimestamp: {
+      double days = std::floor(m_number / kSecondsPerDay);
+      int y, m, d;
+      HostCalendarDate(static_cast<int64_t>(days) + 1, &y, &m, &d);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d ", y, m, d);
+      return buf + TimeText(m_number - days * kSecondsPerDay, true);
+    }
+  }
+  return m_text;
+}
+
+clsHostValue clsHostValue::ConvertTo(enumValueType type) const {
+  if (type == m_type) return *this;
+  switch (type) {
+    case kValueText:
+      return Text(AsText());
+    case kValueNumber: {
+      if (m_empty) return Empty(kValueNumber);
+      if (IsNumeric()) return Number(m_number);
+      double n;
+      return HostTextToNumber(m_text, &n) ? Number(n) : Empty(kValueNumber);
+    }
+    case kValueDate:
+      return AsDate();
+    case kValueTime:
+      return AsTime();
+    case kValueTimestamp:
+      return AsTimestamp();
+    case kValueContainer:
+      return m_empty ? Empty(kValueContainer) : Container(AsText(), std::string());
+  }
+  return *this;
+}
+
+bool clsHostValue::operator==(const clsHostValue& other) const {
+  if (m_type != other.m_type || m_empty != other.m_empty) return false;
+  if (m_empty) return true;
+  if (IsNumeric()) return m_number == other.m_number;
+  return m_text == other.m_text && m_bytes == other.m_bytes;
+}

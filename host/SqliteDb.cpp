@@ -1,0 +1,186 @@
+#include "host/SqliteDb.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+XSqliteStmt::~XSqliteStmt() { Finalize(); }
+
+XSqliteStmt::XSqliteStmt(XSqliteStmt&& other) noexcept
+    : m_stmt(other.m_stmt), m_db(other.m_db), m_error(std::move(other.m_error)) {
+  other.m_stmt = nullptr;
+  other.m_db = nullptr;
+}
+
+XSqliteStmt& XSqliteStmt::operator=(XSqliteStmt&& other) noexcept {
+  if (this != &other) {
+    Finalize();
+    m_stmt = other.m_stmt;
+    m_db = other.m_db;
+    m_error = std::move(other.m_error);
+    other.m_stmt = nullptr;
+    other.m_db = nullptr;
+  }
+  return *this;
+}
+
+void XSqliteStmt::Finalize() {
+  if (m_stmt) sqlite3_finalize(m_stmt);
+  m_stmt = nullptr;
+}
+
+void XSqliteStmt::BindNull(int index) { sqlite3_bind_null(m_stmt, index); }
+void XSqliteStmt::BindInt(int index, int64_t value) { sqlite3_bind_int64(m_stmt, index, value); }
+void XSqliteStmt::BindDouble(int index, double value) { sqlite3_bind_double(m_stmt, index, value); }
+void XSqliteStmt::BindText(int index, const std::string& value) {
+  sqlite3_bind_text(m_stmt, index, value.data(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+void XSqliteStmt::BindBlob(int index, const std::string& bytes) {
+  sqlite3_bind_blob(m_stmt, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+}
+
+bool XSqliteStmt::Step() {
+  if (!m_stmt) {
+    m_error = "No statement.";
+    return false;
+  }
+  int rc = sqlite3_step(m_stmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  m_error = sqlite3_errmsg(m_db);
+  return false;
+}
+
+std::string XSqliteStmt::Run() {
+  m_error.clear();
+  while (Step()) {
+  }
+  return m_error;
+}
+
+void XSqliteStmt::Reset() {
+  if (!m_stmt) return;
+  sqlite3_reset(m_stmt);
+  sqlite3_clear_bindings(m_stmt);
+  m_error.clear();
+}
+
+int XSqliteStmt::ColumnCount() const { return sqlite3_column_count(m_stmt); }
+int XSqliteStmt::ColumnType(int col) const { return sqlite3_column_type(m_stmt, col); }
+bool XSqliteStmt::ColumnIsNull(int col) const { return sqlite3_column_type(m_stmt, col) == SQLITE_NULL; }
+int64_t XSqliteStmt::ColumnInt(int col) const { return sqlite3_column_int64(m_stmt, col); }
+double XSqliteStmt::ColumnDouble(int col) const { return sqlite3_column_double(m_stmt, col); }
+
+std::string XSqliteStmt::ColumnText(int col) const {
+  const unsigned char* text = sqlite3_column_text(m_stmt, col);
+  int size = sqlite3_column_bytes(m_stmt, col);
+  return text ? std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size)) : std::string();
+}
+
+std::string XSqliteStmt::ColumnBlob(int col) const {
+  const void* bytes = sqlite3_column_blob(m_stmt, col);
+  int size = sqlite3_column_bytes(m_stmt, col);
+  return bytes ? std::string(static_cast<const char*>(bytes), static_cast<size_t>(size)) : std::string();
+}
+
+std::string XSqliteStmt::ColumnName(int col) const {
+  const char* name = sqlite3_column_name(m_stmt, col);
+  return name ? name : "";
+}
+
+XSqliteDb::~XSqliteDb() { Close(); }
+
+std::string XSqliteDb::Open(const std::string& path, bool create) {
+  Close();
+  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    if (db) sqlite3_close(db);
+    return "Could not open \"" + path + "\": " + error;
+  }
+  m_db = db;
+  m_path = path;
+  sqlite3_busy_timeout(m_db, 2000);
+  sqlite3_extended_result_codes(m_db, 0);
+  return "";
+}
+
+void XSqliteDb::Close() {
+  m_cache.clear();
+  if (m_db) sqlite3_close(m_db);
+  m_db = nullptr;
+}
+
+std::string XSqliteDb::LastError() const { return m_db ? sqlite3_errmsg(m_db) : "Database is not open."; }
+
+std::string XSqliteDb::Exec(const std::string& sql) {
+  if (!m_db) return "Database is not open.";
+  char* message = nullptr;
+  int rc = sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, &message);
+  if (rc == SQLITE_OK) return "";
+  std::string error = message ? message : sqlite3_errstr(rc);
+  sqlite3_free(message);
+  return error;
+}
+
+std::string XSqliteDb::Prepare(const std::string& sql, XSqliteStmt* out) {
+  if (!m_db) return "Database is not open.";
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  if (rc != SQLITE_OK) {
+    if (stmt) sqlite3_finalize(stmt);
+    return LastError();
+  }
+  *out = XSqliteStmt(stmt, m_db);
+  return "";
+}
+
+XSqliteStmt* XSqliteDb::Cached(const std::string& sql, std::string* error) {
+  auto found = m_cache.find(sql);
+  if (found != m_cache.end()) {
+    found->second->Reset();
+    return found->second.get();
+  }
+  auto stmt = std::make_unique<XSqliteStmt>();
+  std::string err = Prepare(sql, stmt.get());
+  if (!err.empty()) {
+    if (error) *error = err;
+    return nullptr;
+  }
+  XSqliteStmt* raw = stmt.get();
+  m_cache.emplace(sql, std::move(stmt));
+  return raw;
+}
+
+int64_t XSqliteDb::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
+int XSqliteDb::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
+
+std::string XSqliteDb::QuoteName(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// Savepoints nest, so a transaction may run inside another one.
+XSqliteDb::Transaction::Transaction(XSqliteDb& db) : m_db(db) {
+  m_error = m_db.Exec("SAVEPOINT zqv_tx");
+  m_open = m_error.empty();
+}
+
+XSqliteDb::Transaction::~Transaction() {
+  if (m_open) {
+    m_db.Exec("ROLLBACK TO zqv_tx");
+    m_db.Exec("RELEASE zqv_tx");
+  }
+}
+
+std::string XSqliteDb::Transaction::Commit() {
+  if (!m_open) return m_error.empty() ? "Transaction is not open." : m_error;
+  m_open = false;
+  return m_db.Exec("RELEASE zqv_tx");
+}

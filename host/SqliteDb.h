@@ -1,0 +1,120 @@
+// The emulated host's one door to SQLite.
+//
+// Every SQLite call of the host goes through XSqliteDb and XSqliteStmt, so that
+// how the host's SQLite is kept apart from the plug-in's (which initialises and
+// shuts SQLite down for its own cache) is decided in one place.
+//
+// Errors are values: operations answer an error text, empty on success.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class XSqliteDb;
+
+// One prepared statement. Bind indexes count from 1, column indexes from 0.
+class XSqliteStmt {
+ public:
+  XSqliteStmt() = default;
+  ~XSqliteStmt();
+  XSqliteStmt(const XSqliteStmt&) = delete;
+  XSqliteStmt& operator=(const XSqliteStmt&) = delete;
+  XSqliteStmt(XSqliteStmt&& other) noexcept;
+  XSqliteStmt& operator=(XSqliteStmt&& other) noexcept;
+
+  bool IsValid() const { return m_stmt != nullptr; }
+
+  void BindNull(int index);
+  void BindInt(int index, int64_t value);
+  void BindDouble(int index, double value);
+  void BindText(int index, const std::string& value);
+  void BindBlob(int index, const std::string& bytes);
+
+  // Runs one step. Answers true while a row is ready; false when done.
+  // A failure sets the error text (Error()) and answers false.
+  bool Step();
+  // Runs the statement to its end; answers the error text.
+  std::string Run();
+  // Rewinds the statement and clears its bindings so it can run again.
+  void Reset();
+
+  int ColumnCount() const;
+  // SQLite's storage class of the column in the current row (SQLITE_INTEGER ...).
+  int ColumnType(int col) const;
+  bool ColumnIsNull(int col) const;
+  int64_t ColumnInt(int col) const;
+  double ColumnDouble(int col) const;
+  std::string ColumnText(int col) const;
+  std::string ColumnBlob(int col) const;
+  std::string ColumnName(int col) const;
+
+  const std::string& Error() const { return m_error; }
+
+ private:
+  friend class XSqliteDb;
+  XSqliteStmt(sqlite3_stmt* stmt, sqlite3* db) : m_stmt(stmt), m_db(db) {}
+  void Finalize();
+
+  sqlite3_stmt* m_stmt = nullptr;
+  sqlite3* m_db = nullptr;
+  std::string m_error;
+};
+
+// One connection to one SQLite file.
+class XSqliteDb {
+ public:
+  XSqliteDb() = default;
+  ~XSqliteDb();
+  XSqliteDb(const XSqliteDb&) = delete;
+  XSqliteDb& operator=(const XSqliteDb&) = delete;
+
+  // Opens (create true: creates when missing) the file at path.
+  std::string Open(const std::string& path, bool create);
+  void Close();
+  bool IsOpen() const { return m_db != nullptr; }
+  const std::string& Path() const { return m_path; }
+
+  // Runs one or more statements without results.
+  std::string Exec(const std::string& sql);
+  // Prepares a statement of one's own.
+  std::string Prepare(const std::string& sql, XSqliteStmt* out);
+  // A statement kept by the connection, prepared on first use and reset before
+  // it is handed out; it stays valid until Close(). Answers null on failure,
+  // with the error text in *error.
+  XSqliteStmt* Cached(const std::string& sql, std::string* error);
+
+  int64_t LastInsertRowId() const;
+  int Changes() const;
+
+  // A transaction that rolls back unless Commit() was called.
+  class Transaction {
+   public:
+    explicit Transaction(XSqliteDb& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    const std::string& Error() const { return m_error; }
+    std::string Commit();
+
+   private:
+    XSqliteDb& m_db;
+    bool m_open = false;
+    std::string m_error;
+  };
+
+  // Double-quotes a name for SQLite (an inner quote doubled).
+  static std::string QuoteName(const std::string& name);
+
+ private:
+  std::string LastError() const;
+
+  sqlite3* m_db = nullptr;
+  std::string m_path;
+  std::map<std::string, std::unique_ptr<XSqliteStmt>> m_cache;
+};

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "host/DatabaseFile.h"
+#include "host/Fixtures.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+std::string NewPath(const std::string& name) { return zqvtest::MakeTempDir(name) + "/" + name + ".zqvdb"; }
+
+std::vector<std::string> OccurrenceNames(const clsCatalogue& c) {
+  std::vector<std::string> names;
+  for (const auto& o : c.Occurrences()) names.push_back(o.name);
+  return names;
+}
+
+}  // namespace
+
+TEST(DatabaseFile, CatalogueSurvivesReopenInCreationOrderWithSeparateIdRanges) {
+  std::string path = NewPath("Sample");
+  {
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ("", CreateFixture(kFixtureTwoOccurrences, path, &file));
+    EXPECT_EQ("Sample", file->Name());
+  }
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &file));
+  const clsCatalogue& c = file->Catalogue();
+  EXPECT_EQ((std::vector<std::string>{"Invoices", "Invoice Archive", "Notes"}), OccurrenceNames(c));
+  const stcOccurrence* invoices = c.FindOccurrence("INVOICES");
+  const stcOccurrence* archive = c.FindOccurrence("invoice archive");
+  ASSERT_TRUE(invoices && archive);
+  EXPECT_EQ(invoices->baseTableId, archive->baseTableId);
+  EXPECT_GE(invoices->id, kFirstOccurrenceId);
+  EXPECT_LT(invoices->id, kFirstLayoutId);
+  ASSERT_EQ(3u, c.Layouts().size());
+  EXPECT_GE(c.Layouts()[0].id, kFirstLayoutId);
+  EXPECT_EQ("Archive", c.Layouts()[1].name);
+  EXPECT_EQ(archive->id, c.Layouts()[1].occurrenceId);
+
+  const stcBaseTable* table = c.BaseTableOf(*invoices);
+  ASSERT_TRUE(table);
+  std::vector<std::string> fields;
+  for (const auto& f : table->fields) fields.push_back(std::to_string(f.id) + " " + f.name);
+  EXPECT_EQ((std::vector<std::string>{"1 Number", "2 Customer", "3 Total", "4 ZQV Audit Timestamp",
+                                      "5 ZQV Audit Trigger"}),
+            fields);
+  const stcField* trigger = c.FindField(table->id, "zqv audit trigger");
+  ASSERT_TRUE(trigger);
+  EXPECT_EQ(kAutoEnterCalculation, trigger->autoEnter);
+  EXPECT_EQ("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)", trigger->autoEnterFormula);
+  EXPECT_TRUE(trigger->autoEnterReplace);
+  EXPECT_EQ(kAutoEnterModificationTimestamp, c.FindField(table->id, "ZQV Audit Timestamp")->autoEnter);
+
+  // The layout of the second occurrence lists its fields in layout order.
+  const stcLayout& layout = c.Layouts()[1];
+  std::vector<std::string> shown;
+  for (const auto& lf : layout.fields) shown.push_back(c.LayoutFieldName(layout, lf));
+  EXPECT_EQ((std::vector<std::string>{"Number", "Total", "ZQV Audit Trigger"}), shown);
+}
+
+TEST(DatabaseFile, FieldTypeTextsAndLayoutNamesOfRelatedFields) {
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", CreateFixture(kFixturePortal, NewPath("Portal"), &file));
+  const clsCatalogue& c = file->Catalogue();
+  const stcOccurrence* contacts = c.FindOccurrence("Contacts");
+  struct Case {
+    const char* field;
+    const char* type;
+  } cases[] = {
+      {"First Name", "Standard Text Indexed 1"},
+      {"Amount", "Standard Number Indexed 1"},
+      {"Born", "Standard Date Indexed 1"},
+      {"Alarm", "Standard Time Indexed 1"},
+      {"Photo", "Standard Container Unindexed 1"},
+      {"Full Name", "UnstoredCalc Text Unindexed 1"},
+      {"Total Amount", "Summary Number Unindexed 1"},
+      {"Greeting", "Global Text Unindexed 1"},
+      {"ZQV Audit Timestamp", "Standard Timestamp Indexed 1"},
+  };
+  for (const Case& k : cases) {
+    const stcField* f = c.FindField(contacts->baseTableId, k.field);
+    ASSERT_TRUE(f) << k.field;
+    EXPECT_EQ(k.type, clsCatalogue::FieldTypeText(*f)) << k.field;
+  }
+  const stcLayout* details = c.FindLayout("Contact Details");
+  ASSERT_TRUE(details);
+  const stcOccurrence* invoices = c.FindOccurrence("Invoices");
+  std::vector<std::string> names, ids;
+  for (const auto& lf : details->fields) {
+    names.push_back(c.LayoutFieldName(*details, lf));
+    ids.push_back(c.LayoutFieldId(*details, lf));
+  }
+  EXPECT_EQ((std::vector<std::string>{"First Name", "Last Name", "Invoices::Number", "Invoices::Total",
+                                      "ZQV Audit Trigger"}),
+            names);
+  std::string inv = std::to_string(invoices->id);
+  EXPECT_EQ((std::vector<std::string>{"1", "2", inv + "::1", inv + "::3", "11"}), ids);
+}
+
+TEST(DatabaseFile, RecordIdsAreNeverReused) {
+  std::string path = NewPath("Ids");
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", clsDatabaseFile::Create(path, &file));
+  long table = 0;
+  ASSERT_EQ("", file->AddTable("T", &table));
+  int64_t a = 0, b = 0, c = 0;
+  ASSERT_EQ("", file->NewRecord(table, {}, &a));
+  ASSERT_EQ("", file->NewRecord(table, {}, &b));
+  ASSERT_EQ("", file->DeleteRecord(table, b));  // the newest record
+  ASSERT_EQ("", file->NewRecord(table, {}, &c));
+  EXPECT_EQ(1, a);
+  EXPECT_EQ(3, c);
+  EXPECT_NE("", file->DeleteRecord(table, b));  // already gone
+  file.reset();
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &file));
+  ASSERT_EQ("", file->DeleteRecord(table, c));
+  int64_t d = 0;
+  ASSERT_EQ("", file->NewRecord(table, {}, &d));
+  EXPECT_EQ(4, d);
+  std::vector<int64_t> ids;
+  ASSERT_EQ("", file->RecordIds(table, &ids));
+  EXPECT_EQ((std::vector<int64_t>{1, 4}), ids);
+}
+
+TEST(DatabaseFile, ValuesKeepTheirTypesAndGlobalsHoldOneValuePerTable) {
+  std::string path = NewPath("Values");
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &file));
+  long t = file->Catalogue().FindOccurrence("Contacts")->baseTableId;
+  auto id = [&](const char* name) { return file->Catalogue().FindField(t, name)->id; };
+
+  int64_t rec = 0;
+  tFieldValues values = {
+      {id("First Name"), clsHostValue::Text("Grace \"G\" ¶")},
+      {id("Amount"), clsHostValue::Text("-1,234.5 EUR")},  // a text into a number field keeps its number
+      {id("Born"), clsHostValue::FromCalendarDate(1906, 12, 9)},
+      {id("Alarm"), clsHostValue::Time(3600 * 25 + 61)},
+      {id("ZQV Audit Timestamp"), clsHostValue::Text("2024-02-29 23:59:58")},
+      {id("Photo"), clsHostValue::Container("photo.png", std::string("\x89PNG\0\x01", 6))},
+      {id("Greeting"), clsHostValue::Text("Hello")},
+  };
+  ASSERT_EQ("", file->NewRecord(t, values, &rec));
+  file.reset();
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &file));
+
+  auto read = [&](int64_t record, const char* name) {
+    clsHostValue v;
+    EXPECT_EQ("", file->ReadStored(t, record, id(name), &v)) << name;
+    return v;
+  };
+  EXPECT_EQ("Grace \"G\" ¶", read(rec, "First Name").AsText());
+  EXPECT_EQ(kValueNumber, read(rec, "Amount").Type());
+  EXPECT_EQ("-1234.5", read(rec, "Amount").AsText());
+  EXPECT_EQ("12/9/1906", read(rec, "Born").AsText());
+  EXPECT_EQ("1906-12-09", read(rec, "Born").AsStorageText());
+  EXPECT_EQ("25:01:01", read(rec, "Alarm").AsText());
+  clsHostValue ts = read(rec, "ZQV Audit Timestamp");
+  EXPECT_EQ(kValueTimestamp, ts.Type());
+  EXPECT_EQ("2/29/2024 23:59:58", ts.AsText());
+  clsHostValue photo = read(rec, "Photo");
+  EXPECT_EQ("photo.png", photo.AsText());
+  EXPECT_EQ(std::string("\x89PNG\0\x01", 6), photo.ContainerBytes());
+
+  // An empty field keeps its type; the global reads the same from every record.
+  EXPECT_TRUE(read(1, "Born").IsEmpty() == false);
+  clsHostValue emptyTs = read(2, "ZQV Audit Timestamp");
+  EXPECT_TRUE(emptyTs.IsEmpty());
+  EXPECT_EQ(kValueTimestamp, emptyTs.Type());
+  EXPECT_EQ("Hello", read(1, "Greeting").AsText());
+  ASSERT_EQ("", file->SetFields(t, 1, {{id("Greeting"), clsHostValue::Text("Bye")}}));
+  EXPECT_EQ("Bye", read(rec, "Greeting").AsText());
+
+  // Fields that hold no value of their own refuse writes; a missing record is an error.
+  EXPECT_NE("", file->SetFields(t, 1, {{id("Full Name"), clsHostValue::Text("x")}}));
+  EXPECT_NE("", file->SetFields(t, 1, {{id("Total Amount"), clsHostValue::Number(1)}}));
+  EXPECT_NE("", file->SetFields(t, 99, {{id("First Name"), clsHostValue::Text("x")}}));
+  clsHostValue ignored;
+  EXPECT_NE("", file->ReadStored(t, 99, id("First Name"), &ignored));
+}
+
+TEST(DatabaseFile, SchemaErrorsAreRefusedWithoutChangingTheFile) {
+  std::string path = NewPath("Errors");
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", CreateFixture(kFixturePortal, path, &file));
+  const clsCatalogue& c = file->Catalogue();
+  long contacts = c.FindOccurrence("Contacts")->baseTableId;
+  long invoicesOcc = c.FindOccurrence("Invoices")->id;
+  size_t occurrences = c.Occurrences().size();
+
+  EXPECT_NE("", file->AddTable("contacts"));               // names ignore ASCII case
+  EXPECT_NE("", file->AddOccurrence(contacts, "INVOICES"));  // occurrence names are unique
+  EXPECT_NE("", file->AddTable("A::B"));
+  EXPECT_NE("", file->AddTable(""));
+  EXPECT_NE("", file->AddTable("Line\rBreak"));
+  stcFieldDef dup;
+  dup.name = "first name";
+  EXPECT_NE("", file->AddField(contacts, dup));
+  stcFieldDef calc;
+  calc.name = "No Formula";
+  calc.kind = kFieldCalculation;
+  EXPECT_NE("", file->AddField(contacts, calc));
+  EXPECT_NE("", file->AddLayout("Contact Details", invoicesOcc));
+  EXPECT_NE("", file->AddLayout("New", 12345));
+  // A layout field must be a field of the occurrence it is shown through.
+  long layout = c.FindLayout("Invoices")->id;
+  EXPECT_NE("", file->AddLayoutField(layout, invoicesOcc, 9));
+  EXPECT_EQ(occurrences, c.Occurrences().size());
+
+  std::unique_ptr<clsDatabaseFile> other;
+  EXPECT_NE("", clsDatabaseFile::Create(path, &other));  // exists already
+  std::string junk = NewPath("Junk");
+  std::ofstream(junk) << "not a database";
+  EXPECT_NE("", clsDatabaseFile::Open(junk, &other));
+  EXPECT_NE("", clsDatabaseFile::Open(NewPath("Missing"), &other));
+}
+
+TEST(DatabaseFile, DropTableRemovesItsOccurrencesAndLayoutsAndIdsStayUnused) {
+  std::string path = NewPath("Drop");
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", CreateFixture(kFixturePortal, path, &file));
+  const clsCatalogue& c = file->Catalogue();
+  long invoices = c.FindOccurrence("Invoices")->baseTableId;
+  long oldOccurrence = c.FindOccurrence("Invoices")->id;
+  ASSERT_EQ("", file->DropTable(invoices));
+  EXPECT_EQ(nullptr, c.FindOccurrence("Invoices"));
+  EXPECT_EQ(nullptr, c.FindLayout("Invoices"));
+  const stcLayout* details = c.FindLayout("Contact Details");
+  ASSERT_TRUE(details);
+  EXPECT_EQ(3u, details->fields.size());  // the portal fields are gone
+  long table = 0, occurrence = 0;
+  ASSERT_EQ("", file->AddTable("Invoices", &table, &occurrence));
+  EXPECT_GT(occurrence, oldOccurrence);
+  EXPECT_NE(invoices, table);
+  std::vector<int64_t> ids;
+  ASSERT_EQ("", file->RecordIds(table, &ids));
+  EXPECT_TRUE(ids.empty());
+}

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "host/HostText.h"
+#include "host/HostValue.h"
+
+TEST(HostValue, TextFormsOfEveryType) {
+  struct Case {
+    clsHostValue value;
+    const char* display;
+    const char* storage;
+  } cases[] = {
+      {clsHostValue::Number(17), "17", "17"},
+      {clsHostValue::Number(2.5), "2.5", "2.5"},
+      {clsHostValue::Number(-0.0), "0", "0"},
+      {clsHostValue::Number(1.0 / 3), "0.333333333333333", "0.333333333333333"},
+      {clsHostValue::FromCalendarDate(2024, 6, 5), "6/5/2024", "2024-06-05"},
+      {clsHostValue::FromCalendarDate(1, 1, 1), "1/1/1", "0001-01-01"},
+      {clsHostValue::Time(7 * 3600 + 5), "7:00:05", "07:00:05"},
+      {clsHostValue::Time(61.25), "0:01:01.25", "00:01:01.25"},
+      {clsHostValue::FromCalendarTimestamp({2000, 2, 29, 23, 59, 58}), "2/29/2000 23:59:58", "2000-02-29 23:59:58"},
+      {clsHostValue::Empty(kValueTimestamp), "", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.display, c.value.AsText());
+    EXPECT_EQ(c.storage, c.value.AsStorageText());
+  }
+  EXPECT_EQ(1, HostDayNumber(1, 1, 1));
+  EXPECT_EQ(366, HostDayNumber(2, 1, 1));
+}
+
+TEST(HostValue, ReadingTextsAsNumbersDatesAndTimes) {
+  struct Case {
+    const char* text;
+    enumValueType type;
+    const char* expected;  // display form; "" when nothing readable
+  } cases[] = {
+      {"abc123def4", kValueNumber, "1234"},
+      {"-1,234.5.6", kValueNumber, "-1234.56"},
+      {"x-5", kValueNumber, "-5"},
+      {"5-3", kValueNumber, "53"},
+      {"no digits", kValueNumber, ""},
+      {"6/15/2024", kValueDate, "6/15/2024"},
+      {"2024-06-15", kValueDate, "6/15/2024"},
+      {"6/15/2024 14:05:09", kValueDate, "6/15/2024"},
+      {"2/30/2024", kValueDate, ""},
+      {"13/1/2024", kValueDate, ""},
+      {"14:05", kValueTime, "14:05:00"},
+      {"2:05:09 PM", kValueTime, "14:05:09"},
+      {"12:00:00 AM", kValueTime, "0:00:00"},
+      {"14:61", kValueTime, ""},
+      {"2024-06-15 14:05:09", kValueTimestamp, "6/15/2024 14:05:09"},
+      {"6/15/2024", kValueTimestamp, "6/15/2024 0:00:00"},
+      {"6/15/2024 junk", kValueTimestamp, ""},
+  };
+  for (const Case& c : cases) {
+    clsHostValue v = clsHostValue::Text(c.text).ConvertTo(c.type);
+    EXPECT_EQ(c.type, v.Type()) << c.text;
+    EXPECT_EQ(c.expected, v.AsText()) << c.text;
+  }
+}
+
+TEST(HostText, CaseAndCharactersBeyondAscii) {
+  EXPECT_EQ("ÉTÉ ŁÓDŹ ΣΑ", HostUpper("été łódź σα"));
+  EXPECT_EQ("straße ab", HostLower("STRAßE AB"));
+  EXPECT_EQ(0, HostCompareText("Ärger", "äRGER"));
+  EXPECT_LT(HostCompareText("a", "B"), 0);
+  // Malformed bytes each become one replacement character; the rest survives.
+  EXPECT_EQ(U"a\uFFFD(b", HostUtf8ToUtf32("a\xC3(b"));
+  EXPECT_EQ(U"\uFFFD\uFFFDx\uFFFD\uFFFD", HostUtf8ToUtf32("\xC0\xAFx\xE2\x82"));
+  EXPECT_EQ("a\xC2\xB6\xF0\x9F\x98\x80", HostUtf32ToUtf8(U"a\u00B6\U0001F600"));
+  EXPECT_TRUE(HostNamesEqual("Zqv Audit", "ZQV audit"));
+  EXPECT_FALSE(HostNamesEqual("é", "É"));  // names compare without regard to ASCII case only
+}

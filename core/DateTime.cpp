@@ -1,0 +1,282 @@
+// clsDateTime: calendar arithmetic on top of the clock and time-zone seam.
+#include "core/DateTime.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/SysClock.h"
+
+namespace {
+
+constexpr std::int64_t kEpochShift = 978307200;  // 1970 -> 2001, in seconds
+constexpr std::int64_t kSecondsPerDay = 86400;
+// Years beyond this are refused before any arithmetic could overflow.
+constexpr std::int64_t kYearLimit = 100000000;
+
+bool IsLeapYear(std::int64_t year) {
+  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && IsLeapYear(year)) return 29;
+  return kDays[month - 1];
+}
+
+// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
+  year -= month <= 2 ? 1 : 0;
+  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
+  const std::int64_t yearOfEra = year - era * 400;
+  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return era * 146097 + dayOfEra - 719468;
+}
+
+bool SameLocalTime(const stcSysLocalTime& t, std::int64_t year, std::int64_t month,
+                   std::int64_t day, std::int64_t hour, std::int64_t minute,
+                   std::int64_t second) {
+  return t.year == year && t.month == month && t.day == day && t.hour == hour &&
+         t.minute == minute && t.second == second;
+}
+
+// Seconds since 1970 UTC of a local wall-clock time. The offsets in force a day
+// before and a day after (and at) the time give the candidates; of those that
+// really show this wall-clock time the earliest wins (the repeated hour means
+// its first occurrence). When none does, the time lies in a gap and is read
+// with the offset in force before the gap.
+bool LocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
+                 std::int64_t hour, std::int64_t minute, std::int64_t second,
+                 std::int64_t* unixSeconds) {
+  const std::int64_t base =
+      DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+  const std::int64_t probes[3] = {base - kSecondsPerDay, base, base + kSecondsPerDay};
+  long offsets[3] = {0, 0, 0};
+  bool haveOffset[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    stcSysLocalTime t;
+    if (SysLocalTime(probes[i], &t)) {
+      offsets[i] = t.utcOffset;
+      haveOffset[i] = true;
+    }
+  }
+  bool found = false;
+  std::int64_t best = 0;
+  for (int i = 0; i < 3; ++i) {
+    if (!haveOffset[i]) continue;
+    const std::int64_t candidate = base - offsets[i];
+    stcSysLocalTime t;
+    if (SysLocalTime(candidate, &t) && SameLocalTime(t, year, month, day, hour, minute, second)) {
+      if (!found || candidate < best) best = candidate;
+      found = true;
+    }
+  }
+  if (!found) {
+    int before = -1;
+    for (int i = 0; i < 3 && before < 0; ++i)
+      if (haveOffset[i]) before = i;
+    if (before < 0) return false;
+    best = base - offsets[before];
+    stcSysLocalTime t;
+    if (!SysLocalTime(best, &t)) return false;
+  }
+  *unixSeconds = best;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t clsDateTime::WholeSeconds() const noexcept {
+  return static_cast<std::int64_t>(std::floor(m_dblValue));
+}
+
+void clsDateTime::SetToNow() noexcept {
+  const stcSysInstant now = SysClockNow();
+  m_dblValue = static_cast<double>(now.sec - kEpochShift) + static_cast<double>(now.nsec) / 1e9;
+}
+
+unsigned long clsDateTime::GetAsSeconds() const noexcept {
+  const double seconds = m_dblValue + kIntervalSince1970;
+  if (!(seconds > 0.0)) return 0;  // before 1970 (and NaN)
+  if (seconds >= 4294967295.0) return 4294967295UL;
+  return static_cast<unsigned long>(seconds);
+}
+
+void clsDateTime::SetAsSeconds(unsigned long seconds) noexcept {
+  m_dblValue = static_cast<double>(seconds) - kIntervalSince1970;
+}
+
+int clsDateTime::Assign(const std::timespec& fileTime) noexcept {
+  if (fileTime.tv_nsec < 0 || fileTime.tv_nsec > 999999999) return -50;
+  m_dblValue = static_cast<double>(static_cast<std::int64_t>(fileTime.tv_sec) - kEpochShift) +
+               static_cast<double>(fileTime.tv_nsec) / 1e9;
+  return 0;
+}
+
+bool clsDateTime::GetFields(stcFields* fields) const noexcept {
+  if (!std::isfinite(m_dblValue) || std::fabs(m_dblValue) > 1e15) return false;
+  const double whole = std::floor(m_dblValue);
+  stcSysLocalTime t;
+  if (!SysLocalTime(static_cast<std::int64_t>(whole) + kEpochShift, &t)) return false;
+  fields->year = t.year;
+  fields->month = t.month;
+  fields->day = t.day;
+  fields->hour = t.hour;
+  fields->minute = t.minute;
+  fields->second = t.second + (m_dblValue - whole);
+  return true;
+}
+
+bool clsDateTime::SetFields(const stcFields& f) noexcept {
+  if (f.year < -kYearLimit || f.year > kYearLimit) return false;
+  if (f.month < 1 || f.month > 12) return false;
+  if (f.day < 1 || f.day > DaysInMonth(f.year, f.month)) return false;
+  if (f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59) return false;
+  if (!(f.second >= 0.0 && f.second < 60.0)) return false;
+  const double wholeSecond = std::floor(f.second);
+  std::int64_t unixSeconds = 0;
+  if (!LocalToUnix(f.year, f.month, f.day, f.hour, f.minute,
+                   static_cast<std::int64_t>(wholeSecond), &unixSeconds))
+    return false;
+  m_dblValue = static_cast<double>(unixSeconds - kEpochShift) + (f.second - wholeSecond);
+  return true;
+}
+
+void clsDateTime::EncodeDate(unsigned short year, unsigned short month,
+                             unsigned short day) noexcept {
+  stcFields f;
+  if (!GetFields(&f)) return;
+  f.year = year;
+  f.month = month;
+  f.day = day;
+  SetFields(f);
+}
+
+void clsDateTime::EncodeTime(unsigned short hour, unsigned short minute,
+                             unsigned short second) noexcept {
+  stcFields f;
+  if (!GetFields(&f)) return;
+  f.hour = hour;
+  f.minute = minute;
+  f.second = second;
+  SetFields(f);
+}
+
+void clsDateTime::EncodeDateTime(unsigned short year, unsigned short month, unsigned short day,
+                                 unsigned short hour, unsigned short minute,
+                                 unsigned short second) noexcept {
+  stcFields f;
+  if (!GetFields(&f)) return;
+  if (year != 0) f.year = year;
+  if (month != 0) f.month = month;
+  if (day != 0) f.day = day;
+  f.hour = hour;
+  f.minute = minute;
+  f.second = second;
+  SetFields(f);
+}
+
+void clsDateTime::DecodeDate(unsigned short* year, unsigned short* month,
+                             unsigned short* day) const noexcept {
+  DecodeDateTime(year, month, day, nullptr, nullptr, nullptr);
+}
+
+void clsDateTime::DecodeTime(unsigned short* hour, unsigned short* minute,
+                             unsigned short* second) const noexcept {
+  DecodeDateTime(nullptr, nullptr, nullptr, hour, minute, second);
+}
+
+void clsDateTime::DecodeDateTime(unsigned short* year, unsigned short* month,
+                                 unsigned short* day, unsigned short* hour,
+                                 unsigned short* minute, unsigned short* second) const noexcept {
+  stcFields f;
+  if (!GetFields(&f)) f = stcFields();
+  if (year) *year = static_cast<unsigned short>(f.year);
+  if (month) *month = static_cast<unsigned short>(f.month);
+  if (day) *day = static_cast<unsigned short>(f.day);
+  if (hour) *hour = static_cast<unsigned short>(f.hour);
+  if (minute) *minute = static_cast<unsigned short>(f.minute);
+  if (second) *second = static_cast<unsigned short>(std::floor(f.second));
+}
+
+AnsiString clsDateTime::GetAsString() const {
+  unsigned short year, month, day, hour, minute, second;
+  DecodeDateTime(&year, &month, &day, &hour, &minute, &second);
+  char text[64];
+  std::snprintf(text, sizeof text, "%02u/%02u/%04u %02u:%02u:%02u", unsigned(month),
+                unsigned(day), unsigned(year), unsigned(hour), unsigned(minute), unsigned(second));
+  return AnsiString(text);
+}
+
+AnsiString clsDateTime::GetTimeAsString(bool withFraction) const {
+  stcFields f;
+  if (!GetFields(&f)) f = stcFields();
+  const double whole = std::floor(f.second);
+  char text[64];
+  if (withFraction) {
+    // Microseconds are cut, not rounded, so that 59.9999997 never prints as 60.
+    long micro = static_cast<long>(std::floor((f.second - whole) * 1e6));
+    if (micro > 999999) micro = 999999;
+    if (micro < 0) micro = 0;
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u.%06lu", unsigned(f.hour),
+                  unsigned(f.minute), unsigned(whole), static_cast<unsigned long>(micro));
+  } else {
+    std::snprintf(text, sizeof text, "%02u:%02u:%02u", unsigned(f.hour), unsigned(f.minute),
+                  unsigned(whole));
+  }
+  return AnsiString(text);
+}
+
+void clsDateTime::SetAsString(const AnsiString& text, const AnsiString& format) {
+  const int length = text.Length();
+  if (length == 0) return;
+  stcFields f;
+  if (format.Length() == 0) {
+    // The form of GetAsString; month, day and hour may have one digit.
+    const char* chars = text.c_str();
+    auto at = [&](int pos) { return pos >= 1 && pos <= length ? chars[pos - 1] : '\0'; };
+    if (length < 2) return;
+    const int monthLength = at(2) == '/' ? 1 : 2;
+    const int dayStart = monthLength + 2;
+    if (length < dayStart + 1) return;
+    const int dayLength = at(dayStart + 1) == '/' ? 1 : 2;
+    const int yearStart = dayStart + dayLength + 1;
+    const int hourStart = yearStart + 5;
+    if (length < hourStart + 1) return;  // no time part
+    const int hourLength = at(hourStart + 1) == ':' ? 1 : 2;
+    const int minuteStart = hourStart + hourLength + 1;
+    const int secondStart = minuteStart + 3;
+    f.month = text.SubString(1, monthLength).ToInt();
+    f.day = text.SubString(dayStart, dayLength).ToInt();
+    f.year = text.SubString(yearStart, 4).ToInt();
+    f.hour = text.SubString(hourStart, hourLength).ToInt();
+    f.minute = text.SubString(minuteStart, 2).ToInt();
+    f.second = text.SubString(secondStart, 2).ToInt();
+  } else {
+    // Fields without a code, or whose code lies past the end of the text, keep
+    // those of the current time.
+    clsDateTime now;
+    now.SetToNow();
+    if (!now.GetFields(&f)) return;
+    const AnsiString codes = format.UpperCase();
+    auto piece = [&](const char* code, int count, AnsiString* out) {
+      const int pos = codes.Pos(AnsiString(code));
+      if (pos <= 0) return false;
+      *out = text.SubString(pos, count);
+      return out->Length() > 0;
+    };
+    AnsiString part;
+    if (codes.Pos(AnsiString("YYYY")) > 0) {
+      if (piece("YYYY", 4, &part)) f.year = part.ToInt();
+    } else if (piece("YY", 2, &part)) {
+      const int n = part.ToInt();
+      f.year = n > 49 ? 1900 + n : 2000 + n;
+    }
+    if (piece("MM", 2, &part)) f.month = part.ToInt();
+    if (piece("DD", 2, &part)) f.day = part.ToInt();
+    if (piece("HH", 2, &part)) f.hour = part.ToInt();
+    if (piece("NN", 2, &part)) f.minute = part.ToInt();
+    if (piece("SS", 2, &part)) f.second = part.ToInt();
+  }
+  SetFields(f);
+}

@@ -86,8 +86,28 @@ bool LocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
 
 }  // namespace
 
+// The value in whole seconds and microseconds, rounded to the nearest
+// microsecond: a double of this size cannot hold every microsecond exactly, and
+// rounding keeps 03.000250 from printing as 03.000249.
+bool clsDateTime::Split(std::int64_t* whole, long* micro) const noexcept {
+  if (!std::isfinite(m_dblValue) || std::fabs(m_dblValue) > kValueLimit) return false;
+  const std::int64_t micros = std::llround(m_dblValue * 1e6);
+  std::int64_t seconds = micros / 1000000;
+  std::int64_t rest = micros % 1000000;
+  if (rest < 0) {
+    rest += 1000000;
+    --seconds;
+  }
+  *whole = seconds;
+  *micro = static_cast<long>(rest);
+  return true;
+}
+
 std::int64_t clsDateTime::WholeSeconds() const noexcept {
-  return static_cast<std::int64_t>(std::floor(m_dblValue));
+  std::int64_t whole = 0;
+  long micro = 0;
+  if (Split(&whole, &micro)) return whole;
+  return m_dblValue > 0 ? INT64_MAX : INT64_MIN;  // only NaN is left undecided
 }
 
 void clsDateTime::SetToNow() noexcept {
@@ -96,10 +116,10 @@ void clsDateTime::SetToNow() noexcept {
 }
 
 unsigned long clsDateTime::GetAsSeconds() const noexcept {
-  const double seconds = m_dblValue + kIntervalSince1970;
-  if (!(seconds > 0.0)) return 0;  // before 1970 (and NaN)
-  if (seconds >= 4294967295.0) return 4294967295UL;
-  return static_cast<unsigned long>(seconds);
+  const std::int64_t whole = WholeSeconds();
+  if (whole < -kEpochShift) return 0;  // before 1970
+  if (whole > 4294967295LL - kEpochShift) return 4294967295UL;
+  return static_cast<unsigned long>(whole + kEpochShift);
 }
 
 void clsDateTime::SetAsSeconds(unsigned long seconds) noexcept {
@@ -114,16 +134,17 @@ int clsDateTime::Assign(const std::timespec& fileTime) noexcept {
 }
 
 bool clsDateTime::GetFields(stcFields* fields) const noexcept {
-  if (!std::isfinite(m_dblValue) || std::fabs(m_dblValue) > 1e15) return false;
-  const double whole = std::floor(m_dblValue);
+  std::int64_t whole = 0;
+  long micro = 0;
+  if (!Split(&whole, &micro)) return false;
   stcSysLocalTime t;
-  if (!SysLocalTime(static_cast<std::int64_t>(whole) + kEpochShift, &t)) return false;
+  if (!SysLocalTime(whole + kEpochShift, &t)) return false;
   fields->year = t.year;
   fields->month = t.month;
   fields->day = t.day;
   fields->hour = t.hour;
   fields->minute = t.minute;
-  fields->second = t.second + (m_dblValue - whole);
+  fields->second = t.second + micro / 1e6;
   return true;
 }
 
@@ -214,8 +235,7 @@ AnsiString clsDateTime::GetTimeAsString(bool withFraction) const {
   const double whole = std::floor(f.second);
   char text[64];
   if (withFraction) {
-    // Microseconds are cut, not rounded, so that 59.9999997 never prints as 60.
-    long micro = static_cast<long>(std::floor((f.second - whole) * 1e6));
+    long micro = std::lround((f.second - whole) * 1e6);
     if (micro > 999999) micro = 999999;
     if (micro < 0) micro = 0;
     std::snprintf(text, sizeof text, "%02u:%02u:%02u.%06lu", unsigned(f.hour),

@@ -91,6 +91,10 @@ class clsDateTime {
     double second = 0.0;
   };
 
+  // Values beyond about 285,000 years from 2001 have no calendar fields.
+  static constexpr double kValueLimit = 9e12;
+
+  bool Split(std::int64_t* whole, long* micro) const noexcept;
   std::int64_t WholeSeconds() const noexcept;
   bool GetFields(stcFields* fields) const noexcept;
   // Validates every field and sets the value; false (value unchanged) when a

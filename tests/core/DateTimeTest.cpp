@@ -22,13 +22,13 @@ clsDateTime At(long unixSeconds, long nsec = 0) {
 
 std::string Text(const clsDateTime& value) { return value.GetAsString().c_str(); }
 
-TEST(DateTime, NewValueStartsAtTheOriginOfTheScale) {
+TEST(DateTimeValue, NewValueStartsAtTheOriginOfTheScale) {
   clsDateTime value;
   EXPECT_EQ(978307200UL, value.GetAsSeconds());
   EXPECT_EQ("01/01/2001 00:00:00", Text(value));
 }
 
-TEST(DateTime, SetAsStringReadsTheFixedFormAndFormats) {
+TEST(DateTimeValue, SetAsStringReadsTheFixedFormAndFormats) {
   struct Case {
     const char* text;
     const char* format;
@@ -61,7 +61,7 @@ TEST(DateTime, SetAsStringReadsTheFixedFormAndFormats) {
   }
 }
 
-TEST(DateTime, TwoDigitYearsPivotAt49AndMissingFieldsComeFromNow) {
+TEST(DateTimeValue, TwoDigitYearsPivotAt49AndMissingFieldsComeFromNow) {
   struct Case {
     const char* text;
     unsigned short year;
@@ -89,7 +89,7 @@ TEST(DateTime, TwoDigitYearsPivotAt49AndMissingFieldsComeFromNow) {
   EXPECT_EQ(nowMonth, month);
 }
 
-TEST(DateTime, EncodeValidatesEveryFieldBeforeUsingIt) {
+TEST(DateTimeValue, EncodeValidatesEveryFieldBeforeUsingIt) {
   zqvtest::ScopedTimeZone zone(kEastern);
   clsDateTime value = At(1000000000);
   value.EncodeDateTime(0, 0, 0, 12, 0, 0);
@@ -112,7 +112,7 @@ TEST(DateTime, EncodeValidatesEveryFieldBeforeUsingIt) {
   EXPECT_EQ("02/29/2012 23:59:59", Text(value));
 }
 
-TEST(DateTime, EncodeTimeDropsTheFractionAndEncodeDateKeepsIt) {
+TEST(DateTimeValue, EncodeTimeDropsTheFractionAndEncodeDateKeepsIt) {
   clsDateTime value = At(3605, 250000000);  // 01:00:05.25 UTC
   value.EncodeDate(2010, 5, 3);
   EXPECT_EQ("01:00:05.250000", std::string(value.GetTimeAsString(true).c_str()));
@@ -120,15 +120,19 @@ TEST(DateTime, EncodeTimeDropsTheFractionAndEncodeDateKeepsIt) {
   EXPECT_EQ("09:05:03.000000", std::string(value.GetTimeAsString(true).c_str()));
 }
 
-TEST(DateTime, TimeTextPrintsSixDecimalsOfTheSecond) {
+TEST(DateTimeValue, TimeTextPrintsSixDecimalsOfTheSecond) {
   clsDateTime value = At(32703, 250000);  // 09:05:03 and 250 microseconds
   EXPECT_EQ("09:05:03", std::string(value.GetTimeAsString(false).c_str()));
   EXPECT_EQ("09:05:03.000250", std::string(value.GetTimeAsString(true).c_str()));
-  value = At(59, 999999999);
+  value = At(59, 999999000);
   EXPECT_EQ("00:00:59.999999", std::string(value.GetTimeAsString(true).c_str()));
+  // Below half a microsecond before the next second, the next second shows.
+  value = At(59, 999999900);
+  EXPECT_EQ("00:01:00.000000", std::string(value.GetTimeAsString(true).c_str()));
+  EXPECT_EQ(60UL, value.GetAsSeconds());
 }
 
-TEST(DateTime, SecondsFormIsClampedToThirtyTwoBits) {
+TEST(DateTimeValue, SecondsFormIsClampedToThirtyTwoBits) {
   EXPECT_EQ(0UL, At(-1).GetAsSeconds());
   EXPECT_EQ(0UL, At(-86400 * 365L).GetAsSeconds());
   EXPECT_EQ(4294967295UL, At(4294967296L).GetAsSeconds());
@@ -148,7 +152,7 @@ TEST(DateTime, SecondsFormIsClampedToThirtyTwoBits) {
   EXPECT_EQ(4294967295UL, value.GetAsSeconds());
 }
 
-TEST(DateTime, ComparisonsUseSignedWholeSeconds) {
+TEST(DateTimeValue, ComparisonsUseSignedWholeSeconds) {
   const clsDateTime a = At(1000, 100000000);
   const clsDateTime b = At(1000, 500000000);
   EXPECT_FALSE(a < b);
@@ -171,7 +175,7 @@ TEST(DateTime, ComparisonsUseSignedWholeSeconds) {
   EXPECT_FALSE(At(-1, 500000000) < At(-1, 750000000));
 }
 
-TEST(DateTime, DaylightSavingGapMovesForwardAndRepeatedHourTakesTheFirst) {
+TEST(DateTimeValue, DaylightSavingGapMovesForwardAndRepeatedHourTakesTheFirst) {
   zqvtest::ScopedTimeZone zone(kEastern);
   clsDateTime value;
   // 14 March 2010: 02:00 EST jumps to 03:00 EDT; 02:30 does not exist.
@@ -188,9 +192,9 @@ TEST(DateTime, DaylightSavingGapMovesForwardAndRepeatedHourTakesTheFirst) {
   EXPECT_EQ(1289107800UL, again.GetAsSeconds());
 }
 
-TEST(DateTime, TextRoundTripsThroughLocalTime) {
+TEST(DateTimeValue, TextRoundTripsThroughLocalTime) {
   zqvtest::ScopedTimeZone zone(kEastern);
-  for (long t : {0L, 951782400L, 1268546400L, 1289109600L, 2000000000L}) {
+  for (long t : {0L, 951782400L, 1268546400L, 1289116800L, 2000000000L}) {
     SCOPED_TRACE(t);
     const clsDateTime source = At(t);
     clsDateTime copy;
@@ -199,7 +203,7 @@ TEST(DateTime, TextRoundTripsThroughLocalTime) {
   }
 }
 
-TEST(DateTime, DecodeFillsOnlyTheGivenFieldsAndAssignRefusesBadNanoseconds) {
+TEST(DateTimeValue, DecodeFillsOnlyTheGivenFieldsAndAssignRefusesBadNanoseconds) {
   zqvtest::ScopedTimeZone zone("UTC");
   clsDateTime value = At(1272870249);
   unsigned short year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

@@ -54,8 +54,6 @@ AnsiString DecodeSystemVersionBCD(unsigned long version, int* major, int* minor,
 
 // Seams for the dialog back end. Each setter answers the one it replaces; null
 // removes it.
-// The event pump handles at most one pending event, waiting for one at most
-// `seconds`; it must not sleep when nothing is pending and the wait is short.
 typedef void (*OSEventPump)(EventTypeSpec const* filter, double seconds);
 typedef void (*OSKeyboardReader)(KeyMap keys);
 // Opens a UTF-8 address; answers whether the opener was started.

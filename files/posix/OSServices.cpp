@@ -3,15 +3,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "core/OSVersion.h"
-#include "core/SystemText.h"
 #include "files/OSServices.h"
 #include "files/posix/OSServicesPosix.h"
 
@@ -50,7 +50,37 @@ std::string ResolveProgram(char const* program) {
   return std::string();
 }
 
+// Reads a decimal number at *text and moves past it; false when none is there.
+bool TakeNumber(char const** text, int* number) {
+  char const* at = *text;
+  if (*at < '0' || *at > '9') return false;
+  long value = 0;
+  for (; *at >= '0' && *at <= '9'; ++at)
+    if (value < INT_MAX) value = value * 10 + (*at - '0');
+  *number = value > INT_MAX ? INT_MAX : static_cast<int>(value);
+  *text = at;
+  return true;
+}
+
 }  // namespace
+
+AnsiString FormatUnameVersion(char const* sysname, char const* release, char const* machine,
+                              int* major, int* minor, int* patch) {
+  int numbers[3] = {0, 0, 0};
+  char const* at = release != nullptr ? release : "";
+  for (int i = 0; i < 3 && TakeNumber(&at, &numbers[i]); ++i) {
+    if (*at != '.') break;
+    ++at;
+  }
+  if (major != nullptr) *major = numbers[0];
+  if (minor != nullptr) *minor = numbers[1];
+  if (patch != nullptr) *patch = numbers[2];
+  AnsiString text(sysname);
+  text += AnsiString(" ") + AnsiString(numbers[0]) + AnsiString(".") + AnsiString(numbers[1]) +
+          AnsiString(".") + AnsiString(numbers[2]);
+  if (machine != nullptr && *machine != '\0') text += AnsiString(" (") + AnsiString(machine) + AnsiString(")");
+  return text;
+}
 
 bool LaunchDetached(char const* program, char const* argument) {
   if (program == nullptr || *program == '\0' || argument == nullptr) return false;
@@ -117,15 +147,18 @@ void OSX_ProcessMessages(EventTypeSpec const* filter, double seconds) {
 }
 
 AnsiString GetMacOSVersion(int* major, int* minor, int* patch) {
-  // The same text as the debug log's header: uname's name, release numbers and machine.
-  return GetOSVersionText(major, minor, patch);
+  if (major != nullptr) *major = 0;
+  if (minor != nullptr) *minor = 0;
+  if (patch != nullptr) *patch = 0;
+  struct utsname names;
+  if (uname(&names) != 0) return AnsiString();
+  return FormatUnameVersion(names.sysname, names.release, names.machine, major, minor, patch);
 }
 
 bool SendURLToBrowser(UniString url) {
-  // Standard UTF-8, as other programs read it.
-  std::string const address = UniStringToUTF8(url);
+  AnsiString const address = url.GetAnsiString(-1);
   // Nothing to open; and an address beginning with "-" would be read as an option.
-  if (address.empty() || address[0] == '-') return false;
+  if (address.Length() == 0 || address.c_str()[0] == '-') return false;
   if (m_fnURLOpener != nullptr) return m_fnURLOpener(address.c_str());
   return LaunchDetached(kURLOpener, address.c_str());
 }

@@ -1,0 +1,57 @@
+// Small text helpers shared by the parts of XFileSpec (element roots, escapes,
+// building strings from units). Internal to the file layer.
+#pragma once
+
+#include <vector>
+
+#include "core/UniString.h"
+
+namespace PathText {
+
+// What the first element of a location marks.
+enum enumRootKind { rkOther = 0, rkHome, rkVolumes, rkNetwork };
+
+inline unsigned short AsciiUpper(unsigned short unit) {
+  return (unit >= 'a' && unit <= 'z') ? static_cast<unsigned short>(unit - 32) : unit;
+}
+
+// The text equals the ASCII literal, without regard to ASCII case.
+inline bool EqualsAscii(const UniString& text, const char* ascii, bool ignoreCase = true) {
+  const unsigned short* units = text.GetBytes();
+  const int length = text.Length();
+  int i = 0;
+  for (; ascii[i] != 0; ++i) {
+    if (i >= length) return false;
+    const unsigned short a = units[i];
+    const unsigned short b = static_cast<unsigned char>(ascii[i]);
+    if (ignoreCase ? AsciiUpper(a) != AsciiUpper(b) : a != b) return false;
+  }
+  return i == length;
+}
+
+// "~" is recognised only exactly; "Volumes" and "Network" in any case.
+inline enumRootKind RootKind(const UniString& first) {
+  if (EqualsAscii(first, "~", false)) return rkHome;
+  if (EqualsAscii(first, "Volumes")) return rkVolumes;
+  if (EqualsAscii(first, "Network")) return rkNetwork;
+  return rkOther;
+}
+
+// A "%" at index i (0-based) followed by two units that, upper-cased, read
+// "25", "5C" or "2F": one of the three escapes of the element model.
+inline bool IsEscapeAt(const unsigned short* units, int length, int i) {
+  if (i + 2 >= length || units[i] != '%') return false;
+  const unsigned short a = AsciiUpper(units[i + 1]);
+  const unsigned short b = AsciiUpper(units[i + 2]);
+  return (a == '2' && b == '5') || (a == '5' && b == 'C') || (a == '2' && b == 'F');
+}
+
+inline void AppendAscii(std::vector<unsigned short>* out, const char* ascii) {
+  for (; *ascii; ++ascii) out->push_back(static_cast<unsigned char>(*ascii));
+}
+
+inline UniString MakeString(const std::vector<unsigned short>& units) {
+  return UniString(units.data(), static_cast<int>(units.size()));
+}
+
+}  // namespace PathText

@@ -1,0 +1,312 @@
+// XFileSpec on this build: the volume cache, the root volume, system folders,
+// the home folder, platform references, Mac error texts and the locations of
+// the plug-in and the application.
+#include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <memory>
+#include <new>
+#include <unistd.h>
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "files/PathText.h"
+#include "files/XFileSpec.h"
+#include "files/posix/FilePlatform.h"
+#include "files/posix/PosixPath.h"
+
+using namespace PathText;
+
+namespace {
+
+// The volume cache: (name, mount point) pairs, kept as pairs so that a name or
+// a mount point holding "=" is still found. Rebuilt 15 seconds after the last
+// rebuild began, or when empty.
+std::unique_ptr<std::vector<stcVolumeName>> m_udtVolNames;
+unsigned long long m_ulngGetVolNamesTimeout = 0;
+UniString m_ustrRootVolName;
+unsigned long long m_ulngGetRootVolNameTimeout = 0;
+constexpr unsigned long long kCacheSeconds = 15;
+
+UniString FromNativeLoose(const std::string& bytes) {
+  UniString text;
+  if (!PosixPath::FromNative(bytes, &text)) text = UniString(bytes.c_str(), 101, static_cast<int>(bytes.size()));
+  return text;
+}
+
+// A native path component as an element: "%", the backslash and ":" escaped
+// (a ":" in a native name is a "/" in the name, as the Mac presents it).
+UniString NativeToElement(const UniString& text) {
+  const unsigned short* units = text.GetBytes();
+  const int length = text.Length();
+  std::vector<unsigned short> out;
+  out.reserve(static_cast<size_t>(length) + 8);
+  for (int i = 0; i < length; ++i) {
+    switch (units[i]) {
+      case '%': AppendAscii(&out, "%25"); break;
+      case '\\': AppendAscii(&out, "%5C"); break;
+      case ':': AppendAscii(&out, "%2F"); break;
+      default: out.push_back(units[i]);
+    }
+  }
+  return MakeString(out);
+}
+
+struct stcMacErrorText {
+  long err;
+  const char* text;
+};
+
+const stcMacErrorText kMacErrorTexts[] = {
+    {0, " (No Error)"},
+    {-33, " (Directory Full)"},
+    {-34, " (Disk Full)"},
+    {-35, " (No Such Volume)"},
+    {-42, " (Too Many Files Open)"},
+    {-43, " (File Not Found)"},
+    {-44, " (Disk is Write Protected)"},
+    {-45, " (File is Locked)"},
+    {-46, " (Volume is Locked)"},
+    {-47, " (File/Folder is in use)"},
+    {-48, " (Duplicate Filename)"},
+    {-50, " (Parameter Error)"},
+    {-53, " (Volume was Ejected)"},
+    {-54, " (Permission Error)"},
+    {-56, " (No Such Drive)"},
+    {-61, " (Write Permission Error)"},
+    {-120, " (Folder Not Found)"},
+    {-124, " (Volume was Disconnected)"},
+};
+
+// Points out at a native path and checks that it (or its folder) exists.
+bool SetLocationFromNative(XFileSpec* out, const std::string& native, const char* logPrefix) {
+  FSRef ref{native};
+  if (!out->Set(&ref) || !out->IsValid(nullptr, nullptr, false)) return false;
+  DebugOutput(dlInfo, UniString(logPrefix) + out->GetPath(psInternal, true));
+  return true;
+}
+
+std::string ExecutablePath() {
+  char buffer[PATH_MAX + 1];
+  const ssize_t length = readlink("/proc/self/exe", buffer, PATH_MAX);
+  if (length <= 0) return std::string();
+  return std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace
+
+void FilePlatform::ResetVolumeCaches() {
+  m_udtVolNames.reset();
+  m_ulngGetVolNamesTimeout = 0;
+  m_ustrRootVolName.Clear();
+  m_ulngGetRootVolNameTimeout = 0;
+}
+
+// ------------------------------------------------------------------ volumes
+
+const std::vector<stcVolumeName>* XFileSpec::GetVolumeList() {
+  if (!m_udtVolNames) {
+    m_udtVolNames.reset(new (std::nothrow) std::vector<stcVolumeName>());
+    if (!m_udtVolNames) {
+      DebugOutput(dlError, "XFileSpec::GetVolumeNames: Could not allocate memory for Volume Names!");
+      return nullptr;
+    }
+  }
+  const unsigned long long now = FilePlatform::SteadySeconds();
+  if (now >= m_ulngGetVolNamesTimeout || m_udtVolNames->empty()) {
+    m_ulngGetVolNamesTimeout = now + kCacheSeconds;
+    std::vector<stcVolumeName> fresh;
+    fresh.push_back({GetRootVolumeName(), UniString()});
+    for (const FilePlatform::stcVolume& volume : FilePlatform::ListVolumes()) {
+      stcVolumeName entry{FromNativeLoose(volume.name), UniString()};
+      DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: Found Volume: ") + entry.name);
+      std::string mount = volume.mountPoint;
+      if (!mount.empty() && mount.back() == '/') mount.pop_back();
+      entry.mountPoint = FromNativeLoose(mount);
+      DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: ... Mount Point: ") + entry.mountPoint);
+      fresh.push_back(std::move(entry));
+    }
+    m_udtVolNames->swap(fresh);
+  }
+  return m_udtVolNames.get();
+}
+
+int XFileSpec::GetVolumeNames(UniStringList* out) {
+  const std::vector<stcVolumeName>* volumes = GetVolumeList();
+  if (!volumes) return 0;
+  if (out) {
+    out->Clear();
+    for (const stcVolumeName& volume : *volumes) out->Add(volume.name + "=" + volume.mountPoint);
+  }
+  return static_cast<int>(volumes->size());
+}
+
+UniString XFileSpec::GetRootVolumeName() {
+  const unsigned long long now = FilePlatform::SteadySeconds();
+  if (now < m_ulngGetRootVolNameTimeout && m_ustrRootVolName.IsNotEmpty()) return m_ustrRootVolName;
+  m_ulngGetRootVolNameTimeout = now + kCacheSeconds;
+  UniString name;
+  for (const FilePlatform::stcVolume& volume : FilePlatform::ListVolumes()) {
+    if (volume.mountPoint == "/") {
+      name = FromNativeLoose(volume.name);
+      break;
+    }
+  }
+  m_ustrRootVolName = name;
+  return name;
+}
+
+void CleanUpXFileSpec() {
+  clsFuncDebug trace("CleanUpXFileSpec", dlFull);
+  m_udtVolNames.reset();
+}
+
+// ------------------------------------------------------------------ references
+
+void XFileSpec::ParseFSRef(FSRef* ref, UniStringList* out) {
+  clsFuncDebug trace("XFileSpec::ParseFSRef", dlFull);
+  m_ustrErrorString.Clear();
+  if (!out) return;
+  out->Clear();
+  UniString path;
+  if (!ref || ref->path.empty() || ref->path[0] != '/' || !PosixPath::FromNative(ref->path, &path)) {
+    m_ustrErrorString = "Could not create URL from FSRef.";
+    return;
+  }
+  trace.Output(dlInfo, UniString("Passed in path is \"") + path + "\"");
+
+  const std::vector<stcVolumeName>* volumes = GetVolumeList();
+  if (!volumes || volumes->empty()) {
+    m_ustrErrorString = "Could not get Volume Names.";
+    return;
+  }
+  // The volume mounted at the longest mount point that holds the path (the
+  // root volume, mounted at "/", when no other does).
+  const stcVolumeName* volume = &volumes->front();
+  int mountLength = 0;
+  for (const stcVolumeName& candidate : *volumes) {
+    const int length = candidate.mountPoint.Length();
+    if (length <= mountLength || length > path.Length()) continue;
+    if (path.Left(length) != candidate.mountPoint) continue;
+    if (length < path.Length() && path.GetBytes()[length] != '/') continue;
+    volume = &candidate;
+    mountLength = length;
+  }
+
+  // Cut the rest at every "/", leaving out empty parts; each part becomes an element.
+  const UniString rest = path.SubString(mountLength + 1, -1);
+  const unsigned short* units = rest.GetBytes();
+  const int length = rest.Length();
+  std::vector<UniString> elements;
+  int start = 0;
+  for (int i = 0; i <= length; ++i) {
+    if (i < length && units[i] != '/') continue;
+    if (i > start) elements.push_back(NativeToElement(UniString(units + start, i - start)));
+    start = i + 1;
+  }
+  if (elements.empty() && mountLength == 0) trace.Output(dlInfo, "Path is empty, defaulting to root.");
+  else trace.Output(dlInfo, UniString("Path list has ") + UniString(static_cast<long>(elements.size())) + " items");
+  out->Add(UniString("Volumes"));
+  out->Add(EncodeSlashes(volume->name));
+  for (const UniString& element : elements) out->Add(element);
+}
+
+bool XFileSpec::Set(FSRef* ref) {
+  m_ustrErrorString.Clear();
+  ClearPathStrings();
+  if (!MakeEmptyPathList()) return false;
+  ParseFSRef(ref, m_ulstPathList.get());
+  if (m_ustrErrorString.IsNotEmpty()) {
+    DropPathList();
+    return false;
+  }
+  return true;
+}
+
+bool XFileSpec::GetFSRef(FSRef* ref, bool full) {
+  bool isFolder = false, isFile = false;
+  if (!IsValid(&isFolder, &isFile, true)) return false;
+  const UniString path = full ? ((isFolder || isFile) ? GetPath(psPosix, true) : UniString())
+                              : GetPath(psPosix, false);
+  if (path.IsEmpty()) return false;
+  std::string native;
+  if (PosixPath::Probe(path, nullptr) != 0 || !PosixPath::ToNative(path, &native)) return false;
+  if (ref) ref->path = native;
+  return true;
+}
+
+void XFileSpec::GetUserPath(UniStringList* out) {
+  m_ustrErrorString.Clear();
+  if (!out) return;
+  out->Clear();
+  std::string home;
+  if (FilePlatform::ResolveFolder(FilePlatform::kHomeFolder, &home) != 0) {
+    m_ustrErrorString = "Could not get User Folder.";
+    return;
+  }
+  FSRef ref{home};
+  ParseFSRef(&ref, out);
+  if (m_ustrErrorString.IsNotEmpty()) out->Clear();
+}
+
+// ------------------------------------------------------------------ system folders
+
+bool XFileSpec::FindSysFolder(enumSysFolder folder) {
+  clsFuncDebug trace("XFileSpec::FindSysFolder", dlFull);
+  m_ustrErrorString.Clear();
+  bool ok = false;
+  if (folder < sfSystem || folder > sfTemporaryItems) {
+    m_ustrErrorString = "Unknown System Folder Type.";
+  } else {
+    std::string native;
+    const long err = FilePlatform::ResolveFolder(folder, &native);
+    if (err != 0) {
+      m_ustrErrorString = UniString("Error getting System Folder: ") + GetMacError(err);
+    } else {
+      FSRef ref{native};
+      ok = Set(&ref);
+    }
+  }
+  if (m_ustrErrorString.IsNotEmpty())
+    trace.Output(dlError, m_ustrErrorString);
+  else
+    trace.Output(dlResult, GetPath(psInternal, true));
+  return ok;
+}
+
+UniString XFileSpec::GetMacError(long err) {
+  UniString text(err);
+  for (const stcMacErrorText& entry : kMacErrorTexts)
+    if (entry.err == err) return text + entry.text;
+  return text;
+}
+
+// ------------------------------------------------------------------ locations
+
+bool My_GetPluginLocationX(XFileSpec* out) {
+  if (!out) return false;
+  out->Clear();
+  // The file that holds this code: the plug-in module (or, when the file
+  // layer is linked into a program, that program).
+  std::string native;
+  Dl_info info;
+  if (dladdr(reinterpret_cast<void*>(&My_GetPluginLocationX), &info) != 0 && info.dli_fname &&
+      info.dli_fname[0] != 0) {
+    char* resolved = realpath(info.dli_fname, nullptr);
+    if (resolved) {
+      native = resolved;
+      std::free(resolved);
+    }
+  }
+  if (native.empty()) native = ExecutablePath();
+  if (native.empty()) return false;
+  return SetLocationFromNative(out, native, "My_GetPluginLocationX: ");
+}
+
+bool My_GetAppLocationX(XFileSpec* out) {
+  if (!out) return false;
+  out->Clear();
+  const std::string native = ExecutablePath();
+  if (native.empty()) return false;
+  return SetLocationFromNative(out, native, "My_GetAppLocationX: ");
+}

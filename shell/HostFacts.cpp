@@ -1,0 +1,3 @@
+#include "shell/HostFacts.h"
+
+fmx::ExternCallRecord* gFMX_ExternCallPtr = nullptr;

@@ -64,6 +64,11 @@ UniString BracketInside(const UniString& trimmed) {
 
 // ------------------------------------------------------------------ the reader
 
+// Each level of curly brackets is read by a reader of its own, one call deeper;
+// deeper nesting than any stored set uses is refused before it can exhaust the
+// stack.
+constexpr int kMaxArrayDepth = 100;
+
 class XVarReader {
  public:
   XVarReader(clsMultiVar* target, const UniStringList& lines, bool add, bool commasDelimit,
@@ -86,7 +91,7 @@ class XVarReader {
     State state;
     Move move;
   };
-  using Handler = stcStep (XVarReader::*)();
+  using Handler = stcStep (*)(XVarReader&);
   static const Handler kStates[StateCount];
 
   stcStep OnStart();
@@ -144,10 +149,11 @@ class XVarReader {
 };
 
 const XVarReader::Handler XVarReader::kStates[StateCount] = {
-    &XVarReader::OnStart,     &XVarReader::OnSkip,   &XVarReader::OnName,
-    &XVarReader::OnAfterName, &XVarReader::OnValueStart, &XVarReader::OnQuoteOpen,
-    &XVarReader::OnValue,     &XVarReader::OnQuoteClose, &XVarReader::OnBraces,
-    &XVarReader::OnEntryEnd,
+    [](XVarReader& r) { return r.OnStart(); },      [](XVarReader& r) { return r.OnSkip(); },
+    [](XVarReader& r) { return r.OnName(); },       [](XVarReader& r) { return r.OnAfterName(); },
+    [](XVarReader& r) { return r.OnValueStart(); }, [](XVarReader& r) { return r.OnQuoteOpen(); },
+    [](XVarReader& r) { return r.OnValue(); },      [](XVarReader& r) { return r.OnQuoteClose(); },
+    [](XVarReader& r) { return r.OnBraces(); },     [](XVarReader& r) { return r.OnEntryEnd(); },
 };
 
 bool XVarReader::LoadLine() {
@@ -179,7 +185,7 @@ UniString XVarReader::Run() {
   LoadLine();
   ReadNext();
   for (;;) {
-    const stcStep step = (this->*kStates[m_intState])();
+    const stcStep step = kStates[m_intState](*this);
     if (step.move == Finish) {
       // Line by line, a failed entry costs only its own line: the reading goes
       // on at the next line and answers the first error at the end.
@@ -297,7 +303,12 @@ XVarReader::stcStep XVarReader::OnBraces() {
       return Fail(head + UniString("Unnamed Variable ") + Units(m_strValue) + UniString("."));
     return Fail(head + UniString("Variable named ") + Units(m_strName) + UniString("."));
   }
-  if (m_chrCurrent == u'{') ++m_intDepth;
+  if (m_chrCurrent == u'{' && ++m_intDepth > kMaxArrayDepth) {
+    if (m_strName.empty())
+      return Fail(UniString("Curly Brackets are nested too deeply for Unnamed Variable."));
+    return Fail(UniString("Curly Brackets are nested too deeply for Variable named ") +
+                Units(m_strName) + UniString("."));
+  }
   if (m_chrCurrent == u'}') --m_intDepth;
   m_strValue.push_back(m_chrCurrent);
   if (m_intDepth == 0) return SkipThen(EntryEnd);

@@ -142,7 +142,10 @@ bool ParseDateTimeText(const Text& text, bool& hasDate, bool& hasTime, DateTime&
   int64 usec = 0;
   hasTime = ScanTime(in, usec);
   in.SkipBlanks();
-  if ((!hasDate && !hasTime) || !in.AtEnd()) {
+  // A time of day after a date stays within the day; a time alone may be a
+  // duration of any length.
+  const bool dayOverflow = hasDate && hasTime && usec >= 24LL * 3600 * kUSecPerSec;
+  if ((!hasDate && !hasTime) || !in.AtEnd() || dayOverflow) {
     out = DateTime();
     hasDate = hasTime = false;
     return false;

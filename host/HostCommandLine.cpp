@@ -1,0 +1,300 @@
+#include "host/HostCommandLine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "host/FunctionRegistry.h"
+#include "host/HostBridge.h"
+#include "host/HostCallbacks.h"
+#include "host/HostSettings.h"
+#include "host/MessageDriver.h"
+
+namespace zqvhost {
+
+namespace {
+
+const char kUsage[] =
+    "Usage:\n"
+    "  zqvhost plugin MODULE [options] [actions]\n"
+    "Options:\n"
+    "  --profile NAME        host profile: 8.0, 8.5, 10, 11 (default) or 12\n"
+    "  --app-type N          application type sent with Init (0-2 desktop, 3+ server)\n"
+    "Actions, in the order given, after Init; Shutdown follows them:\n"
+    "  --list                list the registered functions\n"
+    "  --call NAME [ARG...]  call a registered function; an ARG is text, or TYPE:VALUE\n"
+    "                        with TYPE text, number, date, time, timestamp or boolean\n"
+    "  --idle LEVEL          send Idle with a level\n"
+    "  --prefs               send DoAppPreferences\n";
+
+struct stcAction {
+  std::string kind;
+  std::vector<std::string> values;
+};
+
+bool ParseNumber(const std::string& text, long min, long max, long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  long value = std::strtol(text.c_str(), &end, 10);
+  if (*end || value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+std::string Quoted(const fmx::Text& text) {
+  std::string s = text.GetUTF8();
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Hex(fmx::uint32 value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%04X", value);
+  return buffer;
+}
+
+void ListFunctions(const clsFunctionRegistry& registry, std::ostream& out) {
+  std::vector<stcRegisteredFunction> entries = registry.List();
+  out << "Functions (" << entries.size() << "):\n";
+  for (const stcRegisteredFunction& e : entries) {
+    out << "  " << e.NameUTF8() << "  [" << e.pluginId.GetString() << " " << e.functionId
+        << "]  arguments " << e.ArgumentBounds() << "  flags " << Hex(e.flags) << "\n";
+    out << "    prototype: " << Quoted(e.prototype) << "\n";
+  }
+}
+
+}  // namespace
+
+const char* NativeTypeName(fmx::Data::DataType type) {
+  switch (type) {
+    case fmx::Data::kDTText: return "text";
+    case fmx::Data::kDTNumber: return "number";
+    case fmx::Data::kDTDate: return "date";
+    case fmx::Data::kDTTime: return "time";
+    case fmx::Data::kDTTimeStamp: return "timestamp";
+    case fmx::Data::kDTBinary: return "container";
+    case fmx::Data::kDTBoolean: return "boolean";
+    case fmx::Data::kDTInvalid: break;
+  }
+  return "empty";
+}
+
+std::string ParseCommandArgument(const std::string& argument, fmx::Data* out) {
+  if (!out) return "Output value is NULL.";
+  static const fmx::Data::DataType kTypes[] = {fmx::Data::kDTText, fmx::Data::kDTNumber,
+                                               fmx::Data::kDTDate, fmx::Data::kDTTime,
+                                               fmx::Data::kDTTimeStamp, fmx::Data::kDTBoolean};
+  fmx::Data::DataType type = fmx::Data::kDTText;
+  std::string value = argument;
+  std::size_t colon = argument.find(':');
+  if (colon != std::string::npos) {
+    std::string prefix = argument.substr(0, colon);
+    for (fmx::Data::DataType t : kTypes) {
+      if (prefix == NativeTypeName(t)) {
+        type = t;
+        value = argument.substr(colon + 1);
+      }
+    }
+  }
+  fmx::Text text;
+  text.Assign(value.c_str());
+  fmx::Data data;
+  data.SetAsText(text, fmx::Locale(), fmx::Data::kDTText);
+  bool valid = true;
+  switch (type) {
+    case fmx::Data::kDTNumber:
+    case fmx::Data::kDTBoolean: {
+      fmx::FixPt probe;
+      valid = probe.AssignText(text);
+      break;
+    }
+    case fmx::Data::kDTDate:
+      valid = data.GetAsDate().HasDate();
+      break;
+    case fmx::Data::kDTTimeStamp:
+      valid = data.GetAsTimeStamp().HasDate();
+      break;
+    case fmx::Data::kDTTime: {
+      fmx::Data probe = data;
+      probe.ConvertData(fmx::Data::kDTTimeStamp);
+      valid = !probe.GetAsText().IsEmpty();
+      break;
+    }
+    default:
+      break;
+  }
+  if (!valid) {
+    return "The argument \"" + argument + "\" is not a valid " + NativeTypeName(type) + ".";
+  }
+  data.ConvertData(type);
+  *out = data;
+  return std::string();
+}
+
+int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
+                       std::ostream& err) {
+  if (args.empty() || args[0] == "help" || args[0] == "--help") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] != "plugin" || args.size() < 2) {
+    err << "zqvhost: unknown command \"" << args[0] << "\".\n" << kUsage;
+    return 2;
+  }
+  const std::string modulePath = args[1];
+  clsHostSettings settings;
+  std::vector<stcAction> actions;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto needValue = [&](const char* what) -> const std::string* {
+      if (i + 1 >= args.size()) {
+        err << "zqvhost: " << a << " needs " << what << ".\n";
+        return nullptr;
+      }
+      return &args[++i];
+    };
+    if (a == "--profile") {
+      const std::string* v = needValue("a profile name");
+      if (!v) return 2;
+      std::string error = settings.ApplyProfile(*v);
+      if (!error.empty()) {
+        err << "zqvhost: " << error << "\n";
+        return 2;
+      }
+    } else if (a == "--app-type") {
+      const std::string* v = needValue("a number");
+      long n;
+      if (!v || !ParseNumber(*v, 0, 255, &n)) {
+        if (v) err << "zqvhost: --app-type takes a number from 0 to 255.\n";
+        return 2;
+      }
+      settings.appType = static_cast<std::uint8_t>(n);
+    } else if (a == "--list" || a == "--prefs") {
+      actions.push_back({a, {}});
+    } else if (a == "--idle") {
+      const std::string* v = needValue("a level");
+      long n;
+      if (!v || !ParseNumber(*v, 0, 255, &n)) {
+        if (v) err << "zqvhost: --idle takes a level from 0 to 255.\n";
+        return 2;
+      }
+      actions.push_back({a, {*v}});
+    } else if (a == "--call") {
+      const std::string* v = needValue("a function name");
+      if (!v) return 2;
+      stcAction call{a, {*v}};
+      while (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) {
+        call.values.push_back(args[++i]);
+      }
+      actions.push_back(call);
+    } else {
+      err << "zqvhost: unknown option \"" << a << "\".\n" << kUsage;
+      return 2;
+    }
+  }
+
+  clsFunctionRegistry registry;
+  clsHostBridge bridge(registry);
+  clsMessageDriver driver(settings, registry);
+  std::string error = driver.Load(modulePath);
+  if (!error.empty()) {
+    err << "zqvhost: " << error << "\n";
+    return 1;
+  }
+  out << "Module: " << modulePath << "\n";
+  static const struct {
+    fmx::uint32 id;
+    const char* label;
+  } kStrings[] = {{kStringID_Name, "Name"},
+                  {kStringID_Configuration, "Configuration"},
+                  {kStringID_Options, "Options"}};
+  int status = 0;
+  for (const auto& s : kStrings) {
+    fmx::Text text;
+    error = driver.GetString(s.id, &text);
+    out << s.label << " (" << s.id << "): " << text.GetUTF8() << "\n";
+    if (!error.empty()) {
+      err << "zqvhost: GetString " << s.id << ": " << error << "\n";
+      status = 1;
+    }
+  }
+
+  fmx::int32 answer = 0;
+  error = driver.Init(&answer);
+  out << "Init: " << answer << " (API " << settings.apiVersion << ", application type "
+      << static_cast<int>(settings.appType) << ", \"" << settings.versionText << "\")\n";
+  if (!error.empty()) err << "zqvhost: Init: " << error << "\n";
+  if (driver.State() != kPluginState_Running) {
+    out << "The plug-in refused to load and is not kept.\n";
+    if (driver.LeftoverFunctions()) {
+      err << "zqvhost: the plug-in left " << driver.LeftoverFunctions()
+          << " function(s) registered; they were removed.\n";
+    }
+    return 1;
+  }
+
+  for (const stcAction& action : actions) {
+    if (action.kind == "--list") {
+      ListFunctions(registry, out);
+    } else if (action.kind == "--idle") {
+      error = driver.Idle(static_cast<fmx::uint8>(std::stoi(action.values[0])));
+      out << "Idle " << action.values[0] << "\n";
+    } else if (action.kind == "--prefs") {
+      error = driver.DoAppPreferences();
+      out << "DoAppPreferences\n";
+    } else if (action.kind == "--call") {
+      const std::string& name = action.values[0];
+      fmx::DataVect arguments;
+      error.clear();
+      for (std::size_t i = 1; i < action.values.size() && error.empty(); ++i) {
+        fmx::Data value;
+        error = ParseCommandArgument(action.values[i], &value);
+        arguments.PushBack(value);
+      }
+      if (error.empty()) {
+        fmx::ExprEnv environment;
+        clsHostCallbacks::AttachCurrentEnvironment(environment);
+        fmx::Data result;
+        fmx::errcode code = registry.Call(name, environment, arguments, result);
+        out << "Call " << name << ": ";
+        if (code) {
+          out << "error " << code << "\n";
+          status = 1;
+        } else {
+          out << NativeTypeName(result.GetNativeType()) << " " << Quoted(result.GetAsText())
+              << "\n";
+        }
+      }
+    }
+    if (!error.empty()) {
+      err << "zqvhost: " << action.kind << ": " << error << "\n";
+      status = 1;
+    }
+  }
+
+  error = driver.Shutdown();
+  out << "Shutdown\n";
+  if (!error.empty()) {
+    err << "zqvhost: Shutdown: " << error << "\n";
+    status = 1;
+  }
+  if (driver.LeftoverFunctions()) {
+    err << "zqvhost: the plug-in left " << driver.LeftoverFunctions()
+        << " function(s) registered at shutdown; they were removed.\n";
+  }
+  return status;
+}
+
+}  // namespace zqvhost

@@ -1,0 +1,36 @@
+// Answers of the host's SQL: result cells and their text forms.
+//
+// A select answers rows of cells. As one text (the plain SQL call) the values
+// of a row are joined by the caller's column separator and the rows by the
+// caller's row separator, with nothing after the last; as rows of values
+// (the file SQL call) every cell keeps its type. Numbers are written plain
+// ("17", "2.5"), dates "YYYY-MM-DD", times "HH:MM:SS", time stamps
+// "YYYY-MM-DD HH:MM:SS", and an empty value is an empty text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/SqlAst.h"
+
+struct stcSqlCell {
+  enumSqlType type = enumSqlType::Text;
+  std::string text;  // the value's text form as described above; empty when empty
+};
+
+struct stcSqlResult {
+  std::vector<std::vector<stcSqlCell>> rows;
+  long long changes = 0;  // records inserted or updated by a write
+
+  // The whole answer as one text in UTF-16, joined with the caller's separators.
+  std::u16string Join(char16_t columnSeparator, char16_t rowSeparator) const;
+};
+
+// A number written plain: no exponent, no trailing zeros, no decimal point
+// for whole numbers, the shortest digits that read back as the same number.
+std::string SqlFormatNumber(double value);
+
+// UTF-8 and UTF-16 conversion of the texts that cross the host's interface.
+// Invalid sequences become U+FFFD.
+std::u16string SqlUtf8ToUtf16(const std::string& text);
+std::string SqlUtf16ToUtf8(const std::u16string& text);

@@ -1,0 +1,576 @@
+#include "host/SqlExecutor.h"
+
+#include <cmath>
+#include <map>
+
+#include "host/SqlLexer.h"
+#include "host/SqlParser.h"
+#include "host/SqlTranslator.h"
+
+namespace {
+
+const char* const kSystemTables = "FileMaker_Tables";
+const char* const kSystemFields = "FileMaker_Fields";
+const char* const kRecordIdColumn = "zqv_rid";
+const size_t kCacheSize = 64;
+
+// The system tables, as views over the catalogue in the connection's
+// temporary schema (the file itself is not changed). Host order: occurrences
+// and fields in the order they were made.
+const char* const kSystemViews =
+    "CREATE TEMP VIEW IF NOT EXISTS zqv_system_tables AS "
+    "SELECT o.name AS \"TableName\" FROM main.zqv_occurrences AS o ORDER BY o.id;"
+    "CREATE TEMP VIEW IF NOT EXISTS zqv_system_fields AS "
+    "SELECT o.name AS \"TableName\", f.name AS \"FieldName\", "
+    "(CASE WHEN f.global <> 0 THEN 'global ' ELSE '' END) || "
+    "(CASE f.data_type WHEN 2 THEN 'decimal' WHEN 3 THEN 'date' WHEN 4 THEN 'time' "
+    "WHEN 5 THEN 'timestamp' WHEN 6 THEN 'binary' ELSE 'varchar' END) AS \"FieldType\", "
+    "(CASE f.kind WHEN 1 THEN 'Calculated' WHEN 2 THEN 'Summary' ELSE 'Normal' END) AS \"FieldClass\" "
+    "FROM main.zqv_occurrences AS o JOIN main.zqv_fields AS f ON f.base_table_id = o.base_table_id "
+    "ORDER BY o.id, f.id;";
+
+enumSqlType SqlTypeOf(enumValueType type) {
+  switch (type) {
+    case kValueText: return enumSqlType::Text;
+    case kValueNumber: return enumSqlType::Number;
+    case kValueDate: return enumSqlType::Date;
+    case kValueTime: return enumSqlType::Time;
+    case kValueTimestamp: return enumSqlType::Timestamp;
+    case kValueContainer: return enumSqlType::Container;
+  }
+  return enumSqlType::Text;
+}
+
+enumValueType ValueTypeOf(enumSqlType type) {
+  switch (type) {
+    case enumSqlType::Text: return kValueText;
+    case enumSqlType::Number: return kValueNumber;
+    case enumSqlType::Date: return kValueDate;
+    case enumSqlType::Time: return kValueTime;
+    case enumSqlType::Timestamp: return kValueTimestamp;
+    case enumSqlType::Container: return kValueContainer;
+  }
+  return kValueText;
+}
+
+// A container answers its file name: the text before the zero byte of a blob.
+std::string ContainerName(const std::string& sql) {
+  return "(CASE WHEN typeof(" + sql + ") = 'blob' THEN CAST(substr(" + sql + ", 1, instr(" + sql +
+         ", x'00') - 1) AS TEXT) ELSE " + sql + " END)";
+}
+
+stcSqlError DbError(const std::string& text) { return stcSqlError::Make(kSqlErrInvalid, "Database error: " + text); }
+
+stcSqlConst CellToConst(const stcSqlCell& cell) {
+  if (cell.text.empty()) return stcSqlConst::Empty(cell.type);
+  if (cell.type == enumSqlType::Number) {
+    double n = 0;
+    SqlParseNumber(cell.text, n);
+    return stcSqlConst::Number(n);
+  }
+  stcSqlConst c = stcSqlConst::Text(cell.text);
+  c.type = cell.type;
+  return c;
+}
+
+clsHostValue ToHostValue(const stcSqlConst& c) {
+  const enumValueType type = ValueTypeOf(c.type);
+  if (c.empty) return clsHostValue::Empty(type);
+  switch (c.type) {
+    case enumSqlType::Text: return clsHostValue::Text(c.text);
+    case enumSqlType::Number: return clsHostValue::Number(c.number);
+    case enumSqlType::Container: return clsHostValue::Container(c.text, std::string());
+    default: return clsHostValue::Text(c.text).ConvertTo(type);
+  }
+}
+
+void Bind(XSqliteStmt& stmt, int index, const stcSqlConst& value) {
+  if (value.type == enumSqlType::Text) {
+    stmt.BindText(index, value.text);
+  } else if (value.empty) {
+    stmt.BindNull(index);
+  } else if (value.type == enumSqlType::Number) {
+    if (value.number == std::trunc(value.number) && std::fabs(value.number) < 9e15) {
+      stmt.BindInt(index, static_cast<int64_t>(value.number));
+    } else {
+      stmt.BindDouble(index, value.number);
+    }
+  } else {
+    stmt.BindText(index, value.text);
+  }
+}
+
+// SQLite's storage classes.
+const int kSqliteInteger = 1;
+const int kSqliteFloat = 2;
+
+stcSqlCell ReadCell(const XSqliteStmt& stmt, int col, enumSqlType type) {
+  stcSqlCell cell;
+  cell.type = type;
+  if (stmt.ColumnIsNull(col)) return cell;
+  const int storage = stmt.ColumnType(col);
+  if (storage == kSqliteInteger) {
+    cell.text = std::to_string(stmt.ColumnInt(col));
+  } else if (storage == kSqliteFloat) {
+    cell.text = SqlNumberText(stmt.ColumnDouble(col));
+  } else {
+    cell.text = stmt.ColumnText(col);
+    double n = 0;
+    if (type == enumSqlType::Number && SqlParseNumber(cell.text, n)) cell.text = SqlNumberText(n);
+  }
+  return cell;
+}
+
+}  // namespace
+
+// ---- The schema seen by the translator: the catalogue and the system tables ----
+
+class clsSqlExecutor::clsSchema : public XSqlSchema {
+ public:
+  explicit clsSchema(clsDatabaseFile& file) : m_file(file) {
+    m_tables.name = kSystemTables;
+    m_tables.system = true;
+    m_tables.source = "temp.zqv_system_tables";
+    AddSystemField(m_tables, "TableName");
+    m_fields.name = kSystemFields;
+    m_fields.system = true;
+    m_fields.source = "temp.zqv_system_fields";
+    for (const char* name : {"TableName", "FieldName", "FieldType", "FieldClass"}) AddSystemField(m_fields, name);
+  }
+
+  // Tables are described afresh for every statement: the catalogue may have
+  // changed in between.
+  void Reset() { m_described.clear(); }
+
+  const stcSqlTable* FindTable(const std::string& name) override {
+    if (SqlEqualsNoCase(name, kSystemTables)) return &m_tables;
+    if (SqlEqualsNoCase(name, kSystemFields)) return &m_fields;
+    const stcOccurrence* occurrence = m_file.Catalogue().FindOccurrence(name);
+    if (!occurrence) return nullptr;
+    auto found = m_described.find(occurrence->id);
+    if (found != m_described.end()) return &found->second;
+    const stcBaseTable* base = m_file.Catalogue().BaseTableOf(*occurrence);
+    if (!base) return nullptr;
+    stcSqlTable& table = m_described[occurrence->id];
+    table.name = occurrence->name;
+    table.occurrenceId = occurrence->id;
+    table.baseTableId = base->id;
+    table.source = base->dataTable;
+    table.idColumn = kRecordIdColumn;
+    table.fields.reserve(base->fields.size());
+    for (const auto& f : base->fields) {
+      stcSqlField field;
+      field.id = f.id;
+      field.name = f.name;
+      field.type = SqlTypeOf(f.type);
+      field.kind = f.kind == kFieldCalculation ? enumSqlFieldKind::Calculation
+                   : f.kind == kFieldSummary   ? enumSqlFieldKind::Summary
+                                               : enumSqlFieldKind::Normal;
+      field.global = f.global;
+      field.column = ColumnOf(*base, f);
+      table.fields.push_back(std::move(field));
+    }
+    return &table;
+  }
+
+ private:
+  static void AddSystemField(stcSqlTable& table, const char* name) {
+    stcSqlField f;
+    f.name = name;
+    f.column = "{t}.\"" + std::string(name) + "\"";
+    table.fields.push_back(f);
+  }
+
+  // How SQLite reads a field within its record: its column, or the table's
+  // one value of a global field. Fields that keep no value (calculations not
+  // stored, summaries) have none.
+  static std::string ColumnOf(const stcBaseTable& base, const stcField& f) {
+    std::string sql;
+    if (f.global) {
+      sql = "(SELECT value FROM main.zqv_globals WHERE base_table_id = " + std::to_string(base.id) +
+            " AND field_id = " + std::to_string(f.id) + ")";
+    } else if (f.kind == kFieldNormal || (f.kind == kFieldCalculation && f.stored)) {
+      sql = "{t}." + XSqliteDb::QuoteName(f.column);
+    } else {
+      return std::string();
+    }
+    return f.type == kValueContainer ? ContainerName(sql) : sql;
+  }
+
+  clsDatabaseFile& m_file;
+  stcSqlTable m_tables;
+  stcSqlTable m_fields;
+  std::map<long, stcSqlTable> m_described;
+};
+
+// ---- Prepared statements ----
+
+struct clsSqlExecutor::stcCachedStmt {
+  std::string sql;
+  std::unique_ptr<XSqliteStmt> stmt;
+  bool busy = false;
+};
+
+XSqliteStmt* clsSqlExecutor::Acquire(const std::string& sql, std::string& error, std::unique_ptr<XSqliteStmt>& own) {
+  for (auto it = m_cache.begin(); it != m_cache.end(); ++it) {
+    if (it->sql != sql) continue;
+    if (!it->busy) {
+      m_cache.splice(m_cache.begin(), m_cache, it);
+      it->busy = true;
+      return it->stmt.get();
+    }
+    break;  // in use further up the call stack: take a statement of one's own
+  }
+  auto stmt = std::make_unique<XSqliteStmt>();
+  error = m_file.Db().Prepare(sql, stmt.get());
+  if (!error.empty()) return nullptr;
+  bool cached = false;
+  for (const auto& entry : m_cache) cached = cached || entry.sql == sql;
+  if (cached) {
+    own = std::move(stmt);
+    return own.get();
+  }
+  if (m_cache.size() >= kCacheSize) {
+    for (auto it = m_cache.end(); it != m_cache.begin();) {
+      --it;
+      if (!it->busy) {
+        m_cache.erase(it);
+        break;
+      }
+    }
+  }
+  stcCachedStmt entry;
+  entry.sql = sql;
+  entry.stmt = std::move(stmt);
+  entry.busy = true;
+  m_cache.push_front(std::move(entry));
+  return m_cache.front().stmt.get();
+}
+
+void clsSqlExecutor::Release(XSqliteStmt* stmt) {
+  stmt->Reset();
+  for (auto& entry : m_cache) {
+    if (entry.stmt.get() == stmt) entry.busy = false;
+  }
+}
+
+// ---- Executor ----
+
+clsSqlExecutor::clsSqlExecutor(clsDatabaseFile& file)
+    : m_file(file), m_pipeline(file), m_schema(std::make_unique<clsSchema>(file)) {}
+
+clsSqlExecutor::~clsSqlExecutor() = default;
+
+stcSqlError clsSqlExecutor::EnsureSystemViews() {
+  if (m_viewsReady) return stcSqlError::Ok();
+  const std::string error = m_file.Db().Exec(kSystemViews);
+  if (!error.empty()) return DbError(error);
+  m_viewsReady = true;
+  return stcSqlError::Ok();
+}
+
+stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result) {
+  result = stcSqlResult();
+  stcSqlStatement st;
+  stcSqlError err = XSqlParser::Parse(sql, st);
+  if (err.Failed()) return err;
+  m_schema->Reset();
+  switch (st.kind) {
+    case enumSqlStatement::Select: return Select(st, result);
+    case enumSqlStatement::Insert: return Insert(st, result);
+    case enumSqlStatement::Update: return Update(st, result);
+    case enumSqlStatement::CreateTable: err = CreateTable(st); break;
+    case enumSqlStatement::AlterAdd: err = AlterAdd(st); break;
+    case enumSqlStatement::DropTable: err = DropTable(st); break;
+  }
+  // The texts of the statements kept so far may name what is gone now.
+  for (auto it = m_cache.begin(); it != m_cache.end();) {
+    it = it->busy ? std::next(it) : m_cache.erase(it);
+  }
+  return err;
+}
+
+stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vector<stcSqlCell>>& rows) {
+  std::string error;
+  std::unique_ptr<XSqliteStmt> own;
+  XSqliteStmt* stmt = Acquire(query.sql, error, own);
+  if (!stmt) return DbError(error);
+  struct stcRelease {
+    clsSqlExecutor& executor;
+    XSqliteStmt* stmt;
+    ~stcRelease() { executor.Release(stmt); }
+  } release{*this, stmt};
+  for (size_t i = 0; i < query.params.size(); ++i) Bind(*stmt, static_cast<int>(i + 1), query.params[i]);
+  const int columns = static_cast<int>(query.columns.size());
+  while (stmt->Step()) {
+    std::vector<stcSqlCell> row;
+    row.reserve(columns);
+    for (int c = 0; c < columns; ++c) row.push_back(ReadCell(*stmt, c, query.columns[c]));
+    rows.push_back(std::move(row));
+  }
+  if (!stmt->Error().empty()) return DbError(stmt->Error());
+  return stcSqlError::Ok();
+}
+
+stcSqlError clsSqlExecutor::Select(const stcSqlStatement& st, stcSqlResult& result) {
+  stcSqlError err = EnsureSystemViews();
+  if (err.Failed()) return err;
+  XSqlTranslator translator(*m_schema);
+  stcSqlQuery query;
+  err = translator.TranslateSelect(*st.select, query);
+  if (err.Failed()) return err;
+  err = Run(query, result.rows);
+  if (err.Failed()) result.rows.clear();
+  return err;
+}
+
+namespace {
+
+// The target table of a write: an occurrence, never a system table.
+stcSqlError WriteTarget(XSqlSchema& schema, const stcSqlName& name, const stcSqlTable*& table) {
+  table = schema.FindTable(name.text);
+  if (!table) return stcSqlError::Make(kSqlErrTableMissing, "Table \"" + name.text + "\" is missing");
+  if (table->system) return stcSqlError::Make(kSqlErrCannotModify, "Table \"" + table->name + "\" cannot be modified");
+  return stcSqlError::Ok();
+}
+
+// The fields a write names, each once, each one that takes values.
+stcSqlError WriteFields(const stcSqlTable& table, const std::vector<const stcSqlName*>& names,
+                        std::vector<const stcSqlField*>& fields) {
+  fields.clear();
+  for (const stcSqlName* name : names) {
+    const stcSqlField* field = table.FindField(name->text);
+    if (!field) {
+      if (SqlEqualsNoCase(name->text, "ROWID")) {
+        return stcSqlError::Make(kSqlErrCannotModify, "The record id cannot be modified");
+      }
+      return stcSqlError::Make(kSqlErrFieldMissing,
+                               "Field \"" + name->text + "\" is missing in table \"" + table.name + "\"");
+    }
+    if (field->kind != enumSqlFieldKind::Normal) {
+      return stcSqlError::Make(kSqlErrCannotModify, "Field \"" + field->name + "\" cannot be modified");
+    }
+    for (const stcSqlField* earlier : fields) {
+      if (earlier == field) {
+        return stcSqlError::Make(kSqlErrInvalid, "Field \"" + field->name + "\" is named twice");
+      }
+    }
+    fields.push_back(field);
+  }
+  return stcSqlError::Ok();
+}
+
+// The values of one record, converted to the types of their fields.
+stcSqlError ToFieldValues(const std::vector<const stcSqlField*>& fields, const std::vector<stcSqlConst>& values,
+                          tFieldValues& out) {
+  out.clear();
+  for (size_t i = 0; i < fields.size(); ++i) {
+    stcSqlConst converted;
+    const stcSqlError err = SqlConvert(values[i], fields[i]->type, converted);
+    if (err.Failed()) {
+      return stcSqlError::Make(err.code, err.message + " for field \"" + fields[i]->name + "\"");
+    }
+    out.emplace_back(fields[i]->id, ToHostValue(converted));
+  }
+  return stcSqlError::Ok();
+}
+
+}  // namespace
+
+stcSqlError clsSqlExecutor::Insert(const stcSqlStatement& st, stcSqlResult& result) {
+  const stcSqlInsert& ins = *st.insert;
+  const stcSqlTable* table = nullptr;
+  stcSqlError err = WriteTarget(*m_schema, ins.table, table);
+  if (err.Failed()) return err;
+  std::vector<const stcSqlName*> names;
+  for (const auto& c : ins.columns) names.push_back(&c);
+  std::vector<const stcSqlField*> fields;
+  err = WriteFields(*table, names, fields);
+  if (err.Failed()) return err;
+
+  // Every row is evaluated and converted before anything is written.
+  XSqlTranslator translator(*m_schema);
+  std::vector<tFieldValues> records;
+  for (const auto& row : ins.rows) {
+    std::vector<const stcSqlExpr*> exprs;
+    for (const auto& e : row) exprs.push_back(e.get());
+    std::vector<stcSqlConst> values;
+    stcSqlQuery query;
+    err = translator.TranslateValues(exprs, values, query);
+    if (err.Failed()) return err;
+    if (!query.sql.empty()) {
+      std::vector<std::vector<stcSqlCell>> rows;
+      err = Run(query, rows);
+      if (err.Failed()) return err;
+      for (const auto& cell : rows.at(0)) values.push_back(CellToConst(cell));
+    }
+    tFieldValues record;
+    err = ToFieldValues(fields, values, record);
+    if (err.Failed()) return err;
+    records.push_back(std::move(record));
+  }
+
+  XSqliteDb::Transaction tx(m_file.Db());
+  if (!tx.Error().empty()) return DbError(tx.Error());
+  for (const auto& record : records) {
+    err = m_pipeline.Create(table->baseTableId, record);
+    if (err.Failed()) return err;
+  }
+  const std::string error = tx.Commit();
+  if (!error.empty()) return DbError(error);
+  result.changes = static_cast<long long>(records.size());
+  return stcSqlError::Ok();
+}
+
+stcSqlError clsSqlExecutor::Update(const stcSqlStatement& st, stcSqlResult& result) {
+  const stcSqlUpdate& upd = *st.update;
+  const stcSqlTable* table = nullptr;
+  stcSqlError err = WriteTarget(*m_schema, upd.table, table);
+  if (err.Failed()) return err;
+  std::vector<const stcSqlName*> names;
+  std::vector<const stcSqlExpr*> exprs;
+  for (const auto& a : upd.assignments) {
+    names.push_back(&a.column);
+    exprs.push_back(a.value.get());
+  }
+  std::vector<const stcSqlField*> fields;
+  err = WriteFields(*table, names, fields);
+  if (err.Failed()) return err;
+
+  // The records and their new values are read before anything is written.
+  XSqlTranslator translator(*m_schema);
+  stcSqlQuery query;
+  err = translator.TranslateRows(*table, upd.where.get(), exprs, query);
+  if (err.Failed()) return err;
+  std::vector<std::vector<stcSqlCell>> rows;
+  err = Run(query, rows);
+  if (err.Failed()) return err;
+
+  std::vector<size_t> globals, locals;
+  for (size_t i = 0; i < fields.size(); ++i) (fields[i]->global ? globals : locals).push_back(i);
+  // A global field holds one value for the table: an update without condition
+  // sets it even when the table has no record yet.
+  std::vector<stcSqlConst> globalValues;
+  if (!globals.empty()) {
+    if (!rows.empty()) {
+      for (size_t i : globals) globalValues.push_back(CellToConst(rows[0][i + 1]));
+    } else if (!upd.where) {
+      std::vector<const stcSqlExpr*> globalExprs;
+      for (size_t i : globals) globalExprs.push_back(exprs[i]);
+      stcSqlQuery valuesQuery;
+      err = translator.TranslateValues(globalExprs, globalValues, valuesQuery);
+      if (err.Failed() && err.code != kSqlErrFieldMissing) return err;
+      if (!valuesQuery.sql.empty() || err.Failed()) globalValues.clear();  // the value depends on a record
+    }
+  }
+
+  std::vector<std::pair<int64_t, tFieldValues>> records;
+  std::vector<const stcSqlField*> localFields;
+  for (size_t i : locals) localFields.push_back(fields[i]);
+  if (!locals.empty()) {
+    for (const auto& row : rows) {
+      std::vector<stcSqlConst> values;
+      for (size_t i : locals) values.push_back(CellToConst(row[i + 1]));
+      tFieldValues record;
+      err = ToFieldValues(localFields, values, record);
+      if (err.Failed()) return err;
+      records.emplace_back(static_cast<int64_t>(std::stoll(row[0].text)), std::move(record));
+    }
+  }
+  tFieldValues globalRecord;
+  if (!globalValues.empty()) {
+    std::vector<const stcSqlField*> globalFields;
+    for (size_t i : globals) globalFields.push_back(fields[i]);
+    err = ToFieldValues(globalFields, globalValues, globalRecord);
+    if (err.Failed()) return err;
+  }
+
+  XSqliteDb::Transaction tx(m_file.Db());
+  if (!tx.Error().empty()) return DbError(tx.Error());
+  for (const auto& record : records) {
+    err = m_pipeline.Modify(table->baseTableId, record.first, record.second);
+    if (err.Failed()) return err;
+  }
+  if (!globalRecord.empty()) {
+    err = m_pipeline.SetGlobals(table->baseTableId, globalRecord);
+    if (err.Failed()) return err;
+  }
+  const std::string error = tx.Commit();
+  if (!error.empty()) return DbError(error);
+  result.changes = static_cast<long long>(rows.size());
+  return stcSqlError::Ok();
+}
+
+namespace {
+
+stcSqlError CheckNewName(const stcSqlName& name, const char* what) {
+  if (name.text.empty()) return stcSqlError::Make(kSqlErrNameInvalid, std::string("The ") + what + " name is empty");
+  return stcSqlError::Ok();
+}
+
+stcFieldDef FieldDefOf(const stcSqlColumnDef& column) {
+  stcFieldDef def;
+  def.name = column.name.text;
+  def.type = ValueTypeOf(column.type);
+  def.global = column.global;
+  return def;
+}
+
+}  // namespace
+
+stcSqlError clsSqlExecutor::CreateTable(const stcSqlStatement& st) {
+  const stcSqlCreateTable& cr = *st.create;
+  stcSqlError err = CheckNewName(cr.table, "table");
+  if (err.Failed()) return err;
+  const clsCatalogue& catalogue = m_file.Catalogue();
+  if (SqlEqualsNoCase(cr.table.text, kSystemTables) || SqlEqualsNoCase(cr.table.text, kSystemFields) ||
+      catalogue.FindOccurrence(cr.table.text) || catalogue.FindBaseTable(cr.table.text)) {
+    return stcSqlError::Make(kSqlErrNameExists, "Table \"" + cr.table.text + "\" already exists");
+  }
+  for (size_t i = 0; i < cr.columns.size(); ++i) {
+    err = CheckNewName(cr.columns[i].name, "field");
+    if (err.Failed()) return err;
+    for (size_t j = 0; j < i; ++j) {
+      if (SqlEqualsNoCase(cr.columns[i].name.text, cr.columns[j].name.text)) {
+        return stcSqlError::Make(kSqlErrNameExists, "Field \"" + cr.columns[i].name.text + "\" is named twice");
+      }
+    }
+  }
+  // Everything is checked: the changes themselves can only fail in SQLite.
+  long baseTableId = 0;
+  std::string error = m_file.AddTable(cr.table.text, &baseTableId);
+  if (!error.empty()) return DbError(error);
+  for (const auto& column : cr.columns) {
+    error = m_file.AddField(baseTableId, FieldDefOf(column));
+    if (!error.empty()) return DbError(error);
+  }
+  return stcSqlError::Ok();
+}
+
+stcSqlError clsSqlExecutor::AlterAdd(const stcSqlStatement& st) {
+  const stcSqlAlterAdd& al = *st.alter;
+  const stcSqlTable* table = nullptr;
+  stcSqlError err = WriteTarget(*m_schema, al.table, table);
+  if (err.Failed()) return err;
+  err = CheckNewName(al.column.name, "field");
+  if (err.Failed()) return err;
+  if (table->FindField(al.column.name.text)) {
+    return stcSqlError::Make(kSqlErrNameExists,
+                             "Field \"" + al.column.name.text + "\" already exists in table \"" + table->name + "\"");
+  }
+  const std::string error = m_file.AddField(table->baseTableId, FieldDefOf(al.column));
+  if (!error.empty()) return DbError(error);
+  return stcSqlError::Ok();
+}
+
+stcSqlError clsSqlExecutor::DropTable(const stcSqlStatement& st) {
+  const stcSqlTable* table = nullptr;
+  stcSqlError err = WriteTarget(*m_schema, st.drop->table, table);
+  if (err.Failed()) return err;
+  // Dropping a table may renew the connection: no statement of the old one may stay.
+  m_cache.clear();
+  m_viewsReady = false;
+  const std::string error = m_file.DropTable(table->baseTableId);
+  if (!error.empty()) return DbError(error);
+  return stcSqlError::Ok();
+}

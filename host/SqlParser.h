@@ -1,0 +1,17 @@
+// Parser of the host's SQL dialect: statement text to tree.
+//
+// Statements: select, insert (one or several rows), update, create table,
+// alter table ... add, drop table. Anything else is refused: delete and the
+// other statements outside the dialect with error 1223, malformed text with
+// error 5, each with a description that names the place of the fault.
+#pragma once
+
+#include <string>
+
+#include "host/SqlAst.h"
+#include "host/SqlError.h"
+
+class XSqlParser {
+ public:
+  static stcSqlError Parse(const std::string& sql, stcSqlStatement& statement);
+};

@@ -94,7 +94,7 @@ bool ReadDate(const std::string& t, size_t& i, std::string& out) {
   ++i;
   if (!ReadInt(t, i, 2, false, d)) return false;
   if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
-  char buf[16];
+  char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   out = buf;
   return true;
@@ -119,7 +119,7 @@ bool ReadTime(const std::string& t, size_t& i, bool dayTime, std::string& out) {
     }
   }
   if (dayTime && h > 23) return false;
-  char buf[32];
+  char buf[48];
   std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, m, s);
   out = buf;
   if (!fraction.empty()) out += "." + fraction;

@@ -45,7 +45,9 @@ class SqlExecutorTest : public ::testing::Test {
       int code = -1;
       const std::string answer = Run(steps[i].sql, &code);
       EXPECT_EQ(code, steps[i].code) << steps[i].sql << "\n" << answer;
-      if (steps[i].code == 0 && code == 0) EXPECT_EQ(answer, steps[i].answer) << steps[i].sql;
+      if (steps[i].code == 0 && code == 0) {
+        EXPECT_EQ(answer, steps[i].answer) << steps[i].sql;
+      }
     }
   }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <new>
 
+#include "core/DebugLog.h"
 #include "dynwin/DWLayout.h"
 #include "dynwin/DWMetrics.h"
 
@@ -183,7 +184,7 @@ void clsDWLayoutObject::MeasureSelf() {
         intWidth = w;
         intHeight = h;
       } else if (const char* text = PictureFailureText(status)) {
-        (void)text;  // written to the debug log
+        DebugOutput(dlError, UniString(text) + UniString(lngID) + UniString("; ") + ustrCaption);
       }
       break;
     }

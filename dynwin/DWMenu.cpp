@@ -45,11 +45,12 @@ std::map<int, std::unique_ptr<XDWNativeMenu>>& MenuList() {
 }
 
 // The first ID from `from` up to kDWLastMenuID that no menu uses; 0 when none.
+// The list is ordered by ID, so the first gap after `from` is the answer.
 int FirstFreeMenuID(int from) {
-  for (int id = from < 1 ? 1 : from; id <= kDWLastMenuID; ++id) {
-    if (!DWNativeMenuIDInUse(id)) return id;
-  }
-  return 0;
+  int id = from < 1 ? 1 : from;
+  const auto& list = MenuList();
+  for (auto it = list.lower_bound(id); it != list.end() && it->first == id; ++it) ++id;
+  return id <= kDWLastMenuID ? id : 0;
 }
 
 // ASCII upper-case comparison of two captions.

@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "core/DebugLog.h"
 #include "dynwin/DWLayout.h"
 #include "dynwin/DWMetrics.h"
 
@@ -237,7 +238,9 @@ TEST_F(MacLayout, SizesOfSeparatorsSlidersRadioGroupsAndPictures) {
     object.MeasureSelf();
     EXPECT_EQ(object.intWidth, c.width);
     EXPECT_EQ(object.intHeight, c.height);
-    if (c.kind == DWLO_RadioGroup) EXPECT_EQ(object.GetItem(0), UniString("No Items"));
+    if (c.kind == DWLO_RadioGroup) {
+      EXPECT_EQ(object.GetItem(0), UniString("No Items"));
+    }
   }
 
   // A radio group of n items, none wrapping, is 42 + 7 (n - 1) + 18 n high.
@@ -337,6 +340,51 @@ TEST_F(MacLayout, PicturesTakeTheirImageSizeOrNoSpace) {
   EXPECT_EQ(missing->intWidth + missing->intHeight, 0);
   // label, 16, picture 32, 16, missing picture 0, 16, label
   EXPECT_EQ(Find(4).intTop, 14 + 16 + 16 + 32 + 16 + 0 + 16);
+}
+
+// Each reason why a picture has no size is written to the debug log at level
+// Error, with the object's id and its caption.
+TEST_F(MacLayout, PictureFailuresAreLogged) {
+  struct Case {
+    enumDWPictureStatus status;
+    const char* line;  // nullptr: nothing is written
+  };
+  const Case cases[] = {
+      {DWPIC_NoBundle, "Err : Could not get Bundle Ref for (Resource) Picture Control: 7; pic.png"},
+      {DWPIC_NoResource, "Err : Could not make URL for (Resource) Picture Control: 7; pic.png"},
+      {DWPIC_CannotOpen, "Err : Could not get Data Provider for (Resource) Picture Control: 7; pic.png"},
+      {DWPIC_NotImage, "Err : Could not load Image for (Resource) Picture Control: 7; pic.png"},
+      {DWPIC_Silent, nullptr},
+  };
+  ShutdownDebug();
+  g_intDebugLevel = dlError;
+  InitDebug();
+  XDebugCaptureSink sink;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    const enumDWPictureStatus status = c.status;
+    XDWTableMetrics failing(g_udtDWMacMetricsTables, nullptr,
+                            [status](const UniString&, int, std::vector<unsigned char>&) { return status; });
+    XDWScopedMetricsProvider use(failing);
+    clsDWLayoutObject picture;
+    picture.udtType = DWLO_Picture;
+    picture.lngID = 7;
+    picture.SetFeatures(DWFeature::ShowPicture);
+    picture.SetLabel("pic.png");
+    sink.Clear();
+    picture.MeasureSelf();
+    EXPECT_EQ(picture.intWidth + picture.intHeight, 0);
+    if (!c.line) {
+      EXPECT_TRUE(sink.Lines().empty());
+      continue;
+    }
+    ASSERT_EQ(sink.Lines().size(), 1u);
+    const UniString& line = sink.Lines()[0];
+    const int blank = line.Pos(static_cast<unsigned short>(' '));
+    EXPECT_EQ(line.SubString(blank + 1, -1), UniString(c.line));
+  }
+  ShutdownDebug();
+  g_intDebugLevel = dlNone;
 }
 
 // Two pages of different sizes: both take the larger size; the pages sit at the

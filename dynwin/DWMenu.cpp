@@ -2,6 +2,7 @@
 // item syntax and the look-ups.
 #include "dynwin/DWMenu.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <new>
@@ -27,13 +28,22 @@ unsigned int XDWNativeMenu::AppendSeparator() {
 
 bool XDWNativeMenu::SetSubMenu(unsigned int position, XDWNativeMenu* subMenu) {
   if (position < 1 || position > Count()) return false;
-  m_vecEntries[position - 1].pSubMenu = subMenu;
+  stcDWNativeMenuEntry& entry = m_vecEntries[position - 1];
+  if (entry.pSubMenu && entry.pSubMenu->m_pParent == this) entry.pSubMenu->m_pParent = nullptr;
+  entry.pSubMenu = subMenu;
+  if (subMenu) subMenu->m_pParent = this;
   return true;
 }
 
 void XDWNativeMenu::DetachSubMenu(const XDWNativeMenu* subMenu) {
   for (stcDWNativeMenuEntry& entry : m_vecEntries) {
     if (entry.pSubMenu == subMenu) entry.pSubMenu = nullptr;
+  }
+}
+
+void XDWNativeMenu::DetachFromSubMenus() {
+  for (stcDWNativeMenuEntry& entry : m_vecEntries) {
+    if (entry.pSubMenu && entry.pSubMenu->m_pParent == this) entry.pSubMenu->m_pParent = nullptr;
   }
 }
 
@@ -82,8 +92,9 @@ void DWDisposeNativeMenu(int id) {
   if (it == MenuList().end()) return;
   const std::unique_ptr<XDWNativeMenu> menu = std::move(it->second);
   MenuList().erase(it);
-  // No entry of another menu keeps pointing at the disposed menu.
-  for (auto& other : MenuList()) other.second->DetachSubMenu(menu.get());
+  // Neither the entry that opened it nor the menus it opened keep pointing at it.
+  if (menu->GetParent()) menu->GetParent()->DetachSubMenu(menu.get());
+  menu->DetachFromSubMenus();
 }
 
 // --- The menu tree ---------------------------------------------------------------------
@@ -283,12 +294,10 @@ void ClearDWMenu(clsDWMenu& menu) {
 
 void ClearDWMenu(clsDynamicWindow* window) {
   auto& menus = m_udtMainDWMenu.vecSubMenus;
-  for (auto it = menus.begin(); it != menus.end();) {
-    if (it->pWindow == window) {
-      ClearDWMenu(*it);
-      it = menus.erase(it);
-    } else {
-      ++it;
-    }
+  for (clsDWMenu& menu : menus) {
+    if (menu.pWindow == window) ClearDWMenu(menu);
   }
+  menus.erase(std::remove_if(menus.begin(), menus.end(),
+                             [window](const clsDWMenu& menu) { return menu.pWindow == window; }),
+              menus.end());
 }

@@ -63,11 +63,16 @@ class XDWNativeMenu {
   unsigned int Count() const { return static_cast<unsigned int>(m_vecEntries.size()); }
   // The entry at a 1-based position (1..Count()).
   const stcDWNativeMenuEntry& Entry(unsigned int position) const { return m_vecEntries[position - 1]; }
+  // The menu whose entry opens this one; null for a top-level menu.
+  XDWNativeMenu* GetParent() const { return m_pParent; }
   // Clears every entry's reference to `subMenu` (which is being disposed of).
   void DetachSubMenu(const XDWNativeMenu* subMenu);
+  // Clears the parent link of every submenu this menu opens (it is being disposed of).
+  void DetachFromSubMenus();
 
  private:
   int m_intID;
+  XDWNativeMenu* m_pParent = nullptr;
   std::vector<stcDWNativeMenuEntry> m_vecEntries;
 };
 

@@ -198,31 +198,47 @@ TEST_F(DWMenuTest, LookupsByNativeIDAndNativeMenuSearchDepthFirst) {
 }
 
 TEST_F(DWMenuTest, WhenNoIDIsFreeSubmenusFallBackToTheirParent) {
-  bool ok = true;
-  clsDWMenu* last = nullptr;
-  for (int id = kDWFirstMenuID; id <= kDWLastMenuID; ++id) {
-    last = m_udtMainDWMenu.NewSubMenu(id, "", kWindowA, &ok);
-    ASSERT_TRUE(ok);
-  }
+  // Every ID but the last is taken.
+  for (int id = kDWFirstMenuID; id < kDWLastMenuID; ++id) ASSERT_NE(DWCreateNativeMenu(id), nullptr);
+  EXPECT_EQ(DWCreateNativeMenu(kDWFirstMenuID), nullptr);  // an ID is given out once
+  bool ok = false;
+  clsDWMenu* last = m_udtMainDWMenu.NewSubMenu(1, "", kWindowA, &ok);
+  ASSERT_TRUE(ok);
   EXPECT_EQ(last->intNativeID, kDWLastMenuID);
-  EXPECT_EQ(m_udtMainDWMenu.NewSubMenu(1, "", kWindowB, &ok), nullptr);
+  EXPECT_EQ(m_udtMainDWMenu.NewSubMenu(2, "", kWindowB, &ok), nullptr);
   EXPECT_FALSE(ok);
 
-  // The submenu "S" cannot be made under the last ID: its item goes into the menu.
+  // The submenu "S" cannot be made above the last ID: its item goes into the menu.
   UniStringList strings = Strings({"S>item;1"});
   last->AddMenuItems(&strings, true);
   EXPECT_TRUE(last->vecSubMenus.empty());
   ExpectItem(*last, 1, "item", "1");
   EXPECT_EQ(last->pNativeMenu->Count(), 1u);
+
+  for (int id = kDWFirstMenuID; id < kDWLastMenuID; ++id) DWDisposeNativeMenu(id);
 }
 
-TEST_F(DWMenuTest, ClearingASubmenuDetachesItFromItsParentsEntry) {
-  clsDWMenu& menu = Menu(3, {"S>x"}, true);
+// Disposing of a native menu leaves no pointer to it behind, whichever of a
+// parent and its submenu goes first.
+TEST_F(DWMenuTest, DisposedNativeMenusLeaveNoDanglingLinks) {
+  clsDWMenu& menu = Menu(3, {"S>T>x"}, true);
   ASSERT_EQ(menu.vecSubMenus.size(), 1u);
-  ClearDWMenu(menu.vecSubMenus[0]);
-  EXPECT_EQ(menu.vecSubMenus[0].pNativeMenu, nullptr);
-  EXPECT_EQ(menu.vecSubMenus[0].intNativeID, 0);
+  clsDWMenu& s = menu.vecSubMenus[0];
+  XDWNativeMenu* t = s.vecSubMenus[0].pNativeMenu;
+  EXPECT_EQ(t->GetParent(), s.pNativeMenu);
+  ClearDWMenu(s);
+  EXPECT_EQ(s.pNativeMenu, nullptr);
+  EXPECT_EQ(s.intNativeID, 0);
+  EXPECT_TRUE(s.vecSubMenus.empty());
   EXPECT_EQ(menu.pNativeMenu->Entry(1).pSubMenu, nullptr);
+
+  XDWNativeMenu* parent = DWCreateNativeMenu(kDWLastMenuID - 1);
+  XDWNativeMenu* child = DWCreateNativeMenu(kDWLastMenuID);
+  parent->SetSubMenu(parent->AppendItem("child"), child);
+  DWDisposeNativeMenu(kDWLastMenuID - 1);
+  EXPECT_EQ(child->GetParent(), nullptr);
+  DWDisposeNativeMenu(kDWLastMenuID);
+  EXPECT_EQ(DWGetNativeMenu(kDWLastMenuID), nullptr);
 }
 
 }  // namespace

@@ -86,8 +86,26 @@ UniString MountFolderUpper(const UniString& mountPoint) {
   return XFileSpec::EncodeSlashes(mountPoint.SubString(slash + 1, -1)).UpperCase();
 }
 
+// The trace of ParsePath. Its many Info lines are built only when the debug
+// level would write them: parsing runs for every location that is set.
+class XParseTrace {
+ public:
+  XParseTrace() : m_udtTrace("XFileSpec::ParsePath", dlFull), m_bolInfo(DebugLevelWanted(dlInfo)) {}
+  void Info(const char* text) {
+    if (m_bolInfo) m_udtTrace.Output(dlInfo, UniString(text));
+  }
+  void Info(const char* before, const UniString& text, const char* after = "") {
+    if (m_bolInfo) m_udtTrace.Output(dlInfo, UniString(before) + text + after);
+  }
+  void Output(enumDebugLevel level, const UniString& text) { m_udtTrace.Output(level, text); }
+
+ private:
+  clsFuncDebug m_udtTrace;
+  bool m_bolInfo;
+};
+
 bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& volumes,
-                       UniStringList& list, UniString* error, clsFuncDebug& trace);
+                       UniStringList& list, UniString* error, XParseTrace& trace);
 
 }  // namespace
 
@@ -160,8 +178,8 @@ UniString XFileSpec::NormalizePathDelimiters(UniString path) {
 // ------------------------------------------------------------------ parsing
 
 bool XFileSpec::ParsePath(UniString path) {
-  clsFuncDebug trace("XFileSpec::ParsePath", dlFull);
-  trace.Output(dlInfo, UniString("Attempting to parse: \"") + path + "\"");
+  XParseTrace trace;
+  trace.Info("Attempting to parse: \"", path, "\"");
   m_ustrErrorString.Clear();
   ClearPathStrings();
 
@@ -175,7 +193,7 @@ bool XFileSpec::ParsePath(UniString path) {
     if (prefix > 0) {
       m_ustrProtocol = path.Left(prefix - 1);
       path = path.SubString(prefix + 1, -1).StrSub(UniString(":/"), UniString("/"));
-      trace.Output(dlInfo, UniString("Found FM protocol:") + m_ustrProtocol);
+      trace.Info("Found FM protocol:", m_ustrProtocol);
     }
     if (path.IsEmpty()) m_ustrErrorString = "No path or file name was specified.";
   }
@@ -189,7 +207,7 @@ bool XFileSpec::ParsePath(UniString path) {
     const unsigned short first = FirstUnit(path);
     if (first != '/' && first != '~') {
       if (m_ustrProtocol.IsNotEmpty()) {
-        trace.Output(dlInfo, "Attempting to resolve relative filemaker path");
+        trace.Info("Attempting to resolve relative filemaker path");
         XFileSpec front = GetFrontDatabaseLocation();
         XFileSpec app;
         if (front.IsValid(nullptr, nullptr, true)) {
@@ -208,14 +226,13 @@ bool XFileSpec::ParsePath(UniString path) {
       }
     }
     if (StartsWith(path, "/Network/", true)) path = UniString("/") + path.SubString(9, -1);
-    trace.Output(dlInfo, UniString("Transformed path: \"") + path + "\"");
+    trace.Info("Transformed path: \"", path, "\"");
 
     volumes = GetVolumeList();
     if (!volumes || volumes->empty()) {
       m_ustrErrorString = "Could not get Volume Names.";
     } else {
-      trace.Output(dlInfo, UniString("Found ") + UniString(static_cast<long>(volumes->size())) +
-                               " Volumes (Root Volume counted twice.)");
+      trace.Info("Found ", UniString(static_cast<long>(volumes->size())), " Volumes (Root Volume counted twice.)");
       ok = MakeEmptyPathList() &&
            ParseResolvedPath(path, *volumes, *m_ulstPathList, &m_ustrErrorString, trace);
     }
@@ -236,26 +253,26 @@ namespace {
 // Steps of ParsePath after the path has been normalised and resolved: the home
 // form, the server form and the absolute form, matched against the volumes.
 bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& volumes,
-                       UniStringList& list, UniString* error, clsFuncDebug& trace) {
+                       UniStringList& list, UniString* error, XParseTrace& trace) {
   const auto addAll = [&list](const std::vector<UniString>& elements) {
     for (const auto& element : elements) list.Add(element);
   };
   const auto traceCount = [&trace](size_t count) {
-    trace.Output(dlInfo, UniString("Path list has ") + UniString(static_cast<long>(count)) + " items");
+    trace.Info("Path list has ", UniString(static_cast<long>(count)), " items");
   };
 
   const unsigned short first = FirstUnit(path);
   if (first == '~') {
-    trace.Output(dlInfo, "Path starts with '~', so it's a User Path");
+    trace.Info("Path starts with '~', so it's a User Path");
     UniString rest = path.SubString(2, -1);
     if (FirstUnit(rest) == '/') rest = rest.SubString(2, -1);
     rest = DropTrailingSlash(rest);
     if (rest.IsNotEmpty()) {
-      trace.Output(dlInfo, "Path is not empty");
+      trace.Info("Path is not empty");
       // ".." stays: it is resolved when the home folder is expanded.
       const std::vector<UniString> elements = SplitElements(rest, false);
       traceCount(elements.size());
-      trace.Output(dlInfo, "... Adding \"~\"");
+      trace.Info("... Adding \"~\"");
       addAll(elements);
     }
     list.Insert(0, UniString("~"));
@@ -263,16 +280,16 @@ bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& 
   }
 
   if (path.Length() >= 2 && first == '/' && path.GetBytes()[1] == '/') {
-    trace.Output(dlInfo, "Path starts with \"//\", so it's a UNC path");
+    trace.Info("Path starts with \"//\", so it's a UNC path");
     const UniString rest = DropTrailingSlash(path.SubString(3, -1));
     if (rest.IsEmpty()) {
       *error = "UNC Path does not appear to be complete (missing server name and share name).";
       return false;
     }
-    trace.Output(dlInfo, "Path is not empty");
+    trace.Info("Path is not empty");
     const std::vector<UniString> elements = SplitElements(rest, true);
     traceCount(elements.size());
-    trace.Output(dlInfo, "... Adding \"Network\"");
+    trace.Info("... Adding \"Network\"");
     addAll(elements);
     list.Insert(0, UniString("Network"));
     return true;
@@ -283,46 +300,46 @@ bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& 
     return false;
   }
 
-  trace.Output(dlInfo, "Path starts with '/', so it's Absolute");
+  trace.Info("Path starts with '/', so it's Absolute");
   const UniString rest = DropTrailingSlash(path.SubString(2, -1));
   const UniString rootElement = VolumeElement(volumes.front());
   if (rest.IsEmpty()) {
     list.Add(UniString("Volumes"));
     list.Add(rootElement);
-    trace.Output(dlInfo, UniString("Path is empty, must be the root drive: \"/Volumes/") + rootElement + "\"");
+    trace.Info("Path is empty, must be the root drive: \"/Volumes/", rootElement, "\"");
     return true;
   }
-  trace.Output(dlInfo, "Path is not empty");
+  trace.Info("Path is not empty");
   std::vector<UniString> elements = SplitElements(rest, true);
   traceCount(elements.size());
   if (elements.empty()) return true;  // the root itself
 
   UniString item = elements.front().UpperCase();
-  trace.Output(dlInfo, UniString("First path item: \"") + item + "\"");
+  trace.Info("First path item: \"", item, "\"");
   const bool namedVolume = item == UniString("VOLUMES");
   if (namedVolume) {
-    trace.Output(dlInfo, "... is \"Volumes\"; removing");
+    trace.Info("... is \"Volumes\"; removing");
     elements.erase(elements.begin());
     if (elements.empty()) return true;
     item = elements.front().UpperCase();
-    trace.Output(dlInfo, UniString("New first path item: \"") + item + "\"");
+    trace.Info("New first path item: \"", item, "\"");
   }
 
   bool found = false;
   for (const stcVolumeName& volume : volumes) {
     const UniString name = VolumeElement(volume);
     const UniString nameUpper = name.UpperCase();
-    trace.Output(dlInfo, UniString("... compared to \"") + nameUpper + "\"");
+    trace.Info("... compared to \"", nameUpper, "\"");
     if (item == nameUpper) {
-      trace.Output(dlInfo, "... match!");
+      trace.Info("... match!");
       found = true;
       break;
     }
     const UniString mountFolder = MountFolderUpper(volume.mountPoint);
     if (mountFolder.IsNotEmpty()) {
-      trace.Output(dlInfo, UniString("... compared to \"") + mountFolder + "\"");
+      trace.Info("... compared to \"", mountFolder, "\"");
       if (item == mountFolder) {
-        trace.Output(dlInfo, "... match!");
+        trace.Info("... match!");
         elements.front() = name;
         found = true;
         break;
@@ -335,13 +352,13 @@ bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& 
       // "/Volumes/Name/..." names a volume: when it is not mounted the location
       // stays on it (and is refused by the file operations) instead of quietly
       // becoming a folder of the root volume.
-      trace.Output(dlInfo, UniString("... Volume Not found, keeping it: \"") + elements.front() + "\"");
+      trace.Info("... Volume Not found, keeping it: \"", elements.front(), "\"");
     } else {
       list.Insert(0, rootElement);
-      trace.Output(dlInfo, UniString("... Volume Not found, adding Root Volume: \"") + rootElement + "\"");
+      trace.Info("... Volume Not found, adding Root Volume: \"", rootElement, "\"");
     }
   }
-  trace.Output(dlInfo, "... Adding \"Volumes\"");
+  trace.Info("... Adding \"Volumes\"");
   list.Insert(0, UniString("Volumes"));
   return true;
 }

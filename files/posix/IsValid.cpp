@@ -33,7 +33,7 @@ long PosixPath::Probe(const UniString& path, bool* isFolder) {
 bool XFileSpec::IsValid(bool* isFolder, bool* isFile, bool exact, bool /*noConnect*/) {
   m_ustrErrorString = "Unknown Error";
   const UniString path = GetPath(psPosix, true);
-  DebugOutput(dlInfo, UniString("XFileSpec::IsValid: Checking Full Path: ") + path);
+  if (DebugLevelWanted(dlInfo)) DebugOutput(dlInfo, UniString("XFileSpec::IsValid: Checking Full Path: ") + path);
 
   bool answer = false;
   bool folder = false;

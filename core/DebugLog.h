@@ -70,6 +70,16 @@ void DebugOutput(enumDebugLevel level, const UniString& text, bool unused = fals
 // at this moment; lets callers skip building texts that would be dropped.
 bool DebugLevelWanted(int level) noexcept;
 
+// The same for a UTF-8 literal, which is only decoded when the line is wanted.
+inline void DebugOutput(enumDebugLevel level, const char* text, bool unused = false) noexcept {
+  if (!DebugLevelWanted(level)) return;
+  try {
+    DebugOutput(level, UniString(text), unused);
+  } catch (...) {
+    // The line is lost, as every failing line is.
+  }
+}
+
 // The tag of a level ("Err : " for Error); empty for a level outside 0..5.
 UniString DebugLevelTag(int level);
 
@@ -112,7 +122,7 @@ class XDebugCaptureSink : public XDebugLogSink {
 // alive (at most 50 blanks).
 class clsFuncDebug {
  public:
-  clsFuncDebug(const UniString& name, enumDebugLevel level);
+  clsFuncDebug(UniString name, enumDebugLevel level);
   ~clsFuncDebug();
   // Logs at the lower of the given level and the object's own.
   void Output(enumDebugLevel level, const UniString& text);

@@ -2,6 +2,8 @@
 // the number of trace objects alive.
 #include "core/DebugLog.h"
 
+#include <utility>
+
 namespace {
 constexpr int kMaxIndent = 50;
 }
@@ -12,8 +14,8 @@ UniString DebugIndent() {
   return UniString::StringOfChar(' ', depth);
 }
 
-clsFuncDebug::clsFuncDebug(const UniString& name, enumDebugLevel level)
-    : m_ustrName(name), m_intLevel(level) {
+clsFuncDebug::clsFuncDebug(UniString name, enumDebugLevel level)
+    : m_ustrName(std::move(name)), m_intLevel(level) {
   if (DebugLevelWanted(m_intLevel))
     DebugOutput(m_intLevel, DebugIndent() + UniString("==>> ") + m_ustrName);
   ++g_intDebugIndent;

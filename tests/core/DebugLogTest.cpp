@@ -148,9 +148,9 @@ TEST_F(DebugLog, FailingSinkReleasesTheFlagAndTheLock) {
 TEST_F(DebugLog, LineThatCannotTakeTheLockAtOnceIsDropped) {
   g_intDebugLevel = dlError;
   ASSERT_TRUE(g_udtDebugLock->TryEnter());
-  DebugOutput(dlError, UniString("dropped"));
+  DebugOutput(dlError, "dropped");
   g_udtDebugLock->Leave();
-  DebugOutput(dlError, UniString("kept"));
+  DebugOutput(dlError, "kept");  // a literal takes the same road
   EXPECT_EQ(std::vector<std::string>{"Err : kept"}, Bodies(m_sink));
 }
 

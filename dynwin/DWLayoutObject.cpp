@@ -305,6 +305,7 @@ void clsDWLayoutObject::AddItem(const UniString& item) {
 
 void clsDWLayoutObject::AssignText(const UniStringList* list) {
   if (!EnsureList(pItems)) return;
+  if (list == pItems.get()) return;  // its own list: emptying it first would lose it
   pItems->Clear();
   if (!list) return;
   for (const UniString& line : *list) pItems->Add(line);

@@ -183,6 +183,8 @@ TEST(DWLayoutObject, ItemsAreMadeOnFirstUseAndReadSafely) {
   ASSERT_NE(combo.pItems, nullptr);
   EXPECT_EQ(combo.pItems->Count(), 2u);
   EXPECT_EQ(combo.GetItem(1), UniString("y"));
+  combo.AssignText(combo.pItems.get());
+  EXPECT_EQ(combo.pItems->Count(), 2u);
   combo.AssignText(nullptr);
   ASSERT_NE(combo.pItems, nullptr);
   EXPECT_EQ(combo.pItems->Count(), 0u);

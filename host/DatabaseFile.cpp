@@ -411,11 +411,10 @@ std::string clsDatabaseFile::DropTable(long baseTableId) {
       "DROP TABLE " + dataTable + ";");
   if (!error.empty()) return error;
   if (!(error = tx.Commit()).empty()) return error;
-  m_db.Close();  // drops the cached statements of the removed table ...
-  error = m_db.Open(Path(), false);  // ... and opens the file again
-  if (error.empty()) error = m_db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-  if (error.empty()) error = LoadCatalogue();
-  return error;
+  // The kept statements may name the removed table. The connection itself
+  // stays open: others hold prepared statements and temporary views on it.
+  m_db.ClearCached();
+  return LoadCatalogue();
 }
 
 void clsDatabaseFile::BindValue(XSqliteStmt& stmt, int index, const clsHostValue& value) {

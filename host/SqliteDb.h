@@ -88,6 +88,9 @@ class XSqliteDb {
   // it is handed out; it stays valid until Close(). Answers null on failure,
   // with the error text in *error.
   XSqliteStmt* Cached(const std::string& sql, std::string* error);
+  // Finalizes the kept statements (after a table they may name is gone); the
+  // connection and its temporary objects stay.
+  void ClearCached() { m_cache.clear(); }
 
   int64_t LastInsertRowId() const;
   int Changes() const;

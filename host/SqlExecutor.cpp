@@ -567,9 +567,6 @@ stcSqlError clsSqlExecutor::DropTable(const stcSqlStatement& st) {
   const stcSqlTable* table = nullptr;
   stcSqlError err = WriteTarget(*m_schema, st.drop->table, table);
   if (err.Failed()) return err;
-  // Dropping a table may renew the connection: no statement of the old one may stay.
-  m_cache.clear();
-  m_viewsReady = false;
   const std::string error = m_file.DropTable(table->baseTableId);
   if (!error.empty()) return DbError(error);
   return stcSqlError::Ok();

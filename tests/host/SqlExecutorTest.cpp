@@ -341,4 +341,18 @@ TEST_F(SqlExecutorTest, ValuesNeverBecomeSqlText) {
   EXPECT_EQ(Run(R"(select "Customer" from "Invoices")"), "Ada\rCharles");
 }
 
+// A table dropped by the database layer itself leaves the executor's
+// prepared statements and the system tables working.
+TEST_F(SqlExecutorTest, KeepsWorkingWhenATableIsDroppedBehindItsBack) {
+  Open(kFixtureTwoOccurrences);
+  ASSERT_EQ(Run(R"(select "Note" from "Notes")"), "First note");
+  ASSERT_EQ(Run(R"(select "TableName" from "FileMaker_Tables")"), "Invoices\rInvoice Archive\rNotes");
+  ASSERT_EQ(m_file->DropTable(m_file->Catalogue().FindOccurrence("Notes")->baseTableId), "");
+  EXPECT_EQ(Run(R"(select "TableName" from "FileMaker_Tables")"), "Invoices\rInvoice Archive");
+  EXPECT_EQ(Run(R"(select "Customer" from "Invoices" where rowid = 2)"), "Charles");
+  int code = 0;
+  Run(R"(select "Note" from "Notes")", &code);
+  EXPECT_EQ(code, 106);
+}
+
 }  // namespace

@@ -127,24 +127,11 @@ stcSqlCell ReadCell(const XSqliteStmt& stmt, int col, enumSqlType type) {
 
 class clsSqlExecutor::clsSchema : public XSqlSchema {
  public:
-  explicit clsSchema(clsDatabaseFile& file) : m_file(file) {
-    m_tables.name = kSystemTables;
-    m_tables.system = true;
-    m_tables.source = "temp.zqv_system_tables";
-    AddSystemField(m_tables, "TableName");
-    m_fields.name = kSystemFields;
-    m_fields.system = true;
-    m_fields.source = "temp.zqv_system_fields";
-    for (const char* name : {"TableName", "FieldName", "FieldType", "FieldClass"}) AddSystemField(m_fields, name);
-  }
-
-  // Tables are described afresh for every statement: the catalogue may have
-  // changed in between.
-  void Reset() { m_described.clear(); }
+  explicit clsSchema(clsDatabaseFile& file) : m_file(file) {}
 
   const stcSqlTable* FindTable(const std::string& name) override {
-    if (SqlEqualsNoCase(name, kSystemTables)) return &m_tables;
-    if (SqlEqualsNoCase(name, kSystemFields)) return &m_fields;
+    if (SqlEqualsNoCase(name, kSystemTables)) return &SystemTables();
+    if (SqlEqualsNoCase(name, kSystemFields)) return &SystemFields();
     const stcOccurrence* occurrence = m_file.Catalogue().FindOccurrence(name);
     if (!occurrence) return nullptr;
     auto found = m_described.find(occurrence->id);
@@ -181,6 +168,30 @@ class clsSqlExecutor::clsSchema : public XSqlSchema {
     table.fields.push_back(f);
   }
 
+  static const stcSqlTable& SystemTables() {
+    static const stcSqlTable table = [] {
+      stcSqlTable t;
+      t.name = kSystemTables;
+      t.system = true;
+      t.source = "temp.zqv_system_tables";
+      AddSystemField(t, "TableName");
+      return t;
+    }();
+    return table;
+  }
+
+  static const stcSqlTable& SystemFields() {
+    static const stcSqlTable table = [] {
+      stcSqlTable t;
+      t.name = kSystemFields;
+      t.system = true;
+      t.source = "temp.zqv_system_fields";
+      for (const char* name : {"TableName", "FieldName", "FieldType", "FieldClass"}) AddSystemField(t, name);
+      return t;
+    }();
+    return table;
+  }
+
   // How SQLite reads a field within its record: its column, or the table's
   // one value of a global field. Fields that keep no value (calculations not
   // stored, summaries) have none.
@@ -198,8 +209,6 @@ class clsSqlExecutor::clsSchema : public XSqlSchema {
   }
 
   clsDatabaseFile& m_file;
-  stcSqlTable m_tables;
-  stcSqlTable m_fields;
   std::map<long, stcSqlTable> m_described;
 };
 
@@ -256,8 +265,7 @@ void clsSqlExecutor::Release(XSqliteStmt* stmt) {
 
 // ---- Executor ----
 
-clsSqlExecutor::clsSqlExecutor(clsDatabaseFile& file)
-    : m_file(file), m_pipeline(file), m_schema(std::make_unique<clsSchema>(file)) {}
+clsSqlExecutor::clsSqlExecutor(clsDatabaseFile& file) : m_file(file), m_pipeline(file) {}
 
 clsSqlExecutor::~clsSqlExecutor() = default;
 
@@ -274,14 +282,16 @@ stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result
   stcSqlStatement st;
   stcSqlError err = XSqlParser::Parse(sql, st);
   if (err.Failed()) return err;
-  m_schema->Reset();
+  // Each statement describes the tables it meets afresh: a write may call a
+  // plug-in that sends SQL again, and the catalogue may change meanwhile.
+  clsSchema schema(m_file);
   switch (st.kind) {
-    case enumSqlStatement::Select: return Select(st, result);
-    case enumSqlStatement::Insert: return Insert(st, result);
-    case enumSqlStatement::Update: return Update(st, result);
+    case enumSqlStatement::Select: return Select(schema, st, result);
+    case enumSqlStatement::Insert: return Insert(schema, st, result);
+    case enumSqlStatement::Update: return Update(schema, st, result);
     case enumSqlStatement::CreateTable: err = CreateTable(st); break;
-    case enumSqlStatement::AlterAdd: err = AlterAdd(st); break;
-    case enumSqlStatement::DropTable: err = DropTable(st); break;
+    case enumSqlStatement::AlterAdd: err = AlterAdd(schema, st); break;
+    case enumSqlStatement::DropTable: err = DropTable(schema, st); break;
   }
   // The texts of the statements kept so far may name what is gone now.
   for (auto it = m_cache.begin(); it != m_cache.end();) {
@@ -312,10 +322,10 @@ stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vecto
   return stcSqlError::Ok();
 }
 
-stcSqlError clsSqlExecutor::Select(const stcSqlStatement& st, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
   stcSqlError err = EnsureSystemViews();
   if (err.Failed()) return err;
-  XSqlTranslator translator(*m_schema);
+  XSqlTranslator translator(schema);
   stcSqlQuery query;
   err = translator.TranslateSelect(*st.select, query);
   if (err.Failed()) return err;
@@ -377,10 +387,10 @@ stcSqlError ToFieldValues(const std::vector<const stcSqlField*>& fields, const s
 
 }  // namespace
 
-stcSqlError clsSqlExecutor::Insert(const stcSqlStatement& st, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
   const stcSqlInsert& ins = *st.insert;
   const stcSqlTable* table = nullptr;
-  stcSqlError err = WriteTarget(*m_schema, ins.table, table);
+  stcSqlError err = WriteTarget(schema, ins.table, table);
   if (err.Failed()) return err;
   std::vector<const stcSqlName*> names;
   for (const auto& c : ins.columns) names.push_back(&c);
@@ -389,7 +399,7 @@ stcSqlError clsSqlExecutor::Insert(const stcSqlStatement& st, stcSqlResult& resu
   if (err.Failed()) return err;
 
   // Every row is evaluated and converted before anything is written.
-  XSqlTranslator translator(*m_schema);
+  XSqlTranslator translator(schema);
   std::vector<tFieldValues> records;
   for (const auto& row : ins.rows) {
     std::vector<const stcSqlExpr*> exprs;
@@ -422,10 +432,10 @@ stcSqlError clsSqlExecutor::Insert(const stcSqlStatement& st, stcSqlResult& resu
   return stcSqlError::Ok();
 }
 
-stcSqlError clsSqlExecutor::Update(const stcSqlStatement& st, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
   const stcSqlUpdate& upd = *st.update;
   const stcSqlTable* table = nullptr;
-  stcSqlError err = WriteTarget(*m_schema, upd.table, table);
+  stcSqlError err = WriteTarget(schema, upd.table, table);
   if (err.Failed()) return err;
   std::vector<const stcSqlName*> names;
   std::vector<const stcSqlExpr*> exprs;
@@ -438,7 +448,7 @@ stcSqlError clsSqlExecutor::Update(const stcSqlStatement& st, stcSqlResult& resu
   if (err.Failed()) return err;
 
   // The records and their new values are read before anything is written.
-  XSqlTranslator translator(*m_schema);
+  XSqlTranslator translator(schema);
   stcSqlQuery query;
   err = translator.TranslateRows(*table, upd.where.get(), exprs, query);
   if (err.Failed()) return err;
@@ -547,10 +557,10 @@ stcSqlError clsSqlExecutor::CreateTable(const stcSqlStatement& st) {
   return stcSqlError::Ok();
 }
 
-stcSqlError clsSqlExecutor::AlterAdd(const stcSqlStatement& st) {
+stcSqlError clsSqlExecutor::AlterAdd(clsSchema& schema, const stcSqlStatement& st) {
   const stcSqlAlterAdd& al = *st.alter;
   const stcSqlTable* table = nullptr;
-  stcSqlError err = WriteTarget(*m_schema, al.table, table);
+  stcSqlError err = WriteTarget(schema, al.table, table);
   if (err.Failed()) return err;
   err = CheckNewName(al.column.name, "field");
   if (err.Failed()) return err;
@@ -563,9 +573,9 @@ stcSqlError clsSqlExecutor::AlterAdd(const stcSqlStatement& st) {
   return stcSqlError::Ok();
 }
 
-stcSqlError clsSqlExecutor::DropTable(const stcSqlStatement& st) {
+stcSqlError clsSqlExecutor::DropTable(clsSchema& schema, const stcSqlStatement& st) {
   const stcSqlTable* table = nullptr;
-  stcSqlError err = WriteTarget(*m_schema, st.drop->table, table);
+  stcSqlError err = WriteTarget(schema, st.drop->table, table);
   if (err.Failed()) return err;
   const std::string error = m_file.DropTable(table->baseTableId);
   if (!error.empty()) return DbError(error);

@@ -42,12 +42,12 @@ class clsSqlExecutor {
   class clsSchema;
   struct stcCachedStmt;
 
-  stcSqlError Select(const stcSqlStatement& st, stcSqlResult& result);
-  stcSqlError Insert(const stcSqlStatement& st, stcSqlResult& result);
-  stcSqlError Update(const stcSqlStatement& st, stcSqlResult& result);
+  stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
+  stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
+  stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
   stcSqlError CreateTable(const stcSqlStatement& st);
-  stcSqlError AlterAdd(const stcSqlStatement& st);
-  stcSqlError DropTable(const stcSqlStatement& st);
+  stcSqlError AlterAdd(clsSchema& schema, const stcSqlStatement& st);
+  stcSqlError DropTable(clsSchema& schema, const stcSqlStatement& st);
 
   // Runs a translated query and collects its rows as constants of the
   // query's column types.
@@ -62,7 +62,6 @@ class clsSqlExecutor {
 
   clsDatabaseFile& m_file;
   clsRecordPipeline m_pipeline;
-  std::unique_ptr<clsSchema> m_schema;
   bool m_viewsReady = false;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };

@@ -214,6 +214,9 @@ class clsTranslation {
   // Brings two operands to one type: a constant takes the other side's type;
   // two values of different types compare as texts.
   void Unify(stcPart& a, stcPart& b) {
+    // A container compares by its name, a text.
+    if (a.type == enumSqlType::Container && !a.constant) a.type = enumSqlType::Text;
+    if (b.type == enumSqlType::Container && !b.constant) b.type = enumSqlType::Text;
     if (a.type == b.type) return;
     if (b.constant) {
       Coerce(b, a.type);

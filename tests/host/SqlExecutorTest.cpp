@@ -341,6 +341,71 @@ TEST_F(SqlExecutorTest, ValuesNeverBecomeSqlText) {
   EXPECT_EQ(Run(R"(select "Customer" from "Invoices")"), "Ada\rCharles");
 }
 
+// Field kinds: globals hold one value for the table, calculations and
+// summaries take no values, auto-entered time stamps follow every write.
+TEST_F(SqlExecutorTest, FieldKindsGlobalsAndAutoEnteredTimeStamps) {
+  Open(kFixtureOneTable);
+  const stcBaseTable* contacts = m_file->Catalogue().FindBaseTable("Contacts");
+  const long photo = m_file->Catalogue().FindField(contacts->id, "Photo")->id;
+  ASSERT_EQ(m_file->SetFields(contacts->id, 2, {{photo, clsHostValue::Container("photo.png", "PNG bytes")}}), "");
+  const stcStep steps[] = {
+      {R"(select "First Name", "Born", "Alarm", "Amount", "Photo" from "Contacts")", 0,
+       "Ada,1815-12-10,07:30:00,12.5,\rCharles,,,30,photo.png"},
+      {R"(select rowid from "Contacts" where "Photo" = 'photo.png' and "Born" < date '1900-01-01' or "Alarm" = time '07:30:00')",
+       0, "1"},
+      {R"(update "Contacts" set "Full Name" = 'x')", 201, ""},
+      {R"(insert into "Contacts" ("First Name", "Total Amount") values ('Grace', 1))", 201, ""},
+      {R"(update "Contacts" set "Photo" = 'another.png' where rowid = 1)", 408, ""},
+      // A global: set by an update, read by every record, also by one made later.
+      {R"(update "Contacts" set "Greeting" = 'Hello' where rowid = 1)", 0, ""},
+      {R"(insert into "Contacts" ("First Name") values ('Grace'))", 0, ""},
+      {R"(select "First Name", "Greeting" from "Contacts")", 0, "Ada,Hello\rCharles,Hello\rGrace,Hello"},
+      {R"(select "FieldType", "FieldClass" from "FileMaker_Fields" where upper("TableName") = 'CONTACTS' and "FieldName" in ('Greeting', 'Full Name', 'Total Amount', 'Photo', 'Born', 'Alarm'))",
+       0, "date,Normal\rtime,Normal\rbinary,Normal\rvarchar,Calculated\rdecimal,Summary\rglobal varchar,Normal"},
+      // The modification time stamp follows every write unless the write sets it.
+      {R"(select rowid, "ZQV Audit Timestamp" from "Contacts")", 0,
+       "1,2024-06-15 14:05:09\r2,\r3,2024-06-15 14:05:09"},
+      {R"(update "Contacts" set "Last Name" = 'Byron', "ZQV Audit Timestamp" = timestamp '2000-01-02 03:04:05' where rowid = 2)",
+       0, ""},
+      {R"(select "Last Name", "ZQV Audit Timestamp" from "Contacts" where rowid = 2)", 0, "Byron,2000-01-02 03:04:05"},
+  };
+  RunSteps(steps, sizeof steps / sizeof steps[0]);
+
+  // An empty table: an update without condition still sets its global.
+  ASSERT_EQ(Run(R"(create table "Prefs" ("Flag" varchar global, "Name" varchar))"), "");
+  ASSERT_EQ(Run(R"(update "Prefs" set "Flag" = 'Yes')"), "");
+  ASSERT_EQ(Run(R"(update "Prefs" set "Flag" = 'No' where rowid = 1)"), "");
+  ASSERT_EQ(Run(R"(insert into "Prefs" ("Name") values ('a'))"), "");
+  EXPECT_EQ(Run(R"(select "Name", "Flag" from "Prefs")"), "a,Yes");
+}
+
+// A write may call a plug-in that sends SQL to the same file again, even the
+// same statement, before the outer one has finished.
+TEST_F(SqlExecutorTest, StatementsMayRunInsideAWrite) {
+  Open(kFixtureTwoOccurrences);
+  int calls = 0;
+  m_sql->Pipeline().SetAutoEnterCalculations(
+      [&](clsDatabaseFile&, long, int64_t recordId, bool, const std::vector<long>&) -> std::string {
+        if (++calls > 1) return "";
+        std::string seen = Run(R"(select "Customer" from "Invoices" where rowid = 1)");
+        if (Run(R"(alter table "Notes" add "Seen" varchar)") != "") return "alter failed";
+        if (Run("update \"Notes\" set \"Seen\" = '" + seen + "' where rowid = 1") != "") return "update failed";
+        return recordId == 1 ? "" : "wrong record";
+      });
+  EXPECT_EQ(Run(R"(update "Invoices" set "Customer" = 'Ada King' where rowid = 1)"), "");
+  EXPECT_EQ(calls, 2);  // the outer write and the nested one
+  EXPECT_EQ(Run(R"(select "Note", "Seen" from "Notes")"), "First note,Ada King");
+  EXPECT_EQ(Run(R"(select "Customer" from "Invoices" where rowid = 1)"), "Ada King");
+
+  // An auto-enter failure undoes the whole write.
+  m_sql->Pipeline().SetAutoEnterCalculations(
+      [](clsDatabaseFile&, long, int64_t, bool, const std::vector<long>&) -> std::string { return "refused"; });
+  int code = 0;
+  Run(R"(insert into "Invoices" ("Number") values (1), (2))", &code);
+  EXPECT_NE(code, 0);
+  EXPECT_EQ(Run(R"(select rowid from "Invoices")"), "1\r2");
+}
+
 // A table dropped by the database layer itself leaves the executor's
 // prepared statements and the system tables working.
 TEST_F(SqlExecutorTest, KeepsWorkingWhenATableIsDroppedBehindItsBack) {

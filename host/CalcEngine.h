@@ -82,7 +82,6 @@ struct stcCalcFunction {
   std::string name;
   int minArgs = 0;
   int maxArgs = 0;  // -1: any number
-  const void* key = nullptr;  // the services' own handle
 };
 
 // What the engine asks of the host beyond the file: facts about the user and
@@ -102,8 +101,8 @@ class clsCalcServices {
   virtual std::vector<std::string> IpAddresses() const;
   // An open file by name (ASCII case ignored); null when none is open.
   virtual clsDatabaseFile* FindFile(const std::string& name) const;
-  // A registered function by name (ASCII case ignored); null when none.
-  virtual const stcCalcFunction* FindFunction(const std::string& name) const;
+  // A registered function by name (ASCII case ignored); false when none.
+  virtual bool FindFunction(const std::string& name, stcCalcFunction* out) const;
   // Calls a registered function; answers its error code.
   virtual int CallFunction(const stcCalcFunction& function, const stcCalcContext& context,
                            const std::vector<clsHostValue>& arguments, clsHostValue* result);

@@ -145,8 +145,9 @@ int EvalChain(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
 }
 
 int EvalExternal(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
-  const stcCalcFunction* function = state.services->FindFunction(node.name);
-  if (!function) return kCalcErrFunction;  // unregistered since the calculation was parsed
+  stcCalcFunction function;
+  if (!state.services->FindFunction(node.name, &function))
+    return kCalcErrFunction;  // unregistered since the calculation was parsed
   std::vector<clsHostValue> args;
   args.reserve(node.children.size());
   for (const auto& child : node.children) {
@@ -156,7 +157,7 @@ int EvalExternal(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out
     args.push_back(std::move(arg.value));
   }
   clsHostValue result;
-  int error = state.services->CallFunction(*function, *state.context, args, &result);
+  int error = state.services->CallFunction(function, *state.context, args, &result);
   if (error) return error;
   out->value = std::move(result);
   out->caught = 0;
@@ -294,7 +295,7 @@ int64_t clsCalcServices::HostNow() const { return Now(); }
 std::vector<std::string> clsCalcServices::NicAddresses() const { return {}; }
 std::vector<std::string> clsCalcServices::IpAddresses() const { return {}; }
 clsDatabaseFile* clsCalcServices::FindFile(const std::string&) const { return nullptr; }
-const stcCalcFunction* clsCalcServices::FindFunction(const std::string&) const { return nullptr; }
+bool clsCalcServices::FindFunction(const std::string&, stcCalcFunction*) const { return false; }
 int clsCalcServices::CallFunction(const stcCalcFunction&, const stcCalcContext&, const std::vector<clsHostValue>&,
                                   clsHostValue*) {
   return kCalcErrFunction;

@@ -452,14 +452,14 @@ class clsCalcParser {
         if (!ParseArguments(&node->children)) return nullptr;
         return CheckCount(std::move(node), word, info->minArgs, info->maxArgs);
       }
-      if (const stcCalcFunction* function = m_services->FindFunction(word.text)) {
+      stcCalcFunction function;
+      if (m_services->FindFunction(word.text, &function)) {
         Next();
         tNode node(new stcCalcNode);
         node->kind = kNodeExternal;
-        node->name = function->name;
-        int minArgs = function->minArgs, maxArgs = function->maxArgs;
+        node->name = function.name;
         if (!ParseArguments(&node->children)) return nullptr;
-        return CheckCount(std::move(node), word, minArgs, maxArgs);
+        return CheckCount(std::move(node), word, function.minArgs, function.maxArgs);
       }
       return Fail(kCalcErrFunction, word);
     }
@@ -611,12 +611,13 @@ class clsCalcParser {
       Next();
       return Literal(clsHostValue::Number(HostNamesEqual(word.text, "TRUE") ? 1 : 0));
     }
-    if (const stcCalcFunction* function = m_services->FindFunction(word.text)) {
-      if (function->minArgs == 0) {
+    stcCalcFunction function;
+    if (m_services->FindFunction(word.text, &function)) {
+      if (function.minArgs == 0) {
         Next();
         tNode node(new stcCalcNode);
         node->kind = kNodeExternal;
-        node->name = function->name;
+        node->name = function.name;
         return node;
       }
       return Fail(kCalcErrTooFewArguments, word);

@@ -274,28 +274,49 @@ std::string clsDatabaseFile::AddOccurrence(long baseTableId, const std::string& 
   return "";
 }
 
-std::string clsDatabaseFile::AddField(long baseTableId, const stcFieldDef& def, long* fieldId) {
+std::string clsDatabaseFile::CheckFieldDef(const stcBaseTable& table, const stcFieldDef& def) const {
   std::string error = CheckName("field", def.name);
   if (!error.empty()) return error;
-  const stcBaseTable* table = Table(baseTableId, &error);
-  if (!table) return error;
-  if (m_catalogue.FindField(baseTableId, def.name))
-    return "A field named \"" + def.name + "\" already exists in table \"" + table->name + "\".";
+  if (m_catalogue.FindField(table.id, def.name))
+    return "A field named \"" + def.name + "\" already exists in table \"" + table.name + "\".";
   if (def.type < kValueText || def.type > kValueContainer) return "The field type is not valid.";
   if (def.kind == kFieldCalculation && def.formula.empty())
     return "The calculation field \"" + def.name + "\" needs a calculation.";
-  if (def.kind == kFieldSummary && !m_catalogue.FieldById(baseTableId, def.summaryFieldId))
+  if (def.kind == kFieldSummary && !m_catalogue.FieldById(table.id, def.summaryFieldId))
     return "The summary field \"" + def.name + "\" needs a field of its table to summarise.";
   if (def.autoEnter == kAutoEnterCalculation && def.autoEnterFormula.empty())
     return "The auto-enter calculation of \"" + def.name + "\" is empty.";
-  long id = table->nextFieldId;
-  if (id > kMaxFieldId) return "Table \"" + table->name + "\" has no field ids left.";
+  return "";
+}
 
-  stcField field;
-  static_cast<stcFieldDef&>(field) = def;
-  field.id = id;
-  field.baseTableId = baseTableId;
-  field.column = "f" + std::to_string(id);
+std::string clsDatabaseFile::AddField(long baseTableId, const stcFieldDef& def, long* fieldId) {
+  std::vector<long> ids;
+  std::string error = AddFields(baseTableId, {def}, &ids);
+  if (error.empty() && fieldId) *fieldId = ids.front();
+  return error;
+}
+
+std::string clsDatabaseFile::AddFields(long baseTableId, const std::vector<stcFieldDef>& defs,
+                                       std::vector<long>* fieldIds) {
+  std::string error;
+  const stcBaseTable* table = Table(baseTableId, &error);
+  if (!table) return error;
+  if (defs.empty()) return "";
+  std::vector<stcField> fields;
+  long id = table->nextFieldId;
+  for (const stcFieldDef& def : defs) {
+    if (!(error = CheckFieldDef(*table, def)).empty()) return error;
+    for (const stcField& earlier : fields)
+      if (HostNamesEqual(earlier.name, def.name))
+        return "A field named \"" + def.name + "\" already exists in table \"" + table->name + "\".";
+    if (id > kMaxFieldId) return "Table \"" + table->name + "\" has no field ids left.";
+    stcField field;
+    static_cast<stcFieldDef&>(field) = def;
+    field.id = id++;
+    field.baseTableId = baseTableId;
+    field.column = "f" + std::to_string(field.id);
+    fields.push_back(std::move(field));
+  }
 
   XSqliteDb::Transaction tx(m_db);
   if (!tx.Error().empty()) return tx.Error();
@@ -305,39 +326,81 @@ std::string clsDatabaseFile::AddField(long baseTableId, const stcFieldDef& def, 
       " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       &error);
   if (!stmt) return error;
-  stmt->BindInt(1, baseTableId);
-  stmt->BindInt(2, id);
-  stmt->BindText(3, field.name);
-  stmt->BindInt(4, field.type);
-  stmt->BindInt(5, field.kind);
-  stmt->BindInt(6, field.global ? 1 : 0);
-  stmt->BindInt(7, field.stored ? 1 : 0);
-  stmt->BindText(8, field.formula);
-  stmt->BindInt(9, field.summaryOp);
-  stmt->BindInt(10, field.summaryFieldId);
-  stmt->BindInt(11, field.autoEnter);
-  stmt->BindText(12, field.autoEnterFormula);
-  stmt->BindInt(13, field.autoEnterReplace ? 1 : 0);
-  error = stmt->Run();
+  for (const stcField& field : fields) {
+    stmt->Reset();
+    stmt->BindInt(1, baseTableId);
+    stmt->BindInt(2, field.id);
+    stmt->BindText(3, field.name);
+    stmt->BindInt(4, field.type);
+    stmt->BindInt(5, field.kind);
+    stmt->BindInt(6, field.global ? 1 : 0);
+    stmt->BindInt(7, field.stored ? 1 : 0);
+    stmt->BindText(8, field.formula);
+    stmt->BindInt(9, field.summaryOp);
+    stmt->BindInt(10, field.summaryFieldId);
+    stmt->BindInt(11, field.autoEnter);
+    stmt->BindText(12, field.autoEnterFormula);
+    stmt->BindInt(13, field.autoEnterReplace ? 1 : 0);
+    if (!(error = stmt->Run()).empty()) return error;
+  }
   stmt->Reset();
-  if (!error.empty()) return error;
   stmt = m_db.Cached("UPDATE zqv_base_tables SET next_field_id=? WHERE id=?", &error);
   if (!stmt) return error;
-  stmt->BindInt(1, id + 1);
+  stmt->BindInt(1, id);
   stmt->BindInt(2, baseTableId);
   error = stmt->Run();
   stmt->Reset();
   if (!error.empty()) return error;
-  error = m_db.Exec("ALTER TABLE " + table->dataTable + " ADD COLUMN " + field.column + " " +
-                    ColumnDeclaration(field.type));
-  if (!error.empty()) return error;
+
+  // Every schema change makes SQLite read the whole schema again, so an empty
+  // table is made anew with all its columns in one go; the record counter of
+  // the table is carried over, so that record ids are still never reused.
+  bool empty = false;
+  {
+    XSqliteStmt probe;
+    if (!(error = m_db.Prepare("SELECT 1 FROM " + table->dataTable + " LIMIT 1", &probe)).empty()) return error;
+    empty = !probe.Step();
+    if (!probe.Error().empty()) return probe.Error();
+  }
+  if (empty && fields.size() > 1) {
+    std::string columns = "zqv_rid INTEGER PRIMARY KEY AUTOINCREMENT";
+    for (const stcField& f : table->fields) columns += ", " + f.column + " " + ColumnDeclaration(f.type);
+    for (const stcField& f : fields) columns += ", " + f.column + " " + ColumnDeclaration(f.type);
+    int64_t sequence = -1;
+    {
+      XSqliteStmt seq;
+      if (m_db.Prepare("SELECT seq FROM sqlite_sequence WHERE name=?", &seq).empty()) {
+        seq.BindText(1, table->dataTable);
+        if (seq.Step()) sequence = seq.ColumnInt(0);
+      }
+    }
+    m_db.ClearCached();
+    error = m_db.Exec("DROP TABLE " + table->dataTable + "; CREATE TABLE " + table->dataTable + "(" + columns + ")");
+    if (!error.empty()) return error;
+    if (sequence >= 0) {
+      XSqliteStmt seq;
+      if (!(error = m_db.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES(?, ?)", &seq)).empty()) return error;
+      seq.BindText(1, table->dataTable);
+      seq.BindInt(2, sequence);
+      if (!(error = seq.Run()).empty()) return error;
+    }
+  } else {
+    for (const stcField& f : fields) {
+      error = m_db.Exec("ALTER TABLE " + table->dataTable + " ADD COLUMN " + f.column + " " +
+                        ColumnDeclaration(f.type));
+      if (!error.empty()) return error;
+    }
+  }
   if (!(error = tx.Commit()).empty()) return error;
 
   stcBaseTable* mutableTable = m_catalogue.MutableBaseTable(baseTableId);
-  mutableTable->nextFieldId = id + 1;
-  mutableTable->fields.push_back(std::move(field));
-  mutableTable->fieldIndex[HostAsciiUpper(def.name)] = mutableTable->fields.size() - 1;
-  if (fieldId) *fieldId = id;
+  mutableTable->nextFieldId = id;
+  if (fieldIds) fieldIds->clear();
+  for (stcField& field : fields) {
+    if (fieldIds) fieldIds->push_back(field.id);
+    mutableTable->fieldIndex[HostAsciiUpper(field.name)] = mutableTable->fields.size();
+    mutableTable->fields.push_back(std::move(field));
+  }
   return "";
 }
 
@@ -396,6 +459,7 @@ std::string clsDatabaseFile::DropTable(long baseTableId) {
   const stcBaseTable* table = Table(baseTableId, &error);
   if (!table) return error;
   std::string dataTable = table->dataTable;
+  m_db.ClearCached();
   XSqliteDb::Transaction tx(m_db);
   if (!tx.Error().empty()) return tx.Error();
   std::string id = std::to_string(baseTableId);

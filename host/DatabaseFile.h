@@ -78,6 +78,10 @@ class clsDatabaseFile {
   // A further occurrence of a base table.
   std::string AddOccurrence(long baseTableId, const std::string& name, long* occurrenceId = nullptr);
   std::string AddField(long baseTableId, const stcFieldDef& def, long* fieldId = nullptr);
+  // Several fields at once (all or none); much faster than one by one while
+  // the table has no records.
+  std::string AddFields(long baseTableId, const std::vector<stcFieldDef>& defs,
+                        std::vector<long>* fieldIds = nullptr);
   std::string AddLayout(const std::string& name, long occurrenceId, long* layoutId = nullptr);
   // Puts a field on a layout, shown through the occurrence (which must show the
   // field's base table).
@@ -115,6 +119,7 @@ class clsDatabaseFile {
   std::string NextId(const char* key, long first, long* id);
   const stcBaseTable* Table(long baseTableId, std::string* error) const;
   std::string WriteGlobal(long baseTableId, long fieldId, const clsHostValue& value);
+  std::string CheckFieldDef(const stcBaseTable& table, const stcFieldDef& def) const;
 
   XSqliteDb m_db;
   std::string m_name;
@@ -123,9 +128,15 @@ class clsDatabaseFile {
 
 // A short-hand for building files in code (fixtures, tests, the demo): names
 // instead of ids, and the first error kept while later calls do nothing.
+//
+// Fields are added in batches: a table's fields go into the file at the next
+// call that is not a field call (or at Ok(), Error() or the end).
 class clsFileBuilder {
  public:
   explicit clsFileBuilder(clsDatabaseFile& file) : m_file(file) {}
+  ~clsFileBuilder() { Flush(); }
+  clsFileBuilder(const clsFileBuilder&) = delete;
+  clsFileBuilder& operator=(const clsFileBuilder&) = delete;
 
   // A base table with its first occurrence; later field calls add to it.
   clsFileBuilder& Table(const std::string& name);
@@ -151,13 +162,19 @@ class clsFileBuilder {
   clsFileBuilder& Record(const std::vector<std::pair<std::string, std::string>>& values,
                          const std::string& occurrence = std::string());
 
-  const std::string& Error() const { return m_error; }
-  bool Ok() const { return m_error.empty(); }
+  const std::string& Error() {
+    Flush();
+    return m_error;
+  }
+  bool Ok() { return Error().empty(); }
 
  private:
   bool Fail(const std::string& error);
+  // Adds the fields waiting for the current table.
+  void Flush();
 
   clsDatabaseFile& m_file;
   long m_table = 0;
+  std::vector<stcFieldDef> m_pending;
   std::string m_error;
 };

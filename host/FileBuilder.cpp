@@ -5,7 +5,17 @@ bool clsFileBuilder::Fail(const std::string& error) {
   return false;
 }
 
+void clsFileBuilder::Flush() {
+  if (m_pending.empty()) return;
+  std::vector<stcFieldDef> pending;
+  pending.swap(m_pending);
+  if (!m_error.empty()) return;
+  std::string error = m_file.AddFields(m_table, pending);
+  if (!error.empty()) Fail(error);
+}
+
 clsFileBuilder& clsFileBuilder::Table(const std::string& name) {
+  Flush();
   if (!m_error.empty()) return *this;
   std::string error = m_file.AddTable(name, &m_table);
   if (!error.empty()) Fail(error);
@@ -18,8 +28,7 @@ clsFileBuilder& clsFileBuilder::Field(const stcFieldDef& def) {
     Fail("No table to add the field \"" + def.name + "\" to.");
     return *this;
   }
-  std::string error = m_file.AddField(m_table, def);
-  if (!error.empty()) Fail(error);
+  m_pending.push_back(def);
   return *this;
 }
 
@@ -50,6 +59,7 @@ clsFileBuilder& clsFileBuilder::Calculation(const std::string& name, enumValueTy
 }
 
 clsFileBuilder& clsFileBuilder::Summary(const std::string& name, enumSummaryOp op, const std::string& fieldName) {
+  Flush();
   if (!m_error.empty()) return *this;
   const stcField* source = m_file.Catalogue().FindField(m_table, fieldName);
   if (!source) {
@@ -81,6 +91,7 @@ clsFileBuilder& clsFileBuilder::AuditFields(const std::string& recordFunction) {
 }
 
 clsFileBuilder& clsFileBuilder::Occurrence(const std::string& name, const std::string& ofOccurrence) {
+  Flush();
   if (!m_error.empty()) return *this;
   const stcOccurrence* base = m_file.Catalogue().FindOccurrence(ofOccurrence);
   if (!base) {
@@ -94,6 +105,7 @@ clsFileBuilder& clsFileBuilder::Occurrence(const std::string& name, const std::s
 
 clsFileBuilder& clsFileBuilder::Layout(const std::string& name, const std::string& occurrence,
                                        const std::vector<std::string>& fields) {
+  Flush();
   if (!m_error.empty()) return *this;
   const clsCatalogue& catalogue = m_file.Catalogue();
   const stcOccurrence* own = catalogue.FindOccurrence(occurrence);
@@ -132,6 +144,7 @@ clsFileBuilder& clsFileBuilder::Layout(const std::string& name, const std::strin
 
 clsFileBuilder& clsFileBuilder::Record(const std::vector<std::pair<std::string, std::string>>& values,
                                        const std::string& occurrence) {
+  Flush();
   if (!m_error.empty()) return *this;
   long table = m_table;
   if (!occurrence.empty()) {

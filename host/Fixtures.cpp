@@ -61,9 +61,11 @@ std::string CreateFixture(enumFixture fixture, const std::string& path, std::uni
       AddInvoices(b);
       b.Occurrence("Invoice Archive", "Invoices");
       b.Table("Notes").Field("Note", kValueText);
-      b.Layout("Invoices", "Invoices", {"Number", "Customer", "Total"});
+      // Layouts named unlike the occurrences: FieldNames of an occurrence
+      // name then answers the table's fields.
+      b.Layout("Invoice List", "Invoices", {"Number", "Customer", "Total"});
       b.Layout("Archive", "Invoice Archive", {"Number", "Total", "ZQV Audit Trigger"});
-      b.Layout("Notes", "Notes", {"Note"});
+      b.Layout("Note List", "Notes", {"Note"});
       AddInvoiceRecords(b);
       b.Record({{"Note", "First note"}}, "Notes");
       break;

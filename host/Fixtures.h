@@ -4,9 +4,9 @@
 //   kFixtureOneTable            "Contacts": one audited table with fields of every
 //                               kind and type, its layout and two records.
 //   kFixtureTwoOccurrences      "Invoices" shown through two occurrences
-//                               ("Invoices", "Invoice Archive"), each with a
-//                               layout, and "Notes", a table without the audit
-//                               fields.
+//                               ("Invoices", "Invoice Archive"), and "Notes",
+//                               a table without the audit fields; the layouts
+//                               "Invoice List", "Archive" and "Note List".
 //   kFixturePortal              "Contacts" and "Invoices"; the layout "Contact
 //                               Details" shows the contact's fields and, in a
 //                               portal, fields of "Invoices".

@@ -1,0 +1,207 @@
+#include "host/HostCalc.h"
+
+#include <cmath>
+
+#include "host/HostCallbacks.h"
+
+namespace {
+const fmx::QuadChar kFileStream('F', 'I', 'L', 'E');
+
+fmx::Text Utf8Text(const std::string& s) {
+  fmx::Text text;
+  text.Assign(s.c_str(), static_cast<fmx::uint32>(s.size()), fmx::Text::kEncoding_UTF8);
+  return text;
+}
+}  // namespace
+
+std::shared_ptr<clsCalcHostContext> clsCalcHostContext::Of(const stcCalcContext& context) {
+  return std::make_shared<clsCalcHostContext>(context.file ? context.file->Name() : std::string(), context.layoutId,
+                                              context.occurrenceId, context.recordId);
+}
+
+bool clsCalcHostContext::Resolve(const clsOpenFiles& files, clsCalcServices* services, stcCalcContext* out) const {
+  clsDatabaseFile* file = files.Find(m_fileName);
+  if (!file) return false;
+  out->file = file;
+  out->layoutId = m_layoutId;
+  out->occurrenceId = m_occurrenceId;
+  out->recordId = m_recordId;
+  out->services = services;
+  return true;
+}
+
+void HostValueToData(const clsHostValue& value, fmx::Data* out) {
+  static const fmx::Data::DataType kTypes[] = {fmx::Data::kDTText,      fmx::Data::kDTText, fmx::Data::kDTNumber,
+                                               fmx::Data::kDTDate,      fmx::Data::kDTTime, fmx::Data::kDTTimeStamp,
+                                               fmx::Data::kDTBinary};
+  fmx::Data::DataType type = kTypes[value.Type()];
+  if (value.IsEmpty() && value.Type() != kValueText) {
+    out->Clear(type);
+    return;
+  }
+  switch (value.Type()) {
+    case kValueText:
+      out->SetAsText(Utf8Text(value.AsText()), fmx::Locale());
+      return;
+    case kValueNumber: {
+      fmx::FixPt number;
+      number.AssignDouble(value.AsNumber());
+      out->SetAsNumber(number);
+      return;
+    }
+    case kValueDate: {
+      fmx::DateTime date;
+      date.SetDayNumber(static_cast<fmx::int64>(value.AsNumber()));
+      out->SetAsDate(date);
+      return;
+    }
+    case kValueTime: {
+      fmx::DateTime time;
+      time.SetTimeInMicroseconds(static_cast<fmx::int64>(std::llround(value.AsNumber() * 1e6)));
+      out->SetAsTime(time);
+      return;
+    }
+    case kValueTimestamp: {
+      double seconds = value.AsNumber();
+      double days = std::floor(seconds / 86400.0);
+      fmx::DateTime stamp;
+      stamp.SetDayNumber(static_cast<fmx::int64>(days) + 1);
+      stamp.SetTimeInMicroseconds(static_cast<fmx::int64>(std::llround((seconds - days * 86400.0) * 1e6)));
+      out->SetAsTimeStamp(stamp);
+      return;
+    }
+    case kValueContainer: {
+      fmx::BinaryData streams;
+      const std::string& bytes = value.ContainerBytes();
+      if (!bytes.empty()) streams.Add(kFileStream, static_cast<fmx::uint32>(bytes.size()), bytes.data());
+      out->SetBinaryData(streams, true);
+      out->SetAsText(Utf8Text(value.AsText()), fmx::Locale(), fmx::Data::kDTBinary);
+      return;
+    }
+  }
+}
+
+clsHostValue DataToHostValue(const fmx::Data& data) {
+  switch (data.GetNativeType()) {
+    case fmx::Data::kDTInvalid:
+      return clsHostValue();
+    case fmx::Data::kDTText:
+      return clsHostValue::Text(data.GetAsText().GetUTF8());
+    case fmx::Data::kDTNumber:
+      if (data.IsEmpty()) return clsHostValue::Empty(kValueNumber);
+      return clsHostValue::Number(data.GetAsNumber().AsFloat());
+    case fmx::Data::kDTBoolean:
+      return clsHostValue::Number(data.GetAsBoolean() ? 1 : 0);
+    case fmx::Data::kDTDate: {
+      const fmx::DateTime& date = data.GetAsDate();
+      return date.HasDate() ? clsHostValue::Date(date.GetDayNumber()) : clsHostValue::Empty(kValueDate);
+    }
+    case fmx::Data::kDTTime: {
+      if (data.IsEmpty()) return clsHostValue::Empty(kValueTime);
+      return clsHostValue::Time(static_cast<double>(data.GetAsTime().GetTimeInMicroseconds()) / 1e6);
+    }
+    case fmx::Data::kDTTimeStamp: {
+      const fmx::DateTime& stamp = data.GetAsTimeStamp();
+      if (!stamp.HasDate()) return clsHostValue::Empty(kValueTimestamp);
+      return clsHostValue::Timestamp(static_cast<double>(stamp.GetDayNumber() - 1) * 86400.0 +
+                                     static_cast<double>(stamp.GetTimeInMicroseconds()) / 1e6);
+    }
+    case fmx::Data::kDTBinary: {
+      const fmx::BinaryData& streams = data.GetBinaryData();
+      std::string bytes;
+      fmx::int32 index = streams.GetIndex(kFileStream);
+      if (index < 0 && streams.GetCount() > 0) index = 0;
+      if (index >= 0) {
+        bytes.resize(streams.GetSize(index));
+        if (!bytes.empty() && streams.GetData(index, 0, static_cast<fmx::uint32>(bytes.size()), &bytes[0]) != 0)
+          bytes.clear();
+      }
+      return clsHostValue::Container(data.GetAsText().GetUTF8(), bytes);
+    }
+  }
+  return clsHostValue();
+}
+
+int64_t clsHostCalcServices::Now() const {
+  int64_t micros = m_settings.NowUnixMicros();
+  return micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000);
+}
+
+int64_t clsHostCalcServices::HostNow() const { return Now() + m_settings.hostClockOffsetSeconds; }
+
+bool clsHostCalcServices::FindFunction(const std::string& name, stcCalcFunction* out) const {
+  zqvhost::stcRegisteredFunction entry;
+  if (!m_registry.Find(name, &entry)) return false;
+  out->name = entry.NameUTF8();
+  out->minArgs = entry.minArgs;
+  out->maxArgs = entry.maxArgs;
+  return true;
+}
+
+int clsHostCalcServices::CallFunction(const stcCalcFunction& function, const stcCalcContext& context,
+                                      const std::vector<clsHostValue>& arguments, clsHostValue* result) {
+  fmx::DataVect args;
+  for (const clsHostValue& value : arguments) {
+    fmx::Data data;
+    HostValueToData(value, &data);
+    args.PushBack(data);
+  }
+  fmx::ExprEnv environment;
+  environment.SetHostContext(clsCalcHostContext::Of(context));
+  fmx::Data answer;
+  fmx::errcode code = m_registry.Call(function.name, environment, args, answer);
+  if (code) return code;
+  *result = DataToHostValue(answer);
+  return kCalcOk;
+}
+
+clsHostCalcWiring::clsHostCalcWiring(zqvhost::clsHostBridge& bridge, const zqvhost::clsHostSettings& settings,
+                                     const zqvhost::clsFunctionRegistry& registry, const clsOpenFiles& files)
+    : m_bridge(bridge), m_files(files), m_services(settings, registry, files) {
+  m_bridge.SetEvaluator([this](const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) {
+    return Evaluate(environment, expression, result);
+  });
+  zqvhost::clsHostCallbacks::SetEnvironmentProvider(
+      [this](fmx::ExprEnv& environment) { return AttachFront(environment); });
+}
+
+clsHostCalcWiring::~clsHostCalcWiring() {
+  m_bridge.SetEvaluator(nullptr);
+  zqvhost::clsHostCallbacks::SetEnvironmentProvider(nullptr);
+}
+
+bool clsHostCalcWiring::ContextOf(const fmx::ExprEnv& environment, stcCalcContext* out) {
+  auto* attached = dynamic_cast<const clsCalcHostContext*>(environment.GetHostContext().get());
+  return attached && attached->Resolve(m_files, &m_services, out);
+}
+
+fmx::errcode clsHostCalcWiring::Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression,
+                                         fmx::Data& result) {
+  result.Clear(fmx::Data::kDTText);
+  try {
+    stcCalcContext context;
+    if (!ContextOf(environment, &context)) return kCalcErrNoFile;
+    clsHostValue value;
+    int code = CalcEvaluate(expression.GetUTF8(), context, &value);
+    if (code) return static_cast<fmx::errcode>(code);
+    HostValueToData(value, &result);
+    return 0;
+  } catch (...) {
+    // Nothing may unwind into the plug-in (memory exhausted, ...).
+    result.Clear(fmx::Data::kDTText);
+    return kCalcErrGeneric;
+  }
+}
+
+fmx::errcode clsHostCalcWiring::AttachFront(fmx::ExprEnv& environment) {
+  stcCalcContext context;
+  if (m_files.FrontContext(&m_services, &context)) return kCalcErrNoFile;
+  environment.SetHostContext(clsCalcHostContext::Of(context));
+  return 0;
+}
+
+int clsHostCalcWiring::EvaluateInFront(const std::string& calculation, clsHostValue* result) {
+  stcCalcContext context;
+  if (m_files.FrontContext(&m_services, &context)) return kCalcErrNoFile;
+  return CalcEvaluate(calculation, context, result);
+}

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "host/HostConsole.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+int RunConsole(const std::vector<std::string>& args, const std::string& input, std::string* out, std::string* err) {
+  std::istringstream in(input);
+  std::ostringstream o, e;
+  int code = RunHostConsole(args, in, o, e);
+  *out = o.str();
+  *err = e.str();
+  return code;
+}
+
+}  // namespace
+
+TEST(HostConsole, EvaluatesLinesAgainstAFileWithAPlugIn) {
+  std::string path = zqvtest::MakeTempDir("console") + "/Sales.zqvdb";
+  std::string out, err;
+  ASSERT_EQ(0, RunConsole({"console", path, "--create", "portal", "--plugin", ZQV_FIXTURE_PLUGIN},
+                   "Get(FileName) & \" \" & Get(LayoutName)\n"
+                   "FieldNames(Get(FileName); Get(LayoutName))\n"
+                   "\n"
+                   ".record 2\n"
+                   "First Name & \" \" & Fixture_Add(Amount; 1)\n"
+                   ".layout Invoices\n"
+                   ".where\n"
+                   "Nope\n"
+                   ".frobnicate\n"
+                   ".quit\n"
+                   "never evaluated\n",
+                   &out, &err))
+      << err;
+  EXPECT_EQ(
+      "File \"Sales\" is open; type .help for the commands.\n"
+      "Sales Contact Details\n"
+      "First Name\nLast Name\nInvoices::Number\nInvoices::Total\nZQV Audit Trigger\n"
+      "Record 2.\n"
+      "Charles 31\n"
+      "Layout \"Invoices\".\n"
+      "File \"Sales\", layout \"Invoices\", record 1.\n"
+      "? error 102: Field is missing\n"
+      "Unknown command \".frobnicate\"; type .help for the commands.\n",
+      out);
+  EXPECT_EQ("", err);
+
+  // The file keeps what it holds; a second console opens it as it is.
+  ASSERT_EQ(0, RunConsole({"console", path}, "TableNames(Get(FileName))", &out, &err));
+  EXPECT_NE(std::string::npos, out.find("Contacts\nInvoices\n"));
+}
+
+TEST(HostConsole, RefusesWhatItCannotOpen) {
+  std::string dir = zqvtest::MakeTempDir("console-bad");
+  std::string out, err;
+  EXPECT_EQ(2, RunConsole({"console"}, "", &out, &err));
+  EXPECT_EQ(1, RunConsole({"console", dir + "/missing.zqvdb"}, "", &out, &err));
+  EXPECT_NE(std::string::npos, err.find("does not exist"));
+  EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--create", "nothing"}, "", &out, &err));
+  EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--bogus"}, "", &out, &err));
+}

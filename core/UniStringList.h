@@ -6,12 +6,15 @@
 // Besides the list operations it cuts a text into pieces (BreakApart, AddText),
 // joins the items into one text (Text) and looks up items of the form name,
 // delimiter, value (Values, IndexOfName, IndexOfValue). Reading and writing
-// text files of lines belongs to the file layer, which adds its members here.
+// text files of lines belongs to the file layer: the stream members declared
+// here are defined in files/TextFileLines.cpp, so their callers link `files`.
 #pragma once
 
 #include <vector>
 
 #include "core/UniString.h"
+
+class XStream;
 
 // The trimming BreakApart applies to each piece; any other value trims nothing.
 enum enumBreakApartTrimLineType {
@@ -89,6 +92,24 @@ class UniStringList {
   // the first line joins the last item. A text ending with a line end adds an
   // empty item; null or empty text adds nothing.
   void AddText(UniString const* text);
+
+  // Makes room for count items without adding any.
+  void Reserve(unsigned int count) { m_udtItems.reserve(count); }
+
+  // Text files of lines over any stream (defined by the file layer). Both
+  // answer an error text, empty on success.
+  //
+  // Writes the items in the charset, each but the last followed by the line
+  // ending, after a byte-order mark when one is asked for and the charset is
+  // 0 (FEFF in the units' memory order) or 1 (EF BB BF). A list without items
+  // writes nothing at all, not even the mark.
+  UniString SaveToStream(XStream* stream, int charset, bool byteOrderMark,
+                         enumLineEndingType ending) const;
+  // Replaces the items with the lines read from the start of the stream (CR,
+  // LF and CR LF end a line; a last line needs no ending). Unless ignoreMarks,
+  // a byte-order mark (or the zero bytes of UTF-16 text) decides the charset
+  // and byte order; otherwise charset and littleEndian (for charset 0) do.
+  UniString LoadFromStream(XStream* stream, bool ignoreMarks, bool littleEndian, int charset);
 
  private:
   std::vector<UniString> m_udtItems;

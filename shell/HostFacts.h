@@ -1,6 +1,9 @@
 // What the plug-in keeps of the host's calls: the call record of the call in
-// progress.
+// progress and the facts the shell stores from it. They keep their last values
+// after shutdown; nothing frees them.
 #pragma once
+
+#include <cstdint>
 
 #include "sdk/FMXCallRecord.h"
 
@@ -8,3 +11,7 @@
 // point before it dispatches a message. Null until the host's first call. A
 // reader uses it only within the host call that set it.
 extern fmx::ExternCallRecord* gFMX_ExternCallPtr;
+
+// The host's plug-in API version; above 51 means host version 11 or later.
+// 0 until the shell stores it at start-up (and at every string request).
+extern std::int16_t g_fshtFMAPIVersion;

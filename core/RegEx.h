@@ -1,0 +1,55 @@
+// clsRegEx: one compiled regular expression on wide characters, tested
+// against whole texts. The audit functions use it for the "MATCH REGEX" field
+// pattern of a table's preferences.
+//
+// Texts go to the engine as Unicode code points (a surrogate pair of a
+// UniString is one character), so "." and character classes see characters,
+// not UTF-16 halves. Every failure answers false with the error text set;
+// nothing throws to the caller.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/regex.hpp>
+
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+
+enum enumRegExSyntax {
+  rxPerl = 0,  // also any value not listed
+  rxExtended = 1,
+  rxEgrep = 2,
+  rxAwk = 3,
+  rxBasic = 4,
+  rxGrep = 5,
+  rxEmacs = 6
+};
+
+class clsRegEx {
+ public:
+  clsRegEx();
+  ~clsRegEx();
+  clsRegEx(const clsRegEx&) = delete;
+  clsRegEx& operator=(const clsRegEx&) = delete;
+
+  // Compiles the expression; true on success. A failure keeps the expression
+  // compiled before, which Match goes on using.
+  bool SetExpression(const UniString& expression, enumRegExSyntax syntax, bool ignoreCase);
+  // Whether the whole text matches the expression.
+  bool Match(const UniString& text);
+  // The error text of the last call (empty after success).
+  UniString ErrorString() const { return m_ustrError; }
+  // The whole match and then each group of the last successful match; null
+  // before the first one.
+  const UniStringList* MatchParts() const { return m_ulstParts.get(); }
+
+ private:
+  boost::wregex m_udtRegEx;
+  boost::match_results<std::wstring::const_iterator> m_udtResults;
+  std::wstring m_wstrExpression;
+  std::wstring m_wstrSubject;
+  std::unique_ptr<UniStringList> m_ulstParts;
+  UniString m_ustrError;
+  enumRegExSyntax m_intSyntax = rxPerl;
+};

@@ -1,0 +1,5 @@
+#include "hostdata/HostVersion.h"
+
+#include "shell/HostFacts.h"
+
+bool RunningUnderFM_11_0_Plus() noexcept { return g_fshtFMAPIVersion > 51; }

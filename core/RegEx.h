@@ -16,7 +16,7 @@
 #include "core/UniString.h"
 #include "core/UniStringList.h"
 
-enum enumRegExSyntax {
+enum enumRegExSyntax : int {
   rxPerl = 0,  // also any value not listed
   rxExtended = 1,
   rxEgrep = 2,

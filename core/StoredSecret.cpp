@@ -107,6 +107,10 @@ UniString DecryptSecret(const AnsiString& stored, AnsiString* plain) {
     // Not a well-formed body: a value that only looks like the stored form.
     const char* body = text + kPrefixLength;
     const std::size_t bodyLength = length - kPrefixLength;
+    if (bodyLength < (kOverhead * 4 + 2) / 3) {  // too short to hold the nonce and the tag
+      *plain = stored;
+      return UniString();
+    }
     XWipedBytes sealed(bodyLength);  // base64 never decodes to more bytes than it has
     std::size_t sealedLength = 0;
     const char* end = nullptr;

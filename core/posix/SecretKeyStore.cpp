@@ -38,7 +38,7 @@ bool PreferencesFolder(std::string* folder) {
     struct passwd entry;
     struct passwd* found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
+    if (getpwuid_r(geteuid(), &entry, buffer, sizeof buffer, &found) != 0 || found == nullptr ||
         found->pw_dir == nullptr || found->pw_dir[0] != '/')
       return false;
     *folder = std::string(found->pw_dir) + "/.config";

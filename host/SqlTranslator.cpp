@@ -36,6 +36,16 @@ struct stcPart {
   enumSqlType type = enumSqlType::Text;
   bool nullable = true;
   bool constant = false;  // a literal (or cast or negation of one): its value is known
+  // A chain of one operator ("a || b || c"), kept flat so that long chains do
+  // not nest parentheses beyond what SQLite's parser takes: the operator and
+  // the chain without its outer parentheses.
+  std::string chainOp;
+  std::string chain;
+
+  // Whether this part is still the chain of `op` (and not made into something else since).
+  bool IsChainOf(const std::string& op) const {
+    return chainOp == op && sql.size() == chain.size() + 2 && sql.compare(1, chain.size(), chain) == 0;
+  }
   size_t param = 0;       // for constants: index into the parameters
   stcSqlConst value;      // for constants
 };
@@ -184,11 +194,12 @@ class clsTranslation {
     Fail(kSqlErrFieldMissing, "Field \"" + name.text + "\" is missing in table \"" + scope->table->name + "\"");
   }
 
-  // The value as SQLite text, numbers written as the host writes them.
+  // The value as SQLite text, numbers written as the host writes them: SQLite
+  // writes whole numbers held as reals with ".0", which is cut off. The
+  // operand appears once, so that nested operands do not multiply the text.
   static std::string TextSql(const stcPart& p) {
     if (p.type != enumSqlType::Number) return p.sql;
-    return "(CASE typeof(" + p.sql + ") WHEN 'integer' THEN CAST(" + p.sql + " AS TEXT) WHEN 'real' THEN printf('%.15g', " +
-           p.sql + ") ELSE " + p.sql + " END)";
+    return "rtrim(replace(CAST(" + p.sql + " AS TEXT) || '#', '.0#', ''), '#')";
   }
 
   // A text operand of a comparison: the empty field counts as the empty text.
@@ -447,16 +458,26 @@ class clsTranslation {
     Fail(kSqlErrBadValue, std::string("A ") + SqlTypeName(p.type) + " value cannot be cast as " + SqlTypeName(type));
   }
 
+  // a op b, continuing a chain of the same operator on either side.
+  static stcPart Chain(const std::string& op, const stcPart& a, const std::string& aSql, const stcPart& b,
+                       const std::string& bSql, enumSqlType type, bool nullable) {
+    stcPart out;
+    out.type = type;
+    out.nullable = nullable;
+    out.chainOp = op;
+    out.chain = (a.IsChainOf(op) ? a.chain : aSql) + op + (b.IsChainOf(op) ? b.chain : bSql);
+    out.sql = "(" + out.chain + ")";
+    return out;
+  }
+
   stcPart Binary(const stcSqlExpr& e, const stcScope* scope) {
     stcPart a = Expr(*e.left, scope);
     stcPart b = Expr(*e.right, scope);
     switch (e.op) {
       case enumSqlBinaryOp::Or:
       case enumSqlBinaryOp::And: {
-        stcPart out;
-        out.type = enumSqlType::Number;
-        out.sql = "(" + a.sql + (e.op == enumSqlBinaryOp::Or ? " OR " : " AND ") + b.sql + ")";
-        return out;
+        const char* op = e.op == enumSqlBinaryOp::Or ? " OR " : " AND ";
+        return Chain(op, a, a.sql, b, b.sql, enumSqlType::Number, true);
       }
       case enumSqlBinaryOp::Equal: return Compare("=", std::move(a), std::move(b));
       case enumSqlBinaryOp::NotEqual: return Compare("<>", std::move(a), std::move(b));
@@ -472,11 +493,7 @@ class clsTranslation {
           return out;
         }
         // Between texts + joins them; an empty operand counts as empty text.
-        stcPart out;
-        out.type = enumSqlType::Text;
-        out.nullable = false;
-        out.sql = "(" + NonNullText(a) + " || " + NonNullText(b) + ")";
-        return out;
+        return Chain(" || ", a, NonNullText(a), b, NonNullText(b), enumSqlType::Text, false);
       }
       case enumSqlBinaryOp::Minus:
       case enumSqlBinaryOp::Multiply:

@@ -286,6 +286,8 @@ TEST_F(SqlExecutorTest, DialectMeanings) {
       {R"(select 'x' + "ZQV Audit Trigger" + 'y', "Total" + 1, "Number" + "Customer" from "Invoices")", 0,
        "xy,251,1001Ada\rxy,100.95,1002Charles"},
       {R"(select 'Total: ' + "Total" from "Invoices" where rowid = 2)", 0, "Total: 99.95"},
+      {R"(select '' + "Total" * 2 + ';' + 1 / 4 + ';' + "Number" / 7 from "Invoices" where rowid = 1)", 0,
+       "500;0.25;143"},
       // upper() changes ASCII letters only; length() counts characters.
       {R"(select upper("Note"), length("Note") from "Notes" where rowid >= 4)", 0, "ABC,3\ré,1"},
       {R"(select length("ZQV Audit Trigger") from "Invoices" where rowid = 1)", 0, "0"},
@@ -310,6 +312,26 @@ TEST_F(SqlExecutorTest, DialectMeanings) {
       {R"(select "Invoices".* from "invoices" where rowid = 2)", 0, "1002,Charles,99.95,,"},
   };
   RunSteps(steps, sizeof steps / sizeof steps[0]);
+}
+
+// The trigger query of a layout with many related occurrences: one long
+// chain of + that SQLite gets as a flat chain.
+TEST_F(SqlExecutorTest, LongChainsOfSubSelectsRun) {
+  Open(kFixtureTwoOccurrences);
+  std::string sql = "select distinct ";
+  std::string expected;
+  for (int i = 0; i < 80; ++i) {
+    const char* table = i % 2 ? "Invoice Archive" : "Invoices";
+    if (i) {
+      sql += "+'\xC2\xB6'+";
+      expected += "\xC2\xB6";
+    }
+    sql += std::string("'") + table + "='+(select \"Customer\" from \"" + table + "\" where rowid=" + std::to_string(i % 3) + ")";
+    expected += std::string(table) + "=" + (i % 3 == 1 ? "Ada" : i % 3 == 2 ? "Charles" : "");
+  }
+  sql += " from \"Invoices\" where rowid = 1 or rowid = 2 or rowid = 3 or rowid = 4 or rowid = 5 or rowid = 6";
+  for (int i = 7; i < 200; ++i) sql += " or rowid = " + std::to_string(i);
+  EXPECT_EQ(Run(sql), expected);
 }
 
 TEST_F(SqlExecutorTest, AnswersUseTheCallersSeparators) {

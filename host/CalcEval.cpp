@@ -82,11 +82,11 @@ int EvalChain(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
   if (error) return error;
   left.caught = 0;
   if (node.ops[0] == kOpConcat) {
-    std::string text = left.value.AsText();
+    std::string text = left.value.TakeText();
     for (size_t i = 1; i < node.children.size(); ++i) {
       stcCalcValue right;
       if ((error = CalcEvalNode(*node.children[i], state, &right))) return error;
-      text += right.value.AsText();
+      text += right.value.TakeText();
     }
     out->value = clsHostValue::Text(std::move(text));
     out->caught = 0;

@@ -328,7 +328,8 @@ int CalcEvalBuiltin(const stcCalcNode& node, stcCalcState& state, stcCalcValue* 
     if (error) return error;
   }
   auto arg = [&](size_t i) -> const clsHostValue& { return values[i].value; };
-  auto text = [&](size_t i) { return values[i].value.AsText(); };
+  // Each argument's text is read once, so it can be taken out of the value.
+  auto text = [&](size_t i) { return values[i].value.TakeText(); };
 
   switch (node.builtin) {
     case kFnEvaluate: {

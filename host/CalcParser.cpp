@@ -1,6 +1,8 @@
 // Reading a calculation text: tokens, then a tree (see CalcTree.h).
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
@@ -17,7 +19,14 @@ struct stcToken {
   std::string text;  // a text's content, a word, an operator ("≠" as "<>", "≤" as "<=", "≥" as ">=")
   double number = 0;
   int error = 0;     // kTokBad: the error code
+  uint16_t op = 0;   // kTokOp: the operator's characters, packed (see OpCode)
 };
+
+// An operator of one or two characters as one number, for quick comparisons.
+constexpr uint16_t OpCode(const char* op) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(op[0]) |
+                               (op[0] && op[1] ? static_cast<unsigned char>(op[1]) << 8 : 0));
+}
 
 constexpr int kMaxNesting = 256;
 constexpr size_t kMaxRunTokens = 24;
@@ -52,10 +61,16 @@ bool IsWordChar(char32_t c) { return IsWordStart(c) || IsDigit(c); }
 
 std::vector<stcToken> Tokenize(const std::string& s) {
   std::vector<stcToken> tokens;
+  tokens.reserve(s.size() / 4 + 1);
   size_t i = 0, n = s.size();
   while (true) {
     // White space and comments.
     while (i < n) {
+      unsigned char b = static_cast<unsigned char>(s[i]);
+      if (b == ' ' || b == '\t' || b == '\r' || b == '\n') {  // the common case, without decoding
+        ++i;
+        continue;
+      }
       size_t len;
       char32_t c = CodePointAt(s, i, &len);
       if (IsSpace(c)) {
@@ -93,6 +108,14 @@ std::vector<stcToken> Tokenize(const std::string& s) {
       size_t p = i + 1;
       bool closed = false;
       while (p < n) {
+        // Plain characters go over in one piece.
+        size_t plain = p;
+        while (plain < n && s[plain] != '"' && s[plain] != '\\' && s[plain] != '\xC2') ++plain;
+        if (plain > p) {
+          t.text.append(s, p, plain - p);
+          p = plain;
+          continue;
+        }
         char ch = s[p];
         if (ch == '"') {
           closed = true;
@@ -176,7 +199,7 @@ std::vector<stcToken> Tokenize(const std::string& s) {
       } else if (c == 0x2260 || c == 0x2264 || c == 0x2265) {
         t.text = c == 0x2260 ? "<>" : c == 0x2264 ? "<=" : ">=";
         i += len;
-      } else if (c < 0x80 && std::string("&+-*/^=<>();,[]").find(static_cast<char>(c)) != std::string::npos) {
+      } else if (c > 0 && c < 0x80 && std::strchr("&+-*/^=<>();,[]", static_cast<int>(c))) {
         t.text = std::string(1, static_cast<char>(c));
         i += 1;
       } else {
@@ -185,8 +208,9 @@ std::vector<stcToken> Tokenize(const std::string& s) {
         i += len;
       }
       t.end = i;
+      t.op = OpCode(t.text.c_str());
     }
-    tokens.push_back(t);
+    tokens.push_back(std::move(t));
   }
 }
 
@@ -227,7 +251,7 @@ class clsCalcParser {
     if (m_pos + 1 < m_tokens.size()) ++m_pos;
     return t;
   }
-  static bool IsOp(const stcToken& t, const char* op) { return t.kind == kTokOp && t.text == op; }
+  static bool IsOp(const stcToken& t, const char* op) { return t.kind == kTokOp && t.op == OpCode(op); }
   static bool IsKeyword(const stcToken& t, const char* upper) {
     return t.kind == kTokWord && HostNamesEqual(t.text, upper);
   }
@@ -302,12 +326,12 @@ class clsCalcParser {
   tNode ParseComparison() {
     return Level(&clsCalcParser::ParseConcat, [](const stcToken& t, enumCalcOp* op) {
       if (t.kind != kTokOp) return false;
-      if (t.text == "=") return *op = kOpEqual, true;
-      if (t.text == "<>") return *op = kOpNotEqual, true;
-      if (t.text == "<") return *op = kOpLess, true;
-      if (t.text == "<=") return *op = kOpLessEqual, true;
-      if (t.text == ">") return *op = kOpGreater, true;
-      if (t.text == ">=") return *op = kOpGreaterEqual, true;
+      if (t.op == OpCode("=")) return *op = kOpEqual, true;
+      if (t.op == OpCode("<>")) return *op = kOpNotEqual, true;
+      if (t.op == OpCode("<")) return *op = kOpLess, true;
+      if (t.op == OpCode("<=")) return *op = kOpLessEqual, true;
+      if (t.op == OpCode(">")) return *op = kOpGreater, true;
+      if (t.op == OpCode(">=")) return *op = kOpGreaterEqual, true;
       return false;
     });
   }
@@ -349,7 +373,7 @@ class clsCalcParser {
     NestingGuard guard(this);
     if (guard.tooDeep) return Fail(kCalcErrGeneric, Peek());
     if (IsOp(Peek(), "-") || IsOp(Peek(), "+")) {
-      bool negate = Peek().text == "-";
+      bool negate = IsOp(Peek(), "-");
       Next();
       tNode operand = ParseUnary();
       if (!operand || !negate) return operand;
@@ -387,7 +411,7 @@ class clsCalcParser {
       case kTokWord:
         return ParseWord();
       case kTokOp:
-        if (t.text == "(") {
+        if (IsOp(t, "(")) {
           Next();
           tNode inner = ParseExpression();
           if (!inner) return nullptr;

@@ -333,6 +333,12 @@ std::string clsHostValue::AsText() const {
   return m_text;
 }
 
+std::string clsHostValue::TakeText() {
+  if (m_type != kValueText) return AsText();
+  m_empty = true;
+  return std::move(m_text);
+}
+
 bool clsHostValue::HasNumber() const {
   if (m_empty) return false;
   if (IsNumeric()) return true;

@@ -58,6 +58,9 @@ class clsHostValue {
 
   // The display form (empty for an empty value).
   std::string AsText() const;
+  // The same, taking a text's characters out of the value (which is left
+  // empty): no copy of a long text.
+  std::string TakeText();
   // The numeric form: a number as it is, a date's day number, a time's or time
   // stamp's seconds; a text's number as GetAsNumber reads it. Empty answers 0.
   double AsNumber() const;

@@ -102,7 +102,7 @@ class UniStringList {
   // Writes the items in the charset, each but the last followed by the line
   // ending, after a byte-order mark when one is asked for and the charset is
   // 0 (FEFF in the units' memory order) or 1 (EF BB BF). A list without items
-  // writes nothing at all, not even the mark.
+  // writes the mark alone (or nothing when no mark is asked for).
   UniString SaveToStream(XStream* stream, int charset, bool byteOrderMark,
                          enumLineEndingType ending) const;
   // Replaces the items with the lines read from the start of the stream (CR,

@@ -33,7 +33,6 @@ stcTextStart DetectByteOrder(unsigned char const* b, long count, int charset, bo
 
 UniString UniStringList::SaveToStream(XStream* stream, int charset, bool byteOrderMark,
                                       enumLineEndingType ending) const {
-  if (m_udtItems.empty()) return UniString();
   if (stream == nullptr) return Message("Output Stream is NULL!");
 
   if (byteOrderMark && (charset == 0 || charset == 1)) {
@@ -56,6 +55,10 @@ UniString UniStringList::SaveToStream(XStream* stream, int charset, bool byteOrd
       return Message("Error Writing out Byte Order Mark.");
     }
   }
+
+  // A list without items is an empty text: the mark alone, when one is asked for,
+  // so that saving it over an older file leaves no stale lines behind.
+  if (m_udtItems.empty()) return UniString();
 
   try {
     std::size_t const last = m_udtItems.size() - 1;

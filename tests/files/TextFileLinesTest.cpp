@@ -84,7 +84,8 @@ TEST(TextFileLines, SaveToStreamWritesTheLayout) {
       {{u"\u00E9"}, 3, false, leCR, "\x8E"},  // Mac Roman
       {{u"x", u"y", u"z"}, 1, false, leNone, "xyz"},
       {{u""}, 1, true, leCR, "\xEF\xBB\xBF"},  // one empty line
-      {{}, 1, true, leCR, ""},                 // no items: not even the mark
+      {{}, 1, true, leCR, "\xEF\xBB\xBF"},     // no items: the mark alone
+      {{}, 1, false, leCR, ""},
   };
   for (auto const& c : cases) {
     XMemoryStream stream;
@@ -92,7 +93,7 @@ TEST(TextFileLines, SaveToStreamWritesTheLayout) {
     EXPECT_EQ(list.SaveToStream(&stream, c.charset, c.mark, c.ending), UniString());
     EXPECT_EQ(Contents(stream), c.bytes) << "charset " << c.charset << ", " << c.items.size() << " items";
   }
-  EXPECT_EQ(UniStringList().SaveToStream(nullptr, 1, true, leCR), UniString());
+  EXPECT_EQ(UniStringList().SaveToStream(nullptr, 1, true, leCR), UniString("Output Stream is NULL!"));
   EXPECT_EQ(ListOf({u"a"}).SaveToStream(nullptr, 1, true, leCR), UniString("Output Stream is NULL!"));
 }
 

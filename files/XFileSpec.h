@@ -24,6 +24,8 @@
 #include "core/UniString.h"
 #include "core/UniStringList.h"
 
+class clsMultiVar;
+
 // Path styles of GetPath.
 enum enumPathStyle : int {
   psInternal = 0,  // "/" form of the elements as stored, root marker included
@@ -147,6 +149,46 @@ class XFileSpec {
   // when its parent folder exists (no flag set). The fourth argument is not
   // read on this build.
   bool IsValid(bool* isFolder, bool* isFile, bool exact, bool noConnect = false);
+
+  // ----- unique names
+  // A name that is free in the location's folder, escaped: the name itself when
+  // nothing of that name is there, else the base, a counter and the extension
+  // ("report1.txt"; with digits above 0 padded to that width, "report001.txt").
+  // Empty when every counter of the width is taken.
+  UniString FindUniqueFileName(UniString name, int digits);
+
+  // ----- copy, move, rename (files only; an existing entry is never replaced)
+  // Gives the location (empty source name) or its child a new name in the same
+  // folder; when the location itself was renamed it names the file afterwards.
+  bool XRenameFile(UniString newName, UniString sourceName);
+  // Copies the location (empty source name) or its child into the destination:
+  // a folder (under the destination name, or the file's own name) or an absent
+  // entry whose parent folder exists. Contents, mode and times travel along.
+  bool XCopyFile(XFileSpec& destination, UniString sourceName, UniString destName);
+  // As XCopyFile, but moves; across devices by copying, then deleting the
+  // source once the copy is complete.
+  bool XMoveFile(XFileSpec& destination, UniString sourceName, UniString destName);
+
+  // ----- listing (sorted by name; symbolic links are listed as files and never
+  // followed; names that are not valid UTF-8 are left out)
+  // One array variable per entry, named by the escaped entry name, holding the
+  // variables the attribute bits ask for (2 "Type", 4 "Size", 8 "CreationDate",
+  // 16 "ModDate"), with "Items" for a subfolder when recursive; every listed
+  // folder ends with the entries "." and "..".
+  bool XListFiles(clsMultiVar* items, bool recursive, int attributes, enumPathStyle style);
+  // The names of the folder's entries, decoded for the style.
+  bool XListFiles(UniStringList* names, enumPathStyle style);
+
+  // ----- dialogs
+  // Lets the user choose a file to open (kind 0) or a name to save under (kind
+  // 1), starting where the location points; on success the location is the
+  // choice. types: file-type records (GenerateFileTypeList); typeIndex: in the
+  // preferred record (or null), out the chosen one (open: -2 for "All Readable
+  // Files"). "Dialog Canceled." when the user cancels.
+  bool SelectFileNameDlg(int kind, UniStringList* types, int* typeIndex, bool hideTypeMenu,
+                         UniString prompt);
+  // Lets the user choose a folder.
+  bool SelectDirNameDlg(UniString prompt);
 
  private:
   bool HasPath() const { return m_ulstPathList != nullptr; }

@@ -108,8 +108,9 @@ TEST(FileDialogModelTest, Filter) {
     model.ChooseMenuEntry(c.menuIndex, UniString());
     EXPECT_EQ(model.EntryShowsFile(c.menuIndex, UniString(c.name), UniString(c.macType)), c.shown)
         << c.menuIndex << " " << c.name;
-    if (c.menuIndex < static_cast<int>(model.MenuEntries().size()))
+    if (c.menuIndex < static_cast<int>(model.MenuEntries().size())) {
       EXPECT_EQ(model.ShowsFile(UniString(c.name), UniString(c.macType)), c.shown) << c.menuIndex << " " << c.name;
+    }
   }
 }
 

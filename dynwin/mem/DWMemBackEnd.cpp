@@ -362,8 +362,7 @@ int XDWMemWindow::SetText(long id, const UniString& text) {
   if (!control) return kDWNoControl;
   if (WriteFails(id)) return kDWFailed;
   control->ustrText = text;
-  control->intSelStart = std::min(control->intSelStart, text.Length());
-  control->intSelEnd = std::min(control->intSelEnd, text.Length());
+  control->intSelStart = control->intSelEnd = text.Length();  // the caret at the end
   return kDWDone;
 }
 

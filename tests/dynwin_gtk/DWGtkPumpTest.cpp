@@ -41,7 +41,8 @@ TEST_F(DWGtkPumpTest, AShortWaitHandlesWhatIsPending) {
 TEST_F(DWGtkPumpTest, ALongerWaitTakesTheNextEvent) {
   int ran = 0;
   g_timeout_add(30, Count, &ran);
-  OSX_ProcessMessages(nullptr, 5.0);
+  // Each call waits for one event; other events of the display may come first.
+  for (int turn = 0; turn < 50 && ran == 0; ++turn) OSX_ProcessMessages(nullptr, 5.0);
   EXPECT_EQ(ran, 1);
 }
 

@@ -111,6 +111,66 @@ void XSqliteDb::Close() {
   m_cache.clear();
   if (m_db) sqlite3_close(m_db);
   m_db = nullptr;
+  m_functions.clear();
+}
+
+namespace {
+
+// SQLite's entry into a function of XSqliteDb::CreateFunction. Nothing may
+// unwind through SQLite's frames.
+void CallFunction(sqlite3_context* context, int argc, sqlite3_value** argv) {
+  auto* function = static_cast<XSqliteDb::tFunction*>(sqlite3_user_data(context));
+  try {
+    std::vector<XSqliteDb::stcValue> args(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+      XSqliteDb::stcValue& v = args[static_cast<size_t>(i)];
+      switch (sqlite3_value_type(argv[i])) {
+        case SQLITE_INTEGER:
+          v.kind = XSqliteDb::stcValue::kInteger;
+          v.integer = sqlite3_value_int64(argv[i]);
+          break;
+        case SQLITE_FLOAT:
+          v.kind = XSqliteDb::stcValue::kReal;
+          v.real = sqlite3_value_double(argv[i]);
+          break;
+        case SQLITE_NULL:
+          break;
+        default: {
+          v.kind = XSqliteDb::stcValue::kText;
+          const unsigned char* text = sqlite3_value_text(argv[i]);
+          if (text) v.text.assign(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(argv[i])));
+        }
+      }
+    }
+    XSqliteDb::stcValue result;
+    std::string error = (*function)(args, &result);
+    if (!error.empty()) {
+      sqlite3_result_error(context, error.c_str(), static_cast<int>(error.size()));
+      return;
+    }
+    switch (result.kind) {
+      case XSqliteDb::stcValue::kNull: sqlite3_result_null(context); break;
+      case XSqliteDb::stcValue::kInteger: sqlite3_result_int64(context, result.integer); break;
+      case XSqliteDb::stcValue::kReal: sqlite3_result_double(context, result.real); break;
+      case XSqliteDb::stcValue::kText:
+        sqlite3_result_text(context, result.text.data(), static_cast<int>(result.text.size()), SQLITE_TRANSIENT);
+        break;
+    }
+  } catch (...) {
+    sqlite3_result_error(context, "The function failed.", -1);
+  }
+}
+
+}  // namespace
+
+std::string XSqliteDb::CreateFunction(const std::string& name, int argCount, tFunction function) {
+  if (!m_db) return "Database is not open.";
+  auto holder = std::make_unique<tFunction>(std::move(function));
+  int rc = sqlite3_create_function_v2(m_db, name.c_str(), argCount, SQLITE_UTF8, holder.get(), CallFunction,
+                                      nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return LastError();
+  m_functions[name] = std::move(holder);  // frees a function of the same name it replaced
+  return "";
 }
 
 std::string XSqliteDb::LastError() const { return m_db ? sqlite3_errmsg(m_db) : "Database is not open."; }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,6 +93,21 @@ class XSqliteDb {
   // connection and its temporary objects stay.
   void ClearCached() { m_cache.clear(); }
 
+  // A value handed to or answered by a function that SQL calls.
+  struct stcValue {
+    enum Kind { kNull, kInteger, kReal, kText } kind = kNull;
+    int64_t integer = 0;
+    double real = 0;
+    std::string text;
+  };
+  // A function that SQL on this connection calls by name with `argCount`
+  // arguments. It answers an error text (empty on success; else the statement
+  // fails with it) and its value through `result`. It is not deterministic:
+  // the same arguments may answer differently from call to call. It stays
+  // until Close(); a second one of the same name replaces the first.
+  typedef std::function<std::string(const std::vector<stcValue>& args, stcValue* result)> tFunction;
+  std::string CreateFunction(const std::string& name, int argCount, tFunction function);
+
   int64_t LastInsertRowId() const;
   int Changes() const;
 
@@ -120,4 +136,5 @@ class XSqliteDb {
   sqlite3* m_db = nullptr;
   std::string m_path;
   std::map<std::string, std::unique_ptr<XSqliteStmt>> m_cache;
+  std::map<std::string, std::unique_ptr<tFunction>> m_functions;
 };

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "host/HostText.h"
+#include "host/SqlExecutor.h"
 
 namespace {
 
@@ -67,6 +68,11 @@ bool KeptInColumn(const stcField& field) {
 }  // namespace
 
 clsDatabaseFile::~clsDatabaseFile() = default;
+
+clsSqlExecutor& clsDatabaseFile::Sql() {
+  if (!m_sql) m_sql = std::make_unique<clsSqlExecutor>(*this);
+  return *m_sql;
+}
 
 std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<clsDatabaseFile>* out) {
   if (Exists(path)) return "The file \"" + path + "\" already exists.";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 
+#include "host/CalcTree.h"
 #include "host/SqlLexer.h"
 #include "host/SqlParser.h"
 #include "host/SqlTranslator.h"
@@ -12,6 +13,9 @@ namespace {
 const char* const kSystemTables = "FileMaker_Tables";
 const char* const kSystemFields = "FileMaker_Fields";
 const char* const kRecordIdColumn = "zqv_rid";
+// The function through which SQL reads a field that the calculation engine
+// computes: zqv_field(occurrence id, field id, record id).
+const char* const kFieldFunction = "zqv_field";
 const size_t kCacheSize = 64;
 
 // The system tables, as views over the catalogue in the connection's
@@ -154,7 +158,7 @@ class clsSqlExecutor::clsSchema : public XSqlSchema {
                    : f.kind == kFieldSummary   ? enumSqlFieldKind::Summary
                                                : enumSqlFieldKind::Normal;
       field.global = f.global;
-      field.column = ColumnOf(*base, f);
+      field.column = ColumnOf(occurrence->id, *base, f);
       table.fields.push_back(std::move(field));
     }
     return &table;
@@ -195,7 +199,7 @@ class clsSqlExecutor::clsSchema : public XSqlSchema {
   // How SQLite reads a field within its record: its column, or the table's
   // one value of a global field. Fields that keep no value (calculations not
   // stored, summaries) have none.
-  static std::string ColumnOf(const stcBaseTable& base, const stcField& f) {
+  static std::string ColumnOf(long occurrenceId, const stcBaseTable& base, const stcField& f) {
     std::string sql;
     if (f.global) {
       sql = "(SELECT value FROM main.zqv_globals WHERE base_table_id = " + std::to_string(base.id) +
@@ -203,7 +207,9 @@ class clsSqlExecutor::clsSchema : public XSqlSchema {
     } else if (f.kind == kFieldNormal || (f.kind == kFieldCalculation && f.stored)) {
       sql = "{t}." + XSqliteDb::QuoteName(f.column);
     } else {
-      return std::string();
+      // Computed for the row's record; a container answers its name already.
+      return std::string(kFieldFunction) + "(" + std::to_string(occurrenceId) + ", " + std::to_string(f.id) + ", {t}." +
+             kRecordIdColumn + ")";
     }
     return f.type == kValueContainer ? ContainerName(sql) : sql;
   }
@@ -269,18 +275,60 @@ clsSqlExecutor::clsSqlExecutor(clsDatabaseFile& file) : m_file(file), m_pipeline
 
 clsSqlExecutor::~clsSqlExecutor() = default;
 
-stcSqlError clsSqlExecutor::EnsureSystemViews() {
-  if (m_viewsReady) return stcSqlError::Ok();
-  const std::string error = m_file.Db().Exec(kSystemViews);
+stcSqlError clsSqlExecutor::PrepareConnection() {
+  if (m_connectionReady) return stcSqlError::Ok();
+  std::string error = m_file.Db().Exec(kSystemViews);
+  if (error.empty()) {
+    error = m_file.Db().CreateFunction(
+        kFieldFunction, 3, [this](const std::vector<XSqliteDb::stcValue>& args, XSqliteDb::stcValue* out) {
+          return ReadComputedField(args, out);
+        });
+  }
   if (!error.empty()) return DbError(error);
-  m_viewsReady = true;
+  m_connectionReady = true;
   return stcSqlError::Ok();
+}
+
+std::string clsSqlExecutor::ReadComputedField(const std::vector<XSqliteDb::stcValue>& args,
+                                              XSqliteDb::stcValue* out) {
+  stcCalcContext context;
+  context.file = &m_file;
+  context.occurrenceId = static_cast<long>(args[0].integer);
+  context.recordId = args[2].kind == XSqliteDb::stcValue::kInteger ? args[2].integer : 0;
+  context.services = m_services;
+  clsCalcServices defaults;
+  stcCalcState state{&context, m_services ? m_services : &defaults, {}};
+  clsHostValue value;
+  // A calculation that fails reads empty, as in a record the host shows.
+  if (CalcReadField(context.occurrenceId, static_cast<long>(args[1].integer), state, &value) != kCalcOk ||
+      value.IsEmpty()) {
+    out->kind = XSqliteDb::stcValue::kNull;
+    return std::string();
+  }
+  switch (value.Type()) {
+    case kValueNumber:
+      out->kind = XSqliteDb::stcValue::kReal;
+      out->real = value.AsNumber();
+      break;
+    case kValueText:
+    case kValueContainer:
+      out->kind = XSqliteDb::stcValue::kText;
+      out->text = value.AsText();
+      break;
+    default:
+      out->kind = XSqliteDb::stcValue::kText;
+      out->text = value.AsStorageText();
+      break;
+  }
+  return std::string();
 }
 
 stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result) {
   result = stcSqlResult();
   stcSqlStatement st;
   stcSqlError err = XSqlParser::Parse(sql, st);
+  if (err.Failed()) return err;
+  err = PrepareConnection();
   if (err.Failed()) return err;
   // Each statement describes the tables it meets afresh: a write may call a
   // plug-in that sends SQL again, and the catalogue may change meanwhile.
@@ -323,11 +371,9 @@ stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vecto
 }
 
 stcSqlError clsSqlExecutor::Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
-  stcSqlError err = EnsureSystemViews();
-  if (err.Failed()) return err;
   XSqlTranslator translator(schema);
   stcSqlQuery query;
-  err = translator.TranslateSelect(*st.select, query);
+  stcSqlError err = translator.TranslateSelect(*st.select, query);
   if (err.Failed()) return err;
   err = Run(query, result.rows);
   if (err.Failed()) result.rows.clear();

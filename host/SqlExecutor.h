@@ -9,13 +9,15 @@
 // "TableName") and "FileMaker_Fields" (one row per field of every occurrence:
 // "TableName", "FieldName", "FieldType", "FieldClass") are views over the
 // catalogue and can only be read. Delete and every other statement outside
-// the dialect are refused.
+// the dialect are refused. Calculation fields that are not stored and summary
+// fields are read through the calculation engine, in the record of the row.
 #pragma once
 
 #include <list>
 #include <memory>
 #include <string>
 
+#include "host/CalcEngine.h"
 #include "host/DatabaseFile.h"
 #include "host/RecordPipeline.h"
 #include "host/SqlAnswer.h"
@@ -37,6 +39,9 @@ class clsSqlExecutor {
 
   clsDatabaseFile& File() { return m_file; }
   clsRecordPipeline& Pipeline() { return m_pipeline; }
+  // The services of the calculations that SQL reads (calculation fields that
+  // are not stored, summary fields); null: the engine's defaults.
+  void SetCalcServices(clsCalcServices* services) { m_services = services; }
 
  private:
   class clsSchema;
@@ -52,7 +57,10 @@ class clsSqlExecutor {
   // Runs a translated query and collects its rows as constants of the
   // query's column types.
   stcSqlError Run(const stcSqlQuery& query, std::vector<std::vector<stcSqlCell>>& rows);
-  stcSqlError EnsureSystemViews();
+  // The connection's part: the views of the system tables and the function
+  // through which SQL reads the fields that the calculation engine computes.
+  stcSqlError PrepareConnection();
+  std::string ReadComputedField(const std::vector<XSqliteDb::stcValue>& args, XSqliteDb::stcValue* out);
 
   // Prepared statements, kept by their SQLite text (the literals are
   // parameters, so one text serves every value); a statement in use is never
@@ -62,6 +70,7 @@ class clsSqlExecutor {
 
   clsDatabaseFile& m_file;
   clsRecordPipeline m_pipeline;
-  bool m_viewsReady = false;
+  clsCalcServices* m_services = nullptr;
+  bool m_connectionReady = false;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };

@@ -26,7 +26,7 @@ class SqlExecutorTest : public ::testing::Test {
     const std::string path = zqvtest::MakeTempDir("sql") + "/file" + std::to_string(++count) + ".zqv";
     const std::string error = CreateFixture(fixture, path, &m_file);
     ASSERT_EQ(error, "");
-    m_sql = std::make_unique<clsSqlExecutor>(*m_file);
+    m_sql = &m_file->Sql();
     // A fixed clock, so that the auto-entered modification time stamps are known.
     m_sql->Pipeline().SetClock([]() { return clsHostValue::Text("2024-06-15 14:05:09").ConvertTo(kValueTimestamp); });
   }
@@ -52,7 +52,7 @@ class SqlExecutorTest : public ::testing::Test {
   }
 
   std::unique_ptr<clsDatabaseFile> m_file;
-  std::unique_ptr<clsSqlExecutor> m_sql;
+  clsSqlExecutor* m_sql = nullptr;
 };
 
 // The plug-in's tables, created as the plug-in creates them.
@@ -375,6 +375,9 @@ TEST_F(SqlExecutorTest, FieldKindsGlobalsAndAutoEnteredTimeStamps) {
        "Ada,1815-12-10,07:30:00,12.5,\rCharles,,,30,photo.png"},
       {R"(select rowid from "Contacts" where "Photo" = 'photo.png' and "Born" < date '1900-01-01' or "Alarm" = time '07:30:00')",
        0, "1"},
+      // Calculations and summaries are computed for the row, and take no values.
+      {R"(select "Full Name", "Total Amount" from "Contacts")", 0, "Ada Lovelace,42.5\rCharles Babbage,42.5"},
+      {R"(select rowid from "Contacts" where "Full Name" like 'C%' and "Total Amount" > 40)", 0, "2"},
       {R"(update "Contacts" set "Full Name" = 'x')", 201, ""},
       {R"(insert into "Contacts" ("First Name", "Total Amount") values ('Grace', 1))", 201, ""},
       {R"(update "Contacts" set "Photo" = 'another.png' where rowid = 1)", 408, ""},
@@ -390,6 +393,9 @@ TEST_F(SqlExecutorTest, FieldKindsGlobalsAndAutoEnteredTimeStamps) {
       {R"(update "Contacts" set "Last Name" = 'Byron', "ZQV Audit Timestamp" = timestamp '2000-01-02 03:04:05' where rowid = 2)",
        0, ""},
       {R"(select "Last Name", "ZQV Audit Timestamp" from "Contacts" where rowid = 2)", 0, "Byron,2000-01-02 03:04:05"},
+      {R"(update "Contacts" set "Last Name" = "Full Name" + '?' where rowid = 2)", 0, ""},
+      {R"(select * from "Contacts" where rowid = 2)", 0,
+       "Charles,Charles Byron?,30,,,photo.png,Charles Charles Byron?,42.5,Hello,2024-06-15 14:05:09,"},
   };
   RunSteps(steps, sizeof steps / sizeof steps[0]);
 

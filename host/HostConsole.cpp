@@ -10,15 +10,22 @@
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
 #include "host/OpenFiles.h"
+#include "host/SqlLexer.h"
+#include "host/SqlWiring.h"
 
 namespace {
 
 const char kConsoleUsage[] =
     "Usage:\n"
     "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME]\n"
+    "                       [--no-file-sql]\n"
     "FIXTURE: one-table, two-occurrences, portal, layout-like-occurrence or\n"
     "table-without-fields (a new file is made from it).\n"
+    "--no-file-sql: the file SQL call answers 1223, as a host without it.\n"
     "Type one calculation per line; its result is printed, one value per line.\n"
+    "A line that begins with SELECT, INSERT, UPDATE, CREATE, ALTER, DROP or\n"
+    "DELETE is SQL: a select prints one row per line, its values separated\n"
+    "by \" | \"; an insert or update prints how many records it wrote.\n"
     "Commands:\n"
     "  .layout NAME   show a layout in the window (its first record)\n"
     "  .record ID     go to a record of the layout's table\n"
@@ -50,6 +57,34 @@ std::string Printable(const std::string& text) {
   return out;
 }
 
+// Whether a line is SQL: its first word is one that begins a statement.
+bool IsSql(const std::string& line) {
+  size_t end = 0;
+  while (end < line.size() && ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) ++end;
+  if (end == line.size() || (line[end] != ' ' && line[end] != '\t')) return false;
+  const std::string word = line.substr(0, end);
+  for (const char* verb : {"SELECT", "INSERT", "UPDATE", "CREATE", "ALTER", "DROP", "DELETE"}) {
+    if (SqlEqualsNoCase(word, verb)) return true;
+  }
+  return false;
+}
+
+void PrintSql(const std::string& statement, const stcSqlError& error, const stcSqlResult& result, std::ostream& out) {
+  const std::string verb = statement.substr(0, 6);
+  if (error.Failed()) {
+    out << "? error " << error.code << ": " << error.message << "\n";
+  } else if (SqlEqualsNoCase(verb, "SELECT")) {
+    for (const auto& row : result.rows) {
+      for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << Printable(row[c].text);
+      out << "\n";
+    }
+  } else if (SqlEqualsNoCase(verb, "INSERT") || SqlEqualsNoCase(verb, "UPDATE")) {
+    out << result.changes << (result.changes == 1 ? " record" : " records") << " written.\n";
+  } else {
+    out << "Done.\n";
+  }
+}
+
 }  // namespace
 
 int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -59,8 +94,11 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   }
   zqvhost::clsHostSettings settings;
   std::string plugin, fixture;
+  bool fileSql = true;
   for (size_t i = 2; i < args.size(); ++i) {
-    if ((args[i] == "--plugin" || args[i] == "--profile" || args[i] == "--create") && i + 1 < args.size()) {
+    if (args[i] == "--no-file-sql") {
+      fileSql = false;
+    } else if ((args[i] == "--plugin" || args[i] == "--profile" || args[i] == "--create") && i + 1 < args.size()) {
       if (args[i] == "--plugin") {
         plugin = args[++i];
       } else if (args[i] == "--create") {
@@ -82,6 +120,8 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   zqvhost::clsHostBridge bridge(registry);
   clsOpenFiles files;
   clsHostCalcWiring wiring(bridge, settings, registry, files);
+  clsHostSqlWiring sqlWiring(bridge, wiring, files);
+  sqlWiring.SetFileSqlAvailable(fileSql);
   clsDatabaseFile* file = nullptr;
   std::string error;
   if (!fixture.empty()) {
@@ -149,6 +189,12 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
       } else {
         out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
       }
+      continue;
+    }
+    if (IsSql(text)) {
+      stcSqlResult rows;
+      const stcSqlError sqlError = sqlWiring.Executor(*file).Execute(text, rows);
+      PrintSql(text, sqlError, rows, out);
       continue;
     }
     clsHostValue result;

@@ -53,6 +53,33 @@ TEST(HostConsole, EvaluatesLinesAgainstAFileWithAPlugIn) {
   EXPECT_NE(std::string::npos, out.find("Contacts\nInvoices\n"));
 }
 
+TEST(HostConsole, RunsSqlLines) {
+  std::string path = zqvtest::MakeTempDir("console-sql") + "/Sales.zqvdb";
+  std::string out, err;
+  ASSERT_EQ(0, RunConsole({"console", path, "--create", "two-occurrences"},
+                          "select rowid, \"Customer\", \"Total\" from \"Invoices\"\n"
+                          "insert into \"Notes\" (\"Note\") values ('a'), ('b')\n"
+                          "UPDATE \"Notes\" set \"Note\" = 'c' where rowid > 1\n"
+                          "create table \"Log\" (\"Line\" varchar)\n"
+                          "select \"Note\" from \"Notes\"\n"
+                          "select \"Nope\" from \"Notes\"\n"
+                          "delete from \"Notes\"\n"
+                          "Selected\n",
+                          &out, &err))
+      << err;
+  EXPECT_EQ(
+      "File \"Sales\" is open; type .help for the commands.\n"
+      "1 | Ada | 250\n2 | Charles | 99.95\n"
+      "2 records written.\n"
+      "2 records written.\n"
+      "Done.\n"
+      "First note\nc\nc\n"
+      "? error 102: Field \"Nope\" is missing in table \"Notes\"\n"
+      "? error 1223: DELETE is not supported\n"
+      "? error 102: Field is missing\n",
+      out);
+}
+
 TEST(HostConsole, RefusesWhatItCannotOpen) {
   std::string dir = zqvtest::MakeTempDir("console-bad");
   std::string out, err;

@@ -1,0 +1,117 @@
+#include "host/SqlWiring.h"
+
+#include <new>
+
+namespace {
+
+fmx::Text Utf8Text(const std::string& s) {
+  fmx::Text text;
+  text.Assign(s.c_str(), static_cast<fmx::uint32>(s.size()), fmx::Text::kEncoding_UTF8);
+  return text;
+}
+
+fmx::Data TextData(const std::string& s) {
+  fmx::Data data;
+  data.SetAsText(Utf8Text(s), fmx::Locale());
+  return data;
+}
+
+const char kNoFile[] = "No open file for this calculation environment";
+
+}  // namespace
+
+clsHostSqlWiring::clsHostSqlWiring(zqvhost::clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files)
+    : m_bridge(bridge), m_calc(calc), m_files(files) {
+  m_bridge.SetSQLExecutor([this](const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
+                                 fmx::uint16 columnSeparator, fmx::uint16 rowSeparator) {
+    return ExecuteSQL(environment, statement, result, columnSeparator, rowSeparator);
+  });
+  m_bridge.SetFileSQLExecutor([this](const fmx::ExprEnv& environment, const fmx::Text& statement,
+                                     const fmx::Text& fileName, const fmx::DataVect&, fmx::RowVect& result) {
+    return ExecuteFileSQL(environment, statement, fileName, result);
+  });
+}
+
+clsHostSqlWiring::~clsHostSqlWiring() {
+  m_bridge.SetSQLExecutor(nullptr);
+  m_bridge.SetFileSQLExecutor(nullptr);
+}
+
+clsSqlExecutor& clsHostSqlWiring::Executor(clsDatabaseFile& file) {
+  clsSqlExecutor& sql = file.Sql();
+  clsHostCalcServices* services = &m_calc.Services();
+  sql.SetCalcServices(services);
+  sql.Pipeline().SetClock([services]() { return HostLocalTimestamp(services->Now()); });
+  return sql;
+}
+
+fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
+                                          fmx::Data& result, fmx::uint16 columnSeparator,
+                                          fmx::uint16 rowSeparator) {
+  result.Clear(fmx::Data::kDTText);
+  try {
+    stcCalcContext context;
+    if (!m_calc.ContextOf(environment, &context)) {
+      result = TextData(kNoFile);
+      return kSqlErrFileMissing;
+    }
+    stcSqlResult answer;
+    const stcSqlError err = Executor(*context.file).Execute(statement.GetUTF8(), answer);
+    if (err.Failed()) {
+      result = TextData(err.message);
+      return static_cast<fmx::errcode>(err.code);
+    }
+    const std::u16string joined = answer.Join(columnSeparator, rowSeparator);
+    fmx::Text text;
+    text.AssignUnicode(reinterpret_cast<const fmx::unichar16*>(joined.data()), static_cast<fmx::uint32>(joined.size()));
+    result.SetAsText(text, fmx::Locale());
+    return 0;
+  } catch (const std::bad_alloc&) {
+    // Nothing may unwind into the plug-in.
+    result.Clear(fmx::Data::kDTText);
+    return kSqlErrMemory;
+  } catch (...) {
+    result.Clear(fmx::Data::kDTText);
+    return kSqlErrInvalid;
+  }
+}
+
+fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
+                                              const fmx::Text& fileName, fmx::RowVect& result) {
+  result.Clear();
+  if (!m_fileSqlAvailable) return kSqlErrNotImplemented;
+  auto fail = [&result](int code, const std::string& message) {
+    result.Clear();
+    fmx::DataVect row;
+    row.PushBack(TextData(message));
+    result.PushBack(row);
+    return static_cast<fmx::errcode>(code);
+  };
+  try {
+    clsDatabaseFile* file = nullptr;
+    const std::string name = fileName.GetUTF8();
+    if (name.empty()) {
+      stcCalcContext context;
+      if (!m_calc.ContextOf(environment, &context)) return fail(kSqlErrFileMissing, kNoFile);
+      file = context.file;
+    } else {
+      file = m_files.Find(name);
+      if (!file) return fail(kSqlErrFileMissing, "File \"" + name + "\" is not open");
+    }
+    stcSqlResult answer;
+    const stcSqlError err = Executor(*file).Execute(statement.GetUTF8(), answer);
+    if (err.Failed()) return fail(err.code, err.message);
+    for (const auto& cells : answer.rows) {
+      fmx::DataVect row;
+      for (const auto& cell : cells) row.PushBack(TextData(cell.text));
+      result.PushBack(row);
+    }
+    return 0;
+  } catch (const std::bad_alloc&) {
+    result.Clear();
+    return kSqlErrMemory;
+  } catch (...) {
+    result.Clear();
+    return kSqlErrInvalid;
+  }
+}

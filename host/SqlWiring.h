@@ -1,0 +1,48 @@
+// The host's SQL joined to the rest of the emulated host.
+//
+// - fmx::ExprEnv::ExecuteSQL runs a statement against the file the
+//   environment is attached to and answers one text: the values of a row
+//   joined by the caller's column separator, the rows by its row separator,
+//   nothing after the last; a write answers an empty text.
+// - fmx::ExprEnv::ExecuteFileSQL runs a statement against a named open file
+//   (an empty name: the environment's file) and answers one row of values
+//   per row, each value the text that ExecuteSQL writes for it. The
+//   parameters are not used: the dialect has no placeholders. Switched off,
+//   it answers 1223 and no rows, as a host without the call does.
+// - A failure answers the host error code, with a short description as the
+//   result's text (ExecuteSQL) or the first value of the first row
+//   (ExecuteFileSQL).
+// - Writes stamp auto-entered time stamps with the host's clock, and the
+//   calculations that SQL reads run with the host's services.
+#pragma once
+
+#include "host/HostBridge.h"
+#include "host/HostCalc.h"
+#include "host/HostSettings.h"
+#include "host/OpenFiles.h"
+#include "host/SqlExecutor.h"
+
+class clsHostSqlWiring {
+ public:
+  clsHostSqlWiring(zqvhost::clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files);
+  ~clsHostSqlWiring();
+  clsHostSqlWiring(const clsHostSqlWiring&) = delete;
+  clsHostSqlWiring& operator=(const clsHostSqlWiring&) = delete;
+
+  void SetFileSqlAvailable(bool available) { m_fileSqlAvailable = available; }
+  bool FileSqlAvailable() const { return m_fileSqlAvailable; }
+
+  // The SQL of an open file, joined to the host's clock and services.
+  clsSqlExecutor& Executor(clsDatabaseFile& file);
+
+ private:
+  fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
+                          fmx::uint16 columnSeparator, fmx::uint16 rowSeparator);
+  fmx::errcode ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
+                              const fmx::Text& fileName, fmx::RowVect& result);
+
+  zqvhost::clsHostBridge& m_bridge;
+  clsHostCalcWiring& m_calc;
+  const clsOpenFiles& m_files;
+  bool m_fileSqlAvailable = true;
+};

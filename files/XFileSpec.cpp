@@ -100,6 +100,20 @@ void XFileSpec::RemoveFileOrDirName() {
   ClearPathStrings();
 }
 
+bool XFileSpec::SelectDirName(UniString name) {
+  const UniString escaped = EncodeSlashes(name);
+  if (DebugLevelWanted(dlInfo)) DebugOutput(dlInfo, UniString("XFileSpec::SelectDirName: Selecting: ") + escaped);
+  // An empty name would add an empty element, which names no folder.
+  const bool exists = escaped.IsNotEmpty() && XDirExists(UniString()) && XDirExists(escaped) && m_ulstPathList;
+  if (exists) {
+    m_ulstPathList->Add(escaped);
+    ClearPathStrings();
+  }
+  DebugOutput(dlResult, exists ? "XFileSpec::SelectDirName: DirName Existed"
+                               : "XFileSpec::SelectDirName: DirName did not Exist");
+  return exists;
+}
+
 // ------------------------------------------------------------------ escapes
 
 UniString XFileSpec::EncodeSlashes(UniString name) {

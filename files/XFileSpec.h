@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/DateTime.h"
 #include "core/UniString.h"
 #include "core/UniStringList.h"
 
@@ -93,6 +94,10 @@ class XFileSpec {
   void AddFileOrDirName(UniString name);
   // Removes the last element unless only the root would be cut.
   void RemoveFileOrDirName();
+  // Steps into an existing sub-folder of an existing folder: appends the
+  // (escaped) name and answers true; otherwise nothing changes and the error
+  // text is the one the folder tests left.
+  bool SelectDirName(UniString name);
 
   // One element in escaped form; escapes the name already holds survive.
   static UniString EncodeSlashes(UniString name);
@@ -150,6 +155,35 @@ class XFileSpec {
   // read on this build.
   bool IsValid(bool* isFolder, bool* isFile, bool exact, bool noConnect = false);
 
+  // ----- file operations
+  // Each acts on the child `name` inside the location (the name is one entry
+  // name, escaped first; "." and ".." are refused) or, with an empty name, on
+  // the location itself. Each asks the file system afresh, answers success
+  // and leaves the reason of a failure in the error text (empty on success);
+  // a reason from the operating system ends with "; MacError: " and
+  // GetMacError of its code. Existing entries are never replaced.
+
+  // The entry is an existing folder / an existing file.
+  bool XDirExists(UniString name);
+  bool XFileExists(UniString name);
+  // Makes a folder. A missing location below the home folder or a volume is
+  // made with its missing parents (empty name only).
+  bool XCreateDir(UniString name);
+  // Makes an empty file. Creator and type codes (four characters packed into
+  // 32 bits) have no place on this build and are ignored. With acceptExisting
+  // an existing file is a success and stays as it is.
+  bool XCreateFile(UniString name, unsigned long creator, unsigned long type, bool acceptExisting);
+  // Deletes a file / an empty folder (a folder holding only a ".DS_Store" file
+  // counts as empty). Both act on the entry itself: a symbolic link is removed
+  // as a link, never followed.
+  bool XRemoveFile(UniString name);
+  bool XRemoveDir(UniString name);
+  // The size of a file in bytes (no resource forks on this build); -1 on failure.
+  long XFileSize(UniString name);
+  // The content modification date of a file or folder; 1970-01-01 00:00:00
+  // (local time) on failure, which the error text tells from a real date.
+  clsDateTime XGetModDate(UniString name);
+
   // ----- unique names
   // A name that is free in the location's folder, escaped: the name itself when
   // nothing of that name is there, else the base, a counter and the extension
@@ -197,6 +231,10 @@ class XFileSpec {
   bool MakeEmptyPathList();
   // Drops the element list after a failed parse or set.
   void DropPathList() { m_ulstPathList.reset(); }
+
+  // The helpers of the file operations (the common frame of the tests,
+  // creation, removal, size and dates) work on the error text.
+  friend class XFileOps;
 
   std::unique_ptr<UniStringList> m_ulstPathList;  // none: no location set
   UniString m_ustrErrorString;

@@ -1,0 +1,58 @@
+// The plug-in's two log files: the file half of the debug log and the crash
+// log.
+//
+// Both are text files in UTF-8 without a byte-order mark, with one line end
+// (LF on this build) after every line, found afresh for every write in a fixed
+// order of places: the path written last while that file still exists, then
+// the desktop, (the debug log only) the folder holding the plug-in, the root
+// folder, the plug-in's folder in the preferences folder (its folders made
+// when missing) and the temporary folder; the first place where the file
+// exists or can be created is taken. A new file is emptied before its first
+// line; an existing one is appended to. The file is opened for each write and
+// closed again, without following a symbolic link, and only a regular file of
+// the current user is written to.
+//
+// The debug log's file writer plugs into the sink of the debug log core
+// (core/DebugLog.h). It is installed when this part of the file layer is
+// initialised, so every program that links the crash log (the plug-in's entry
+// point does) writes its debug log to the file; InstallDebugLogFile installs
+// it again, for example after a test replaced it.
+#pragma once
+
+#include <functional>
+
+#include "core/UniString.h"
+
+class XFileSpec;
+
+// "ZQV Audit Debug Log.txt" and "ZQV Audit Crash Log.txt".
+UniString DebugLogFileName();
+UniString CrashLogFileName();
+
+// Full path of the crash log written last; empty until a record was written.
+extern UniString g_ustrCrashLogFileName;
+
+// Appends one record naming the crashing function to the crash log and keeps
+// its path in g_ustrCrashLogFileName. Writes nothing while the debug log is
+// writing a line (its busy flag is shared). Never throws.
+void DoCrashLog(UniString crashingFunction) noexcept;
+
+// Makes the debug log write its lines to its file.
+void InstallDebugLogFile() noexcept;
+
+// The places of the search, in their order.
+enum enumLogPlace : int {
+  lpDesktop = 0,
+  lpPluginFolder,
+  lpRoot,
+  lpPreferences,  // the plug-in's folder in the preferences folder
+  lpTemporary,
+};
+
+// Points *folder at a place's folder (made when it is the plug-in's folder in
+// the preferences folder); false when the place cannot be had. Tests replace
+// the real resolver (an empty function puts it back) so that no log reaches a
+// real desktop or the root folder.
+using LogPlaceResolver = std::function<bool(enumLogPlace place, XFileSpec* folder)>;
+void SetLogPlaceResolver(LogPlaceResolver resolver);
+bool RealResolveLogPlace(enumLogPlace place, XFileSpec* folder);

@@ -1,0 +1,178 @@
+// The fork access of XFileStream on this build: a file's contents are its one
+// fork, reached through a descriptor; the mark is kept here and every read
+// and write names its offset.
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "files/XFileStream.h"
+#include "files/posix/FileCalls.h"
+#include "files/posix/FilePlatform.h"
+#include "files/posix/PosixPath.h"
+
+namespace {
+
+constexpr long kFileNotFound = -43;
+constexpr long kPermissionError = -54;
+
+UniString CodeText(long code) { return XFileSpec::GetMacError(code); }
+
+long LastErrorCode() { return FilePlatform::MacErrorFromErrno(errno); }
+
+}  // namespace
+
+bool XFileStream::CheckFork() {
+  if (!m_bolAttached) {
+    SetError("Not attached to any file.");
+    return false;
+  }
+  if (m_intFork < 0) {
+    SetError("File Fork is not open!");
+    return false;
+  }
+  return true;
+}
+
+bool XFileStream::OpenFork(const UniString& fork) {
+  FSRef ref;
+  if (!m_udtFile.GetFSRef(&ref, true)) {
+    SetError("Could not get an FSRef.");
+    return false;
+  }
+  // Only the data fork exists: the resource fork and named forks are not found.
+  if (fork != UniString("XFSDataFork")) {
+    m_ustrError = UniString("Could not open file; MacError: ") + CodeText(kFileNotFound);
+    return false;
+  }
+  int flags = O_CLOEXEC | O_NOCTTY;
+  flags |= m_intMode == fmRead ? O_RDONLY : m_intMode == fmWrite ? O_WRONLY : O_RDWR;
+  if (m_bolOwnFilesOnly) flags |= O_NOFOLLOW;
+  const int fd = FileCalls::Open(ref.path, flags);
+  if (fd < 0) {
+    m_ustrError = UniString("Could not open file; MacError: ") + CodeText(LastErrorCode());
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    m_ustrError = UniString("Could not get File Size; MacError: ") + CodeText(LastErrorCode());
+    FileCalls::Close(fd, ref.path);
+    return false;
+  }
+  if (m_bolOwnFilesOnly && (!S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+    // A file planted by someone else (or a device, a pipe) is not written to.
+    m_ustrError = UniString("Could not open file; MacError: ") + CodeText(kPermissionError);
+    FileCalls::Close(fd, ref.path);
+    return false;
+  }
+  m_intFork = fd;
+  m_strNativePath = ref.path;
+  m_lngMark = 0;
+  m_lngSize = static_cast<long>(st.st_size);
+  return true;
+}
+
+bool XFileStream::CloseFork() {
+  if (m_intFork < 0) return true;
+  const int fd = m_intFork;
+  m_intFork = -1;
+  if (FileCalls::Close(fd, m_strNativePath) != 0) {
+    m_ustrError = UniString("Could not close file; MacError: ") + CodeText(LastErrorCode());
+    return false;
+  }
+  return true;
+}
+
+bool XFileStream::SyncFork() {
+  if (!CheckFork()) return false;
+  if (FileCalls::Sync(m_intFork, m_strNativePath) != 0) {
+    m_ustrError = UniString("Could not write to file; MacError: ") + CodeText(LastErrorCode());
+    return false;
+  }
+  return true;
+}
+
+bool XFileStream::InternalSetForkSize(long size) {
+  if (!CheckFork()) return false;
+  if (FileCalls::Truncate(m_intFork, static_cast<off_t>(size), m_strNativePath) != 0) {
+    m_ustrError = UniString("Could not set File Size; MacError: ") + CodeText(LastErrorCode());
+    return false;
+  }
+  return true;
+}
+
+long XFileStream::InternalGetFileSize() {
+  if (!CheckFork()) return 0;
+  struct stat st;
+  if (fstat(m_intFork, &st) != 0) {
+    m_ustrError = UniString("Could not get File Size; MacError:") + CodeText(LastErrorCode());
+    return 0;
+  }
+  return static_cast<long>(st.st_size);
+}
+
+long XFileStream::InternalGetFilePos() {
+  if (!CheckFork()) return 0;
+  return m_lngMark;
+}
+
+bool XFileStream::InternalSetFilePos(long offset, int origin) {
+  if (!CheckFork()) return false;
+  switch (origin) {
+    case kStreamFromStart:
+      m_lngMark = offset < 0 ? 0 : offset > m_lngSize ? m_lngSize : offset;
+      break;
+    case kStreamFromEnd: {
+      const unsigned long magnitude =
+          offset < 0 ? 0UL - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
+      m_lngMark = magnitude > static_cast<unsigned long>(m_lngSize) ? 0 : m_lngSize - static_cast<long>(magnitude);
+      break;
+    }
+    case kStreamFromCurrent: {
+      long target;
+      if (__builtin_add_overflow(m_lngMark, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
+      m_lngMark = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
+long XFileStream::InternalReadBytes(unsigned char* dest, long count) {
+  if (!CheckFork()) return 0;
+  if (m_intMode == fmWrite) {
+    SetError("File is not in Read or Read/Write Mode.");
+    return 0;
+  }
+  if (count <= 0) return 0;
+  if (m_lngMark >= m_lngSize) {
+    SetError("Already at end of file.");
+    return 0;
+  }
+  if (count > m_lngSize - m_lngMark) count = m_lngSize - m_lngMark;
+  const ssize_t got = FileCalls::ReadAt(m_intFork, dest, static_cast<size_t>(count), m_lngMark, m_strNativePath);
+  if (got < 0) {
+    m_ustrError = UniString("Could not read from file; MacError: ") + CodeText(LastErrorCode());
+    return 0;
+  }
+  m_lngMark += got;
+  return static_cast<long>(got);
+}
+
+long XFileStream::InternalWriteBytes(unsigned char const* src, long count) {
+  if (!CheckFork()) return 0;
+  if (m_intMode == fmRead) {
+    SetError("File is not in Write Mode.");
+    return 0;
+  }
+  if (count <= 0) return 0;
+  const ssize_t put = FileCalls::WriteAt(m_intFork, src, static_cast<size_t>(count), m_lngMark, m_strNativePath);
+  if (put < count) {
+    m_ustrError = UniString("Could not write to file; MacError: ") + CodeText(LastErrorCode());
+    if (put <= 0) return 0;
+  }
+  m_lngMark += put;
+  return static_cast<long>(put);
+}

@@ -1,0 +1,65 @@
+// Helpers of the tests of file operations, file streams and log files: a
+// location at a native path, the bytes of a file, and injected failures of the
+// system calls.
+#pragma once
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "core/UniString.h"
+#include "files/XFileSpec.h"
+#include "files/posix/FileCalls.h"
+#include "files/posix/PosixPath.h"
+
+namespace zqvtest {
+
+// A location at a native path (through the platform reference, as the file
+// layer sets locations from the system).
+inline XFileSpec AtNative(const std::string& path) {
+  XFileSpec spec;
+  FSRef ref{path};
+  spec.Set(&ref);
+  return spec;
+}
+
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string Text(const UniString& text) { return text.GetAnsiString(1).c_str(); }
+
+// Makes the listed system calls fail with an errno for the scope; with a
+// path, only the calls on that native path.
+class ScopedFaults {
+ public:
+  ScopedFaults() {
+    FileCalls::SetFaultInjector([this](FileCalls::enumFileCall call, const std::string& path) {
+      auto found = m_faults.find(call);
+      if (found == m_faults.end()) return 0;
+      if (!found->second.second.empty() && found->second.second != path) return 0;
+      return found->second.first;
+    });
+  }
+  ~ScopedFaults() { FileCalls::SetFaultInjector(nullptr); }
+  ScopedFaults(const ScopedFaults&) = delete;
+  ScopedFaults& operator=(const ScopedFaults&) = delete;
+
+  void Fail(FileCalls::enumFileCall call, int err, const std::string& path = std::string()) {
+    m_faults[call] = {err, path};
+  }
+  void Clear() { m_faults.clear(); }
+
+ private:
+  std::map<FileCalls::enumFileCall, std::pair<int, std::string>> m_faults;
+};
+
+}  // namespace zqvtest

@@ -6,14 +6,16 @@
 // Besides the list operations it cuts a text into pieces (BreakApart, AddText),
 // joins the items into one text (Text) and looks up items of the form name,
 // delimiter, value (Values, IndexOfName, IndexOfValue). Reading and writing
-// text files of lines belongs to the file layer: the stream members declared
-// here are defined in files/TextFileLines.cpp, so their callers link `files`.
+// text files of lines belongs to the file layer: the stream and file members
+// declared here are defined in files/TextFileLines.cpp and
+// files/TextFiles.cpp, so their callers link `files`.
 #pragma once
 
 #include <vector>
 
 #include "core/UniString.h"
 
+class XFileSpec;
 class XStream;
 
 // The trimming BreakApart applies to each piece; any other value trims nothing.
@@ -110,6 +112,19 @@ class UniStringList {
   // a byte-order mark (or the zero bytes of UTF-16 text) decides the charset
   // and byte order; otherwise charset and littleEndian (for charset 0) do.
   UniString LoadFromStream(XStream* stream, bool ignoreMarks, bool littleEndian, int charset);
+
+  // Text files of lines on disk (defined by the file layer).
+  //
+  // Writes the items as SaveToStream does into a new file beside the target,
+  // which then takes the target's place: a save that fails leaves the old file
+  // as it was. A list without items leaves an empty file (holding the mark
+  // alone when one is asked for). Creator and type are Mac file codes, which
+  // this build ignores.
+  UniString SaveToFile(XFileSpec& file, unsigned long creator, unsigned long type, int charset,
+                       bool byteOrderMark, enumLineEndingType ending) const;
+  // Replaces the items with the lines of the file, as LoadFromStream reads
+  // them with the marks honoured (big-endian UTF-16 when no mark decides).
+  UniString LoadFromFile(XFileSpec& file, int charset);
 
  private:
   std::vector<UniString> m_udtItems;

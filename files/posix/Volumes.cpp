@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/Startup.h"
 #include "files/PathText.h"
 #include "files/XFileSpec.h"
 #include "files/posix/FilePlatform.h"
@@ -111,6 +112,9 @@ const std::vector<stcVolumeName>* XFileSpec::GetVolumeList() {
       DebugOutput(dlError, "XFileSpec::GetVolumeNames: Could not allocate memory for Volume Names!");
       return nullptr;
     }
+    // The common shutdown frees the cache again (core cannot call the file
+    // layer itself).
+    SetFileLayerShutdownStep(&CleanUpXFileSpec);
   }
   const unsigned long long now = FilePlatform::SteadySeconds();
   if (now >= m_ulngGetVolNamesTimeout || m_udtVolNames->empty()) {

@@ -100,7 +100,9 @@ TEST_F(FileOpsTest, CreateDirInEveryState) {
     XFileSpec spec = At(c.location);
     EXPECT_EQ(spec.XCreateDir(UniString(c.name)), c.answer) << c.location << " " << c.name;
     EXPECT_EQ(Text(spec.ErrorString()), c.error) << c.location << " " << c.name;
-    if (c.made) EXPECT_TRUE(fs::is_directory(m_dir + c.made)) << c.made;
+    if (c.made) {
+      EXPECT_TRUE(fs::is_directory(m_dir + c.made)) << c.made;
+    }
   }
   EXPECT_FALSE(fs::exists(m_dir + "/gone2"));
 }

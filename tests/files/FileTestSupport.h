@@ -38,28 +38,39 @@ inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
 inline std::string Text(const UniString& text) { return text.GetAnsiString(1).c_str(); }
 
 // Makes the listed system calls fail with an errno for the scope; with a
-// path, only the calls on that native path.
+// path, only the calls on that native path; with a count of calls to let
+// through, only the calls after them.
 class ScopedFaults {
  public:
   ScopedFaults() {
     FileCalls::SetFaultInjector([this](FileCalls::enumFileCall call, const std::string& path) {
       auto found = m_faults.find(call);
       if (found == m_faults.end()) return 0;
-      if (!found->second.second.empty() && found->second.second != path) return 0;
-      return found->second.first;
+      stcFault& fault = found->second;
+      if (!fault.path.empty() && fault.path != path) return 0;
+      if (fault.letThrough > 0) {
+        --fault.letThrough;
+        return 0;
+      }
+      return fault.err;
     });
   }
   ~ScopedFaults() { FileCalls::SetFaultInjector(nullptr); }
   ScopedFaults(const ScopedFaults&) = delete;
   ScopedFaults& operator=(const ScopedFaults&) = delete;
 
-  void Fail(FileCalls::enumFileCall call, int err, const std::string& path = std::string()) {
-    m_faults[call] = {err, path};
+  void Fail(FileCalls::enumFileCall call, int err, const std::string& path = std::string(), int letThrough = 0) {
+    m_faults[call] = {err, path, letThrough};
   }
   void Clear() { m_faults.clear(); }
 
  private:
-  std::map<FileCalls::enumFileCall, std::pair<int, std::string>> m_faults;
+  struct stcFault {
+    int err;
+    std::string path;
+    int letThrough;
+  };
+  std::map<FileCalls::enumFileCall, stcFault> m_faults;
 };
 
 }  // namespace zqvtest

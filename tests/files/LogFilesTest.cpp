@@ -36,8 +36,9 @@ class LogFilesTest : public ::testing::Test {
     });
     InstallDebugLogFile();
     m_level = g_intDebugLevel;
-    g_intDebugLevel = dlError;
+    g_intDebugLevel = dlNone;  // no header lines from a first InitDebug
     InitDebug();
+    g_intDebugLevel = dlError;
     g_ustrDebugLogFileName.Clear();
     g_ustrCrashLogFileName.Clear();
   }

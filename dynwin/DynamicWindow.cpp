@@ -54,18 +54,6 @@ int ClampRadio(int value, bool hasItems, unsigned int count) {
   return value;
 }
 
-bool HasCloseBox(int type, bool feature1) {
-  switch (type) {
-    case kDWModelessWindow:
-      return !feature1;
-    case kDWModalWindow:
-    case kDWFloatingWindow:
-      return feature1;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 clsDynamicWindow::clsDynamicWindow() = default;
@@ -138,7 +126,7 @@ bool clsDynamicWindow::BuildWindow(const clsDWLayout& layout, int x, int y, int 
 
   stcDWWindowSpec spec;
   spec.intType = m_intWindowType;
-  spec.bolCloseBox = HasCloseBox(m_intWindowType, HasFeature(1));
+  spec.bolCloseBox = HasCloseBox();
   spec.ustrTitle = m_udtLayout.ustrTitle;
   spec.intContentWidth = m_udtLayout.intWindowWidth;
   spec.intContentHeight = m_udtLayout.intWindowHeight;

@@ -154,7 +154,48 @@ class clsDynamicWindow : public XDWControlPositioner, public XDWNativeEvents {
   // slider's value.
   void SliderControlAction(long id);
 
+  // --- Event dispatch (DWEventDispatch.cpp) -----------------------------------------
+  // The window's handlers. Each brings the control's object up to date, raises the
+  // matching operation of the events object (skipped when none is bound) and acts on
+  // its answer. An id that names no object, or an object of another kind than the
+  // handler serves, makes it do nothing.
+  // Raises ButtonClick with close = the button's closes-the-window feature; closes
+  // the window when close is still true.
+  void ButtonClick(long id);
+  // Raises WindowCloseBoxClick with close = true; closes the window when it stays true.
+  void WindowCloseBoxClick();
+  // A hyperlink label: raises HyperlinkClick with its text and opens the answered
+  // address, when not empty, in the browser.
+  void HyperlinkClick(long id);
+  void CheckBoxClick(long id);
+  void RadioGroupClick(long id);
+  // Chooses the button in its radio controller and raises RadioControllerChange
+  // when the controller's choice changed.
+  void RadioButtonClick(long id);
+  void ComboBoxClick(long id);
+  // The focus left an edit: stores its text (or lines) and raises EditChange, only
+  // when they changed.
+  void EditExit(long id);
+  // A key for an edit (modifiers 1 Shift, 2 Option, 4 Control, 8 Command): raises
+  // EditKeyPress and applies the Tab rules; accept false drops the key.
+  void EditKeyPress(long id, unsigned short character, int modifiers, bool* accept);
+  // Shows the contextual menu of an edit, button or small button at (x, y) in
+  // content coordinates and raises ContextualMenuClick for a chosen item.
+  void ShowContextualMenu(long id, int x, int y);
+  // The window has a close box: types 1 and 2 only with window feature 1, type 0
+  // only without it.
+  bool HasCloseBox() const;
+  // MyClose was asked for while the modal window is shown: its loop is ending.
+  bool IsModalLoopDone() const { return m_bolModalLoopDone; }
+
   // --- Facts from the back end -------------------------------------------------------
+  void OnControlActivated(long id) override;
+  void OnFocusLeft(long id) override;
+  bool OnKeyTyped(long id, unsigned short character, int modifiers) override;
+  void OnCloseRequested() override;
+  void OnContentResized(int width, int height) override;
+  void OnComboChosen(long id) override;
+  void OnContextMenuRequested(long id, int x, int y) override;
   void OnListSelectionChanged(long id) override;
   void OnListDoubleClick(long id, int row) override;
   void OnSliderMoved(long id) override;

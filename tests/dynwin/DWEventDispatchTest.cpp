@@ -132,7 +132,7 @@ TEST_P(DispatchTable, RaisesTheOperationsInOrder) { Run(); }
 
 const stcCase kCases[] = {
     {"an edit's change comes before the button's click", nullptr,
-     [](XDWScript& s) { s.Type(10, UniString("x")).Click(3); },
+     [](XDWScript& s) { s.SelectText(10, 0, 0).Type(10, UniString("x")).Click(3); },
      {"Key 10 120 0", "EditChange 10", "Button 3"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(10).ustrCaption), "xone"); }},
     {"Return presses the default button after the edit's change", nullptr,
@@ -140,14 +140,14 @@ const stcCase kCases[] = {
      {"Key 10 120 0", "Key 10 13 0", "EditChange 10", "Button 1 closes"},
      [](Dispatch& t) { EXPECT_FALSE(t.window.IsShown()); }},
     {"Escape presses the cancel button after a password edit's change", nullptr,
-     [](XDWScript& s) { s.Type(14, UniString("y")).Key(14, kDWKeyEscape); },
+     [](XDWScript& s) { s.SelectText(14, 0, 0).Type(14, UniString("y")).Key(14, kDWKeyEscape); },
      {"Key 14 121 0", "Key 14 27 0", "EditChange 14", "Button 2 closes"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(14).ustrCaption), "ypw"); }},
     {"leaving unchanged edits raises no change", nullptr,
      [](XDWScript& s) { s.Focus(10).Focus(11).Focus(14).Click(3); },
      {"Button 3"}, nullptr},
     {"a typed line break splits a multi-line edit's lines", nullptr,
-     [](XDWScript& s) { s.Type(11, UniString("x")).Key(11, kDWKeyReturn).Focus(10); },
+     [](XDWScript& s) { s.SelectText(11, 0, 0).Type(11, UniString("x")).Key(11, kDWKeyReturn).Focus(10); },
      {"Key 11 120 0", "Key 11 13 0", "EditChange 11"},
      [](Dispatch& t) {
        ASSERT_NE(t.Obj(11).pItems, nullptr);
@@ -276,7 +276,7 @@ TEST_F(Dispatch, WithoutAnEventsObjectTheWindowStillStoresAndCloses) {
   window.SetWindowType(kDWModelessWindow);
   ASSERT_TRUE(window.BuildWindow(layout, 0, 0, 0, 0));
   window.MyShow();
-  Play(XDWScript("no events").Click(20).Type(10, UniString("z")).Click(1));
+  Play(XDWScript("no events").Click(20).SelectText(10, 0, 0).Type(10, UniString("z")).Click(1));
   EXPECT_EQ(Obj(20).intValue, 1);
   EXPECT_EQ(Text(Obj(10).ustrCaption), "zone");
   EXPECT_FALSE(window.IsShown());

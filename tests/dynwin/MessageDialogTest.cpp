@@ -242,6 +242,7 @@ TEST_F(MessageDialogTest, ADialogAndItsSaveChangesQuestionPlayInOrder) {
   Editor editor;
   driver.Expect(XDWScript("editor")
                     .ExpectTitle(UniString("Editor"))
+                    .SelectText(10, 0, 0)
                     .Paste(10, UniString("final "))
                     .Click(1)  // asks, the user cancels: the editor stays
                     .Do([](XDWScriptContext& c) { EXPECT_FALSE(c.Window()->IsModalLoopDone()); })

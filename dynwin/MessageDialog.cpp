@@ -30,7 +30,7 @@ struct stcMsgButtonSet {
 
 constexpr stcMsgButton kOK = {kMsgDlgOK, "OK", true, false};
 constexpr stcMsgButton kOKPlain = {kMsgDlgOK, "OK", false, false};
-constexpr stcMsgButton kCancelOnly = {kMsgDlgCancel, "Cancel", true, true};
+constexpr stcMsgButton kCancelDefault = {kMsgDlgCancel, "Cancel", true, true};
 constexpr stcMsgButton kCancel = {kMsgDlgCancel, "Cancel", false, true};
 constexpr stcMsgButton kYes = {kMsgDlgYes, "Yes", true, false};
 constexpr stcMsgButton kYesPlain = {kMsgDlgYes, "Yes", false, false};
@@ -41,13 +41,13 @@ constexpr stcMsgButton kNoDefault = {kMsgDlgNo, "No", true, false};
 
 // Indexed by enumMsgDlgType.
 constexpr stcMsgButtonSet kButtonSets[] = {
-    {{kOK}, 1, 0},                          // 0
-    {{kCancelOnly}, 1, 0},                  // 1
-    {{kCancel, kOK}, 2, 0},                 // 2
-    {{kCancelOnly, kOKPlain}, 2, 0},        // 3
-    {{kNoCancel, kYes}, 2, 0},              // 4
-    {{kNoDefaultCancel, kYesPlain}, 2, 0},  // 5
-    {{kYes, kNo, kCancel}, 3, 2},           // 6
+    {{kOK}, 1, 0},                             // 0
+    {{kCancelDefault}, 1, 0},                  // 1
+    {{kCancel, kOK}, 2, 0},                    // 2
+    {{kCancelDefault, kOKPlain}, 2, 0},        // 3
+    {{kNoCancel, kYes}, 2, 0},                 // 4
+    {{kNoDefaultCancel, kYesPlain}, 2, 0},     // 5
+    {{kYes, kNo, kCancel}, 3, 2},              // 6
     {{kYesPlain, kNoDefault, kCancel}, 3, 2},  // 7
 };
 

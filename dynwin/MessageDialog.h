@@ -10,14 +10,14 @@
 
 // The button sets, left to right as shown (the default button in brackets).
 enum enumMsgDlgType : int {
-  MsgDlg_OK = 0,                    // [OK]
-  MsgDlg_Cancel = 1,                // [Cancel]
-  MsgDlg_CancelOK = 2,              // Cancel, [OK]
-  MsgDlg_CancelOKCancelDefault = 3, // [Cancel], OK
-  MsgDlg_NoYes = 4,                 // No, [Yes]
-  MsgDlg_NoYesNoDefault = 5,        // [No], Yes
-  MsgDlg_YesNoCancel = 6,           // [Yes], No, Cancel
-  MsgDlg_YesNoCancelNoDefault = 7   // Yes, [No], Cancel
+  MsgDlg_OK = 0,                     // [OK]
+  MsgDlg_Cancel = 1,                 // [Cancel]
+  MsgDlg_CancelOK = 2,               // Cancel, [OK]
+  MsgDlg_CancelOKCancelDefault = 3,  // [Cancel], OK
+  MsgDlg_NoYes = 4,                  // No, [Yes]
+  MsgDlg_NoYesNoDefault = 5,         // [No], Yes
+  MsgDlg_YesNoCancel = 6,            // [Yes], No, Cancel
+  MsgDlg_YesNoCancelNoDefault = 7    // Yes, [No], Cancel
 };
 
 // Button ids, which are also the answers. 0: no button closed the window, or the

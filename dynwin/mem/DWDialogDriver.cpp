@@ -138,14 +138,16 @@ XDWScript& XDWScript::MoveSlider(long id, int value) {
 XDWScript& XDWScript::ContextMenu(long id, int x, int y, std::vector<UniString> path) {
   const std::string what = "contextual menu of " + Number(id) + ": " + (path.empty() ? "dismiss" : PathText(path));
   return Add(what, [id, x, y, path](XDWScriptContext& c) {
-    return c.Driver().PlayMenu(c, [&c, id, x, y] { return c.Side().ContextClick(id, x, y); }, path);
+    return c.Driver().PlayMenu(
+        c, [&c, id, x, y] { return c.Side().ContextClick(id, x, y); }, path);
   });
 }
 
 XDWScript& XDWScript::ClickMenu(long id, std::vector<UniString> path) {
   const std::string what = "click " + Number(id) + " and pick " + (path.empty() ? "nothing" : PathText(path));
   return Add(what, [id, path](XDWScriptContext& c) {
-    return c.Driver().PlayMenu(c, [&c, id] { return c.Side().Click(id); }, path);
+    return c.Driver().PlayMenu(
+        c, [&c, id] { return c.Side().Click(id); }, path);
   });
 }
 
@@ -159,8 +161,7 @@ XDWScript& XDWScript::Resize(int width, int height) {
 }
 
 XDWScript& XDWScript::DragTo(int x, int y) {
-  return Add("drag to " + Number(x) + ", " + Number(y),
-             [x, y](XDWScriptContext& c) { return c.Side().DragTo(x, y); });
+  return Add("drag to " + Number(x) + ", " + Number(y), [x, y](XDWScriptContext& c) { return c.Side().DragTo(x, y); });
 }
 
 XDWScript& XDWScript::HoldKeys(std::vector<short> keyCodes) {
@@ -265,8 +266,8 @@ void XDWDialogDriver::PlayModal(XDWUserSide& side) {
   }
   std::string why;
   if (!m_deqModal.front().Fits(side, &why)) {
-    Fail("The modal window " + title + " does not fit the next script " + Quoted(m_deqModal.front().Name()) +
-         ": " + why + "; the driver closed it");
+    Fail("The modal window " + title + " does not fit the next script " + Quoted(m_deqModal.front().Name()) + ": " +
+         why + "; the driver closed it");
     Close(side);
     return;
   }

@@ -7,19 +7,17 @@ UniString XDWMemUserSide::Title() const { return m_udtWindow.Spec().ustrTitle; }
 
 bool XDWMemUserSide::HasControl(long id) const { return m_udtWindow.Control(id) != nullptr; }
 
-clsDynamicWindow* XDWMemUserSide::Window() const {
-  return dynamic_cast<clsDynamicWindow*>(&m_udtWindow.Events());
-}
+clsDynamicWindow* XDWMemUserSide::Window() const { return dynamic_cast<clsDynamicWindow*>(&m_udtWindow.Events()); }
 
 XDWMemDriver::XDWMemDriver(XDWMemBackEnd& backEnd) : m_udtBackEnd(backEnd) {
   m_fnPreviousModal = backEnd.SetModalHandler([this](XDWMemWindow& window) {
     XDWMemUserSide side(window);
     PlayModal(side);
   });
-  m_fnPreviousMenu = backEnd.SetMenuHandler([this](XDWMemWindow&, const XDWNativeMenu& menu, int, int,
-                                                   int& chosenMenuID, unsigned int& chosenPosition) {
-    return ChooseFromMenu(menu, chosenMenuID, chosenPosition);
-  });
+  m_fnPreviousMenu = backEnd.SetMenuHandler(
+      [this](XDWMemWindow&, const XDWNativeMenu& menu, int, int, int& chosenMenuID, unsigned int& chosenPosition) {
+        return ChooseFromMenu(menu, chosenMenuID, chosenPosition);
+      });
 }
 
 XDWMemDriver::~XDWMemDriver() {

@@ -1,7 +1,5 @@
 // The dialog driver's own failures: a test that scripts the wrong thing fails with
 // a message and never hangs.
-#include "dynwin/mem/DWDialogDriver.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +9,7 @@
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
+#include "dynwin/mem/DWDialogDriver.h"
 #include "dynwin/mem/DWMemDriver.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
@@ -62,8 +61,9 @@ TEST_F(DriverTest, AWindowThatDoesNotFitTheNextScriptFails) {
   driver.Expect(XDWScript("for another").ExpectTitle(UniString("Save Changes?")).Click(1));
   driver.Expect(XDWScript("for a control").ExpectControl(77).Click(1));
   EXPECT_EQ(MessageDialog(UniString("x"), MsgDlg_OK, UniString("Other"), nullptr, UniString(), 0), 0);
-  EXPECT_TRUE(Reported("The modal window \"Other\" does not fit the next script \"for another\": it expects the "
-                       "title \"Save Changes?\""));
+  EXPECT_TRUE(
+      Reported("The modal window \"Other\" does not fit the next script \"for another\": it expects the "
+               "title \"Save Changes?\""));
   EXPECT_EQ(driver.ScriptsWaiting(), 2u);
   EXPECT_FALSE(driver.Finish());
   EXPECT_TRUE(Reported("The script \"for another\" was never played"));
@@ -72,9 +72,8 @@ TEST_F(DriverTest, AWindowThatDoesNotFitTheNextScriptFails) {
 }
 
 TEST_F(DriverTest, ACustomStepCanFailTheScript) {
-  driver.Expect(XDWScript("checks")
-                    .Do([](XDWScriptContext& c) { c.Fail("the label is wrong"); }, "check the label")
-                    .Click(1));
+  driver.Expect(
+      XDWScript("checks").Do([](XDWScriptContext& c) { c.Fail("the label is wrong"); }, "check the label").Click(1));
   EXPECT_EQ(Ask("Label"), 0);
   EXPECT_TRUE(Reported("step 1 (check the label): the label is wrong"));
 }

@@ -131,22 +131,28 @@ class DispatchTable : public Dispatch, public testing::WithParamInterface<stcCas
 TEST_P(DispatchTable, RaisesTheOperationsInOrder) { Run(); }
 
 const stcCase kCases[] = {
-    {"an edit's change comes before the button's click", nullptr,
+    {"an edit's change comes before the button's click",
+     nullptr,
      [](XDWScript& s) { s.SelectText(10, 0, 0).Type(10, UniString("x")).Click(3); },
      {"Key 10 120 0", "EditChange 10", "Button 3"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(10).ustrCaption), "xone"); }},
-    {"Return presses the default button after the edit's change", nullptr,
+    {"Return presses the default button after the edit's change",
+     nullptr,
      [](XDWScript& s) { s.Type(10, UniString("x")).Key(10, kDWKeyReturn); },
      {"Key 10 120 0", "Key 10 13 0", "EditChange 10", "Button 1 closes"},
      [](Dispatch& t) { EXPECT_FALSE(t.window.IsShown()); }},
-    {"Escape presses the cancel button after a password edit's change", nullptr,
+    {"Escape presses the cancel button after a password edit's change",
+     nullptr,
      [](XDWScript& s) { s.SelectText(14, 0, 0).Type(14, UniString("y")).Key(14, kDWKeyEscape); },
      {"Key 14 121 0", "Key 14 27 0", "EditChange 14", "Button 2 closes"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(14).ustrCaption), "ypw"); }},
-    {"leaving unchanged edits raises no change", nullptr,
+    {"leaving unchanged edits raises no change",
+     nullptr,
      [](XDWScript& s) { s.Focus(10).Focus(11).Focus(14).Click(3); },
-     {"Button 3"}, nullptr},
-    {"a typed line break splits a multi-line edit's lines", nullptr,
+     {"Button 3"},
+     nullptr},
+    {"a typed line break splits a multi-line edit's lines",
+     nullptr,
      [](XDWScript& s) { s.SelectText(11, 0, 0).Type(11, UniString("x")).Key(11, kDWKeyReturn).Focus(10); },
      {"Key 11 120 0", "Key 11 13 0", "EditChange 11"},
      [](Dispatch& t) {
@@ -155,21 +161,24 @@ const stcCase kCases[] = {
        EXPECT_EQ(Text(t.Obj(11).pItems->At(0)), "x");
        EXPECT_EQ(Text(t.Obj(11).pItems->At(1)), "l1");
      }},
-    {"Tab in a single-line edit moves the focus without a key event", nullptr,
+    {"Tab in a single-line edit moves the focus without a key event",
+     nullptr,
      [](XDWScript& s) { s.Type(10, UniString(kDWKeyTab)); },
      {},
      [](Dispatch& t) {
        EXPECT_EQ(t.Native().FocusedID(), 11);
        EXPECT_EQ(Text(t.Native().Control(10)->ustrText), "one");
      }},
-    {"Shift-Tab in a multi-line edit moves the focus back without a key event", nullptr,
+    {"Shift-Tab in a multi-line edit moves the focus back without a key event",
+     nullptr,
      [](XDWScript& s) { s.Key(11, kDWKeyTab, kDWModShift); },
      {},
      [](Dispatch& t) {
        EXPECT_EQ(t.Native().FocusedID(), 10);
        EXPECT_EQ(Text(t.Native().Control(11)->ustrText), "l1");
      }},
-    {"Tab goes into a single-line edit that takes tabs, the caret after it", nullptr,
+    {"Tab goes into a single-line edit that takes tabs, the caret after it",
+     nullptr,
      [](XDWScript& s) { s.Type(12, UniString("ab")).SelectText(12, 1, 1).Key(12, kDWKeyTab); },
      {"Key 12 97 0", "Key 12 98 0", "Key 12 9 0"},
      [](Dispatch& t) {
@@ -179,23 +188,31 @@ const stcCase kCases[] = {
        EXPECT_EQ(edit.intSelEnd, 2);
        EXPECT_EQ(t.Native().FocusedID(), 12);
      }},
-    {"Tab goes into a multi-line edit that takes tabs", nullptr,
+    {"Tab goes into a multi-line edit that takes tabs",
+     nullptr,
      [](XDWScript& s) { s.Type(13, UniString(kDWKeyTab)); },
      {"Key 13 9 0"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Native().Control(13)->ustrText), "\t"); }},
-    {"a key the dialog refuses never reaches the edit", [](Recorder& r) { r.refusedKey = 'z'; },
+    {"a key the dialog refuses never reaches the edit",
+     [](Recorder& r) { r.refusedKey = 'z'; },
      [](XDWScript& s) { s.Type(10, UniString("z")).Focus(14); },
      {"Key 10 122 0"},
      [](Dispatch& t) { EXPECT_EQ(Text(t.Native().Control(10)->ustrText), "one"); }},
-    {"modifiers reach the dialog as Shift 1, Option 2, Control 4, Command 8", nullptr,
+    {"modifiers reach the dialog as Shift 1, Option 2, Control 4, Command 8",
+     nullptr,
      [](XDWScript& s) {
        s.Type(10, UniString("k"), kDWModControl | kDWModShift).Type(10, UniString("m"), kDWModOption | kDWModCommand);
      },
-     {"Key 10 107 5", "Key 10 109 10"}, nullptr},
-    {"a check box stores its value", nullptr, [](XDWScript& s) { s.Click(20).Click(20).Click(20); },
+     {"Key 10 107 5", "Key 10 109 10"},
+     nullptr},
+    {"a check box stores its value",
+     nullptr,
+     [](XDWScript& s) { s.Click(20).Click(20).Click(20); },
      {"CheckBox 20", "CheckBox 20", "CheckBox 20"},
      [](Dispatch& t) { EXPECT_EQ(t.Obj(20).intValue, 1); }},
-    {"a radio button chooses in its controller once", nullptr, [](XDWScript& s) { s.Click(32).Click(32); },
+    {"a radio button chooses in its controller once",
+     nullptr,
+     [](XDWScript& s) { s.Click(32).Click(32); },
      {"RadioController 30"},
      [](Dispatch& t) {
        EXPECT_EQ(t.Obj(30).intValue, 1);
@@ -203,31 +220,38 @@ const stcCase kCases[] = {
        EXPECT_EQ(t.Native().Control(32)->intValue, 1);
        EXPECT_EQ(t.Native().Control(33)->intValue, 0);
      }},
-    {"a radio group stores its 0-based choice", nullptr, [](XDWScript& s) { s.ChooseRadio(60, 1); },
+    {"a radio group stores its 0-based choice",
+     nullptr,
+     [](XDWScript& s) { s.ChooseRadio(60, 1); },
      {"RadioGroup 60"},
      [](Dispatch& t) { EXPECT_EQ(t.Obj(60).intValue, 1); }},
-    {"a pop-up combo box stores the chosen index and item", nullptr,
+    {"a pop-up combo box stores the chosen index and item",
+     nullptr,
      [](XDWScript& s) { s.ChooseCombo(40, UniString("blue")); },
      {"Combo 40"},
      [](Dispatch& t) {
        EXPECT_EQ(t.Obj(40).intValue, 2);
        EXPECT_EQ(Text(t.Obj(40).ustrCaption), "blue");
      }},
-    {"an editable combo box reports a typed text when left, once", nullptr,
+    {"an editable combo box reports a typed text when left, once",
+     nullptr,
      [](XDWScript& s) { s.Type(41, UniString("ga")).Focus(10).Focus(41).Focus(10); },
      {"Combo 41"},
      [](Dispatch& t) {
        EXPECT_EQ(Text(t.Obj(41).ustrCaption), "ga");
        EXPECT_EQ(t.Obj(41).intValue, -1);
      }},
-    {"an editable combo box reports a chosen item at once, and not again when left", nullptr,
+    {"an editable combo box reports a chosen item at once, and not again when left",
+     nullptr,
      [](XDWScript& s) { s.Focus(41).ChooseCombo(41, 1).Focus(10); },
      {"Combo 41"},
      [](Dispatch& t) {
        EXPECT_EQ(Text(t.Obj(41).ustrCaption), "beta");
        EXPECT_EQ(t.Obj(41).intValue, 1);
      }},
-    {"a hyperlink opens its text", nullptr, [](XDWScript& s) { s.Click(50); },
+    {"a hyperlink opens its text",
+     nullptr,
+     [](XDWScript& s) { s.Click(50); },
      {"Link 50 https://example.test/x"},
      [](Dispatch&) { EXPECT_EQ(g_vecOpened, std::vector<std::string>{"https://example.test/x"}); }},
     {"a hyperlink opens the address the dialog answers",
@@ -238,28 +262,36 @@ const stcCase kCases[] = {
      [](XDWScript& s) { s.Click(50); },
      {"Link 50 https://example.test/x"},
      [](Dispatch&) { EXPECT_EQ(g_vecOpened, std::vector<std::string>{"https://example.test/other?a=1&b=$(x)"}); }},
-    {"a hyperlink the dialog empties opens nothing", [](Recorder& r) { r.replaceURL = true; },
+    {"a hyperlink the dialog empties opens nothing",
+     [](Recorder& r) { r.replaceURL = true; },
      [](XDWScript& s) { s.Click(50); },
      {"Link 50 https://example.test/x"},
      [](Dispatch&) { EXPECT_TRUE(g_vecOpened.empty()); }},
-    {"a closing button the dialog keeps open", [](Recorder& r) { r.buttonClose = 0; },
+    {"a closing button the dialog keeps open",
+     [](Recorder& r) { r.buttonClose = 0; },
      [](XDWScript& s) { s.Click(1); },
      {"Button 1 closes"},
      [](Dispatch& t) { EXPECT_TRUE(t.window.IsShown()); }},
-    {"a plain button the dialog lets close the window", [](Recorder& r) { r.buttonClose = 1; },
+    {"a plain button the dialog lets close the window",
+     [](Recorder& r) { r.buttonClose = 1; },
      [](XDWScript& s) { s.Click(3); },
      {"Button 3"},
      [](Dispatch& t) { EXPECT_FALSE(t.window.IsShown()); }},
-    {"the close box of a window that has one", nullptr, [](XDWScript& s) { s.CloseBox(); },
+    {"the close box of a window that has one",
+     nullptr,
+     [](XDWScript& s) { s.CloseBox(); },
      {"CloseBox"},
      [](Dispatch& t) { EXPECT_FALSE(t.window.IsShown()); }},
-    {"the close box the dialog refuses", [](Recorder& r) { r.keepOpenOnCloseBox = true; },
+    {"the close box the dialog refuses",
+     [](Recorder& r) { r.keepOpenOnCloseBox = true; },
      [](XDWScript& s) { s.CloseBox(); },
      {"CloseBox"},
      [](Dispatch& t) { EXPECT_TRUE(t.window.IsShown()); }},
-    {"switching tabs ends the edit on the page left", nullptr,
+    {"switching tabs ends the edit on the page left",
+     nullptr,
      [](XDWScript& s) { s.Type(83, UniString("q")).SwitchTab(80, 1).Click(85); },
-     {"Key 83 113 0", "EditChange 83", "CheckBox 85"}, nullptr},
+     {"Key 83 113 0", "EditChange 83", "CheckBox 85"},
+     nullptr},
 };
 
 void PrintTo(const stcCase& c, std::ostream* os) { *os << c.name; }
@@ -345,9 +377,9 @@ TEST_F(Dispatch, AnEditsContextualMenuHoldsTheEditCommandsThenItsItems) {
   EXPECT_EQ(events.log, (Log{"Menu 10 Field F1", "Menu 10 Plain "}));
   EXPECT_EQ(Native().FocusedID(), 11);
   EXPECT_EQ(MenuTexts(window, 10), (std::vector<std::string>{"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-",
-                                                            "Select All", "-", "Insert", "Plain"}));
-  EXPECT_EQ(MenuTexts(window, 11), (std::vector<std::string>{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete",
-                                                            "-", "Select All"}));
+                                                             "Select All", "-", "Insert", "Plain"}));
+  EXPECT_EQ(MenuTexts(window, 11),
+            (std::vector<std::string>{"Undo", "Redo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All"}));
   // Destroying the window releases its menus.
   window.DestroyWindow();
   EXPECT_TRUE(MenuTexts(window, 10).empty());

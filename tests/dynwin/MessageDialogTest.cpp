@@ -1,6 +1,4 @@
 // The message dialog on the headless back end, played by the dialog driver.
-#include "dynwin/MessageDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +6,7 @@
 
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
+#include "dynwin/MessageDialog.h"
 #include "dynwin/mem/DWDialogTest.h"
 #include "tests/dynwin/DialogTestUtil.h"
 
@@ -91,11 +90,11 @@ TEST_F(MessageDialogTest, EveryButtonSetAnswersEachOfItsButtons) {
       for (long pressed : set.vecButtons) {
         SCOPED_TRACE(testing::Message() << "type " << set.udtType << ", check box " << checkBox << ", button "
                                         << pressed);
-        driver.Expect(XDWScript("message")
-                          .ExpectTitle(UniString("Title"))
-                          .Do([&set, checkBox](XDWScriptContext& c) { CheckTree(*c.Window(), set, checkBox); },
-                              "check the tree")
-                          .Click(pressed));
+        driver.Expect(
+            XDWScript("message")
+                .ExpectTitle(UniString("Title"))
+                .Do([&set, checkBox](XDWScriptContext& c) { CheckTree(*c.Window(), set, checkBox); }, "check the tree")
+                .Click(pressed));
         bool doNotShow = true;
         const int answer = MessageDialog(UniString("Message"), set.udtType, UniString("Title"),
                                          checkBox ? &doNotShow : nullptr, UniString(), 0);
@@ -172,8 +171,7 @@ TEST_F(MessageDialogTest, AWindowManagerCloseRequestPressesCancelOrNothing) {
   struct stcCase {
     enumMsgDlgType udtType;
     int intAnswer;
-  } cases[] = {
-      {MsgDlg_Cancel, 2}, {MsgDlg_CancelOK, 2}, {MsgDlg_NoYes, 4}, {MsgDlg_YesNoCancelNoDefault, 2}};
+  } cases[] = {{MsgDlg_Cancel, 2}, {MsgDlg_CancelOK, 2}, {MsgDlg_NoYes, 4}, {MsgDlg_YesNoCancelNoDefault, 2}};
   for (const stcCase& c : cases) {
     driver.Expect(XDWScript("close request").CloseBox());
     EXPECT_EQ(SimpleMessageDialog(UniString("Close me"), 400, c.udtType), c.intAnswer) << c.udtType;

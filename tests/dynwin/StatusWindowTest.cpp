@@ -1,11 +1,10 @@
 // The progress window on the headless back end.
-#include "dynwin/StatusWindow.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "dynwin/DynamicWindow.h"
+#include "dynwin/StatusWindow.h"
 #include "dynwin/mem/DWDialogTest.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
@@ -174,11 +173,11 @@ TEST_F(StatusWindowTest, MoveKeepsTheWindowInsideTheUsableArea) {
     int intWantLeft;
     int intWantTop;
   } cases[] = {
-      {-1, -1, 960 - w / 2, 540 - h / 2},       // centred
-      {300, 200, 300, 200},                     // inside: unchanged
-      {5000, 5000, 1920 - w, 1080 - h},         // past the right and bottom edges
-      {-50, 0, 0, 25},                          // above and left of the usable area
-      {-1, 400, 960 - w / 2, 400},              // centred across only
+      {-1, -1, 960 - w / 2, 540 - h / 2},  // centred
+      {300, 200, 300, 200},                // inside: unchanged
+      {5000, 5000, 1920 - w, 1080 - h},    // past the right and bottom edges
+      {-50, 0, 0, 25},                     // above and left of the usable area
+      {-1, 400, 960 - w / 2, 400},         // centred across only
   };
   for (const stcCase& c : cases) {
     status.Move(c.intLeft, c.intTop);

@@ -29,8 +29,16 @@ XFileStream::XFileStream(long bufferSize) {
 }
 
 XFileStream::~XFileStream() {
-  FlushBuffered();
-  CloseFork();
+  // A destructor never throws: what cannot be written is lost, and the
+  // descriptor is released before any error text is built.
+  try {
+    FlushBuffered();
+  } catch (...) {
+  }
+  try {
+    CloseFork();
+  } catch (...) {
+  }
 }
 
 void XFileStream::Reset() {

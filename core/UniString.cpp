@@ -423,12 +423,17 @@ double UniString::ToFloat() const {
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
   bool negative = false;
   if (*p == '+' || *p == '-') negative = *p++ == '-';
+  // std::from_chars takes a minus sign of its own; "%lf" takes one sign only.
+  auto const isSign = [](char c) { return c == '+' || c == '-'; };
   char const* end = p + std::strlen(p);
   double value = 0.0;
   bool read = false;
-  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+  if (isSign(*p)) {
+    // A second sign: nothing can be read.
+  } else if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
     // Without hexadecimal digits after it, the "0" before the x is the number.
-    if (std::from_chars(p + 2, end, value, std::chars_format::hex).ec != std::errc()) value = 0.0;
+    if (isSign(p[2]) || std::from_chars(p + 2, end, value, std::chars_format::hex).ec != std::errc())
+      value = 0.0;
     read = true;
   } else {
     const auto res = std::from_chars(p, end, value, std::chars_format::general);

@@ -170,7 +170,9 @@ TEST(UniString, ToIntAndToFloat) {
     const char* text;
     double expected;
   } floats[] = {{" 3.25abc", 3.25}, {"-1e3", -1000.0}, {"abc", 0.0}, {"+2", 2.0}, {"0x10", 16.0}, {".5", 0.5},
-                {"", 0.0}};
+                {"", 0.0},
+                // One sign only, as "%lf" reads: a second sign ends the number before it starts.
+                {"--5", 0.0}, {"+-5", 0.0}, {"-+5", 0.0}, {"0x-5", 0.0}, {"-0x-5", 0.0}, {"-0x8", -8.0}};
   for (auto const& c : floats) EXPECT_DOUBLE_EQ(UniString(c.text).ToFloat(), c.expected) << c.text;
   EXPECT_TRUE(std::isinf(UniString("1e400").ToFloat()));
   EXPECT_EQ(UniString("1e-400").ToFloat(), 0.0);

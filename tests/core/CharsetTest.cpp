@@ -332,4 +332,9 @@ TEST_F(TableLoader, MissingTableIsNotKeptAndIsTriedAgain) {
   EXPECT_EQ(g_udtTopUniConverter, table);
   EXPECT_EQ(GetUniConverter(5), table);  // loaded once
   EXPECT_EQ(table->GetCharset(), 5);
+  // A failed load behind a loaded table leaves the chain as it was.
+  EXPECT_EQ(GetUniConverter(3), nullptr);
+  EXPECT_EQ(g_udtTopUniConverter, table);
+  EXPECT_EQ(table->m_udtNext, nullptr);
+  EXPECT_EQ(GetUniConverter(5), table);
 }

@@ -114,7 +114,11 @@ class UniString {
   // the whole length, a start of 0 or less means 1, a count past the end is cut.
   UniString SubString(int start, int count) const;
   UniString Left(int count) const { return SubString(1, count); }
-  UniString Right(int count) const { return SubString(m_intLength - count + 1, count); }
+  // A count of 0 or less would start past the end: an empty string (and no
+  // overflow of the start for a large negative count).
+  UniString Right(int count) const {
+    return count <= 0 ? UniString() : SubString(m_intLength - count + 1, count);
+  }
   // The trimmed text before the first delimiter / the untrimmed text after it;
   // empty when the delimiter does not occur.
   UniString GetName(unsigned short delimiter) const;

@@ -106,6 +106,11 @@ TEST(UniString, SubStringLeftRight) {
   for (auto const& c : cases) EXPECT_EQ(Units(text.SubString(c.start, c.count)), c.expected) << c.start << " " << c.count;
   EXPECT_EQ(Units(text.Right(2)), u"ef");
   EXPECT_EQ(Units(text.Right(10)), u"abcdef");
+  // A count of 0 or less starts past the end: nothing, however large the count.
+  EXPECT_EQ(Units(text.Right(0)), u"");
+  EXPECT_EQ(Units(text.Right(-1)), u"");
+  EXPECT_EQ(Units(text.Right(INT_MIN)), u"");
+  EXPECT_EQ(Units(text.Right(-INT_MAX)), u"");
   EXPECT_EQ(Units(text.Left(2)), u"ab");
   EXPECT_EQ(Units(text.Left(-1)), u"abcdef");
   // Pieces end at a 0 unit inside the characters.

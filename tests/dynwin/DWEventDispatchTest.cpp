@@ -43,12 +43,14 @@ void BuildLayout(clsDWLayout& layout) {
   for (const char* id : {"31", "32", "33"}) controller->AddItem(UniString(id));
   controller->SetValue(0);
   for (long id : {31L, 32L, 33L}) root.AddRadioButton(id, 30, UniString("Radio"));
+  root.AddRadioButton(34, 30, UniString("Not among the items"));
   clsDWLayoutObject* popup = root.AddComboBox(40, UniString("red"), 100);
   for (const char* item : {"red", "green", "blue"}) popup->AddItem(UniString(item));
   popup->SetValue(0);
   clsDWLayoutObject* editable = root.AddComboBox(41, UniString(), 100, true);
   for (const char* item : {"alpha", "beta"}) editable->AddItem(UniString(item));
   root.AddLabel(50, UniString("https://example.test/x"))->SetFeatures(DWFeature::Hyperlink);
+  root.AddLabel(51, UniString("https://example.test/plain"));
   // No Add operation makes a radio group; the handlers serve it all the same.
   clsDWLayoutObject* group = root.AddCheckBox(60, UniString("Group"));
   group->udtType = DWLO_RadioGroup;
@@ -220,6 +222,14 @@ const stcCase kCases[] = {
        EXPECT_EQ(t.Native().Control(32)->intValue, 1);
        EXPECT_EQ(t.Native().Control(33)->intValue, 0);
      }},
+    {"a radio button missing from its controller's items chooses none",
+     nullptr,
+     [](XDWScript& s) { s.Click(34); },
+     {"RadioController 30"},
+     [](Dispatch& t) {
+       EXPECT_EQ(t.Obj(30).intValue, -1);
+       for (long id : {31L, 32L, 33L, 34L}) EXPECT_EQ(t.Native().Control(id)->intValue, 0) << id;
+     }},
     {"a radio group stores its 0-based choice",
      nullptr,
      [](XDWScript& s) { s.ChooseRadio(60, 1); },
@@ -312,6 +322,20 @@ TEST_F(Dispatch, WithoutAnEventsObjectTheWindowStillStoresAndCloses) {
   EXPECT_EQ(Obj(20).intValue, 1);
   EXPECT_EQ(Text(Obj(10).ustrCaption), "zone");
   EXPECT_FALSE(window.IsShown());
+}
+
+TEST_F(Dispatch, FactsAboutPlainLabelsAndUnknownIdsDoNothing) {
+  Open();
+  for (long id : {51L, 999L}) {
+    window.OnControlActivated(id);
+    window.OnFocusLeft(id);
+    window.OnComboChosen(id);
+    window.OnContextMenuRequested(id, 1, 1);
+    EXPECT_TRUE(window.OnKeyTyped(id, 'a', 0));
+  }
+  EXPECT_TRUE(events.log.empty());
+  EXPECT_TRUE(g_vecOpened.empty());
+  EXPECT_TRUE(window.IsShown());
 }
 
 TEST_F(Dispatch, ACloseRequestWithoutCloseBoxPressesCancel) {

@@ -93,7 +93,26 @@ void XDWGtkMetrics::GetControlTypeMetrics(enumDWLOType kind, stcDWControlMetrics
 }
 
 void XDWGtkMetrics::GetControlTypeSize(enumDWLOType kind, const UniString& text, int& width, int& height) const {
-  Current().GetControlTypeSize(kind, text, width, height);
+  const XDWMetricsProvider& current = Current();
+  if (width > 0 && m_bolMeasured) {
+    // The wrap width is the most the whole control may take: the text inside
+    // wraps at what is left beside the control's own margin, the width the
+    // control's label will have.
+    stcDWControlMetrics metrics;
+    current.GetControlTypeMetrics(kind, metrics);
+    if (metrics.bolMeasureText) width = std::max(1, width - metrics.intTextMargin);
+  }
+  const int wrapWidth = width;
+  current.GetControlTypeSize(kind, text, width, height);
+  if (!m_bolMeasured) return;
+  // A text of several lines needs the control's own room above and below it.
+  for (const auto& margin : m_vecVerticalMargins) {
+    if (margin.first != kind || margin.second <= 0) continue;
+    int textWidth = 0;
+    int textHeight = 0;
+    MeasureText(text, wrapWidth, textWidth, textHeight);
+    height = std::max(height, textHeight + margin.second);
+  }
 }
 
 void XDWGtkMetrics::GetControlSpacing(enumControlSpaceType index, int& first, int& second) const {
@@ -156,6 +175,7 @@ void XDWGtkMetrics::Measure() const {
   GtkWidget* frameChild = Filler();
   gtk_container_add(GTK_CONTAINER(frame), frameChild);
   GtkWidget* notebook = put(gtk_notebook_new());
+  gtk_notebook_set_scrollable(GTK_NOTEBOOK(notebook), TRUE);
   GtkWidget* page = Filler();
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), page, gtk_label_new(m_strSample));
   GtkWidget* tree = put(gtk_tree_view_new());
@@ -194,6 +214,23 @@ void XDWGtkMetrics::Measure() const {
   g_object_unref(cell);
 
   auto margin = [textWidth](const stcPreferred& size) { return std::max(0, size.intNatWidth - textWidth); };
+
+  // The room above and below two lines of text in the controls that show one.
+  const char twoLines[] = "Xg\nXg";
+  int twoWidth = 0;
+  int twoHeight = 0;
+  MeasureText(UniString(twoLines), 0, twoWidth, twoHeight);
+  m_vecVerticalMargins.clear();
+  for (GtkWidget* widget : {button, small, check, radio}) {
+    gtk_button_set_label(GTK_BUTTON(widget), twoLines);
+  }
+  const int buttonRoom = Preferred(button).intMinHeight - twoHeight;
+  const int smallRoom = Preferred(small).intMinHeight - twoHeight;
+  const int checkRoom = Preferred(check).intMinHeight - twoHeight;
+  const int radioRoom = Preferred(radio).intMinHeight - twoHeight;
+  m_vecVerticalMargins = {{DWLO_Button, buttonRoom},     {DWLO_SmallButton, smallRoom},
+                          {DWLO_CheckBox, checkRoom},    {DWLO_RadioButton, radioRoom},
+                          {DWLO_RadioGroup, radioRoom}};
   const int lineHeight = std::max(textHeight, labelSize.intMinHeight);
   const int listHeight = 3 * std::max(cellHeight, lineHeight) + 4;
 

@@ -63,6 +63,8 @@ class XDWGtkMetrics : public XDWMetricsProvider {
   mutable std::unique_ptr<XDWTableMetrics> m_udtMeasured;
   std::unique_ptr<XDWTableMetrics> m_udtFallback;
   mutable void* m_pLayout = nullptr;  // the PangoLayout of the measuring font
+  // The room above and below a text of several lines in a control, by kind.
+  mutable std::vector<std::pair<int, int>> m_vecVerticalMargins;
 };
 
 // The pixel size of a PNG picture compiled into the plug-in, or why there is none.

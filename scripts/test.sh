@@ -11,7 +11,9 @@ jobs="$(nproc)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE gui
-if ctest --test-dir build -N -L gui | grep -q 'Test *#'; then
+# grep -c reads the whole listing: with grep -q, ctest would end on a broken pipe,
+# which pipefail counts as a failure, and the GUI tests would be skipped.
+if [ "$(ctest --test-dir build -N -L gui | grep -c 'Test *#')" -gt 0 ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -L gui
 fi
 

@@ -12,6 +12,7 @@
 #include "dynwin/gtk/DWGtkBackEnd.h"
 #include "dynwin/gtk/DWGtkWindow.h"
 #include "dynwin/gtk/GtkStartup.h"
+#include "tests/core/TextTestUtil.h"
 
 #ifndef ZQV_SCREENSHOT_DIR
 #define ZQV_SCREENSHOT_DIR "."

@@ -238,7 +238,14 @@ long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset)
   unsigned char* const buffer = m_udtWriteLineBuffer.get();
   int const capacity = textRoom > INT_MAX ? INT_MAX : static_cast<int>(textRoom);
   long const produced = line->GetCString(buffer, capacity, charset);
-  if (produced <= 0) return 0;
+  if (produced <= 0) {
+    // A text that cannot be written in this charset must not look like a
+    // written line: the caller (a file being saved) would lose it silently.
+    m_ustrError = Text("Could not convert Line to Charset ") + UniString(static_cast<long>(charset)) +
+                  Text(".");
+    m_ustrWarning.Clear();
+    return 0;
+  }
   std::memcpy(buffer + produced, end, endLength);
   return WriteBytes(buffer, produced + endLength);
 }

@@ -272,6 +272,19 @@ TEST(XStreamWriteLine, WriteFailureIsTheStreamsError) {
   EXPECT_EQ(base.ErrorString(), UniString("WriteBytes() Base Function is not overridden!"));
 }
 
+TEST(XStreamWriteLine, TextThatCannotBeWrittenInTheCharsetIsAnError) {
+  // 101 is a reading charset only; 77 is no charset at all.
+  for (int charset : {101, 77}) {
+    XMemoryStream stream;
+    UniString line("abc");
+    EXPECT_EQ(stream.WriteLine(&line, leLF, charset), 0) << charset;
+    EXPECT_EQ(stream.GetSize(), 0) << charset;
+    EXPECT_EQ(stream.ErrorString(),
+              UniString("Could not convert Line to Charset ") + UniString(static_cast<long>(charset)) +
+                  UniString("."));
+  }
+}
+
 TEST(XStreamBase, OperationsNotOverriddenReportThemselves) {
   XStream stream;
   unsigned char bytes[4] = {1, 2, 3, 4};

@@ -6,12 +6,6 @@
 
 namespace {
 const fmx::QuadChar kFileStream('F', 'I', 'L', 'E');
-
-fmx::Text Utf8Text(const std::string& s) {
-  fmx::Text text;
-  text.Assign(s.c_str(), static_cast<fmx::uint32>(s.size()), fmx::Text::kEncoding_UTF8);
-  return text;
-}
 }  // namespace
 
 std::shared_ptr<clsCalcHostContext> clsCalcHostContext::Of(const stcCalcContext& context) {
@@ -30,6 +24,12 @@ bool clsCalcHostContext::Resolve(const clsOpenFiles& files, clsCalcServices* ser
   return true;
 }
 
+fmx::Text HostFmxText(const std::string& utf8) {
+  fmx::Text text;
+  text.Assign(utf8.c_str(), static_cast<fmx::uint32>(utf8.size()), fmx::Text::kEncoding_UTF8);
+  return text;
+}
+
 void HostValueToData(const clsHostValue& value, fmx::Data* out) {
   static const fmx::Data::DataType kTypes[] = {fmx::Data::kDTText,      fmx::Data::kDTText, fmx::Data::kDTNumber,
                                                fmx::Data::kDTDate,      fmx::Data::kDTTime, fmx::Data::kDTTimeStamp,
@@ -41,7 +41,7 @@ void HostValueToData(const clsHostValue& value, fmx::Data* out) {
   }
   switch (value.Type()) {
     case kValueText:
-      out->SetAsText(Utf8Text(value.AsText()), fmx::Locale());
+      out->SetAsText(HostFmxText(value.AsText()), fmx::Locale());
       return;
     case kValueNumber: {
       fmx::FixPt number;
@@ -75,7 +75,7 @@ void HostValueToData(const clsHostValue& value, fmx::Data* out) {
       const std::string& bytes = value.ContainerBytes();
       if (!bytes.empty()) streams.Add(kFileStream, static_cast<fmx::uint32>(bytes.size()), bytes.data());
       out->SetBinaryData(streams, true);
-      out->SetAsText(Utf8Text(value.AsText()), fmx::Locale(), fmx::Data::kDTBinary);
+      out->SetAsText(HostFmxText(value.AsText()), fmx::Locale(), fmx::Data::kDTBinary);
       return;
     }
   }

@@ -49,6 +49,8 @@ class clsCalcHostContext : public fmx::HostContext {
 // binary value whose text part is the container's name and whose "FILE"
 // stream holds its bytes.
 void HostValueToData(const clsHostValue& value, fmx::Data* out);
+// A host text (UTF-8) as an SDK text.
+fmx::Text HostFmxText(const std::string& utf8);
 clsHostValue DataToHostValue(const fmx::Data& data);
 
 // The engine's services backed by the host settings, the registry and the

@@ -20,47 +20,78 @@ bool HostNamesEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
+namespace {
+
+// Decodes UTF-8 and hands every code point to `emit`. An invalid or truncated
+// sequence becomes one U+FFFD per maximal invalid part (overlong forms,
+// encoded surrogates and code points above U+10FFFF included), the rule the
+// SDK layer decodes by, so that host and plug-in count the same characters.
+template <typename Emit>
+void DecodeUtf8(const std::string& text, Emit emit) {
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      emit(static_cast<char32_t>(b));
+      ++i;
+      continue;
+    }
+    // Length of the sequence and the allowed range of its second byte.
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;
+    char32_t cp = 0;
+    if (b >= 0xC2 && b <= 0xDF) {
+      length = 2;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      length = 3;
+      cp = b & 0x0F;
+      if (b == 0xE0) low = 0xA0;
+      if (b == 0xED) high = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      length = 4;
+      cp = b & 0x07;
+      if (b == 0xF0) low = 0x90;
+      if (b == 0xF4) high = 0x8F;
+    } else {
+      emit(U'\uFFFD');
+      ++i;
+      continue;
+    }
+    size_t used = 1;
+    for (; used < length; ++used) {
+      if (i + used >= n) break;
+      const unsigned char c = static_cast<unsigned char>(text[i + used]);
+      if (c < (used == 1 ? low : 0x80) || c > (used == 1 ? high : 0xBF)) break;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    emit(used == length ? cp : U'\uFFFD');
+    i += used;
+  }
+}
+
+}  // namespace
+
 std::u32string HostUtf8ToUtf32(const std::string& text) {
   std::u32string out;
   out.reserve(text.size());
-  size_t i = 0, n = text.size();
-  while (i < n) {
-    unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      out += static_cast<char32_t>(c);
-      ++i;
-      continue;
+  DecodeUtf8(text, [&out](char32_t c) { out += c; });
+  return out;
+}
+
+std::u16string HostUtf8ToUtf16(const std::string& text) {
+  std::u16string out;
+  out.reserve(text.size());
+  DecodeUtf8(text, [&out](char32_t c) {
+    if (c < 0x10000) {
+      out += static_cast<char16_t>(c);
+    } else {
+      c -= 0x10000;
+      out += static_cast<char16_t>(0xD800 + (c >> 10));
+      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
-    // Lead byte: the number of continuation bytes and the payload bits.
-    size_t extra = 0;
-    char32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-      cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-      cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-      cp = c & 0x07;
-    }
-    bool ok = extra > 0 && n - i > extra;
-    for (size_t k = 1; ok && k <= extra; ++k) {
-      unsigned char cc = static_cast<unsigned char>(text[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && ((extra == 2 && cp < 0x800) || (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out += U'\uFFFD';
-      ++i;
-      continue;
-    }
-    out += cp;
-    i += extra + 1;
-  }
+  });
   return out;
 }
 
@@ -86,6 +117,23 @@ std::string HostUtf32ToUtf8(const std::u32string& text) {
   std::string out;
   out.reserve(text.size());
   for (char32_t c : text) HostAppendUtf8(&out, c);
+  return out;
+}
+
+std::string HostUtf16ToUtf8(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    char32_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;  // an unpaired surrogate
+    }
+    HostAppendUtf8(&out, c);
+  }
   return out;
 }
 

@@ -9,9 +9,13 @@
 std::string HostAsciiUpper(const std::string& text);
 bool HostNamesEqual(const std::string& a, const std::string& b);
 
-// UTF-8 to code points and back. Malformed bytes become U+FFFD.
+// UTF-8 to code points or UTF-16 and back: the one conversion of the host's
+// texts. Each invalid or truncated UTF-8 sequence becomes one U+FFFD (as the
+// SDK layer reads them), an unpaired surrogate U+FFFD.
 std::u32string HostUtf8ToUtf32(const std::string& text);
+std::u16string HostUtf8ToUtf16(const std::string& text);
 std::string HostUtf32ToUtf8(const std::u32string& text);
+std::string HostUtf16ToUtf8(const std::u16string& text);
 void HostAppendUtf8(std::string* out, char32_t c);
 
 // Upper and lower case of letters (ASCII, Latin-1, Latin Extended-A, Greek and

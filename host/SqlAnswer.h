@@ -29,8 +29,3 @@ struct stcSqlResult {
 // A number written plain: no exponent, no trailing zeros, no decimal point
 // for whole numbers, the shortest digits that read back as the same number.
 std::string SqlFormatNumber(double value);
-
-// UTF-8 and UTF-16 conversion of the texts that cross the host's interface.
-// Invalid sequences become U+FFFD.
-std::u16string SqlUtf8ToUtf16(const std::string& text);
-std::string SqlUtf16ToUtf8(const std::u16string& text);

@@ -4,15 +4,9 @@
 
 namespace {
 
-fmx::Text Utf8Text(const std::string& s) {
-  fmx::Text text;
-  text.Assign(s.c_str(), static_cast<fmx::uint32>(s.size()), fmx::Text::kEncoding_UTF8);
-  return text;
-}
-
 fmx::Data TextData(const std::string& s) {
   fmx::Data data;
-  data.SetAsText(Utf8Text(s), fmx::Locale());
+  data.SetAsText(HostFmxText(s), fmx::Locale());
   return data;
 }
 

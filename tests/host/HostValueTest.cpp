@@ -2,6 +2,7 @@
 
 #include "host/HostText.h"
 #include "host/HostValue.h"
+#include "sdk/FMXText.h"
 
 TEST(HostValue, TextFormsOfEveryType) {
   struct Case {
@@ -59,14 +60,30 @@ TEST(HostValue, ReadingTextsAsNumbersDatesAndTimes) {
   }
 }
 
+// The host and the SDK layer read a malformed text as the same characters, so
+// that Length() in a calculation counts what the plug-in receives.
+TEST(HostText, DecodesUtf8AsTheSdkLayerDoes) {
+  const std::string cases[] = {"plain", "a\xC3(b", "\xC0\xAFx\xE2\x82", "\xED\xA0\x80z", "\xF4\x90\x80\x80",
+                               "\xF0\x9F\x98", "\xF0\x9F\x98\x80\xFF", "\xE0\x80\xAF\xC2"};
+  for (const std::string& bytes : cases) {
+    fmx::Text text;
+    text.Assign(bytes.c_str(), static_cast<fmx::uint32>(bytes.size()), fmx::Text::kEncoding_UTF8);
+    const std::u16string units = HostUtf8ToUtf16(bytes);
+    EXPECT_EQ(text.GetUTF16(), units) << bytes;
+    EXPECT_EQ(HostUtf32ToUtf8(HostUtf8ToUtf32(bytes)), HostUtf16ToUtf8(units)) << bytes;
+  }
+  EXPECT_EQ(u"a\U0001F600", HostUtf8ToUtf16("a\xF0\x9F\x98\x80"));
+  EXPECT_EQ("a\xF0\x9F\x98\x80\xEF\xBF\xBD", HostUtf16ToUtf8(u"a\U0001F600\xD800"));
+}
+
 TEST(HostText, CaseAndCharactersBeyondAscii) {
   EXPECT_EQ("ÉTÉ ŁÓDŹ ΣΑ", HostUpper("été łódź σα"));
   EXPECT_EQ("straße ab", HostLower("STRAßE AB"));
   EXPECT_EQ(0, HostCompareText("Ärger", "äRGER"));
   EXPECT_LT(HostCompareText("a", "B"), 0);
-  // Malformed bytes each become one replacement character; the rest survives.
+  // Each malformed part becomes one replacement character; the rest survives.
   EXPECT_EQ(U"a\uFFFD(b", HostUtf8ToUtf32("a\xC3(b"));
-  EXPECT_EQ(U"\uFFFD\uFFFDx\uFFFD\uFFFD", HostUtf8ToUtf32("\xC0\xAFx\xE2\x82"));
+  EXPECT_EQ(U"\uFFFD\uFFFDx\uFFFD", HostUtf8ToUtf32("\xC0\xAFx\xE2\x82"));
   EXPECT_EQ("a\xC2\xB6\xF0\x9F\x98\x80", HostUtf32ToUtf8(U"a\u00B6\U0001F600"));
   EXPECT_TRUE(HostNamesEqual("Zqv Audit", "ZQV audit"));
   EXPECT_FALSE(HostNamesEqual("é", "É"));  // names compare without regard to ASCII case only

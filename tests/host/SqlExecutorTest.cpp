@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/Fixtures.h"
+#include "host/HostText.h"
 #include "host/SqlExecutor.h"
 #include "tests/support/TestEnv.h"
 
@@ -37,7 +38,7 @@ class SqlExecutorTest : public ::testing::Test {
     const stcSqlError err = m_sql->Execute(sql, result);
     if (code) *code = err.code;
     if (err.Failed()) return "ERROR " + std::to_string(err.code) + ": " + err.message;
-    return SqlUtf16ToUtf8(result.Join(column, row));
+    return HostUtf16ToUtf8(result.Join(column, row));
   }
 
   void RunSteps(const stcStep* steps, size_t count) {

@@ -246,37 +246,18 @@ clsHostValue clsHostValue::Text(std::string text) {
   return v;
 }
 
-clsHostValue clsHostValue::Number(double number) {
+clsHostValue clsHostValue::OfNumber(enumValueType type, double number) {
   clsHostValue v;
-  v.m_type = kValueNumber;
+  v.m_type = type;
   v.m_empty = false;
   v.m_number = number;
   return v;
 }
 
-clsHostValue clsHostValue::Date(int64_t dayNumber) {
-  clsHostValue v;
-  v.m_type = kValueDate;
-  v.m_empty = false;
-  v.m_number = static_cast<double>(dayNumber);
-  return v;
-}
-
-clsHostValue clsHostValue::Time(double seconds) {
-  clsHostValue v;
-  v.m_type = kValueTime;
-  v.m_empty = false;
-  v.m_number = seconds;
-  return v;
-}
-
-clsHostValue clsHostValue::Timestamp(double seconds) {
-  clsHostValue v;
-  v.m_type = kValueTimestamp;
-  v.m_empty = false;
-  v.m_number = seconds;
-  return v;
-}
+clsHostValue clsHostValue::Number(double number) { return OfNumber(kValueNumber, number); }
+clsHostValue clsHostValue::Date(int64_t dayNumber) { return OfNumber(kValueDate, static_cast<double>(dayNumber)); }
+clsHostValue clsHostValue::Time(double seconds) { return OfNumber(kValueTime, seconds); }
+clsHostValue clsHostValue::Timestamp(double seconds) { return OfNumber(kValueTimestamp, seconds); }
 
 clsHostValue clsHostValue::Container(std::string name, std::string bytes) {
   clsHostValue v;

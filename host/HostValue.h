@@ -90,6 +90,9 @@ class clsHostValue {
   bool operator==(const clsHostValue& other) const;
 
  private:
+  // A non-empty value of a type with a numeric form.
+  static clsHostValue OfNumber(enumValueType type, double number);
+
   enumValueType m_type = kValueText;
   bool m_empty = true;
   double m_number = 0;

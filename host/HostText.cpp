@@ -1,5 +1,7 @@
 #include "host/HostText.h"
 
+#include "sdk/FMXText.h"
+
 const char* const kHostPilcrow = "\xC2\xB6";
 
 std::string HostAsciiUpper(const std::string& text) {
@@ -20,79 +22,42 @@ bool HostNamesEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-namespace {
-
-// Decodes UTF-8 and hands every code point to `emit`. An invalid or truncated
-// sequence becomes one U+FFFD per maximal invalid part (overlong forms,
-// encoded surrogates and code points above U+10FFFF included), the rule the
-// SDK layer decodes by, so that host and plug-in count the same characters.
-template <typename Emit>
-void DecodeUtf8(const std::string& text, Emit emit) {
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    const unsigned char b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      emit(static_cast<char32_t>(b));
-      ++i;
-      continue;
-    }
-    // Length of the sequence and the allowed range of its second byte.
-    size_t length = 0;
-    unsigned char low = 0x80, high = 0xBF;
-    char32_t cp = 0;
-    if (b >= 0xC2 && b <= 0xDF) {
-      length = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      length = 3;
-      cp = b & 0x0F;
-      if (b == 0xE0) low = 0xA0;
-      if (b == 0xED) high = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      length = 4;
-      cp = b & 0x07;
-      if (b == 0xF0) low = 0x90;
-      if (b == 0xF4) high = 0x8F;
-    } else {
-      emit(U'\uFFFD');
-      ++i;
-      continue;
-    }
-    size_t used = 1;
-    for (; used < length; ++used) {
-      if (i + used >= n) break;
-      const unsigned char c = static_cast<unsigned char>(text[i + used]);
-      if (c < (used == 1 ? low : 0x80) || c > (used == 1 ? high : 0xBF)) break;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    emit(used == length ? cp : U'\uFFFD');
-    i += used;
-  }
+// UTF-8 is decoded by the SDK layer's text, so that the host and the plug-in
+// read a malformed text as the same characters.
+std::u16string HostUtf8ToUtf16(const std::string& text) {
+  fmx::Text units;
+  units.Assign(text.data(), static_cast<fmx::uint32>(text.size()), fmx::Text::kEncoding_UTF8);
+  return units.GetUTF16();
 }
-
-}  // namespace
 
 std::u32string HostUtf8ToUtf32(const std::string& text) {
   std::u32string out;
   out.reserve(text.size());
-  DecodeUtf8(text, [&out](char32_t c) { out += c; });
+  bool ascii = true;
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    for (char c : text) out += static_cast<char32_t>(c);
+    return out;
+  }
+  const std::u16string units = HostUtf8ToUtf16(text);
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF)
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+    out += c;
+  }
   return out;
 }
 
-std::u16string HostUtf8ToUtf16(const std::string& text) {
-  std::u16string out;
-  out.reserve(text.size());
-  DecodeUtf8(text, [&out](char32_t c) {
-    if (c < 0x10000) {
-      out += static_cast<char16_t>(c);
-    } else {
-      c -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (c >> 10));
-      out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-    }
-  });
-  return out;
+std::string HostUtf16ToUtf8(const std::u16string& text) {
+  fmx::Text units;
+  units.AssignUnicode(reinterpret_cast<const fmx::unichar16*>(text.data()), static_cast<fmx::uint32>(text.size()));
+  return units.GetUTF8();
 }
 
 void HostAppendUtf8(std::string* out, char32_t c) {
@@ -117,23 +82,6 @@ std::string HostUtf32ToUtf8(const std::u32string& text) {
   std::string out;
   out.reserve(text.size());
   for (char32_t c : text) HostAppendUtf8(&out, c);
-  return out;
-}
-
-std::string HostUtf16ToUtf8(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size());
-  const size_t n = text.size();
-  for (size_t i = 0; i < n; ++i) {
-    char32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;  // an unpaired surrogate
-    }
-    HostAppendUtf8(&out, c);
-  }
   return out;
 }
 

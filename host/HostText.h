@@ -10,8 +10,9 @@ std::string HostAsciiUpper(const std::string& text);
 bool HostNamesEqual(const std::string& a, const std::string& b);
 
 // UTF-8 to code points or UTF-16 and back: the one conversion of the host's
-// texts. Each invalid or truncated UTF-8 sequence becomes one U+FFFD (as the
-// SDK layer reads them), an unpaired surrogate U+FFFD.
+// texts, done by the SDK layer's text so that host and plug-in read the same
+// characters. Each invalid or truncated UTF-8 sequence becomes one U+FFFD, an
+// unpaired surrogate U+FFFD.
 std::u32string HostUtf8ToUtf32(const std::string& text);
 std::u16string HostUtf8ToUtf16(const std::string& text);
 std::string HostUtf32ToUtf8(const std::u32string& text);

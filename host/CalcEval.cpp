@@ -39,6 +39,8 @@ clsHostValue Arithmetic(enumCalcOp op, const clsHostValue& a, const clsHostValue
       enumValueType typed = aTyped ? ta : (bTyped && op == kOpAdd ? tb : kValueNumber);
       switch (typed) {
         case kValueDate:
+          // A date beyond the calendar shows as "?", as the host shows it.
+          if (!HostDayInRange(std::floor(r))) return clsHostValue::Text("?");
           return clsHostValue::Date(static_cast<int64_t>(std::floor(r)));
         case kValueTime:
           return clsHostValue::Time(r);

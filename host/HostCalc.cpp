@@ -44,29 +44,33 @@ void HostValueToData(const clsHostValue& value, fmx::Data* out) {
       out->SetAsText(HostFmxText(value.AsText()), fmx::Locale());
       return;
     case kValueNumber: {
+      if (!std::isfinite(value.AsNumber())) break;
       fmx::FixPt number;
       number.AssignDouble(value.AsNumber());
       out->SetAsNumber(number);
       return;
     }
     case kValueDate: {
+      if (!HostDayInRange(value.AsNumber())) break;
       fmx::DateTime date;
       date.SetDayNumber(static_cast<fmx::int64>(value.AsNumber()));
       out->SetAsDate(date);
       return;
     }
     case kValueTime: {
+      int64_t micros;
+      if (!HostTimeMicros(value.AsNumber(), &micros)) break;
       fmx::DateTime time;
-      time.SetTimeInMicroseconds(static_cast<fmx::int64>(std::llround(value.AsNumber() * 1e6)));
+      time.SetTimeInMicroseconds(micros);
       out->SetAsTime(time);
       return;
     }
     case kValueTimestamp: {
-      double seconds = value.AsNumber();
-      double days = std::floor(seconds / 86400.0);
+      int64_t day, micros;
+      if (!HostSplitTimestamp(value.AsNumber(), &day, &micros)) break;
       fmx::DateTime stamp;
-      stamp.SetDayNumber(static_cast<fmx::int64>(days) + 1);
-      stamp.SetTimeInMicroseconds(static_cast<fmx::int64>(std::llround((seconds - days * 86400.0) * 1e6)));
+      stamp.SetDayNumber(day);
+      stamp.SetTimeInMicroseconds(micros);
       out->SetAsTimeStamp(stamp);
       return;
     }
@@ -79,6 +83,9 @@ void HostValueToData(const clsHostValue& value, fmx::Data* out) {
       return;
     }
   }
+  // What the host cannot show as a value of its type (a number that is not
+  // finite, a date outside the calendar) goes over as the host shows it: "?".
+  out->SetAsText(HostFmxText(value.AsText()), fmx::Locale());
 }
 
 clsHostValue DataToHostValue(const fmx::Data& data) {

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "sdk/FMXFixPt.h"
+#include "sdk/FMXText.h"
+
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -136,25 +139,67 @@ std::string Trimmed(const std::string& s) {
   return s.substr(b, e - b);
 }
 
-std::string TimeText(double seconds, bool padHour) {
-  double whole = std::floor(seconds);
-  double fraction = seconds - whole;
-  int64_t total = static_cast<int64_t>(whole);
-  int64_t h = total / 3600, m = (total / 60) % 60, s = total % 60;
+constexpr int64_t kMicrosPerSecond = 1000000;
+constexpr int64_t kMicrosPerDay = 86400 * kMicrosPerSecond;
+
+// The last day a date or time stamp can hold: 12/31/9999.
+const int64_t kLastDay = DaysFromCivil(9999, 12, 31) - kDayOneOffset + 1;
+
+// "H:MM:SS" (padHour: "HH:MM:SS") with ".ffffff" when there are microseconds,
+// trailing zeros removed, and "-" before a negative duration: the form the SDK
+// layer shows a time in.
+std::string TimeText(int64_t micros, bool padHour) {
+  const char* sign = micros < 0 ? "-" : "";
+  const uint64_t magnitude = micros < 0 ? 0 - static_cast<uint64_t>(micros) : static_cast<uint64_t>(micros);
+  const uint64_t total = magnitude / kMicrosPerSecond, fraction = magnitude % kMicrosPerSecond;
   char buf[64];
-  std::snprintf(buf, sizeof buf, padHour ? "%02lld:%02lld:%02lld" : "%lld:%02lld:%02lld",
-                static_cast<long long>(h), static_cast<long long>(m), static_cast<long long>(s));
+  std::snprintf(buf, sizeof buf, padHour ? "%s%02llu:%02llu:%02llu" : "%s%llu:%02llu:%02llu", sign,
+                static_cast<unsigned long long>(total / 3600), static_cast<unsigned long long>(total / 60 % 60),
+                static_cast<unsigned long long>(total % 60));
   std::string text = buf;
-  if (fraction > 0.0000005) {
-    std::snprintf(buf, sizeof buf, "%.6f", fraction);
-    std::string f = buf + 1;  // ".xxxxxx"
-    while (!f.empty() && f.back() == '0') f.pop_back();
-    if (f.size() > 1) text += f;
+  if (fraction) {
+    std::snprintf(buf, sizeof buf, ".%06llu", static_cast<unsigned long long>(fraction));
+    std::string f = buf;
+    while (f.back() == '0') f.pop_back();
+    text += f;
   }
   return text;
 }
 
+std::string DisplayDate(int64_t dayNumber) {
+  int y, m, d;
+  HostCalendarDate(dayNumber, &y, &m, &d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d/%d/%04d", m, d, y);
+  return buf;
+}
+
+std::string StorageDate(int64_t dayNumber) {
+  int y, m, d;
+  HostCalendarDate(dayNumber, &y, &m, &d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
 }  // namespace
+
+bool HostDayInRange(double dayNumber) { return dayNumber >= 1 && dayNumber <= static_cast<double>(kLastDay); }
+
+bool HostTimeMicros(double seconds, int64_t* micros) {
+  if (!(std::fabs(seconds) < 9e12)) return false;  // beyond the 64-bit microseconds, or not a number
+  *micros = std::llround(seconds * 1e6);
+  return true;
+}
+
+bool HostSplitTimestamp(double seconds, int64_t* dayNumber, int64_t* microsOfDay) {
+  if (!(seconds >= 0 && seconds < static_cast<double>(kLastDay) * kSecondsPerDay)) return false;
+  const int64_t micros = std::llround(seconds * 1e6);
+  if (micros / kMicrosPerDay + 1 > kLastDay) return false;  // rounded up past the last day
+  *dayNumber = micros / kMicrosPerDay + 1;
+  *microsOfDay = micros % kMicrosPerDay;
+  return true;
+}
 
 int64_t HostDayNumber(int year, int month, int day) {
   return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayOneOffset + 1;
@@ -195,13 +240,18 @@ bool HostParseTimestamp(const std::string& text, double* seconds) {
 
 std::string HostNumberText(double number) {
   if (!std::isfinite(number)) return "?";
-  char buf[64];
   if (number == std::trunc(number) && std::fabs(number) < 1e15) {
+    char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", number == 0 ? 0.0 : number);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.15g", number);
+    return buf;
   }
-  return buf;
+  // Other numbers as the SDK layer's number shows them, which is what a
+  // plug-in reads of a number the host hands over.
+  fmx::FixPt fixed;
+  fixed.AssignDouble(number);
+  fmx::Text text;
+  fixed.GetText(text);
+  return text.GetUTF8();
 }
 
 bool HostTextToNumber(const std::string& text, double* out) {
@@ -296,19 +346,16 @@ std::string clsHostValue::AsText() const {
       return m_text;
     case kValueNumber:
       return HostNumberText(m_number);
-    case kValueDate: {
-      int y, m, d;
-      HostCalendarDate(static_cast<int64_t>(m_number), &y, &m, &d);
-      return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y);
+    case kValueDate:
+      return HostDayInRange(m_number) ? DisplayDate(static_cast<int64_t>(m_number)) : "?";
+    case kValueTime: {
+      int64_t micros;
+      return HostTimeMicros(m_number, &micros) ? TimeText(micros, false) : "?";
     }
-    case kValueTime:
-      return TimeText(m_number, false);
     case kValueTimestamp: {
-      double days = std::floor(m_number / kSecondsPerDay);
-      int y, m, d;
-      HostCalendarDate(static_cast<int64_t>(days) + 1, &y, &m, &d);
-      return std::to_string(m) + "/" + std::to_string(d) + "/" + std::to_string(y) + " " +
-             TimeText(m_number - days * kSecondsPerDay, false);
+      int64_t day, micros;
+      if (!HostSplitTimestamp(m_number, &day, &micros)) return "?";
+      return DisplayDate(day) + " " + TimeText(micros, false);
     }
   }
   return m_text;
@@ -339,10 +386,12 @@ clsHostValue clsHostValue::AsDate() const {
   switch (m_type) {
     case kValueDate:
       return *this;
-    case kValueTimestamp:
-      return Date(static_cast<int64_t>(std::floor(m_number / kSecondsPerDay)) + 1);
+    case kValueTimestamp: {
+      int64_t day, micros;
+      return HostSplitTimestamp(m_number, &day, &micros) ? Date(day) : Empty(kValueDate);
+    }
     case kValueNumber:
-      return m_number >= 1 ? Date(static_cast<int64_t>(m_number)) : Empty(kValueDate);
+      return HostDayInRange(m_number) ? Date(static_cast<int64_t>(m_number)) : Empty(kValueDate);
     case kValueText: {
       int64_t day;
       double seconds;
@@ -402,16 +451,17 @@ bool clsHostValue::Calendar(stcCalendar* out) const {
   stcCalendar c;
   if (m_type == kValueDate || m_type == kValueTimestamp || m_type == kValueText || m_type == kValueNumber) {
     clsHostValue date = AsDate();
-    if (date.m_empty) return false;
+    if (date.m_empty || !HostDayInRange(date.m_number)) return false;
     HostCalendarDate(static_cast<int64_t>(date.m_number), &c.year, &c.month, &c.day);
   }
   if (m_type == kValueTime || m_type == kValueTimestamp ||
       (m_type == kValueText && !AsTime().m_empty)) {
-    double tod = AsTime().m_number;
-    int64_t whole = static_cast<int64_t>(std::floor(tod));
+    int64_t micros;
+    if (!HostTimeMicros(AsTime().m_number, &micros)) return false;
+    const int64_t whole = micros / kMicrosPerSecond;
     c.hour = static_cast<int>(whole / 3600);
     c.minute = static_cast<int>((whole / 60) % 60);
-    c.second = static_cast<double>(whole % 60) + (tod - std::floor(tod));
+    c.second = static_cast<double>(whole % 60) + static_cast<double>(micros % kMicrosPerSecond) / 1e6;
   }
   *out = c;
   return true;
@@ -425,22 +475,16 @@ std::string clsHostValue::AsStorageText() const {
       return m_text;
     case kValueNumber:
       return HostNumberText(m_number);
-    case kValueDate: {
-      int y, m, d;
-      HostCalendarDate(static_cast<int64_t>(m_number), &y, &m, &d);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-      return buf;
+    case kValueDate:
+      return HostDayInRange(m_number) ? StorageDate(static_cast<int64_t>(m_number)) : std::string();
+    case kValueTime: {
+      int64_t micros;
+      return HostTimeMicros(m_number, &micros) ? TimeText(micros, true) : std::string();
     }
-    case kValueTime:
-      return TimeText(m_number, true);
     case kValueTimestamp: {
-      double days = std::floor(m_number / kSecondsPerDay);
-      int y, m, d;
-      HostCalendarDate(static_cast<int64_t>(days) + 1, &y, &m, &d);
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d ", y, m, d);
-      return buf + TimeText(m_number - days * kSecondsPerDay, true);
+      int64_t day, micros;
+      if (!HostSplitTimestamp(m_number, &day, &micros)) return std::string();
+      return StorageDate(day) + " " + TimeText(micros, true);
     }
   }
   return m_text;

@@ -100,12 +100,23 @@ class clsHostValue {
   std::string m_bytes;  // container bytes
 };
 
-// Numbers as the host writes them: integers without decimals, others with up to
-// fifteen significant digits and no trailing zeros.
+// Numbers as the host writes them: integers without decimals, others plain (no
+// exponent) with up to fifteen significant digits and sixteen decimals, no
+// trailing zeros, exactly as fmx::FixPt shows them; "?" for what is not a number.
 std::string HostNumberText(double number);
 // GetAsNumber of a text: the digits of the text with its first decimal point,
 // negative when a "-" comes before the first digit. False when it has no digit.
 bool HostTextToNumber(const std::string& text, double* out);
+
+// Dates and time stamps hold the days 1/1/0001 to 12/31/9999; outside them a
+// value shows as "?" (its storage form is empty). HostTimeMicros gives a time's
+// microseconds (false when too large to show), HostSplitTimestamp a time
+// stamp's day number and the microseconds into that day (false outside the
+// days). The text forms and the values handed to the SDK layer are all made
+// from these, so that both show a value alike.
+bool HostDayInRange(double dayNumber);
+bool HostTimeMicros(double seconds, int64_t* micros);
+bool HostSplitTimestamp(double seconds, int64_t* dayNumber, int64_t* microsOfDay);
 
 // Day numbers (1/1/0001 is day 1) to and from calendar dates (proleptic Gregorian).
 int64_t HostDayNumber(int year, int month, int day);

@@ -1,8 +1,5 @@
 #include "host/SqlAnswer.h"
 
-#include <charconv>
-#include <cmath>
-
 #include "host/HostText.h"
 
 std::u16string stcSqlResult::Join(char16_t columnSeparator, char16_t rowSeparator) const {
@@ -21,13 +18,4 @@ std::u16string stcSqlResult::Join(char16_t columnSeparator, char16_t rowSeparato
     }
   }
   return out;
-}
-
-std::string SqlFormatNumber(double value) {
-  if (std::isnan(value) || std::isinf(value)) return std::string();
-  if (value == 0) return "0";  // also -0
-  char buf[400];
-  auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-  if (res.ec != std::errc()) return std::string();
-  return std::string(buf, res.ptr);
 }

@@ -25,7 +25,3 @@ struct stcSqlResult {
   // The whole answer as one text in UTF-16, joined with the caller's separators.
   std::u16string Join(char16_t columnSeparator, char16_t rowSeparator) const;
 };
-
-// A number written plain: no exponent, no trailing zeros, no decimal point
-// for whole numbers, the shortest digits that read back as the same number.
-std::string SqlFormatNumber(double value);

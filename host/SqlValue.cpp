@@ -1,5 +1,7 @@
 #include "host/SqlValue.h"
 
+#include "host/HostValue.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -31,26 +33,7 @@ std::string stcSqlConst::AsText() const {
   return text;
 }
 
-std::string SqlNumberText(double number) {
-  if (!std::isfinite(number)) return std::string();
-  if (number == 0) return "0";
-  const double magnitude = std::fabs(number);
-  int precision = 0;
-  if (magnitude < 1e15) {
-    const int digitsBefore = static_cast<int>(std::floor(std::log10(magnitude))) + 1;
-    precision = 15 - digitsBefore;
-    if (precision < 0) precision = 0;
-  }
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", precision, number);
-  std::string text(buf);
-  if (text.find('.') != std::string::npos) {
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-  }
-  if (text == "-0") text = "0";
-  return text;
-}
+std::string SqlNumberText(double number) { return std::isfinite(number) ? HostNumberText(number) : std::string(); }
 
 namespace {
 

@@ -33,8 +33,8 @@ struct stcSqlConst {
 // the empty value of any type.
 stcSqlError SqlConvert(const stcSqlConst& value, enumSqlType type, stcSqlConst& out);
 
-// A number written as the host writes it: integers without decimals, other
-// numbers with up to fifteen significant digits, no exponent, no trailing zeros.
+// A number written as the host writes it (HostNumberText); empty for what is
+// not a number.
 std::string SqlNumberText(double number);
 
 // The storage forms, validated (month and day in range, minutes and seconds

@@ -91,6 +91,9 @@ TEST_F(CalcEngine, FieldsOfTheContextRecord) {
           {"Total Amount", "42.5"},
           {"IsEmpty(Greeting) & IsEmpty(Photo) & IsEmpty(First Name)", "110"},
           {"Born + 1", "12/11/1815"},
+          {"Born + 10^300", "?"},  // beyond the calendar
+          {"Year(ZQV Audit Timestamp + 10^300) & \"|\" & (ZQV Audit Timestamp - 10^12)", "|?"},
+          {"Alarm - 28000", "-0:16:40"},
           {"ZQV Audit Timestamp - 9", "6/15/2024 14:05:00"},
           {"Month(Born) & \"/\" & Day(Born) & \"/\" & Year(Born)", "12/10/1815"},
           {"Hour(Alarm) & \":\" & Minute(Alarm) & \":\" & Seconds(Alarm)", "7:30:0"},

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "host/HostCalc.h"
 #include "host/HostText.h"
 #include "host/HostValue.h"
 #include "sdk/FMXText.h"
@@ -15,7 +18,7 @@ TEST(HostValue, TextFormsOfEveryType) {
       {clsHostValue::Number(-0.0), "0", "0"},
       {clsHostValue::Number(1.0 / 3), "0.333333333333333", "0.333333333333333"},
       {clsHostValue::FromCalendarDate(2024, 6, 5), "6/5/2024", "2024-06-05"},
-      {clsHostValue::FromCalendarDate(1, 1, 1), "1/1/1", "0001-01-01"},
+      {clsHostValue::FromCalendarDate(1, 1, 1), "1/1/0001", "0001-01-01"},
       {clsHostValue::Time(7 * 3600 + 5), "7:00:05", "07:00:05"},
       {clsHostValue::Time(61.25), "0:01:01.25", "00:01:01.25"},
       {clsHostValue::FromCalendarTimestamp({2000, 2, 29, 23, 59, 58}), "2/29/2000 23:59:58", "2000-02-29 23:59:58"},
@@ -27,6 +30,42 @@ TEST(HostValue, TextFormsOfEveryType) {
   }
   EXPECT_EQ(1, HostDayNumber(1, 1, 1));
   EXPECT_EQ(366, HostDayNumber(2, 1, 1));
+}
+
+// A value the host hands to a plug-in (a calculation's result, a function's
+// argument) reads there, through fmx::Data, as the text the host shows itself.
+TEST(HostValue, ThePlugInReadsTheTextTheHostShows) {
+  const double stamp = static_cast<double>(HostDayNumber(2024, 6, 15) - 1) * 86400;
+  struct Case {
+    clsHostValue value;
+    const char* display;
+  } cases[] = {
+      {clsHostValue::Number(17), "17"},
+      {clsHostValue::Number(-2.5), "-2.5"},
+      {clsHostValue::Number(1.0 / 3), "0.333333333333333"},
+      {clsHostValue::Number(0.1 + 0.2), "0.3"},
+      {clsHostValue::Number(1e20), "100000000000000000000"},
+      {clsHostValue::Number(1234567890123456.0), "1234567890123460"},
+      {clsHostValue::Number(1e-7), "0.0000001"},
+      {clsHostValue::Number(HUGE_VAL), "?"},
+      {clsHostValue::FromCalendarDate(5, 3, 1), "3/1/0005"},
+      {clsHostValue::Date(HostDayNumber(9999, 12, 31) + 1), "?"},
+      {clsHostValue::Time(-90), "-0:01:30"},
+      {clsHostValue::Time(100 * 3600 + 0.5), "100:00:00.5"},
+      {clsHostValue::Time(59.9999997), "0:01:00"},
+      {clsHostValue::Time(1e300), "?"},
+      {clsHostValue::Timestamp(stamp + 86399.9999996), "6/16/2024 0:00:00"},
+      {clsHostValue::Timestamp(stamp + 3600.25), "6/15/2024 1:00:00.25"},
+      {clsHostValue::Timestamp(-1), "?"},
+      {clsHostValue::Timestamp(1e300), "?"},
+      {clsHostValue::Text("a\xC2\xB6" "b"), "a\xC2\xB6" "b"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.display, c.value.AsText());
+    fmx::Data data;
+    HostValueToData(c.value, &data);
+    EXPECT_EQ(c.display, data.GetAsText().GetUTF8()) << c.display;
+  }
 }
 
 TEST(HostValue, ReadingTextsAsNumbersDatesAndTimes) {

@@ -1,5 +1,6 @@
 #include "sdk/FMXData.h"
 
+#include <cmath>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@ namespace {
 
 constexpr int64 kUSecPerSec = 1000000LL;
 constexpr int64 kSecPerDay = 86400LL;
+// Day number of 12/31/9999, the last day a date holds (1/1/0001 is day 1).
+constexpr int64 kLastDay = 3652059;
 
 std::string RenderDate(const DateTime& value) {
   if (!value.HasDate()) return std::string();
@@ -167,11 +170,14 @@ FixPt NumberFromSecondsAndMicros(int64 seconds, int64 usec) {
   return number;
 }
 
-// Microseconds in a number of seconds, rounded.
-int64 MicrosFromNumber(const FixPt& number) {
+// Microseconds in a number of seconds, rounded; false for a number of
+// seconds beyond what 64-bit microseconds hold.
+bool MicrosFromNumber(const FixPt& number, int64& usec) {
+  if (!(std::fabs(number.AsFloat()) < 9e12)) return false;
   int64 whole = number.AsLong();
   double fraction = number.AsFloat() - static_cast<double>(whole);
-  return whole * kUSecPerSec + static_cast<int64>(fraction * 1e6 + (fraction < 0 ? -0.5 : 0.5));
+  usec = whole * kUSecPerSec + static_cast<int64>(fraction * 1e6 + (fraction < 0 ? -0.5 : 0.5));
+  return true;
 }
 
 }  // namespace
@@ -267,7 +273,9 @@ const DateTime& Data::GetAsDate() const {
       break;
     case kDTNumber:
     case kDTBoolean:
-      if (m_number.AsLong() >= 1) m_dateTimeView.SetDayNumber(m_number.AsLong());
+      if (m_number.AsLong() >= 1 && m_number.AsLong() <= kLastDay) {
+        m_dateTimeView.SetDayNumber(m_number.AsLong());
+      }
       break;
     case kDTText: {
       bool hasDate, hasTime;
@@ -289,9 +297,11 @@ const DateTime& Data::GetAsTime() const {
       m_dateTimeView.SetTimeInMicroseconds(m_dateTime.GetTimeInMicroseconds());
       break;
     case kDTNumber:
-    case kDTBoolean:
-      m_dateTimeView.SetTimeInMicroseconds(MicrosFromNumber(m_number));
+    case kDTBoolean: {
+      int64 usec;
+      if (MicrosFromNumber(m_number, usec)) m_dateTimeView.SetTimeInMicroseconds(usec);
       break;
+    }
     case kDTText: {
       bool hasDate, hasTime;
       DateTime parsed;
@@ -316,8 +326,8 @@ const DateTime& Data::GetAsTimeStamp() const {
       break;
     case kDTNumber:
     case kDTBoolean: {
-      int64 usec = MicrosFromNumber(m_number);
-      if (usec >= 0) {
+      int64 usec;
+      if (MicrosFromNumber(m_number, usec) && usec >= 0 && usec < kLastDay * kSecPerDay * kUSecPerSec) {
         m_dateTimeView.SetDayNumber(1);
         m_dateTimeView.SetTimeInMicroseconds(usec);
       }

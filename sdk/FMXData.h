@@ -11,7 +11,8 @@
 //    nothing when the time is 0 too), a container its text part;
 //  - as a number: a text by FixPt::AssignText, a date its day number, a time
 //    its seconds, a time stamp its seconds since 1 January of year 1;
-//  - as a date, time or time stamp: a number as above, a text in the forms
+//  - as a date, time or time stamp: a number as above (within 1/1/0001 to
+//    12/31/9999 for a date or time stamp), a text in the forms
 //    "M/D/YYYY" or "YYYY-MM-DD", "H:MM[:SS[.f]]", or a date, blanks and a time;
 //    a text that is none of these gives an empty value (no date, time 0);
 //  - as a boolean: a number (or a text's number) other than 0.

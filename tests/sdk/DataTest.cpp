@@ -134,6 +134,30 @@ TEST(Data, TextsAndNumbersConvertToDatesAndTimes) {
   stampSeconds.ConvertData(Data::kDTTimeStamp);
   EXPECT_EQ(stampSeconds.GetAsText().GetUTF8(), "1/5/2024 10:30:00");
 
+  // A number that no calendar or clock holds gives no date and no time, as an
+  // unreadable text does; the last day is 12/31/9999.
+  const struct {
+    double number;
+    const char* asDate;
+    const char* asTime;
+    const char* asTimeStamp;
+  } beyond[] = {
+      {1e300, "", "0:00:00", ""},
+      {-1e300, "", "0:00:00", ""},
+      {3652059, "12/31/9999", "1014:27:39", "2/12/0001 6:27:39"},
+      {3652060, "", "1014:27:40", "2/12/0001 6:27:40"},
+      {315537897600.0, "", "87649416:00:00", ""},
+  };
+  for (const auto& c : beyond) {
+    Data date = Number(c.number), time = Number(c.number), stamp = Number(c.number);
+    date.ConvertData(Data::kDTDate);
+    time.ConvertData(Data::kDTTime);
+    stamp.ConvertData(Data::kDTTimeStamp);
+    EXPECT_EQ(date.GetAsText().GetUTF8(), c.asDate) << c.number;
+    EXPECT_EQ(time.GetAsText().GetUTF8(), c.asTime) << c.number;
+    EXPECT_EQ(stamp.GetAsText().GetUTF8(), c.asTimeStamp) << c.number;
+  }
+
   // A time stamp splits into its date and its time.
   Data stamp = Stamp(12, 31, 2023, 23, 59, 59);
   EXPECT_EQ(stamp.GetAsDate().GetDay(), 31);

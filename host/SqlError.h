@@ -9,7 +9,7 @@ enum enumSqlErrorCode : int {
   kSqlErrMemory = 2,             // out of memory
   kSqlErrInvalid = 5,            // the statement is malformed
   kSqlErrReadOnly = 6,           // the file cannot be written
-  kSqlErrDiskFull = 7,           // no room left
+  kSqlErrDiskFull = 809,         // "Disk/volume is full"
   kSqlErrNameInvalid = 11,       // an empty table or field name
   kSqlErrNameExists = 12,        // a table or field of that name exists
   kSqlErrInUse = 13,             // the file is locked by another connection

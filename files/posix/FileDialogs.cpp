@@ -82,6 +82,7 @@ bool XFileSpec::SelectFileNameDlg(int kind, UniStringList* types, int* typeIndex
   if (isValid && !isFolder) extension = GetFileExt(GetFileName(psInternal));
   XFileDialogModel model;
   UniString error = model.Prepare(kind, types, typeIndex, hideTypeMenu, extension);
+  if (error.IsEmpty() && kind != fdkOpen && kind != fdkSave) error = "Unknown Dialog Type.";
   XRunningTypesGuard running(&m_ulstFileTypes);
   if (error.IsEmpty()) {
     if (model.HasTypes()) m_ulstFileTypes = types;

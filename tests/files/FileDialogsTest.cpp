@@ -177,6 +177,12 @@ TEST_F(FileDialogsTest, FailuresLeaveTheLocation) {
     EXPECT_EQ(Utf8(spec.ErrorString()), c.text);
     EXPECT_EQ(Native(spec), m_dir + "/report.txt");
   }
+  // The folder kind belongs to SelectDirNameDlg.
+  XScriptedDialogs dialogs;
+  XFileSpec spec = At(m_dir + "/report.txt");
+  EXPECT_FALSE(spec.SelectFileNameDlg(fdkChooseFolder, nullptr, nullptr, false, UniString()));
+  EXPECT_EQ(Utf8(spec.ErrorString()), "Unknown Dialog Type.");
+  EXPECT_EQ(dialogs.runs, 0);
 }
 
 TEST_F(FileDialogsTest, ChooseFolder) {

@@ -62,6 +62,16 @@ int Rename(const std::string& from, const std::string& to) {
   return rename(from.c_str(), to.c_str());
 }
 
+int RenameNoReplace(const std::string& from, const std::string& to) {
+  if (const int err = Injected(fcRename, from)) return Fail(err);
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+}
+
+int Link(const std::string& from, const std::string& to) {
+  if (const int err = Injected(fcLink, from)) return Fail(err);
+  return link(from.c_str(), to.c_str());
+}
+
 ssize_t ReadAt(int fd, void* dest, size_t count, off_t offset, const std::string& path) {
   if (const int err = Injected(fcRead, path)) return Fail(err);
   size_t done = 0;

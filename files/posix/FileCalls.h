@@ -30,6 +30,7 @@ enum enumFileCall {
   fcClose,
   fcTruncate,
   fcSync,
+  fcLink,
 };
 
 // Answers 0 to let the call run, or the errno with which it fails instead.
@@ -45,6 +46,12 @@ int Rmdir(const std::string& path);
 int Unlink(const std::string& path);
 // Renames over an existing entry of the target name, as rename(2) does.
 int Rename(const std::string& from, const std::string& to);
+// Renames only when the target name is free (renameat2 with RENAME_NOREPLACE;
+// EEXIST otherwise). Consults the injector as fcRename. File systems without
+// the flag answer EINVAL.
+int RenameNoReplace(const std::string& from, const std::string& to);
+// Makes a hard link; never over an existing entry (EEXIST).
+int Link(const std::string& from, const std::string& to);
 // Reads or writes up to count bytes at an offset; a short count only at the
 // end of the file (read) or after a failure (write, with errno set and the
 // bytes written so far answered when there were any).

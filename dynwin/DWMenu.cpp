@@ -7,7 +7,9 @@
 #include <memory>
 #include <new>
 
-clsDWMenu m_udtMainDWMenu;
+// Never destroyed: windows that outlive this file's static objects (the progress
+// window is a global of its own) still release their menus here when they go.
+clsDWMenu& m_udtMainDWMenu = *new clsDWMenu();
 
 // --- Native menus and the menu list ---------------------------------------------------
 

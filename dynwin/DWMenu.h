@@ -126,8 +126,8 @@ class clsDWMenu {
   clsDWMenu* AddItemSubMenu(const UniString& name);
 };
 
-// The root of every window's menus.
-extern clsDWMenu m_udtMainDWMenu;
+// The root of every window's menus (lives until the process ends).
+extern clsDWMenu& m_udtMainDWMenu;
 
 // Removes from m_udtMainDWMenu every top-level menu of the window, releasing each.
 void ClearDWMenu(clsDynamicWindow* window);

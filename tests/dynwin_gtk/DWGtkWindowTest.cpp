@@ -163,7 +163,14 @@ TEST_F(DWGtkWindowTest, UsersActionsBecomeFactsAndProgrammaticWritesDoNot) {
   EXPECT_EQ(window.GetEditText(kSampleName), UniString("root"));
   EXPECT_EQ(window.GetEditText(kSampleNotes), UniString("one\rtwo"));
 
-  // The user acts: one fact each.
+  // The user acts: one fact each. The dialog keeps its window open and opens no
+  // link.
+  struct KeepOpen : clsDWEvents {
+    void ButtonClick(long, bool* close) override { *close = false; }
+    void WindowCloseBoxClick(bool* close) override { *close = false; }
+    void HyperlinkClick(long, UniString* url) override { *url = UniString(); }
+  } keepOpen;
+  window.SetEventsObject(&keepOpen);
   XDWGtkUser user(*native);
   struct Step {
     const char* what;
@@ -232,27 +239,61 @@ TEST_F(DWGtkWindowTest, ARightClickAsksForTheMenuAndAChoiceIsReported) {
   XDWGtkWindow* native = ShowSample(window);
   ASSERT_NE(native, nullptr);
   XDWGtkUser user(*native);
+  // The menus that pop up are answered here: the edit's menu is dismissed, the
+  // second one chooses its third entry.
+  int shownMenus = 0;
+  BackEnd().SetMenuHandler([&shownMenus](XDWGtkWindow&, const XDWNativeMenu& shown, int, int, int& id,
+                                         unsigned int& position) {
+    ++shownMenus;
+    id = shown.GetID();
+    position = 3;
+    return shownMenus > 1;
+  });
   window.facts.clear();
   ASSERT_TRUE(user.ContextClick(kSampleName, 150, 30));
-  ASSERT_FALSE(window.facts.empty());
-  EXPECT_EQ(window.facts.front(), "menu 112 at 150, 30");
+  EXPECT_EQ(window.facts, std::vector<std::string>{"menu 112 at 150, 30"});
+  EXPECT_EQ(shownMenus, 1);  // the window showed the edit's menu
 
-  // A menu shown through the back end's menu handler answers the chosen entry.
   XDWNativeMenu menu(0x6123);
   menu.AppendItem(UniString("First"));
   menu.AppendSeparator();
   menu.AppendItem(UniString("Second"));
-  BackEnd().SetMenuHandler([](XDWGtkWindow&, const XDWNativeMenu& shown, int, int, int& id, unsigned int& position) {
-    id = shown.GetID();
-    position = 3;
-    return true;
-  });
   int chosenMenu = 0;
   unsigned int chosenPosition = 0;
   EXPECT_EQ(native->PopUpMenu(menu, 10, 10, chosenMenu, chosenPosition), kDWDone);
   BackEnd().SetMenuHandler(nullptr);
   EXPECT_EQ(chosenMenu, 0x6123);
   EXPECT_EQ(chosenPosition, 3u);
+}
+
+TEST_F(DWGtkWindowTest, AResizedWindowPlacesItsControlsAnew) {
+  RecordingWindow window;
+  XDWGtkWindow* native = ShowSample(window);
+  ASSERT_NE(native, nullptr);
+  stcDWWindowGeometry before;
+  ASSERT_EQ(native->GetGeometry(before), kDWDone);
+  int okLeft = 0, nameWidth = 0;
+  window.GetControlBounds(kSampleOK, &okLeft, nullptr, nullptr, nullptr, false);
+  window.GetControlBounds(kSampleName, nullptr, nullptr, &nameWidth, nullptr, false);
+  window.facts.clear();
+  XDWGtkUser user(*native);
+  ASSERT_TRUE(user.ResizeContent(before.udtContent.intWidth + 60, before.udtContent.intHeight + 40));
+  EXPECT_EQ(window.facts, std::vector<std::string>{"resized " + std::to_string(before.udtContent.intWidth + 60) +
+                                                   " x " + std::to_string(before.udtContent.intHeight + 40)});
+  int okLeftAfter = 0, nameWidthAfter = 0;
+  window.GetControlBounds(kSampleOK, &okLeftAfter, nullptr, nullptr, nullptr, false);
+  window.GetControlBounds(kSampleName, nullptr, nullptr, &nameWidthAfter, nullptr, false);
+  EXPECT_EQ(okLeftAfter, okLeft + 60);
+  EXPECT_GE(nameWidthAfter, nameWidth + 60);  // the edit expands with the window
+  Pump(50);
+  for (long id : {kSampleName, kSampleNotes, kSampleList, kSampleTabs, kSamplePageEdit, kSampleOK})
+    ExpectPlacedAsComputed(*native, window, id);
+  // Not smaller than the natural size.
+  ASSERT_TRUE(user.ResizeContent(before.udtContent.intWidth - 50, before.udtContent.intHeight));
+  stcDWWindowGeometry after;
+  native->GetGeometry(after);
+  EXPECT_EQ(after.udtContent.intWidth, before.udtContent.intWidth);
+  EXPECT_EQ(after.udtContent.intHeight, before.udtContent.intHeight);
 }
 
 TEST_F(DWGtkWindowTest, FramesAreMovedAndReadBackOnTheDisplay) {

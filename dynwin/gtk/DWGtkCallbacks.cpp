@@ -117,12 +117,6 @@ struct XDWGtkCallbacks::Window {
       window->m_udtEvents.OnFocusLeft(before);
   }
 
-  static gboolean OnConfigure(GtkWidget*, GdkEvent*, gpointer data) {
-    XDWGtkWindow* window = static_cast<XDWGtkWindow*>(data);
-    if (!window->m_bolDestroying && window->m_bolShown) window->UpdateGeometry();
-    return FALSE;
-  }
-
   static gboolean OnMap(GtkWidget*, GdkEvent*, gpointer data) {
     XDWGtkWindow* window = static_cast<XDWGtkWindow*>(data);
     if (!window->m_bolDestroying) window->UpdateGeometry();
@@ -150,7 +144,6 @@ void XDWGtkCallbacks::ConnectWindow(XDWGtkWindow& window) {
   g_signal_connect(w, "delete-event", G_CALLBACK(Window::OnDelete), &window);
   g_signal_connect_after(w, "key-press-event", G_CALLBACK(Window::OnKey), &window);
   window.m_ulngFocusHandler = g_signal_connect_after(w, "set-focus", G_CALLBACK(Window::OnSetFocus), &window);
-  g_signal_connect(w, "configure-event", G_CALLBACK(Window::OnConfigure), &window);
   g_signal_connect(w, "map-event", G_CALLBACK(Window::OnMap), &window);
   g_signal_connect(window.m_pContent, "size-allocate", G_CALLBACK(Window::OnContentAllocated), &window);
 }

@@ -181,6 +181,14 @@ void XDWGtkWindow::Place(stcDWGtkControl& control, bool first) {
   }
   gtk_widget_set_size_request(control.pOuter, std::max(0, b.intWidth), std::max(0, b.intHeight));
   if (control.udtType == DWLO_RadioGroup) PlaceRadios(control);
+  if (control.pLabel && m_pBackEnd) {
+    // A text that a later change makes longer than the control ends in an
+    // ellipsis on the last line that fits, rather than running over the
+    // controls below.
+    gtk_label_set_ellipsize(GTK_LABEL(control.pLabel), PANGO_ELLIPSIZE_END);
+    gtk_label_set_lines(GTK_LABEL(control.pLabel),
+                        m_pBackEnd->Metrics().LinesFitting(control.udtType, b.intHeight));
+  }
 }
 
 void XDWGtkWindow::PlaceRadios(stcDWGtkControl& control) {

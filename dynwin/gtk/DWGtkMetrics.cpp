@@ -133,6 +133,15 @@ int XDWGtkMetrics::LabelTopOffset() const { return Current().LabelTopOffset(); }
 
 int XDWGtkMetrics::TabPageTopOffset() const { return Current().TabPageTopOffset(); }
 
+int XDWGtkMetrics::LinesFitting(enumDWLOType kind, int height) const {
+  if (!EnsureMeasured() || m_intLineHeight <= 0) return 1;
+  int room = 0;
+  for (const auto& margin : m_vecVerticalMargins) {
+    if (margin.first == kind) room = std::max(0, margin.second);
+  }
+  return std::max(1, (height - room) / m_intLineHeight);
+}
+
 void XDWGtkMetrics::MeasureText(const UniString& text, int wrapWidth, int& width, int& height) const {
   PangoLayout* layout = static_cast<PangoLayout*>(m_pLayout);
   if (!layout) {
@@ -232,6 +241,7 @@ void XDWGtkMetrics::Measure() const {
                           {DWLO_CheckBox, checkRoom},    {DWLO_RadioButton, radioRoom},
                           {DWLO_RadioGroup, radioRoom}};
   const int lineHeight = std::max(textHeight, labelSize.intMinHeight);
+  m_intLineHeight = textHeight;
   const int listHeight = 3 * std::max(cellHeight, lineHeight) + 4;
 
   // measure text, height, row gap, minimum width, text margin, expands H, expands V

@@ -48,6 +48,9 @@ class XDWGtkMetrics : public XDWMetricsProvider {
   bool EnsureMeasured() const;
   // The container offsets measured (all 0 before measuring).
   const stcDWGtkOffsets& Offsets() const { return m_udtOffsets; }
+  // How many lines of text a control of that kind shows at that height (at
+  // least 1).
+  int LinesFitting(enumDWLOType kind, int height) const;
   // Width and height of a text in our labels' font, wrapped to wrapWidth when
   // that is not 0 (at word boundaries, a word longer than a line at characters).
   void MeasureText(const UniString& text, int wrapWidth, int& width, int& height) const;
@@ -65,6 +68,7 @@ class XDWGtkMetrics : public XDWMetricsProvider {
   mutable void* m_pLayout = nullptr;  // the PangoLayout of the measuring font
   // The room above and below a text of several lines in a control, by kind.
   mutable std::vector<std::pair<int, int>> m_vecVerticalMargins;
+  mutable int m_intLineHeight = 0;
 };
 
 // The pixel size of a PNG picture compiled into the plug-in, or why there is none.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "dynwin/DynamicWindow.h"
 #include "dynwin/gtk/DWGtkText.h"
 #include "dynwin/gtk/DWGtkWindow.h"
 
@@ -69,16 +70,20 @@ void FocusOnClick(GtkWidget* widget) {
 
 }  // namespace
 
-UniString XDWGtkUser::Title() const {
+UniString XDWGtkUserSide::Title() const {
   GtkWidget* window = m_udtWindow.Widget();
   return window ? DWGtkFromUTF8(gtk_window_get_title(GTK_WINDOW(window))) : UniString();
 }
 
-bool XDWGtkUser::HasControl(long id) const { return m_udtWindow.Control(id) != nullptr; }
+bool XDWGtkUserSide::HasControl(long id) const { return m_udtWindow.Control(id) != nullptr; }
 
-bool XDWGtkUser::Reachable(long id) const { return m_udtWindow.IsReachable(id); }
+clsDynamicWindow* XDWGtkUserSide::Window() const {
+  return dynamic_cast<clsDynamicWindow*>(&m_udtWindow.Events());
+}
 
-bool XDWGtkUser::Click(long id) {
+bool XDWGtkUserSide::Reachable(long id) const { return m_udtWindow.IsReachable(id); }
+
+bool XDWGtkUserSide::Click(long id) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   switch (c.udtType) {
@@ -110,7 +115,7 @@ bool XDWGtkUser::Click(long id) {
   return true;
 }
 
-bool XDWGtkUser::ChooseRadio(long id, int index) {
+bool XDWGtkUserSide::ChooseRadio(long id, int index) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_RadioGroup || index < 0 || static_cast<std::size_t>(index) >= c.vecRadios.size())
@@ -122,7 +127,7 @@ bool XDWGtkUser::ChooseRadio(long id, int index) {
   return true;
 }
 
-bool XDWGtkUser::ChooseComboItem(long id, int index) {
+bool XDWGtkUserSide::ChooseComboItem(long id, int index) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_ComboBox) return false;
@@ -134,14 +139,14 @@ bool XDWGtkUser::ChooseComboItem(long id, int index) {
   return true;
 }
 
-bool XDWGtkUser::Focus(long id) {
+bool XDWGtkUserSide::Focus(long id) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (!c.pFocus) return false;
   return m_udtWindow.SetFocus(id) == kDWDone;
 }
 
-bool XDWGtkUser::PressKey(unsigned short unit, unsigned short low, int modifiers) {
+bool XDWGtkUserSide::PressKey(unsigned short unit, unsigned short low, int modifiers) {
   GtkWidget* window = m_udtWindow.Widget();
   GdkWindow* gdkWindow = window ? gtk_widget_get_window(window) : nullptr;
   if (!gdkWindow) return false;
@@ -180,7 +185,7 @@ bool XDWGtkUser::PressKey(unsigned short unit, unsigned short low, int modifiers
   return true;
 }
 
-bool XDWGtkUser::Type(long id, const UniString& text, int modifiers) {
+bool XDWGtkUserSide::Type(long id, const UniString& text, int modifiers) {
   if (!Reachable(id) || !IsEditable(*m_udtWindow.Control(id))) return false;
   long focused = 0;
   if (m_udtWindow.GetFocus(focused) != kDWDone || focused != id) {
@@ -198,7 +203,7 @@ bool XDWGtkUser::Type(long id, const UniString& text, int modifiers) {
   return true;
 }
 
-bool XDWGtkUser::Paste(long id, const UniString& text) {
+bool XDWGtkUserSide::Paste(long id, const UniString& text) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (!IsEditable(c)) return false;
@@ -221,12 +226,12 @@ bool XDWGtkUser::Paste(long id, const UniString& text) {
   return true;
 }
 
-bool XDWGtkUser::SelectText(long id, int start, int end) {
+bool XDWGtkUserSide::SelectText(long id, int start, int end) {
   if (!Reachable(id) || !IsEditable(*m_udtWindow.Control(id))) return false;
   return m_udtWindow.SetTextSelection(id, start, end) == kDWDone;
 }
 
-bool XDWGtkUser::SelectRows(long id, const std::vector<int>& rows) {
+bool XDWGtkUserSide::SelectRows(long id, const std::vector<int>& rows) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_ListBox || !c.pStore) return false;
@@ -259,7 +264,7 @@ bool XDWGtkUser::SelectRows(long id, const std::vector<int>& rows) {
   return true;
 }
 
-bool XDWGtkUser::DoubleClickRow(long id, int row) {
+bool XDWGtkUserSide::DoubleClickRow(long id, int row) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_ListBox || !c.pStore) return false;
@@ -274,7 +279,7 @@ bool XDWGtkUser::DoubleClickRow(long id, int row) {
   return true;
 }
 
-bool XDWGtkUser::SwitchTab(long id, int page) {
+bool XDWGtkUserSide::SwitchTab(long id, int page) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_TabControl || page < 0 || static_cast<std::size_t>(page) >= c.vecPages.size()) return false;
@@ -283,7 +288,7 @@ bool XDWGtkUser::SwitchTab(long id, int page) {
   return gtk_notebook_get_current_page(GTK_NOTEBOOK(c.pMain)) == page;
 }
 
-bool XDWGtkUser::MoveSlider(long id, int value) {
+bool XDWGtkUserSide::MoveSlider(long id, int value) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   if (c.udtType != DWLO_Slider) return false;
@@ -293,7 +298,7 @@ bool XDWGtkUser::MoveSlider(long id, int value) {
   return true;
 }
 
-bool XDWGtkUser::ContextClick(long id, int x, int y) {
+bool XDWGtkUserSide::ContextClick(long id, int x, int y) {
   if (!Reachable(id)) return false;
   const stcDWGtkControl& c = *m_udtWindow.Control(id);
   GtkWidget* target = IsEditable(c) ? TextWidget(c) : c.pMain;
@@ -317,14 +322,14 @@ bool XDWGtkUser::ContextClick(long id, int x, int y) {
   return handled != FALSE;
 }
 
-bool XDWGtkUser::RequestClose() {
+bool XDWGtkUserSide::RequestClose() {
   if (!m_udtWindow.IsShown()) return false;
   gtk_window_close(GTK_WINDOW(m_udtWindow.Widget()));
   XDWGtkWindow::Settle();
   return true;
 }
 
-bool XDWGtkUser::ResizeContent(int width, int height) {
+bool XDWGtkUserSide::ResizeContent(int width, int height) {
   if (!m_udtWindow.IsShown()) return false;
   const stcDWWindowSpec& spec = m_udtWindow.Spec();
   stcDWWindowGeometry geometry;
@@ -343,7 +348,7 @@ bool XDWGtkUser::ResizeContent(int width, int height) {
   });
 }
 
-bool XDWGtkUser::DragTo(int x, int y) {
+bool XDWGtkUserSide::DragTo(int x, int y) {
   if (!m_udtWindow.IsShown()) return false;
   gtk_window_move(GTK_WINDOW(m_udtWindow.Widget()), x, y);
   XDWGtkWindow* window = &m_udtWindow;
@@ -351,4 +356,35 @@ bool XDWGtkUser::DragTo(int x, int y) {
     stcDWWindowGeometry after;
     return window->GetGeometry(after) == kDWDone && after.udtFrame.intLeft == x && after.udtFrame.intTop == y;
   });
+}
+
+// --- The driver's binding ------------------------------------------------------------------
+
+XDWGtkDriver::XDWGtkDriver(XDWGtkBackEnd& backEnd) : m_udtBackEnd(backEnd) {
+  m_fnPreviousModal = backEnd.SetModalHandler([this](XDWGtkWindow& window) {
+    // The script plays on a window that is on the screen, as a user sees it.
+    window.WaitUntilMapped();
+    XDWGtkUserSide side(window);
+    PlayModal(side);
+  });
+  m_fnPreviousMenu = backEnd.SetMenuHandler(
+      [this](XDWGtkWindow&, const XDWNativeMenu& menu, int, int, int& chosenMenuID, unsigned int& chosenPosition) {
+        return ChooseFromMenu(menu, chosenMenuID, chosenPosition);
+      });
+}
+
+XDWGtkDriver::~XDWGtkDriver() {
+  m_udtBackEnd.SetMenuHandler(std::move(m_fnPreviousMenu));
+  m_udtBackEnd.SetModalHandler(std::move(m_fnPreviousModal));
+}
+
+std::unique_ptr<XDWUserSide> XDWGtkDriver::FindShownWindow(const XDWScript& script) {
+  const std::vector<XDWGtkWindow*>& windows = m_udtBackEnd.Windows();
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    if (!(*it)->IsShown()) continue;
+    (*it)->WaitUntilMapped();
+    auto side = std::make_unique<XDWGtkUserSide>(**it);
+    if (script.Fits(*side, nullptr)) return side;
+  }
+  return nullptr;
 }

@@ -71,6 +71,17 @@ void XDWGtkWindow::Settle(int turns) {
   for (int i = 0; i < turns && g_main_context_pending(nullptr); ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
+bool XDWGtkWindow::WaitUntilMapped() {
+  const gint64 until = g_get_monotonic_time() + 3000000;
+  while (m_pWindow && m_bolShown && !gtk_widget_get_mapped(m_pWindow)) {
+    if (g_get_monotonic_time() > until) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  }
+  if (!m_pWindow || !m_bolShown) return false;
+  Settle();
+  return true;
+}
+
 // --- The window ----------------------------------------------------------------------------
 
 int XDWGtkWindow::CreateWindow(const stcDWWindowSpec& spec) {
@@ -153,7 +164,7 @@ int XDWGtkWindow::ShowWindow() {
 
 int XDWGtkWindow::HideWindow() {
   if (!m_pWindow) return kDWNoControl;
-  if (gtk_widget_get_mapped(m_pWindow)) UpdateGeometry();
+  UpdateGeometry();
   gtk_widget_hide(m_pWindow);
   m_bolShown = false;
   return kDWDone;
@@ -221,7 +232,8 @@ void XDWGtkWindow::DestroyWindow() {
 // --- Geometry ------------------------------------------------------------------------------
 
 void XDWGtkWindow::UpdateGeometry() {
-  if (!m_pWindow || !gtk_widget_get_realized(m_pWindow)) return;
+  if (!m_pWindow || !gtk_widget_get_mapped(m_pWindow)) return;
+  // Asked of the window system now: the frame with the window manager's border.
   GdkWindow* window = gtk_widget_get_window(m_pWindow);
   int x = 0;
   int y = 0;
@@ -234,8 +246,8 @@ void XDWGtkWindow::UpdateGeometry() {
   m_intDecoTop = std::max(0, y - frame.y);
   m_intDecoRight = std::max(0, frame.x + frame.width - x - width);
   m_intDecoBottom = std::max(0, frame.y + frame.height - y - height);
-  // A move asked for a moment ago may not have reached the window system yet:
-  // until it shows, or for a second at most, the frame stands where it was asked.
+  // A window manager carries out a move a moment after it was asked for: until
+  // the frame shows it, or for a second at most, it stands where it was asked.
   if (m_bolMovePending) {
     const bool arrived = frame.x == m_intFrameX && frame.y == m_intFrameY;
     if (!arrived && g_get_monotonic_time() - m_lngMoveAsked < 1000000) return;
@@ -247,6 +259,7 @@ void XDWGtkWindow::UpdateGeometry() {
 
 int XDWGtkWindow::GetGeometry(stcDWWindowGeometry& geometry) {
   if (!m_pWindow) return kDWNoControl;
+  UpdateGeometry();
   geometry.udtFrame = {m_intFrameX, m_intFrameY, m_intContentWidth + m_intDecoLeft + m_intDecoRight,
                        m_intContentHeight + m_intDecoTop + m_intDecoBottom};
   geometry.udtContent = {m_intFrameX + m_intDecoLeft, m_intFrameY + m_intDecoTop, m_intContentWidth,

@@ -131,6 +131,9 @@ class XDWGtkWindow : public XDWNativeWindow {
   // The control that a widget belongs to (the widget or one of its ancestors);
   // 0 when none does.
   long ControlOfWidget(GtkWidget* widget) const;
+  // Waits (handling events) until the shown window is on the screen, for a few
+  // seconds at most; answers whether it is.
+  bool WaitUntilMapped();
   // Handles the window system's events until none is waiting (at most `turns`).
   static void Settle(int turns = 200);
 

@@ -112,7 +112,7 @@ TEST_F(DWGtkWindowTest, EveryWidgetSitsExactlyAtItsComputedRectangle) {
                   kSamplePageCheck, kSampleProgress, kSamplePercent, kSampleLink, kSampleCancel, kSampleOK}) {
     ExpectPlacedAsComputed(*native, window, id);
   }
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.SwitchTab(kSampleTabs, 1));
   Pump(50);
   ExpectPlacedAsComputed(*native, window, kSamplePageLabel);
@@ -171,7 +171,7 @@ TEST_F(DWGtkWindowTest, UsersActionsBecomeFactsAndProgrammaticWritesDoNot) {
     void HyperlinkClick(long, UniString* url) override { *url = UniString(); }
   } keepOpen;
   window.SetEventsObject(&keepOpen);
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   struct Step {
     const char* what;
     std::function<bool()> act;
@@ -201,7 +201,7 @@ TEST_F(DWGtkWindowTest, KeysAreOfferedAndTheFocusFollowsTheLayout) {
   RecordingWindow window;
   XDWGtkWindow* native = ShowSample(window);
   ASSERT_NE(native, nullptr);
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.Focus(kSampleName));
   window.facts.clear();
   window.refuse = 'x';
@@ -238,7 +238,7 @@ TEST_F(DWGtkWindowTest, ARightClickAsksForTheMenuAndAChoiceIsReported) {
   RecordingWindow window;
   XDWGtkWindow* native = ShowSample(window);
   ASSERT_NE(native, nullptr);
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   // The menus that pop up are answered here: the edit's menu is dismissed, the
   // second one chooses its third entry.
   int shownMenus = 0;
@@ -276,7 +276,7 @@ TEST_F(DWGtkWindowTest, AResizedWindowPlacesItsControlsAnew) {
   window.GetControlBounds(kSampleOK, &okLeft, nullptr, nullptr, nullptr, false);
   window.GetControlBounds(kSampleName, nullptr, nullptr, &nameWidth, nullptr, false);
   window.facts.clear();
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.ResizeContent(before.udtContent.intWidth + 60, before.udtContent.intHeight + 40));
   EXPECT_EQ(window.facts, std::vector<std::string>{"resized " + std::to_string(before.udtContent.intWidth + 60) +
                                                    " x " + std::to_string(before.udtContent.intHeight + 40)});
@@ -321,7 +321,7 @@ TEST_F(DWGtkWindowTest, FramesAreMovedAndReadBackOnTheDisplay) {
   native->GetGeometry(geometry);
   EXPECT_EQ(geometry.udtFrame.intLeft, 640 - geometry.udtFrame.intWidth / 2);
   // The user drags it; hiding and showing it again keeps the place.
-  XDWGtkUser user(*native);
+  XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.DragTo(120, 140));
   window.MyClose();
   window.MyShow();
@@ -358,7 +358,7 @@ TEST_F(DWGtkWindowTest, AModalWindowRunsItsLoopUntilItCloses) {
     RecordingWindow* window;
     static gboolean Run(gpointer data) {
       RecordingWindow* w = static_cast<Play*>(data)->window;
-      XDWGtkUser user(*XDWGtkWindow::Of(*w));
+      XDWGtkUserSide user(*XDWGtkWindow::Of(*w));
       user.Type(101, UniString("ed"), 0);
       w->MyClose();
       return G_SOURCE_REMOVE;

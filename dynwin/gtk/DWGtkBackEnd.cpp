@@ -71,3 +71,9 @@ XDWGtkBackEnd& DWGtkBackEnd() {
   static XDWGtkBackEnd backEnd;
   return backEnd;
 }
+
+void DWGtkShutdown() {
+  XDWGtkBackEnd& backEnd = DWGtkBackEnd();
+  backEnd.DestroyAllWindows();
+  if (DWCurrentBackEnd() == &backEnd) DWSelectBackEnd(nullptr);
+}

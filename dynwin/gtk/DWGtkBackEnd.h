@@ -72,3 +72,8 @@ class XDWGtkBackEnd : public XDWBackEnd {
 // The back end the plug-in chooses on Linux (made on first use, lives until the
 // module is unloaded).
 XDWGtkBackEnd& DWGtkBackEnd();
+
+// The plug-in's shutdown, before the module goes: disposes of every GTK window
+// still open (a modal loop still running then ends) and, when the GTK back end is
+// the chosen one, chooses none, which takes its metrics and seams away.
+void DWGtkShutdown();

@@ -227,6 +227,8 @@ void XDWGtkWindow::DestroyWindow() {
   m_bolShown = false;
   m_lngFocus = 0;
   m_bolDestroying = false;
+  // A modal loop of this window waiting for events ends now.
+  if (m_intModalDepth > 0) g_main_context_wakeup(nullptr);
 }
 
 // --- Geometry ------------------------------------------------------------------------------

@@ -8,5 +8,6 @@
 // arguments. Answers whether GTK is usable: false when no display can be opened.
 // A failed start is tried again on the next call, so a display that appears
 // later is still found. When the host has started GTK itself, its display is
-// used as it is.
+// used as it is. Once started, GTK stays loaded even when the plug-in is
+// unloaded (it cannot be shut down).
 bool EnsureGtkStarted();

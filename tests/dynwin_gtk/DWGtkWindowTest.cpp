@@ -373,6 +373,59 @@ TEST_F(DWGtkWindowTest, AModalWindowRunsItsLoopUntilItCloses) {
   EXPECT_EQ(edit->ustrCaption, UniString("started"));  // saved when the window closed
 }
 
+TEST_F(DWGtkWindowTest, PicturesComeFromThePngsCompiledIn) {
+  int width = 0, height = 0;
+  EXPECT_EQ(BackEnd().Metrics().GetPictureSize(UniString("Plugin_Logo.png"), 0, width, height), DWPIC_OK);
+  EXPECT_EQ(width, 64);
+  EXPECT_EQ(height, 64);
+  EXPECT_EQ(BackEnd().Metrics().GetPictureSize(UniString("Missing.png"), 0, width, height), DWPIC_NoResource);
+
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  clsDWLayoutObject* shown = layout.udtRoot.AddPicture(101, 0);
+  shown->ustrCaption = UniString("Plugin_Logo.png");
+  shown->intFeatures = DWFeature::ShowPicture;
+  layout.udtRoot.AddPicture(102, 0)->ustrCaption = UniString("Plugin_Logo.png");  // not shown
+  clsDWLayoutObject* missing = layout.udtRoot.AddPicture(103, 0);
+  missing->ustrCaption = UniString("Missing.png");
+  missing->intFeatures = DWFeature::ShowPicture;
+  RecordingWindow window;
+  XDWGtkWindow* native = ShowSample(window, layout);
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(native->Control(101), nullptr);
+  EXPECT_TRUE(GTK_IS_IMAGE(native->Control(101)->pMain));
+  ExpectPlacedAsComputed(*native, window, 101);
+  EXPECT_EQ(native->Control(102), nullptr);
+  EXPECT_EQ(native->Control(103), nullptr);
+}
+
+TEST_F(DWGtkWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  layout.udtRoot.AddEdit(101, UniString("left open"), 200);
+  clsDynamicWindow modeless;
+  ASSERT_TRUE(modeless.BuildWindow(layout, 0, 0, 0, 0));
+  modeless.MyShow();
+  clsDynamicWindow modal;
+  modal.SetWindowType(kDWModalWindow);
+  ASSERT_TRUE(modal.BuildWindow(layout, 0, 0, 0, 0));
+  // The plug-in shuts down while the modal window waits for its user.
+  g_timeout_add(
+      50, [](gpointer) -> gboolean {
+        DWGtkShutdown();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+  modal.MyShow();
+  EXPECT_EQ(DWCurrentBackEnd(), nullptr);
+  EXPECT_TRUE(BackEnd().Windows().size() >= 2);
+  for (XDWGtkWindow* window : BackEnd().Windows()) EXPECT_FALSE(window->IsCreated());
+  // What the dialogs still do with their windows finds no control and does no harm.
+  modeless.UpdateEditText(101, UniString("later"));
+  EXPECT_EQ(modeless.GetControlValue(101), -1);
+  modeless.MyClose();
+}
+
 TEST(DWGtkNoDisplay, BuildWindowAnswersFalse) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

@@ -399,6 +399,30 @@ TEST_F(DWGtkWindowTest, PicturesComeFromThePngsCompiledIn) {
   EXPECT_EQ(native->Control(103), nullptr);
 }
 
+TEST_F(DWGtkWindowTest, ASortedListShowsItsRowsInUnitOrderAndAnswersItemPositions) {
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  clsDWLayoutObject* list = layout.udtRoot.AddListBox(101, 120, 80, false, true);
+  for (const char* item : {"b", "B", "a"}) list->AddItem(UniString(item));
+  RecordingWindow window;
+  XDWGtkWindow* native = ShowSample(window, layout);
+  ASSERT_NE(native, nullptr);
+  GtkTreeModel* model = GTK_TREE_MODEL(native->Control(101)->pStore);
+  std::vector<std::string> shown;
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* text = nullptr;
+    gtk_tree_model_get(model, &iter, 0, &text, -1);
+    shown.push_back(text);
+    g_free(text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"B", "a", "b"}));
+  XDWGtkUserSide user(*native);
+  ASSERT_TRUE(user.SelectRows(101, {0}));  // the row that shows "B"
+  EXPECT_EQ(window.GetListBoxSelection(101, -1), 1);
+  EXPECT_EQ(window.GetListBoxSelectedItemText(101), UniString("B"));
+}
+
 TEST_F(DWGtkWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
   clsDWLayout layout;
   layout.udtRoot.MakeMeAVBox(100, UniString());

@@ -452,8 +452,19 @@ int XDWGtkWindow::PopUpMenu(const XDWNativeMenu& menu, int x, int y, int& chosen
   g_signal_connect(gtkMenu, "deactivate", G_CALLBACK(OnMenuDone), &choice);
   gtk_menu_attach_to_widget(GTK_MENU(gtkMenu), m_pContent, nullptr);
   GdkRectangle at = {x, y, 1, 1};
-  gtk_menu_popup_at_rect(GTK_MENU(gtkMenu), gtk_widget_get_window(m_pContent), &at, GDK_GRAVITY_NORTH_WEST,
-                         GDK_GRAVITY_NORTH_WEST, nullptr);
+  GdkWindow* content = gtk_widget_get_window(m_pContent);
+  // GTK takes the device and the time of its grab from the event that opened the
+  // menu; a menu opened by the program makes one up.
+  GdkEvent* trigger = gtk_get_current_event();
+  if (!trigger) {
+    trigger = gdk_event_new(GDK_BUTTON_PRESS);
+    trigger->button.window = GDK_WINDOW(g_object_ref(content));
+    trigger->button.time = GDK_CURRENT_TIME;
+    trigger->button.button = 3;
+    gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(content))));
+  }
+  gtk_menu_popup_at_rect(GTK_MENU(gtkMenu), content, &at, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gdk_event_free(trigger);
   if (!gtk_widget_get_visible(gtkMenu)) choice.bolDone = true;
   // The menu is modal: wait here for the choice, as the platform's menus do.
   while (!choice.bolDone) g_main_context_iteration(nullptr, TRUE);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "dynwin/DWMenu.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
 
 // X11 last: its macros (None, Bool, Status) would clash with the test framework.
@@ -79,6 +80,8 @@ class DWGtkRealInputTest : public GtkWindowTest {
     Pump(150);
   }
 
+
+ public:
   void PressKey(KeySym symbol) {
     const KeyCode code = XKeysymToKeycode(m_pDisplay, symbol);
     XTestFakeKeyEvent(m_pDisplay, code, True, CurrentTime);
@@ -87,6 +90,8 @@ class DWGtkRealInputTest : public GtkWindowTest {
     Pump(30);
   }
 
+
+ protected:
   void TypeLetters(const char* letters) {
     for (const char* c = letters; *c; ++c) PressKey(XStringToKeysym(std::string(1, *c).c_str()));
   }
@@ -122,6 +127,34 @@ TEST_F(DWGtkRealInputTest, AClickOnAButtonComesAfterTheFocusLossOfTheEdit) {
   window.facts.clear();
   ClickControl(*native, 1);
   EXPECT_EQ(window.facts, (std::vector<std::string>{"focus left 122", "activated 1"}));
+}
+
+TEST_F(DWGtkRealInputTest, APoppedUpMenuWaitsForTheKeyboardsChoice) {
+  XDWGtkWindow* native = Show();
+  ASSERT_NE(native, nullptr);
+  XDWNativeMenu menu(0x6400);
+  menu.AppendItem(UniString("Copy"));
+  menu.AppendSeparator();
+  menu.AppendItem(UniString("Insert Field Name"));
+  // While the menu waits: Down twice (over the separator) and Return choose the
+  // third entry; then Escape dismisses the second menu.
+  struct Keys {
+    DWGtkRealInputTest* test;
+    std::vector<KeySym> symbols;
+    static gboolean Press(gpointer data) {
+      Keys* keys = static_cast<Keys*>(data);
+      for (KeySym symbol : keys->symbols) keys->test->PressKey(symbol);
+      return G_SOURCE_REMOVE;
+    }
+  } choose{this, {XK_Down, XK_Down, XK_Return}}, dismiss{this, {XK_Escape}};
+  g_timeout_add(200, Keys::Press, &choose);
+  int menuID = 0;
+  unsigned int position = 0;
+  EXPECT_EQ(native->PopUpMenu(menu, 40, 20, menuID, position), kDWDone);
+  EXPECT_EQ(menuID, 0x6400);
+  EXPECT_EQ(position, 3u);
+  g_timeout_add(200, Keys::Press, &dismiss);
+  EXPECT_EQ(native->PopUpMenu(menu, 40, 20, menuID, position), kDWFailed);
 }
 
 }  // namespace

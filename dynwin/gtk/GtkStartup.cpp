@@ -40,6 +40,9 @@ bool EnsureGtkStarted() {
   char const* display = g_getenv("DISPLAY");
   if (display == nullptr || display[0] == '\0') return false;
   gdk_set_allowed_backends("x11");
+  // GTK would otherwise set the whole process's locale from the environment,
+  // changing how the host formats and reads numbers behind its back.
+  gtk_disable_setlocale();
   m_bolStarted = gtk_init_check(nullptr, nullptr) != FALSE;
   if (m_bolStarted) KeepGtkLoaded();
   return m_bolStarted;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 
@@ -15,6 +16,20 @@ TEST(GtkStartup, StartsOnceOnTheDisplayAndOnlyOnX11) {
   EXPECT_STREQ(G_OBJECT_TYPE_NAME(display), "GdkX11Display");
   EXPECT_TRUE(EnsureGtkStarted());
   EXPECT_EQ(gdk_display_get_default(), display);
+}
+
+TEST(GtkStartup, LeavesTheProcessLocaleAlone) {
+  // A fresh process, so that GTK really starts here, with a locale in the
+  // environment that the process has not chosen.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("LC_ALL", "C.UTF-8", 1);
+        std::string const before = setlocale(LC_ALL, nullptr);
+        bool const started = EnsureGtkStarted();
+        std::exit(started && before == setlocale(LC_ALL, nullptr) ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 TEST(GtkStartup, AnswersFalseWithoutADisplayAndRetriesLater) {

@@ -178,7 +178,7 @@ class XDWNativeWindow {
   // --- The window ------------------------------------------------------------------
   // Creates the hidden window (no controls yet).
   virtual int CreateWindow(const stcDWWindowSpec& spec) = 0;
-  // Creates one control, hidden when the spec says so. A control that cannot be
+  // Creates one control, hidden when its stcDWControlSpec asks for it. A control that cannot be
   // made is simply missing; later primitives on its id answer kDWNoControl.
   virtual int CreateControl(const stcDWControlSpec& spec) = 0;
   virtual int ShowWindow() = 0;

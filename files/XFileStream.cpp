@@ -249,20 +249,27 @@ bool XFileStream::SetPos(long offset, int origin) {
 
 // ------------------------------------------------------------------ reading
 
-long XFileStream::ReadBytes(unsigned char* dest, long count) {
+// The checks every read and peek makes first; false (with the error text set)
+// when nothing may be read.
+bool XFileStream::StartRead(const unsigned char* dest) {
   ClearTexts();
   if (dest == nullptr) {
     SetError("Output Buffer is NULL!");
-    return 0;
+    return false;
   }
   if (!m_bolAttached) {
     SetError(kNotAttached);
-    return 0;
+    return false;
   }
   if (m_intMode == fmWrite) {
     SetError("File is not in Read or Read/Write Mode.");
-    return 0;
+    return false;
   }
+  return true;
+}
+
+long XFileStream::ReadBytes(unsigned char* dest, long count) {
+  if (!StartRead(dest)) return 0;
   if (count <= 0) return 0;
   count = std::min(count, m_lngSize - m_lngPosition);
 
@@ -315,19 +322,7 @@ long XFileStream::ReadBytes(unsigned char* dest, long count) {
 }
 
 long XFileStream::PeekBytes(unsigned char* dest, long count) {
-  ClearTexts();
-  if (dest == nullptr) {
-    SetError("Output Buffer is NULL!");
-    return 0;
-  }
-  if (!m_bolAttached) {
-    SetError(kNotAttached);
-    return 0;
-  }
-  if (m_intMode == fmWrite) {
-    SetError("File is not in Read or Read/Write Mode.");
-    return 0;
-  }
+  if (!StartRead(dest)) return 0;
   if (count <= 0) return 0;
   count = std::min(count, m_lngSize - m_lngPosition);
 

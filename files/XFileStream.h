@@ -86,6 +86,7 @@ class XFileStream : public XStream {
   bool InternalSetFilePos(long offset, int origin);
   // Reads min(count, size - mark) bytes; "Already at end of file." when the
   // mark is at or past the end.
+  bool StartRead(const unsigned char* dest);
   long InternalReadBytes(unsigned char* dest, long count);
   // Answers the bytes written (fewer than count only after a failure).
   long InternalWriteBytes(unsigned char const* src, long count);

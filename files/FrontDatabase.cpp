@@ -4,7 +4,7 @@
 #include "files/XFileSpec.h"
 #include "sdk/FMXCallRecord.h"
 #include "sdk/FMXExprEnv.h"
-#include "shell/HostFacts.h"
+#include "core/HostCall.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 #include "hostdata/HostVersion.h"
 
-#include "shell/HostFacts.h"
+#include "core/HostCall.h"
 
 bool RunningUnderFM_11_0_Plus() noexcept { return g_fshtFMAPIVersion > 51; }

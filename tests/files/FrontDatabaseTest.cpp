@@ -9,7 +9,7 @@
 #include "files/XFileSpec.h"
 #include "sdk/FMXCallRecord.h"
 #include "sdk/FMXExprEnv.h"
-#include "shell/HostFacts.h"
+#include "core/HostCall.h"
 #include "tests/files/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 

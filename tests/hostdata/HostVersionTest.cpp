@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/HostFacts.h"
+#include "core/HostCall.h"
 
 TEST(HostVersion, Host11AndLaterFromTheStoredApiVersion) {
   struct {

@@ -1,6 +1,6 @@
 // What the plug-in keeps of the host's calls: the call record of the call in
-// progress and the facts the shell stores from it. They keep their last values
-// after shutdown; nothing frees them.
+// progress and the facts the entry point stores from it. They live below every
+// folder that reads them; they keep their last values after shutdown.
 #pragma once
 
 #include <cstdint>

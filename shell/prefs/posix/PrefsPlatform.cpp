@@ -1,0 +1,12 @@
+// The preferences store's seam on POSIX: LF between lines, the monotonic clock.
+#include "shell/prefs/PrefsPlatform.h"
+
+#include <ctime>
+
+enumLineEndingType PrefsFileLineEnding() noexcept { return leLF; }
+
+unsigned long long PrefsSteadySeconds() noexcept {
+  struct timespec now;
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return 0;
+  return static_cast<unsigned long long>(now.tv_sec);
+}

@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "core/DebugLog.h"
+#include "core/ProductInfo.h"
 #include "core/StoredSecret.h"
+#include "files/LogFiles.h"
 
 clsPrefs g_udtPrefs;
 
@@ -99,9 +101,7 @@ clsPrefs::clsPrefs() {
 
 clsPrefs::~clsPrefs() { clsFuncDebug trace("clsPrefs Destructor", dlFull); }
 
-bool clsPrefs::IsPasswordName(const UniString& name) {
-  return name.Pos(UniString("password"), true) > 0;
-}
+bool clsPrefs::IsPasswordName(const UniString& name) { return name.Pos(UniString("password"), true) > 0; }
 
 UniString clsPrefs::ShownValue(const UniString& name, const UniString& value) {
   return IsPasswordName(name) ? UniString(kHiddenValue) : value;
@@ -126,9 +126,10 @@ bool clsPrefs::IsStorableName(const UniString& name) {
   }
   const UniString trimmed = name.Trim();
   if (trimmed.IsEmpty()) return false;
-  const UniString upper = trimmed.UpperCase();
-  return upper != UniString("PREFS") && upper != UniString("DEBUG LOG.TXT") &&
-         upper != UniString("CRASH LOG.TXT");
+  // The list file "ZQV Audit " + name must be neither the main file nor a log.
+  const UniString file = (UniString(kProductName) + UniString(" ") + trimmed).UpperCase();
+  return trimmed.UpperCase() != UniString("PREFS") && file != DebugLogFileName().UpperCase() &&
+         file != CrashLogFileName().UpperCase();
 }
 
 void clsPrefs::SetSteadyClock(SteadyClock clock) { m_fnClock = std::move(clock); }
@@ -241,8 +242,8 @@ void clsPrefs::SetStringPref(UniString name, UniString value) {
 }
 
 void clsPrefs::SetIntegerPref(UniString name, long value) {
-  DebugOutput(dlFull, UniString("SetIntegerPref: ") + name + UniString(" = ") +
-                          ShownValue(name, UniString(value)));
+  DebugOutput(dlFull,
+              UniString("SetIntegerPref: ") + name + UniString(" = ") + ShownValue(name, UniString(value)));
   bool found = false;
   const clsMultiVar::iterator it = PrefForUpdate(name, &found);
   if (found)

@@ -29,7 +29,6 @@
 #include <functional>
 #include <map>
 
-#include "core/DateTime.h"
 #include "core/NamedValues.h"
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -122,11 +121,11 @@ class clsPrefs {
  private:
   // What the store knows of one folder's files.
   struct stcPrefsPlace {
-    clsMultiVar* set = nullptr;      // m_udtLocalPrefs or m_udtSystemPrefs
-    XFileSpec* folder = nullptr;     // m_udtLocalPrefsFolder or m_udtSystemPrefsFolder
-    UniString* path = nullptr;       // its cached path text; empty: not known
-    bool* loaded = nullptr;          // a preferences file was found at the last reload
-    bool scanned = false;            // stamps below are those of a finished look
+    clsMultiVar* set = nullptr;   // m_udtLocalPrefs or m_udtSystemPrefs
+    XFileSpec* folder = nullptr;  // m_udtLocalPrefsFolder or m_udtSystemPrefsFolder
+    UniString* path = nullptr;    // its cached path text; empty: not known
+    bool* loaded = nullptr;       // a preferences file was found at the last reload
+    bool scanned = false;         // stamps below are those of a finished look
     // File name (escaped) -> date and size of every preferences and list
     // file, as seen at the last reload or written by the last save.
     std::map<UniString, UniString> stamps;

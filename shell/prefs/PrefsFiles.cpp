@@ -7,13 +7,11 @@
 // that record differs: a file appeared, vanished, or carries another date or
 // size. Dates are only compared for equality, so a file dated in the future
 // never stops later changes from being seen.
-#include <new>
 #include <set>
 #include <utility>
 
 #include "core/DebugLog.h"
 #include "core/ProductInfo.h"
-#include "files/LogFiles.h"
 #include "shell/prefs/Prefs.h"
 #include "shell/prefs/PrefsPlatform.h"
 
@@ -71,6 +69,24 @@ bool HoldsLineBreak(const UniString& text) {
   return text.Pos(static_cast<unsigned short>('\r')) > 0 || text.Pos(static_cast<unsigned short>('\n')) > 0;
 }
 
+// The list preference files among a folder's entries: "ZQV Audit " and a
+// name that could have been saved, so never the main file, the logs, or
+// "ZQV Audit_WIN.fmx" and its kin. Each with its attributes and "PrefName".
+void PickListFiles(const clsMultiVar& entries, clsMultiVar* out) {
+  const UniString prefix = ListFilePrefix();
+  const UniString upperPrefix = prefix.UpperCase();
+  for (const clsSingleVar& entry : entries) {
+    if (IsFolderEntry(entry) || entry.GetArrayValue() == nullptr) continue;
+    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), psPosix);
+    if (name.Length() <= prefix.Length() || name.Left(prefix.Length()).UpperCase() != upperPrefix) continue;
+    const UniString prefName = name.SubString(prefix.Length() + 1, -1).Trim();
+    if (!clsPrefs::IsStorableName(prefName)) continue;
+    clsMultiVar item(*entry.GetArrayValue());
+    item.AddStringVar(UniString("PrefName"), prefName, true);
+    out->AddArrayVar(entry.GetName(), &item, true, false);
+  }
+}
+
 // Reads the lines of a preferences file into the set one line at a time, so
 // that a bad line (an open quote or curly bracket, a repeated name) costs only
 // itself; each is logged.
@@ -125,11 +141,24 @@ bool clsPrefs::FindProductFolder(XFileSpec* folder, bool create) {
   XFileSpec found;
   if (!ResolveRoot(prPreferencesFolder, &found)) return false;
   if (!EnterFolder(&found, UniString(kCompanyFolder), create)) return false;
-  const UniString product(kProductName);
-  if (found.XDirExists(product) || !found.XDirExists(UniString(kOldProductFolder))) {
-    if (!EnterFolder(&found, product, create)) return false;
+  // "ZQV Audit", or an existing "ZQV_Audit" instead. The folder that holds the
+  // version folder wins: other parts of the plug-in (its secret key, the logs'
+  // last place) make "ZQV Audit" without one, which must not hide the
+  // preferences kept in "ZQV_Audit".
+  const UniString names[2] = {UniString(kProductName), UniString(kOldProductFolder)};
+  const UniString version(kVersionFolder);
+  const UniString* chosen = nullptr;
+  for (const UniString& name : names) {
+    XFileSpec candidate = found;
+    candidate.AddFileOrDirName(name);
+    if (!chosen && candidate.XDirExists(version)) chosen = &name;
+  }
+  for (const UniString& name : names)
+    if (!chosen && found.XDirExists(name)) chosen = &name;
+  if (chosen == nullptr) {
+    if (!EnterFolder(&found, names[0], create)) return false;
   } else {
-    found.AddFileOrDirName(UniString(kOldProductFolder));
+    found.AddFileOrDirName(*chosen);
   }
   *folder = found;
   return true;
@@ -165,21 +194,7 @@ bool clsPrefs::GenerateSystemPath(bool create) {
 void clsPrefs::ListPrefFiles(stcPrefsPlace& place, clsMultiVar* out) {
   out->Clear();
   clsMultiVar entries;
-  if (!place.folder->XListFiles(&entries, false, kListAttributes, psInternal)) return;
-  const UniString prefix = ListFilePrefix();
-  const UniString upperPrefix = prefix.UpperCase();
-  for (const clsSingleVar& entry : entries) {
-    if (IsFolderEntry(entry) || entry.GetArrayValue() == nullptr) continue;
-    // Only "ZQV Audit " and a name that could have been saved: never the
-    // main file, the logs, or "ZQV Audit_WIN.fmx" and its kin.
-    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), psPosix);
-    if (name.Length() <= prefix.Length() || name.Left(prefix.Length()).UpperCase() != upperPrefix) continue;
-    const UniString prefName = name.SubString(prefix.Length() + 1, -1).Trim();
-    if (!IsStorableName(prefName)) continue;
-    clsMultiVar* item = new clsMultiVar(*entry.GetArrayValue());
-    item->AddStringVar(UniString("PrefName"), prefName, true);
-    out->AddArrayVar(entry.GetName(), item, true, true);
-  }
+  if (place.folder->XListFiles(&entries, false, kListAttributes, psInternal)) PickListFiles(entries, out);
 }
 
 void clsPrefs::GetLocalListPrefFiles(clsMultiVar* out) {
@@ -219,7 +234,7 @@ clsPrefs::enumScan clsPrefs::ScanPlace(stcPrefsPlace& place, stcScan* scan) {
     scan->mainFile = XFileSpec::EncodeSlashes(mainName);
   else if (hasOld)
     scan->mainFile = XFileSpec::EncodeSlashes(oldName);
-  ListPrefFiles(place, &scan->listFiles);
+  PickListFiles(entries, &scan->listFiles);
   for (const clsSingleVar& file : scan->listFiles) scan->stamps[file.GetName()] = StampOfEntry(file);
   return scFound;
 }
@@ -405,8 +420,8 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
     if (HoldsLineBreak(variable.GetName()) ||
         ((variable.GetType() == pvtString || variable.GetType() == pvtVariable) &&
          HoldsLineBreak(variable.GetStringValue()))) {
-      fail(UniString("Could not Save Prefs: The Preference ") + variable.GetName().StrSub(UniString("\r"), UniString(" ")) +
-           UniString(" holds a Line Break."));
+      fail(UniString("Could not Save Prefs: The Preference ") +
+           variable.GetName().StrSub(UniString("\r"), UniString(" ")) + UniString(" holds a Line Break."));
       continue;
     }
     written.AddVar(&variable, true);

@@ -5,6 +5,7 @@
 // own preferences folder, through the store's root seam, and drives the
 // 15-second throttle with the store's clock seam.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,8 +17,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "core/DebugLog.h"
 #include "files/posix/FileCalls.h"
@@ -139,7 +138,8 @@ TEST_F(PrefsTest, LocalShadowsSystemAndNewKeysGoToSystem) {
 
   ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
   EXPECT_EQ(Read(LocalFile("ZQV Audit Prefs")), FileText({R"(Color="green")"}));
-  EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), FileText({R"(Color="blue")", "Size=1", "NewKey=5", "Flag=1"}));
+  EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")),
+            FileText({R"(Color="blue")", "Size=1", "NewKey=5", "Flag=1"}));
 }
 
 TEST_F(PrefsTest, AbsentPreferenceAnswersTheDefaultUnchanged) {
@@ -226,9 +226,9 @@ TEST_F(PrefsTest, PrefExistsAnswersFromTheLoadedSets) {
 TEST_F(PrefsTest, StorableNames) {
   for (const char* good : {"Colors", "Last Status", "a.b-c_d", "Prefs2", "Debug Log"})
     EXPECT_TRUE(clsPrefs::IsStorableName(UniString(good))) << good;
-  for (const char* bad : {"", "  ", "prefs", " PREFS ", "debug log.txt", "Crash Log.TXT", "a=b", "a\"b",
-                          "a'b", "a$b", "a{b", "a}b", "a;b", "a/b", "a\\b", "a:b", "a*b", "a?b", "a<b",
-                          "a>b", "a|b", "a\rb", "a\nb"})
+  for (const char* bad : {"",    "  ",  "prefs", " PREFS ", "debug log.txt", "Crash Log.TXT", "a=b",  "a\"b",
+                          "a'b", "a$b", "a{b",   "a}b",     "a;b",           "a/b",           "a\\b", "a:b",
+                          "a*b", "a?b", "a<b",   "a>b",     "a|b",           "a\rb",          "a\nb"})
     EXPECT_FALSE(clsPrefs::IsStorableName(UniString(bad))) << bad;
   const unsigned short withNul[] = {'a', 0, 'b'};
   EXPECT_FALSE(clsPrefs::IsStorableName(UniString(withNul, 3)));
@@ -260,16 +260,18 @@ TEST_F(PrefsTest, OlderNamesAreReadAndSavedUnderTheNewName) {
   m_now += 15;
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("A"), 0), 5);
 
-  // An existing "ZQV_Audit" product folder takes the place of "ZQV Audit".
+  // An existing "ZQV_Audit" product folder takes the place of "ZQV Audit",
+  // also when a "ZQV Audit" without a version folder was made beside it.
   fs::remove_all(m_root + "/ZQV");
   Put(m_root + "/ZQV/ZQV_Audit/1.0/ZQV Audit Prefs", FileText({"A=7"}));
+  fs::create_directories(m_root + "/ZQV/ZQV Audit");
   clsPrefs other;
   Attach(other);
   EXPECT_EQ(other.GetIntegerPref(UniString("A"), 0), 7);
   other.SetIntegerPref(UniString("A"), 8);
   ASSERT_EQ(U8(other.SavePrefs()), "");
   EXPECT_EQ(Read(m_root + "/ZQV/ZQV_Audit/1.0/ZQV Audit Prefs"), FileText({"A=8"}));
-  EXPECT_FALSE(fs::exists(m_root + "/ZQV/ZQV Audit"));
+  EXPECT_FALSE(fs::exists(m_root + "/ZQV/ZQV Audit/1.0"));
 }
 
 TEST_F(PrefsTest, OlderVersionFolderIsMigratedOnlyWithoutTheCurrentOne) {
@@ -309,9 +311,12 @@ TEST_F(PrefsTest, DebugLevelComesFromThePreference) {
     const char* line;  // null: no "DebugLevel" at all
     int expected;
   } cases[] = {
-      {R"(DebugLevel="  warning  ")", dlWarning}, {R"(DebugLevel="FULL")", dlFull},
-      {R"(DebugLevel="None")", dlNone},           {R"(DebugLevel="Loud")", dlInfo},
-      {"DebugLevel=3", dlInfo},                   {nullptr, dlNone},
+      {R"(DebugLevel="  warning  ")", dlWarning},
+      {R"(DebugLevel="FULL")", dlFull},
+      {R"(DebugLevel="None")", dlNone},
+      {R"(DebugLevel="Loud")", dlInfo},
+      {"DebugLevel=3", dlInfo},
+      {nullptr, dlNone},
   };
   for (const auto& c : cases) {
     const std::string dir = zqvtest::MakeTempDir("prefs-level");
@@ -382,8 +387,9 @@ TEST_F(PrefsTest, SaveTouchesOnlyItsOwnListFiles) {
 // ------------------------------------------------------------------ mends
 
 TEST_F(PrefsTest, TextValuesRoundTrip) {
-  const char* const values[] = {"a;b", "a,b", "back\\slash", "say \"hi\" now", "trailing\\", "\\",
-                                "x=y", "{not an array}", "$dollar", "123", "it's"};
+  const char* const values[] = {"a;b",        "a,b", "back\\slash", "say \"hi\" now",
+                                "trailing\\", "\\",  "x=y",         "{not an array}",
+                                "$dollar",    "123", "it's"};
   int i = 0;
   for (const char* value : values)
     m_prefs.SetStringPref(UniString(("V" + std::to_string(i++)).c_str()), UniString(value));
@@ -433,9 +439,8 @@ TEST_F(PrefsTest, DebugLevelNonePersists) {
   // An empty set makes no new file.
   const std::string elsewhere = zqvtest::MakeTempDir("prefs-empty");
   clsPrefs empty;
-  empty.SetRootSource([&elsewhere](enumPrefsRoot, XFileSpec* folder) {
-    return folder->Set(UniString(elsewhere.c_str()));
-  });
+  empty.SetRootSource(
+      [&elsewhere](enumPrefsRoot, XFileSpec* folder) { return folder->Set(UniString(elsewhere.c_str())); });
   g_intDebugLevel = dlNone;
   ASSERT_EQ(U8(empty.SavePrefs()), "");
   EXPECT_FALSE(fs::exists(elsewhere + "/ZQV Audit Prefs"));

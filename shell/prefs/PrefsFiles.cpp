@@ -93,6 +93,7 @@ void PickListFiles(const clsMultiVar& entries, clsMultiVar* out) {
 void ParsePrefsLines(const UniStringList& lines, clsMultiVar* set) {
   UniStringList one;
   for (const UniString& line : lines) {
+    if (line.Trim().IsEmpty()) continue;  // would read as an unnamed empty entry
     one.Clear();
     one.Add(line);
     const UniString error = set->ParseVariables(&one, true, false, true);

@@ -409,7 +409,7 @@ TEST_F(PrefsTest, TextValuesRoundTrip) {
 
 TEST_F(PrefsTest, BadLineLosesOnlyItself) {
   Put(SystemFile("ZQV Audit Prefs"),
-      FileText({R"(DebugLevel="Error")", "A=1", R"(B="unterminated)", "D={x=1", "C=3", "A=9", "E=5"}));
+      FileText({R"(DebugLevel="Error")", "A=1", R"(B="unterminated)", "D={x=1", "C=3", "", "  ", "A=9", "E=5"}));
   ScopedLogCapture log(dlError);
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("A"), 0), 1);
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("C"), 0), 3);

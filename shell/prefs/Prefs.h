@@ -50,7 +50,8 @@ class clsPrefs {
   // ----- typed reads (each calls LoadPrefs first)
   // A text that reads as a boolean word (T, TRUE, Y, YES, ON, F, FALSE, N, NO,
   // OFF, or empty) or a whole number is kept from then on as the integer 0 or
-  // 1; an integer is true above 0. Anything else (a list, a text that is
+  // 1; an integer is true above 0, a decimal number (also as text, which it
+  // stays) when its whole part is. Anything else (a list, a text that is
   // neither, a password's stored form) answers the default and stays as it is.
   bool GetBooleanPref(UniString name, bool defaultValue);
   // A text holding a whole number is kept from then on as that integer; a

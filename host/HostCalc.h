@@ -61,6 +61,7 @@ class clsHostCalcServices : public clsCalcServices {
                       const clsOpenFiles& files)
       : m_settings(settings), m_registry(registry), m_files(files) {}
 
+  const zqvhost::clsHostSettings& Settings() const { return m_settings; }
   std::string UserName() const override { return m_settings.userName; }
   std::string AccountName() const override { return m_settings.accountName; }
   std::string PrivilegeSetName() const override { return m_settings.privilegeSet; }

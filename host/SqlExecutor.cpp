@@ -326,7 +326,7 @@ std::string clsSqlExecutor::ReadComputedField(const std::vector<XSqliteDb::stcVa
 stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result) {
   result = stcSqlResult();
   stcSqlStatement st;
-  stcSqlError err = XSqlParser::Parse(sql, st);
+  stcSqlError err = XSqlParser::Parse(sql, st, m_backslashEscapes);
   if (err.Failed()) return err;
   err = PrepareConnection();
   if (err.Failed()) return err;

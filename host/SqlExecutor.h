@@ -42,6 +42,8 @@ class clsSqlExecutor {
   // The services of the calculations that SQL reads (calculation fields that
   // are not stored, summary fields); null: the engine's defaults.
   void SetCalcServices(clsCalcServices* services) { m_services = services; }
+  // Reads a backslash in a text as an escape, as hosts before version 11 do.
+  void SetBackslashEscapes(bool on) { m_backslashEscapes = on; }
 
  private:
   class clsSchema;
@@ -72,5 +74,6 @@ class clsSqlExecutor {
   clsRecordPipeline m_pipeline;
   clsCalcServices* m_services = nullptr;
   bool m_connectionReady = false;
+  bool m_backslashEscapes = false;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };

@@ -38,7 +38,7 @@ std::string SqlUpperAscii(std::string text) {
 }
 
 std::string XSqlLexer::Tokenize(const std::string& sql, std::vector<stcSqlToken>& tokens,
-                                size_t& errorPos) {
+                                size_t& errorPos, bool backslashEscapes) {
   tokens.clear();
   const size_t n = sql.size();
   size_t i = 0;
@@ -91,6 +91,11 @@ std::string XSqlLexer::Tokenize(const std::string& sql, std::vector<stcSqlToken>
           errorPos = start;
           return "Text constant must end with a single quote";
         }
+        if (backslashEscapes && sql[i] == '\\' && i + 1 < n) {
+          text += sql[i + 1];
+          i += 2;
+          continue;
+        }
         if (sql[i] == '\'') {
           if (i + 1 < n && sql[i + 1] == '\'') {
             text += '\'';
@@ -106,13 +111,24 @@ std::string XSqlLexer::Tokenize(const std::string& sql, std::vector<stcSqlToken>
       continue;
     }
     if (c == '"') {
-      const size_t close = sql.find('"', i + 1);
-      if (close == std::string::npos) {
-        errorPos = start;
-        return "Name must end with a double quote";
+      std::string name;
+      ++i;
+      for (;;) {
+        const size_t close = sql.find('"', i);
+        if (close == std::string::npos) {
+          errorPos = start;
+          return "Name must end with a double quote";
+        }
+        name.append(sql, i, close - i);
+        i = close + 1;
+        if (i < n && sql[i] == '"') {  // "" inside a name is one double quote
+          name += '"';
+          ++i;
+          continue;
+        }
+        break;
       }
-      add(enumSqlToken::QuotedName, start, close + 1, sql.substr(i + 1, close - i - 1));
-      i = close + 1;
+      add(enumSqlToken::QuotedName, start, i, std::move(name));
       continue;
     }
     enumSqlToken kind = enumSqlToken::End;
@@ -171,7 +187,11 @@ std::string XSqlLexer::Tokenize(const std::string& sql, std::vector<stcSqlToken>
 std::string XSqlLexer::Describe(const stcSqlToken& token) {
   switch (token.kind) {
     case enumSqlToken::End: return "the end of the statement";
-    case enumSqlToken::QuotedName: return "\"" + token.text + "\"";
+    case enumSqlToken::QuotedName: {
+      std::string shown = "\"";
+      for (char c : token.text) shown += c == '"' ? std::string("\"\"") : std::string(1, c);
+      return shown + "\"";
+    }
     case enumSqlToken::String: return "'" + token.text + "'";
     default: return token.text;
   }

@@ -1,9 +1,11 @@
 // Tokenizer of the host's SQL dialect.
 //
 // The dialect knows bare words (names and keywords, keywords in any case),
-// double-quoted names that may hold any character but the double quote,
+// double-quoted names in which two double quotes stand for one,
 // single-quoted texts in which two single quotes stand for one, numbers and
-// a few operators. Positions are byte offsets into the statement (UTF-8).
+// a few operators. Hosts before version 11 also read a backslash inside a
+// text as taking the next character as it is (so \\ is one backslash and \'
+// one single quote). Positions are byte offsets into the statement (UTF-8).
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,7 @@
 enum class enumSqlToken {
   End,
   Word,        // bare name or keyword
-  QuotedName,  // "..." (text without the quotes)
+  QuotedName,  // "..." (text without the quotes, "" made one quote)
   String,      // '...' (text with '' made one quote)
   Number,      // 17, 2.5, .5, 1e3
   LParen,
@@ -45,8 +47,9 @@ class XSqlLexer {
   // Cuts `sql` into tokens, the last one of kind End. Answers an empty text,
   // or the description of the first fault (an unterminated text or name, a
   // character that starts no token) with `errorPos` set to its offset.
+  // `backslashEscapes` reads texts as hosts before version 11 do.
   static std::string Tokenize(const std::string& sql, std::vector<stcSqlToken>& tokens,
-                              size_t& errorPos);
+                              size_t& errorPos, bool backslashEscapes = false);
 
   // A token as it would be shown in an error message.
   static std::string Describe(const stcSqlToken& token);

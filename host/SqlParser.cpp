@@ -610,11 +610,12 @@ class clsParser {
 
 }  // namespace
 
-stcSqlError XSqlParser::Parse(const std::string& sql, stcSqlStatement& statement) {
+stcSqlError XSqlParser::Parse(const std::string& sql, stcSqlStatement& statement,
+                              bool backslashEscapes) {
   statement = stcSqlStatement();
   std::vector<stcSqlToken> tokens;
   size_t errorPos = 0;
-  std::string lexError = XSqlLexer::Tokenize(sql, tokens, errorPos);
+  std::string lexError = XSqlLexer::Tokenize(sql, tokens, errorPos, backslashEscapes);
   if (!lexError.empty()) {
     return stcSqlError::Make(kSqlErrInvalid,
                              lexError + " (position " + std::to_string(errorPos + 1) + ")");

@@ -13,5 +13,7 @@
 
 class XSqlParser {
  public:
-  static stcSqlError Parse(const std::string& sql, stcSqlStatement& statement);
+  // `backslashEscapes`: read texts as hosts before version 11 do (SqlLexer.h).
+  static stcSqlError Parse(const std::string& sql, stcSqlStatement& statement,
+                           bool backslashEscapes = false);
 };

@@ -35,6 +35,7 @@ clsSqlExecutor& clsHostSqlWiring::Executor(clsDatabaseFile& file) {
   clsSqlExecutor& sql = file.Sql();
   clsHostCalcServices* services = &m_calc.Services();
   sql.SetCalcServices(services);
+  sql.SetBackslashEscapes(services->Settings().apiVersion <= 51);  // hosts before 11
   sql.Pipeline().SetClock([services]() { return HostLocalTimestamp(services->Now()); });
   return sql;
 }

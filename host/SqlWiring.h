@@ -9,6 +9,8 @@
 //   per row, each value the text that ExecuteSQL writes for it. The
 //   parameters are not used: the dialect has no placeholders. Switched off,
 //   it answers 1223 and no rows, as a host without the call does.
+// - The dialect follows the host profile: before version 11 (API version 51
+//   and below) a backslash inside a text escapes the next character.
 // - A failure answers the host error code, with a short description as the
 //   result's text (ExecuteSQL) or the first value of the first row
 //   (ExecuteFileSQL).

@@ -354,10 +354,10 @@ TEST_F(SqlExecutorTest, ValuesNeverBecomeSqlText) {
   EXPECT_EQ(Run("select rowid from \"Notes\" where \"Note\" like '%" + quoted + "'"), "2");
   EXPECT_EQ(Run("update \"Notes\" set \"Note\" = '" + quoted + "\"' where rowid = 1"), "");
   EXPECT_EQ(Run("select \"Note\" from \"Notes\" where rowid = 1"), nasty + "\"");
-  // A name is a name, whatever it holds.
-  int code = 0;
-  Run(R"(create table "a""); drop table data_1; --" ("x'y" varchar))", &code);
-  EXPECT_EQ(code, 5);
+  // A name is a name, whatever it holds ("" inside it is one double quote).
+  ASSERT_EQ(Run(R"(create table "a""); drop table data_1; --" ("x'y" varchar))"), "");
+  ASSERT_EQ(Run(R"(insert into "a""); drop table data_1; --" ("x'y") values ('2'))"), "");
+  EXPECT_EQ(Run(R"(select "x'y" from "a""); drop table data_1; --")"), "2");
   ASSERT_EQ(Run(R"(create table "a'); drop table data_1; --" ("x'y" varchar))"), "");
   ASSERT_EQ(Run(R"(insert into "a'); drop table data_1; --" ("x'y") values ('1'))"), "");
   EXPECT_EQ(Run(R"(select "x'y" from "a'); drop table data_1; --")"), "1");

@@ -243,14 +243,44 @@ TEST(SqlParser, DeepNestingIsRefusedWithoutExhaustingTheStack) {
 
 TEST(SqlParser, TextsAndNamesKeepEveryCharacter) {
   stcSqlStatement st;
-  // A quoted name takes any character but the double quote; a text doubles its quote.
-  ASSERT_FALSE(XSqlParser::Parse("select 'a''b''''' from \"x'y\t\xC3\xA9\" where \"\" = '\r\n'", st).Failed());
+  // A quoted name and a text each double their own quote; a backslash is an
+  // ordinary character.
+  ASSERT_FALSE(XSqlParser::Parse("select 'a''b''''\\' from \"x'y\t\xC3\xA9\"\"\\\" where \"\" = '\r\n'", st).Failed());
   const auto& item = *st.select->items[0].expr;
-  EXPECT_EQ(item.text, "a'b''");
-  EXPECT_EQ(st.select->table.text, "x'y\t\xC3\xA9");
+  EXPECT_EQ(item.text, "a'b''\\");
+  EXPECT_EQ(st.select->table.text, "x'y\t\xC3\xA9\"\\");
   EXPECT_TRUE(st.select->table.quoted);
   EXPECT_EQ(st.select->where->left->name.text, "");
   EXPECT_EQ(st.select->where->right->text, "\r\n");
+  ASSERT_FALSE(XSqlParser::Parse("select \"\"\"\"\"\" from \"Say \"\"Hi\"\"\"", st).Failed());
+  EXPECT_EQ(st.select->items[0].expr->name.text, "\"\"");
+  EXPECT_EQ(st.select->table.text, "Say \"Hi\"");
+  const stcSqlError open = XSqlParser::Parse("select \"a\"\" from T", st);
+  EXPECT_EQ(open.code, 5);
+  EXPECT_NE(open.message.find("Name must end with a double quote"), std::string::npos) << open.message;
+}
+
+TEST(SqlParser, HostsBefore11ReadABackslashInATextAsAnEscape) {
+  struct {
+    const char* sql;
+    const char* text;
+  } const cases[] = {
+      {"select 'a\\\\b' from \"T\"", "a\\b"},
+      {"select 'it\\'s' from \"T\"", "it's"},
+      {"select 'it''s \\\\' from \"T\"", "it's \\"},
+      {"select '\\x' from \"T\"", "x"},
+  };
+  for (const auto& c : cases) {
+    stcSqlStatement st;
+    ASSERT_FALSE(XSqlParser::Parse(c.sql, st, true).Failed()) << c.sql;
+    EXPECT_EQ(st.select->items[0].expr->text, c.text) << c.sql;
+  }
+  stcSqlStatement st;
+  // In a name the backslash stays an ordinary character.
+  ASSERT_FALSE(XSqlParser::Parse("select 'a' from \"T\\\"", st, true).Failed());
+  EXPECT_EQ(st.select->table.text, "T\\");
+  // An escaped closing quote leaves the text open.
+  EXPECT_EQ(XSqlParser::Parse("select 'a\\' from \"T\"", st, true).code, 5);
 }
 
 }  // namespace

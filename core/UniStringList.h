@@ -119,9 +119,12 @@ class UniStringList {
   // which then takes the target's place: a save that fails leaves the old file
   // as it was. A list without items leaves an empty file (holding the mark
   // alone when one is asked for). Creator and type are Mac file codes, which
-  // this build ignores.
+  // this build ignores. A symbolic link at the target's name is followed (the
+  // file it names is replaced and the link stays) unless replaceLink is set:
+  // then the link itself gives way to the new file and its target stays as
+  // it was.
   UniString SaveToFile(XFileSpec& file, unsigned long creator, unsigned long type, int charset,
-                       bool byteOrderMark, enumLineEndingType ending) const;
+                       bool byteOrderMark, enumLineEndingType ending, bool replaceLink = false) const;
   // Replaces the items with the lines of the file, as LoadFromStream reads
   // them with the marks honoured (big-endian UTF-16 when no mark decides).
   UniString LoadFromFile(XFileSpec& file, int charset);

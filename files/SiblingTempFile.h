@@ -16,10 +16,12 @@ class XSiblingTempFile {
   XSiblingTempFile(const XSiblingTempFile&) = delete;
   XSiblingTempFile& operator=(const XSiblingTempFile&) = delete;
 
-  // Makes a new, empty, hidden file in the target's folder (the folder of the
-  // file a symbolic link names, when the target is one), with the target's
-  // permissions when the target exists. False with the reason in *error.
-  bool Create(XFileSpec& target, UniString* error);
+  // Makes a new, empty, hidden file in the target's folder, with the target's
+  // permissions when the target exists. A target that is a symbolic link is
+  // followed when followLink is set (the file it names is the one replaced,
+  // in that file's folder); otherwise the link itself is the entry replaced,
+  // as a new file. False with the reason in *error.
+  bool Create(XFileSpec& target, UniString* error, bool followLink = true);
   // The temporary file, to be written.
   XFileSpec& File() { return m_udtFile; }
   // Puts the temporary file in the target's place, replacing the target.

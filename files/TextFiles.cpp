@@ -31,7 +31,8 @@ long ByteOrderMark(int charset, unsigned char* mark) {
 }  // namespace
 
 UniString UniStringList::SaveToFile(XFileSpec& file, unsigned long /*creator*/, unsigned long /*type*/,
-                                    int charset, bool byteOrderMark, enumLineEndingType ending) const {
+                                    int charset, bool byteOrderMark, enumLineEndingType ending,
+                                    bool replaceLink) const {
   const UniString path = file.GetPath(psPosix, true);
   bool isFolder = false, isFile = false;
   if (!file.IsValid(&isFolder, &isFile, false))
@@ -43,7 +44,7 @@ UniString UniStringList::SaveToFile(XFileSpec& file, unsigned long /*creator*/, 
   // only when every byte of the new one was written.
   XSiblingTempFile temp;
   UniString error;
-  if (!temp.Create(file, &error)) return UniString("Error Creating File ") + path + "; " + error;
+  if (!temp.Create(file, &error, !replaceLink)) return UniString("Error Creating File ") + path + "; " + error;
   try {
     XFileStream stream(kTextFileBuffer);
     if (!stream.AttachToFile(temp.File(), fmWrite, UniString(kDataFork)))

@@ -61,6 +61,11 @@ class XFileStream : public XStream {
   // without following a symbolic link and accepts only a regular file owned
   // by the current user.
   void SetOwnFilesOnly(bool ownOnly) { m_bolOwnFilesOnly = ownOnly; }
+  // For files named by a user (imports): the next attach opens the file
+  // without waiting for a writer or a device, and accepts only a regular file,
+  // so that a FIFO or a device is refused at once instead of hanging or
+  // reading without end. Symbolic links are followed as usual.
+  void SetRegularFilesOnly(bool regularOnly) { m_bolRegularFilesOnly = regularOnly; }
 
   bool IsAttached() const { return m_bolAttached; }
   long BufferSize() const { return m_lngBufferSize; }
@@ -129,6 +134,7 @@ class XFileStream : public XStream {
   bool m_bolAttached = false;
   bool m_bolDirty = false;
   bool m_bolOwnFilesOnly = false;
+  bool m_bolRegularFilesOnly = false;
   std::unique_ptr<unsigned char[]> m_udtBuffer;
   long m_lngBufferSize = 0;
   long m_lngBlockStart = 0;

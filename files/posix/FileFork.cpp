@@ -15,6 +15,7 @@ namespace {
 
 constexpr long kFileNotFound = -43;
 constexpr long kPermissionError = -54;
+constexpr long kParamErr = -50;
 
 UniString CodeText(long code) { return XFileSpec::GetMacError(code); }
 
@@ -48,6 +49,7 @@ bool XFileStream::OpenFork(const UniString& fork) {
   int flags = O_CLOEXEC | O_NOCTTY;
   flags |= m_intMode == fmRead ? O_RDONLY : m_intMode == fmWrite ? O_WRONLY : O_RDWR;
   if (m_bolOwnFilesOnly) flags |= O_NOFOLLOW;
+  if (m_bolRegularFilesOnly) flags |= O_NONBLOCK;
   const int fd = FileCalls::Open(ref.path, flags);
   if (fd < 0) {
     m_ustrError = UniString("Could not open file; MacError: ") + CodeText(LastErrorCode());
@@ -64,6 +66,18 @@ bool XFileStream::OpenFork(const UniString& fork) {
     m_ustrError = UniString("Could not open file; MacError: ") + CodeText(kPermissionError);
     FileCalls::Close(fd, ref.path);
     return false;
+  }
+  if (m_bolRegularFilesOnly) {
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO, a device or a socket has no contents of a known size.
+      m_ustrError = UniString("Could not open file; MacError: ") + CodeText(kParamErr);
+      FileCalls::Close(fd, ref.path);
+      return false;
+    }
+    // A regular file reads the same with or without waiting; the flag goes
+    // so that later reads behave as on any other stream.
+    const int status = fcntl(fd, F_GETFL);
+    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
   }
   m_intFork = fd;
   m_strNativePath = ref.path;

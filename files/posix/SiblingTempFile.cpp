@@ -33,16 +33,18 @@ XSiblingTempFile::~XSiblingTempFile() {
   if (m_bolPending) FileCalls::Unlink(m_strTempPath);
 }
 
-bool XSiblingTempFile::Create(XFileSpec& target, UniString* error) {
+bool XSiblingTempFile::Create(XFileSpec& target, UniString* error, bool followLink) {
   std::string native;
   if (!PosixPath::ToNative(target.GetPath(psPosix, true), &native) || native.empty() || native[0] != '/') {
     *error = UniString("Could not create Temporary File") + CodeText(-50);
     return false;
   }
   // Saving through a symbolic link replaces the file it names, as writing
-  // into it would, and leaves the link in place.
+  // into it would, and leaves the link in place. A link that is not followed
+  // is replaced as an entry: nothing of its target is read or changed.
   struct stat st;
-  if (lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+  const bool isLink = lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+  if (isLink && followLink) {
     char* resolved = realpath(native.c_str(), nullptr);
     if (!resolved) {
       *error = UniString("Could not create Temporary File") + CodeText(LastErrorCode());
@@ -51,7 +53,8 @@ bool XSiblingTempFile::Create(XFileSpec& target, UniString* error) {
     native = resolved;
     std::free(resolved);
   }
-  const bool targetExists = stat(native.c_str(), &st) == 0;
+  // A link replaced as an entry leaves nothing whose permissions count.
+  const bool targetExists = isLink && !followLink ? false : stat(native.c_str(), &st) == 0;
   // A file its user may not write stays as it is, as it would when written
   // in place.
   if (targetExists && faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filefuncs/ContainerInfo.h"
+#include "filefuncs/FNAMParser.h"
 #include "filefuncs/ImportExport.h"
 #include "tests/filefuncs/FileFuncsTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -33,6 +34,19 @@ fmx::Data WithReference(const std::vector<std::pair<const char*, std::string>>& 
   EXPECT_EQ(Utf8(SetContainerFileInfo_BinaryData(data, UniString(), UniString("/HD/"), UniString(fileName))), "");
   value.SetBinaryData(data, true);
   return value;
+}
+
+// Container data whose file reference holds the name exactly as given (any
+// unit), as a damaged or hostile container may.
+fmx::Data WithRawName(const std::u16string& name) {
+  clsFNAMParser parser;
+  parser.Protocol().Assign("filemac");
+  parser.Path().Assign("/HD/");
+  parser.FileName().AssignUnicode(reinterpret_cast<const fmx::unichar16*>(name.data()),
+                                  static_cast<fmx::uint32>(name.size()));
+  unsigned length = 0;
+  std::unique_ptr<unsigned char[]> stream = parser.Get(&length);
+  return Container({{"FILE", "x"}, {"FNAM", std::string(reinterpret_cast<char*>(stream.get()), length)}});
 }
 
 std::string Export(const fmx::Data& container, const UniString& path, const UniString& saveAs = UniString(),
@@ -145,6 +159,8 @@ TEST_F(ExportTest, RefusedArguments) {
       {data, folder, UniString(".."), UniString("Invalid File or Folder Name: ..; MacError: -50 (Parameter Error)")},
       {WithReference({{"FILE", "x"}}, ".."), folder, UniString(),
        UniString("Invalid File or Folder Name: ..; MacError: -50 (Parameter Error)")},
+      {WithRawName(std::u16string(u"a\0b", 3)), folder, UniString(), invalid},
+      {WithRawName(std::u16string{u'a', 0xDBFF, u'b'}), folder, UniString(), invalid},
       {Container({{"FNAM", std::string("\0\0\0\1\7", 5)}}), folder, UniString(),
        UniString("There was an error getting the file info from the container: The FileName Stream is damaged.")},
   };

@@ -7,11 +7,10 @@
 
 #include "core/DebugLog.h"
 #include "filefuncs/ByteBuffers.h"
+#include "filefuncs/ContainerPlatform.h"
 #include "filefuncs/FNAMParser.h"
 #include "filefuncs/FileArguments.h"
 #include "files/XFileSpec.h"
-
-const char* const kContainerFileProtocol = "filemac";
 
 namespace {
 
@@ -97,8 +96,8 @@ UniString UnescapeContainerFileName(const UniString& name) {
       .StrSub(UniString("%25"), UniString("%"));
 }
 
-UniString GetContainerFileInfo(const fmx::Data& container, UniString* protocol, UniString* path,
-                               UniString* fileName, bool* isTextReference, bool quiet) {
+UniString GetContainerFileInfo(const fmx::Data& container, UniString* protocol, UniString* path, UniString* fileName,
+                               bool* isTextReference, bool quiet) {
   clsFuncDebug trace("GetContainerFileInfo", dlFull);
   UniString answer;
   ClearOutputs(protocol, path, fileName);
@@ -118,8 +117,8 @@ UniString GetContainerFileInfo(const fmx::Data& container, UniString* protocol, 
     trace.Output(dlError, answer);
   } else if (DebugLevelWanted(dlResult)) {
     const UniString null("NULL");
-    trace.Output(dlResult, (protocol ? *protocol : null) + "; " + (path ? *path : null) + "; " +
-                               (fileName ? *fileName : null));
+    trace.Output(dlResult,
+                 (protocol ? *protocol : null) + "; " + (path ? *path : null) + "; " + (fileName ? *fileName : null));
   }
   return answer;
 }
@@ -161,8 +160,8 @@ UniString GetContainerFileInfo_BinaryData(const fmx::BinaryData& data, UniString
   return answer;
 }
 
-UniString GetContainerFileInfo_Text(const fmx::Text& text, UniString* protocol, UniString* path,
-                                    UniString* fileName, bool /*quiet*/) {
+UniString GetContainerFileInfo_Text(const fmx::Text& text, UniString* protocol, UniString* path, UniString* fileName,
+                                    bool /*quiet*/) {
   clsFuncDebug trace("GetContainerFileInfo_Text", dlFull);
   ClearOutputs(protocol, path, fileName);
   static const char* const kReferenceNames[] = {"IMAGEMAC", "IMAGEWIN", "MOVIEMAC", "MOVIEWIN", "FILEMAC",

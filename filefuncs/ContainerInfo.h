@@ -19,14 +19,11 @@
 #include "core/UniString.h"
 #include "sdk/FMXData.h"
 
-// The protocol that this build writes into new file references.
-extern const char* const kContainerFileProtocol;
-
 // The reference of a container in either form: from its "FNAM" stream when it
 // holds streams, else from its text (then *isTextReference becomes true).
 // "Container is empty." unless quiet.
-UniString GetContainerFileInfo(const fmx::Data& container, UniString* protocol, UniString* path,
-                               UniString* fileName, bool* isTextReference, bool quiet);
+UniString GetContainerFileInfo(const fmx::Data& container, UniString* protocol, UniString* path, UniString* fileName,
+                               bool* isTextReference, bool quiet);
 
 // The reference held in the "FNAM" stream of container data. Without such a
 // stream: "The Container did not have a File Name Stream.", or, when quiet,
@@ -39,14 +36,15 @@ UniString GetContainerFileInfo_BinaryData(const fmx::BinaryData& data, UniString
 // "image", "movie" or "file" (this order decides, not the order of the
 // lines), parsed as a host path reference. "No Path Found." when there is
 // none. quiet has no effect here.
-UniString GetContainerFileInfo_Text(const fmx::Text& text, UniString* protocol, UniString* path,
-                                    UniString* fileName, bool quiet);
+UniString GetContainerFileInfo_Text(const fmx::Text& text, UniString* protocol, UniString* path, UniString* fileName,
+                                    bool quiet);
 
 // Replaces the "FNAM" stream of container data. The three texts are trimmed;
 // an empty one is taken from the old stream when there is one, then the
-// protocol defaults to kContainerFileProtocol and the path to "/". The new
-// stream is built first and replaces the old one last: when anything fails,
-// the data keeps its old stream and the reason is answered.
+// protocol defaults to kContainerFileProtocol (ContainerPlatform.h) and the
+// path to "/". The new stream is built first and replaces the old one last:
+// when anything fails, the data keeps its old stream and the reason is
+// answered.
 UniString SetContainerFileInfo_BinaryData(fmx::BinaryData& data, UniString protocol, UniString path,
                                           UniString fileName);
 

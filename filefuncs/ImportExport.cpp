@@ -8,6 +8,7 @@
 #include "core/UniStringList.h"
 #include "filefuncs/ByteBuffers.h"
 #include "filefuncs/ContainerInfo.h"
+#include "filefuncs/ContainerPlatform.h"
 #include "filefuncs/FileArguments.h"
 #include "files/XFileSpec.h"
 #include "files/XFileStream.h"
@@ -68,6 +69,49 @@ clsSingleVar ExportError(const char* reason) { return ExportError(UniString(reas
 unsigned BigEndian16(const unsigned char* bytes) { return (static_cast<unsigned>(bytes[0]) << 8) | bytes[1]; }
 unsigned LittleEndian16(const unsigned char* bytes) { return (static_cast<unsigned>(bytes[1]) << 8) | bytes[0]; }
 
+// The stream code of a type the user gives: one to three characters are
+// padded with blanks, of a longer text the first four count; each character
+// is one ISO 8859-1 byte ("?" for a character beyond it).
+fmx::QuadChar ContainerStreamType(const UniString& text) {
+  char chars[4] = {' ', ' ', ' ', ' '};
+  const unsigned short* units = text.GetBytes();
+  for (int i = 0; i < 4 && i < text.Length(); ++i) chars[i] = units[i] <= 0xFF ? static_cast<char>(units[i]) : '?';
+  return fmx::QuadChar(chars[0], chars[1], chars[2], chars[3]);
+}
+
+// The width and height of a picture held in a "JPEG" or "GIFf" stream, each
+// 50 when it cannot be found.
+void ContainerPictureSize(const fmx::QuadChar& type, const unsigned char* bytes, unsigned long size, unsigned* width,
+                          unsigned* height) {
+  *width = *height = kDefaultPictureSide;
+  if (!bytes) return;
+  if (type == kGIFf) {
+    if (size >= 8) *width = LittleEndian16(bytes + 6);
+    if (size >= 10) *height = LittleEndian16(bytes + 8);
+    return;
+  }
+  if (type != kJPEG) return;
+  // Walk the segments to the baseline start-of-frame marker (0xFF 0xC0).
+  // Every other byte is taken as a marker whose next two bytes hold the
+  // length of its segment, which the walk skips; only the start of the image
+  // (0xD8) has no segment.
+  bool afterFF = false;
+  for (unsigned long i = 0; i < size; ++i) {
+    const unsigned char byte = bytes[i];
+    if (byte == 0xFF) {
+      afterFF = true;
+      continue;
+    }
+    if (afterFF && byte == 0xC0) {
+      if (i + 5 < size) *height = BigEndian16(bytes + i + 4);
+      if (i + 7 < size) *width = BigEndian16(bytes + i + 6);
+      return;
+    }
+    afterFF = false;
+    if (byte != 0xD8 && i + 2 < size) i += BigEndian16(bytes + i + 1);
+  }
+}
+
 // Reads the whole of a file into a new buffer. Answers the reason of a
 // failure (without the function's prefix), empty on success.
 UniString ReadWholeFile(XFileSpec& file, std::unique_ptr<unsigned char[]>* bytes, fmx::uint32* size) {
@@ -75,7 +119,8 @@ UniString ReadWholeFile(XFileSpec& file, std::unique_ptr<unsigned char[]>* bytes
     XFileStream stream(0);
     // A FIFO or a device named as the file is refused, not waited for.
     stream.SetRegularFilesOnly(true);
-    if (!stream.AttachToFile(file, fmRead, UniString(kDataFork))) return UniString("Could not open File for reading. (2)");
+    if (!stream.AttachToFile(file, fmRead, UniString(kDataFork)))
+      return UniString("Could not open File for reading. (2)");
     if (!stream.SetPos(0, kStreamFromStart)) return UniString("Could not set File Position.");
     const long length = stream.GetSize();
     if (length < 0 || static_cast<unsigned long long>(length) > kMaxStreamSize)
@@ -208,9 +253,9 @@ clsSingleVar ExportText(const fmx::Data& container, XFileSpec& folder, const Uni
   if (XFileSpec::GetFileExt(name).IsEmpty()) name += ".txt";
   XFileSpec target(folder);
   target.AddFileOrDirName(name);
-  // Lines end in LF, as in every file people read on this build; a link of
-  // the name is replaced, never written through.
-  const UniString error = lines.SaveToFile(target, 0, 0, 1, false, leLF, true);
+  // UTF-8 without a mark; a link of the name is replaced, never written
+  // through.
+  const UniString error = lines.SaveToFile(target, 0, 0, 1, false, ContainerTextLineEnding(), true);
   if (error.IsNotEmpty()) return ExportError(UniString("Could not write the Text File: ") + error);
   return FileArguments::TextAnswer(UniString("Exported Text to ") + target.GetPath(psPosix, true));
 }
@@ -224,58 +269,12 @@ clsSingleVar ExportReferencedFile(XFileSpec& referenced, XFileSpec& folder, cons
     return FileArguments::TextAnswer(UniString("The By Reference File already existed in the export location: ") +
                                      targetPath);
   if (!referenced.XCopyFile(target, UniString(), UniString()))
-    return ExportError(UniString("Could not copy By Reference File to '") + targetPath + "': " +
-                       referenced.ErrorString());
+    return ExportError(UniString("Could not copy By Reference File to '") + targetPath +
+                       "': " + referenced.ErrorString());
   return FileArguments::TextAnswer(UniString("Copied By Reference File to ") + targetPath);
 }
 
 }  // namespace
-
-fmx::QuadChar ContainerStreamType(const UniString& text) {
-  char chars[4] = {' ', ' ', ' ', ' '};
-  const unsigned short* units = text.GetBytes();
-  for (int i = 0; i < 4 && i < text.Length(); ++i)
-    chars[i] = units[i] <= 0xFF ? static_cast<char>(units[i]) : '?';
-  return fmx::QuadChar(chars[0], chars[1], chars[2], chars[3]);
-}
-
-void ContainerPictureSize(const fmx::QuadChar& type, const unsigned char* bytes, unsigned long size,
-                          unsigned* width, unsigned* height) {
-  *width = *height = kDefaultPictureSide;
-  if (!bytes) return;
-  if (type == kGIFf) {
-    if (size >= 8) *width = LittleEndian16(bytes + 6);
-    if (size >= 10) *height = LittleEndian16(bytes + 8);
-    return;
-  }
-  if (type != kJPEG) return;
-  // Walk the segments to the baseline start-of-frame marker (0xFF 0xC0): a
-  // byte after which no marker follows holds a segment's length.
-  bool afterFF = false;
-  for (unsigned long i = 0; i < size; ++i) {
-    const unsigned char byte = bytes[i];
-    if (byte == 0xFF) {
-      afterFF = true;
-      continue;
-    }
-    if (afterFF && byte == 0xC0) {
-      if (i + 5 < size) *height = BigEndian16(bytes + i + 4);
-      if (i + 7 < size) *width = BigEndian16(bytes + i + 6);
-      return;
-    }
-    afterFF = false;
-    if (byte != 0xD8 && i + 2 < size) i += BigEndian16(bytes + i + 1);
-  }
-}
-
-UniString ContainerReferenceFolder(const UniString& hostFormFolder) {
-  UniString folder = hostFormFolder;
-  static const UniString kVolumes("/VOLUMES");
-  if (folder.Left(kVolumes.Length()).UpperCase() == kVolumes &&
-      (folder.Length() == kVolumes.Length() || folder.GetBytes()[kVolumes.Length()] == '/'))
-    folder = folder.SubString(kVolumes.Length() + 1, -1);
-  return XFileSpec::AddEndingPathDelim(folder, psHost);
-}
 
 UniString DoFileImport(clsMultiVar* values, fmx::Data& result) {
   clsFuncDebug trace("DoFileImport", dlFull);
@@ -286,7 +285,8 @@ UniString DoFileImport(clsMultiVar* values, fmx::Data& result) {
   XFileSpec file;
   file.Set(fileText);
   bool isFolder = false, isFile = false;
-  if (!file.IsValid(&isFolder, &isFile, false)) return ImportError(UniString("File Name is invalid: ") + file.ErrorString());
+  if (!file.IsValid(&isFolder, &isFile, false))
+    return ImportError(UniString("File Name is invalid: ") + file.ErrorString());
   if (isFolder) return ImportError("You cannot specify a Folder to import; you must specify a File.");
   if (!isFile) return ImportError("File does not exist.");
 
@@ -358,8 +358,7 @@ clsSingleVar DoFileExport(const fmx::Data& container, clsMultiVar* values) {
     return ExportError(UniString("Folder does not exist: ") + folder.GetPath(psPosix, true));
 
   const UniString saveAs = FileArguments::Text(values, "SaveAs");
-  if (saveAs.IsNotEmpty() && (problem = FileArguments::NameProblem(saveAs)).IsNotEmpty())
-    return ExportError(problem);
+  if (saveAs.IsNotEmpty() && (problem = FileArguments::NameProblem(saveAs)).IsNotEmpty()) return ExportError(problem);
 
   UniString referencePath, referenceName;
   bool isTextReference = false;

@@ -31,21 +31,3 @@ UniString DoFileImport(clsMultiVar* values, fmx::Data& result);
 // container's file into the folder Path names; answers a text naming what was
 // written, or an error text.
 clsSingleVar DoFileExport(const fmx::Data& container, clsMultiVar* values);
-
-// ----- parts of the two workers
-
-// The stream code of a type the user gives: one to three characters are
-// padded with blanks, of a longer text the first four count; each character
-// is one ISO 8859-1 byte ("?" for a character beyond it).
-fmx::QuadChar ContainerStreamType(const UniString& text);
-
-// The width and height of a picture held in a "JPEG" or "GIFf" stream, each
-// 50 when it cannot be found.
-void ContainerPictureSize(const fmx::QuadChar& type, const unsigned char* bytes, unsigned long size,
-                          unsigned* width, unsigned* height);
-
-// The folder path recorded in the file reference of an imported file, made
-// from the host form of its folder: a leading "/Volumes" folder is removed
-// (the host form of other volumes begins with the volume's name) and a
-// trailing "/" added.
-UniString ContainerReferenceFolder(const UniString& hostFormFolder);

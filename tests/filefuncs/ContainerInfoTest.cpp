@@ -18,8 +18,8 @@ using zqvtest::Utf8;
 namespace {
 
 // protocol "filemac", path "/HD/", file name "a.txt"
-const std::string kExample("\x00\x00\x00\x01\x07\x3C\x33\x36\x3F\x37\x3B\x39\x04\x41\x32\xDA\x12\x1E\xDA\x05\x3B\x74\x2E\x22\x2E",
-                           25);
+const std::string kExample(
+    "\x00\x00\x00\x01\x07\x3C\x33\x36\x3F\x37\x3B\x39\x04\x41\x32\xDA\x12\x1E\xDA\x05\x3B\x74\x2E\x22\x2E", 25);
 
 struct stcReference {
   std::string answer, protocol, path, fileName;
@@ -59,8 +59,7 @@ TEST(ContainerInfoTest, FromTheFileNameStream) {
   EXPECT_FALSE(read.isText);
 
   // Outputs that are not asked for may be null.
-  EXPECT_EQ(Utf8(GetContainerFileInfo(Container({{"FNAM", kExample}}), nullptr, nullptr, nullptr, nullptr, false)),
-            "");
+  EXPECT_EQ(Utf8(GetContainerFileInfo(Container({{"FNAM", kExample}}), nullptr, nullptr, nullptr, nullptr, false)), "");
 }
 
 TEST(ContainerInfoTest, WithoutAReference) {
@@ -147,9 +146,9 @@ TEST(ContainerInfoTest, SettingAReference) {
 
   // Empty values are taken from the old stream, which is then replaced.
   fmx::BinaryData old;
-  ASSERT_EQ(Utf8(SetContainerFileInfo_BinaryData(old, UniString("filemac"), UniString("/HD/docs/"),
-                                                  UniString("old%2Fname"))),
-            "");
+  ASSERT_EQ(
+      Utf8(SetContainerFileInfo_BinaryData(old, UniString("filemac"), UniString("/HD/docs/"), UniString("old%2Fname"))),
+      "");
   ASSERT_EQ(Utf8(SetContainerFileInfo_BinaryData(old, UniString(), UniString(), UniString("new.txt"))), "");
   read = ReadData(old);
   EXPECT_EQ(read.protocol + "|" + read.path + "|" + read.fileName, "filemac|/HD/docs/|new.txt");

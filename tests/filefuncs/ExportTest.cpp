@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "filefuncs/ContainerInfo.h"
@@ -86,7 +85,7 @@ TEST_F(ExportTest, ChoosesTheStreamAndItsExtension) {
     fmx::Data container;
     const char* saveAs;
     const char* reqType;
-    const char* file;  // the file written, or null
+    const char* file;   // the file written, or null
     std::string bytes;  // its contents, or the answer after "ERROR: File_Export: "
   } cases[] = {
       {"GIF before JPEG", Container({{"JPEG", "jpeg"}, {"GIFf", "gif"}}), "pic", nullptr, "pic.gif", "gif"},
@@ -149,7 +148,8 @@ TEST_F(ExportTest, RefusedArguments) {
   } cases[] = {
       {Container({}), folder, UniString(), UniString("Container is Empty.")},
       {TextValue(""), folder, UniString(), UniString("Container is Empty.")},
-      {data, UniString(), UniString(), UniString("You must specify the Path to export the file to ('Path' parameter).")},
+      {data, UniString(), UniString(),
+       UniString("You must specify the Path to export the file to ('Path' parameter).")},
       {data, UniString(Path("missing").c_str()), UniString(),
        UniString("Folder does not exist: ") + UniString(Path("missing").c_str())},
       {data, folder + Units(std::u16string(1, u'\0')) + UniString("x"), UniString(), invalid},
@@ -173,8 +173,9 @@ TEST_F(ExportTest, RefusedArguments) {
 
 TEST_F(ExportTest, ExistingFilesAreNeverReplaced) {
   WriteBytes(Path("taken.gif"), "old");
-  EXPECT_EQ(Export(Container({{"GIFf", "new"}}), m_dir, "taken"),
-            "ERROR: File_Export: A File with the specified File Name already exists in the Folder: " + Path("taken.gif"));
+  EXPECT_EQ(
+      Export(Container({{"GIFf", "new"}}), m_dir, "taken"),
+      "ERROR: File_Export: A File with the specified File Name already exists in the Folder: " + Path("taken.gif"));
   EXPECT_EQ(ReadBytes(Path("taken.gif")), "old");
   fs::create_directory(Path("dir.gif"));
   EXPECT_EQ(Export(Container({{"GIFf", "new"}}), m_dir, "dir"),
@@ -253,8 +254,10 @@ TEST_F(ExportTest, TargetsThatAreLinks) {
     const char* linkTo;  // relative to m_dir
     const char* containerAnswer;
   } cases[] = {
-      {"a link to a file", "elsewhere/target.txt", "A File with the specified File Name already exists in the Folder: "},
-      {"a dangling link", "elsewhere/missing.txt", "A File with the specified File Name already exists in the Folder: "},
+      {"a link to a file", "elsewhere/target.txt",
+       "A File with the specified File Name already exists in the Folder: "},
+      {"a dangling link", "elsewhere/missing.txt",
+       "A File with the specified File Name already exists in the Folder: "},
       {"a link to a folder", "elsewhere", "Could not create the Exported File in the Folder: "},
   };
   int round = 0;

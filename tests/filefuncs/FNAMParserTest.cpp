@@ -99,7 +99,9 @@ TEST(FNAMParserTest, ReadsEveryPartOfTheScheme) {
       {"SQn below 0x80 quotes from static window n", 3, {0x02, 0x69, 0x04, 0x01, 0x08, 0x00}, u"\u00e9\u0301\u3000"},
       {"SQn from 0x80 quotes from dynamic window n", 2, {0x06, 0x81, 0x01, 0x80}, u"\u3041\u0080"},
       {"SCn selects a window", 3, {0x12, 0x80, 0x10, 0x81, 0x17, 0xFF}, u"\u0400\u0081\uff7f"},
-      {"SDn defines a window by the table", 3, {0x19, 0xF9, 0x80, 0x18, 0x01, 0x80, 0x1B, 0x68, 0x85},
+      {"SDn defines a window by the table",
+       3,
+       {0x19, 0xF9, 0x80, 0x18, 0x01, 0x80, 0x1B, 0x68, 0x85},
        u"\u00c0\u0080\ue005"},
       {"SDn with a reserved byte keeps the window", 1, {0x19, 0x00, 0x80}, u"\u00c0"},
       {"SDn with a reserved high byte keeps the window", 1, {0x1A, 0xB0, 0x81}, u"\u0401"},
@@ -156,8 +158,8 @@ TEST(FNAMParserTest, TextLengths) {
   EXPECT_EQ(texts.fileName, name255);
   EXPECT_EQ(texts.protocol, u"");
 
-  for (const stcTexts& tooLong : {stcTexts{name256, u"/", u"n"}, stcTexts{u"p", u"/" + name256, u"n"},
-                                  stcTexts{u"p", u"/", name256}}) {
+  for (const stcTexts& tooLong :
+       {stcTexts{name256, u"/", u"n"}, stcTexts{u"p", u"/" + name256, u"n"}, stcTexts{u"p", u"/", name256}}) {
     std::string error;
     EXPECT_TRUE(Write(tooLong, &error).empty());
     EXPECT_EQ(error, "The FileName Stream cannot hold a text of more than 255 characters.");
@@ -174,8 +176,8 @@ TEST(FNAMParserTest, EmptyPathKeepsTheFollowingText) {
 TEST(FNAMParserTest, SeededRoundTrips) {
   std::mt19937 random(20240531);
   // Units from every region the writer treats apart, surrogate pairs included.
-  const char16_t pool[] = {0x00, 0x01, 0x09, 0x0A, 0x0D, 0x1B, 0x20, '/', 'a', 0x7F, 0x80, 0xE9, 0xFF,
-                           0x100, 0x3040, 0xD83D, 0xDE00, 0xE000, 0xE07F, 0xFFFF};
+  const char16_t pool[] = {0x00, 0x01, 0x09, 0x0A,  0x0D,   0x1B,   0x20,   '/',    'a',    0x7F,
+                           0x80, 0xE9, 0xFF, 0x100, 0x3040, 0xD83D, 0xDE00, 0xE000, 0xE07F, 0xFFFF};
   auto text = [&](bool path) {
     std::u16string units;
     const int length = static_cast<int>(random() % 256);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "filefuncs/ContainerInfo.h"
+#include "filefuncs/ContainerPlatform.h"
 #include "filefuncs/ImportExport.h"
 #include "tests/filefuncs/FileFuncsTestSupport.h"
 #include "tests/support/TestEnv.h"
@@ -97,17 +98,30 @@ TEST_F(ImportTest, StreamsByExtensionAndType) {
     std::string size;  // the SIZE stream, when there is one
   } cases[] = {
       {"progressive.jpeg", Jpeg(0xC2, 640, 480), nullptr, {"JPEG", "SIZE", "FNAM"}, std::string("\x00\x32\x00\x32", 4)},
-      {"seven.gif", std::string("GIF89a\x80", 7), nullptr, {"GIFf", "SIZE", "FNAM"}, std::string("\x00\x32\x00\x32", 4)},
-      {"nine.GIF", std::string("GIF89a\x80\x02\x01", 9), nullptr, {"GIFf", "SIZE", "FNAM"},
+      {"seven.gif",
+       std::string("GIF89a\x80", 7),
+       nullptr,
+       {"GIFf", "SIZE", "FNAM"},
+       std::string("\x00\x32\x00\x32", 4)},
+      {"nine.GIF",
+       std::string("GIF89a\x80\x02\x01", 9),
+       nullptr,
+       {"GIFf", "SIZE", "FNAM"},
        std::string("\x02\x80\x00\x32", 4)},
-      {"ten.gif", std::string("GIF89a\x80\x02\xE0\x01", 10), nullptr, {"GIFf", "SIZE", "FNAM"},
+      {"ten.gif",
+       std::string("GIF89a\x80\x02\xE0\x01", 10),
+       nullptr,
+       {"GIFf", "SIZE", "FNAM"},
        std::string("\x02\x80\x01\xE0", 4)},
       {"notes.txt", "line one\nline two", nullptr, {"FILE", "FNAM"}, ""},
       {"no-extension", "", nullptr, {"FILE", "FNAM"}, ""},
       {"notes2.txt", "text", "TXT", {"TXT ", "FNAM"}, ""},
       {"long.bin", "data", "ABCDEF", {"ABCD", "FNAM"}, ""},
       {"picture.jpg", Jpeg(0xC0, 1, 2), "PICT", {"PICT", "FNAM"}, ""},
-      {"typed.dat", std::string("GIF89a\x01\x00\x02\x00", 10), "GIFf", {"GIFf", "SIZE", "FNAM"},
+      {"typed.dat",
+       std::string("GIF89a\x01\x00\x02\x00", 10),
+       "GIFf",
+       {"GIFf", "SIZE", "FNAM"},
        std::string("\x00\x01\x00\x02", 4)},
       // The file's bytes stored as the reference stream are not replaced by one.
       {"reference.dat", "raw", "FNAM", {"FNAM"}, ""},
@@ -128,8 +142,10 @@ TEST_F(ImportTest, ReferenceFolderOfTheHostForm) {
     const char* hostForm;
     const char* reference;
   } cases[] = {
-      {"/Volumes/Data/docs", "/Data/docs/"}, {"/volumes/Data/docs/", "/Data/docs/"},
-      {"/Linux HD/tmp", "/Linux HD/tmp/"},   {"/VolumesX/docs", "/VolumesX/docs/"},
+      {"/Volumes/Data/docs", "/Data/docs/"},
+      {"/volumes/Data/docs/", "/Data/docs/"},
+      {"/Linux HD/tmp", "/Linux HD/tmp/"},
+      {"/VolumesX/docs", "/VolumesX/docs/"},
       {"/", "/"},
   };
   for (const auto& c : cases)

@@ -32,6 +32,7 @@ enum class enumSqlExpr {
   Function,      // upper(x), length(x)
   Cast,          // cast(x as type)
   SubSelect,     // (select ...)
+  Null,          // null: the empty value, only as a whole value of insert or update
 };
 
 enum class enumSqlBinaryOp { Or, And, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Plus, Minus, Multiply, Divide };

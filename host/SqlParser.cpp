@@ -23,7 +23,7 @@ namespace {
 const char* const kReserved[] = {
     "SELECT", "DISTINCT", "FROM", "WHERE", "ORDER", "BY",     "ASC",    "DESC",   "AND",
     "OR",     "NOT",      "LIKE", "IN",    "CAST",  "AS",     "INSERT", "INTO",   "VALUES",
-    "UPDATE", "SET",      "CREATE", "TABLE", "ALTER", "ADD",  "DROP",   "DELETE",
+    "UPDATE", "SET",      "CREATE", "TABLE", "ALTER", "ADD",  "DROP",   "DELETE", "NULL",
 };
 
 bool IsReserved(const std::string& word) {
@@ -248,7 +248,7 @@ class clsParser {
       std::vector<SqlExprPtr> row;
       if (Peek().kind == enumSqlToken::RParen) Fail("The row of values is empty", Peek());
       for (;;) {
-        row.push_back(ParseExpr());
+        row.push_back(ParseWriteValue());
         if (Peek().kind != enumSqlToken::Comma) break;
         Next();
       }
@@ -277,7 +277,7 @@ class clsParser {
       stcSqlAssignment a;
       a.column = ParseName("a column name");
       Expect(enumSqlToken::Equal, "\"=\"");
-      a.value = ParseExpr();
+      a.value = ParseWriteValue();
       upd->assignments.push_back(std::move(a));
       if (Peek().kind != enumSqlToken::Comma) break;
       Next();
@@ -287,6 +287,14 @@ class clsParser {
       upd->where = ParseExpr();
     }
     return upd;
+  }
+
+  // A value that a write stores: an expression, or the keyword null for the
+  // empty value of whatever type the field has. Null stands only as a whole
+  // value; anywhere else it is refused like any other keyword.
+  SqlExprPtr ParseWriteValue() {
+    if (IsWord(Peek(), "NULL")) return MakeExpr(enumSqlExpr::Null, Next().pos);
+    return ParseExpr();
   }
 
   stcSqlColumnDef ParseColumnDef() {

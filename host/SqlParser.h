@@ -1,7 +1,8 @@
 // Parser of the host's SQL dialect: statement text to tree.
 //
 // Statements: select, insert (one or several rows), update, create table,
-// alter table ... add, drop table. Anything else is refused: delete and the
+// alter table ... add, drop table. A value of insert or update may be the
+// keyword null, the empty value of any field type. Anything else is refused: delete and the
 // other statements outside the dialect with error 1223, malformed text with
 // error 5, each with a description that names the place of the fault.
 #pragma once

@@ -403,6 +403,9 @@ class clsTranslation {
       }
       case enumSqlExpr::Cast:
         return Cast(Expr(*e.left, scope), e.type);
+      case enumSqlExpr::Null:
+        // The empty value; a write converts it to the empty value of its field.
+        return Param(stcSqlConst::Empty(enumSqlType::Text));
       case enumSqlExpr::SubSelect: {
         stcSelect inner = SingleColumnSelect(*e.select);
         stcPart out;

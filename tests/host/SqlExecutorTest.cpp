@@ -408,6 +408,22 @@ TEST_F(SqlExecutorTest, FieldKindsGlobalsAndAutoEnteredTimeStamps) {
   EXPECT_EQ(Run(R"(select "Name", "Flag" from "Prefs")"), "a,Yes");
 }
 
+// null writes the empty value into a field of any type.
+TEST_F(SqlExecutorTest, NullIsTheEmptyValueOfEveryFieldType) {
+  Open(kFixtureOneTable);
+  const stcStep steps[] = {
+      {R"(insert into "Contacts" ("First Name", "Amount", "Born", "Alarm", "Last Name") values ('Grace', null, NULL, null, 'Hopper'), (null, cast('3' as numeric), date '1906-12-09', null, null))",
+       0, ""},
+      {R"(select "First Name", "Last Name", "Amount", "Born", "Alarm" from "Contacts" where rowid > 2)", 0,
+       "Grace,Hopper,,,\r,,3,1906-12-09,"},
+      {R"(update "Contacts" set "Amount" = null, "Born" = null, "Alarm" = null, "First Name" = null, "Greeting" = null where rowid = 1)",
+       0, ""},
+      {R"(select "First Name", "Amount", "Born", "Alarm", "Greeting" from "Contacts" where rowid = 1)", 0, ",,,,"},
+      {R"(select rowid from "Contacts" where length("Amount") = 0 or "First Name" = '')", 0, "1\r3\r4"},
+  };
+  RunSteps(steps, sizeof steps / sizeof steps[0]);
+}
+
 // A write may call a plug-in that sends SQL to the same file again, even the
 // same statement, before the outer one has finished.
 TEST_F(SqlExecutorTest, StatementsMayRunInsideAWrite) {

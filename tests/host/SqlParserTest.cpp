@@ -37,6 +37,7 @@ std::string Show(const stcSqlExpr& e) {
       return std::string(e.function == enumSqlFunction::Upper ? "(upper " : "(length ") + Show(*e.list[0]) + ")";
     case enumSqlExpr::Cast: return "(cast " + Show(*e.left) + " " + SqlTypeName(e.type) + ")";
     case enumSqlExpr::SubSelect: return Show(*e.select);
+    case enumSqlExpr::Null: return "null";
   }
   return "?";
 }
@@ -153,6 +154,11 @@ const stcParseCase kForms[] = {
      R"({insert "ZQV Audit Log" ("Table ID", "Field Value") ((cast '5' numeric), 'it's')})"},
     {R"(insert into "T" ("A", "B") values ('1', timestamp '2009-03-05 07:04:09'), ('2', '3'))",
      R"({insert "T" ("A", "B") ('1', timestamp'2009-03-05 07:04:09') ('2', '3')})"},
+    // null: the empty value of a field of any type.
+    {R"(insert into "T" ("N", "D") values (NULL, cast('5' as numeric)), ('', null))",
+     R"({insert "T" ("N", "D") (null, (cast '5' numeric)) ('', null)})"},
+    {R"(update "T" set "N" = null, "A" = 'null' where rowid=17)",
+     R"({update "T" set "N" = null, "A" = 'null' | where (= rowid 17)})"},
     // The trigger and time stamp queries: scalar sub-selects joined by +.
     {"select distinct 'A='+(select \"ZQV Audit Trigger\" from \"A\" where rowid=17)+'\xC2\xB6'+'B='+(select \"ZQV Audit Trigger\" from \"B\" where rowid=17) from \"A\"",
      "{select distinct (+ (+ (+ (+ 'A=' {select \"ZQV Audit Trigger\" | from \"A\" | where (= rowid 17)}) '\xC2\xB6') 'B=') "
@@ -217,6 +223,11 @@ const stcRefusal kRefusals[] = {
     {R"(select * from "T" where ("A" = 1)", 5, "Expected \")\""},
     {R"(select * from "T" order "A")", 5, "Expected BY"},
     {R"(update "T" set "A" 'x')", 5, "Expected \"=\""},
+    // null stands only as a whole value of a write.
+    {R"(select * from "T" where "A" = null)", 5, "Expected a value"},
+    {R"(select null from "T")", 5, "Expected a value"},
+    {R"(update "T" set "A" = null + 'x')", 5, "Unexpected near +"},
+    {R"(insert into "T" (null) values ('x'))", 5, "Expected a column name"},
 };
 
 TEST(SqlParser, RefusesMalformedAndForeignStatementsWithCodeAndPlace) {

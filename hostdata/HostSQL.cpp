@@ -86,13 +86,6 @@ UniString Defer(const fmx::ExprEnv& environment, UniString fileName, const UniSt
   return UniString();
 }
 
-UniString HostError(const char* prefix, const UniString& hostText, fmx::errcode code) {
-  if (hostText.IsNotEmpty())
-    return UniString(prefix) + hostText + UniString(" (") + UniString(static_cast<long>(code)) +
-           UniString(")");
-  return UniString(prefix) + FMError(code);
-}
-
 // The rows joined into one text: a value, the column separator, ... per row,
 // the row separator between rows. Every row is written with as many values
 // as the widest row has (missing ones empty). One buffer, measured first.
@@ -160,7 +153,7 @@ UniString DoSQL(const fmx::ExprEnv& environment, const UniString& statement, Uni
       if (code == 0)
         *result = text;
       else
-        error = HostError("Error Executing SQL; FileMaker Error: ", text, code);
+        error = HostSQLError(UniString("Error Executing SQL; FileMaker Error: "), text, code);
     }
   }
   if (error.IsNotEmpty()) trace.Output(dlError, error);
@@ -208,7 +201,8 @@ UniString DoFileSQL(const fmx::ExprEnv& environment, const UniString& fileName,
       const fmx::errcode code = rows.Execute(environment, file, statement, parameters);
       trace.Output(dlInfo, UniString("Returned from FileMaker."));
       if (code != 0)
-        error = HostError("Error Executing File SQL; FileMaker Error: ", rows.ErrorText(), code);
+        error = HostSQLError(UniString("Error Executing File SQL; FileMaker Error: "),
+                             rows.ErrorText(), code);
       else
         error = JoinRows(rows, columnSeparator, rowSeparator, result, trace);
     }
@@ -234,6 +228,35 @@ UniString DoFileSQL(const fmx::ExprEnv& environment, const UniString& fileName,
   }
   if (error.IsNotEmpty()) trace.Output(dlError, error);
   return error;
+}
+
+UniString DoSQLInFile(const fmx::ExprEnv& environment, const UniString& fileName,
+                      const UniString& statement, UniString* result,
+                      unsigned short columnSeparator, unsigned short rowSeparator, bool immediate,
+                      bool forceQueue) {
+  if (fileName.IsNotEmpty() && RunningUnderFM_11_0_Plus())
+    return DoFileSQL(environment, fileName, statement, fmx::DataVect(), result, columnSeparator,
+                     rowSeparator, immediate, forceQueue);
+  return DoSQL(environment, statement, result, columnSeparator, rowSeparator, immediate,
+               forceQueue);
+}
+
+UniString DoSQLInFile(const fmx::ExprEnv& environment, const UniString& fileName,
+                      const UniString& statement, UniStringList* result,
+                      unsigned short columnSeparator, unsigned short rowSeparator, bool immediate,
+                      bool forceQueue) {
+  if (fileName.IsNotEmpty() && RunningUnderFM_11_0_Plus())
+    return DoFileSQL(environment, fileName, statement, fmx::DataVect(), result, columnSeparator,
+                     rowSeparator, immediate, forceQueue);
+  return DoSQL(environment, statement, result, columnSeparator, rowSeparator, immediate,
+               forceQueue);
+}
+
+UniString HostSQLError(const UniString& prefix, const UniString& hostText, fmx::errcode code) {
+  if (hostText.IsNotEmpty())
+    return prefix + hostText + UniString(" (") + UniString(static_cast<long>(code)) +
+           UniString(")");
+  return prefix + FMError(code);
 }
 
 bool ProcessSQLQueue(const fmx::ExprEnv& environment) {

@@ -75,6 +75,25 @@ UniString DoFileSQL(const fmx::ExprEnv& environment, const UniString& fileName,
                     UniStringList* result, unsigned short columnSeparator,
                     unsigned short rowSeparator, bool immediate, bool forceQueue);
 
+// A statement against the open file named fileName (trimmed by the caller):
+// through DoFileSQL when the name is not empty and the host is 11 or later,
+// else through DoSQL against the environment's file, the only file that SQL
+// reaches before host 11. Every operation on one file's schema or records
+// chooses its road this way. Both forms, with DoSQL's arguments and answers.
+UniString DoSQLInFile(const fmx::ExprEnv& environment, const UniString& fileName,
+                      const UniString& statement, UniString* result,
+                      unsigned short columnSeparator, unsigned short rowSeparator, bool immediate,
+                      bool forceQueue);
+UniString DoSQLInFile(const fmx::ExprEnv& environment, const UniString& fileName,
+                      const UniString& statement, UniStringList* result,
+                      unsigned short columnSeparator, unsigned short rowSeparator, bool immediate,
+                      bool forceQueue);
+
+// The error text of a host SQL call that answered `code`: prefix + the
+// host's own description + " (" + code + ")", or prefix + FMError(code) when
+// the host described nothing.
+UniString HostSQLError(const UniString& prefix, const UniString& hostText, fmx::errcode code);
+
 // The idle step of the queue; answers true when it took an entry. On hosts 11
 // and later the oldest entry runs against its own file with DoFileSQL. Before
 // host 11, where SQL reaches only the environment's file, the oldest entry for

@@ -2,7 +2,6 @@
 
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
-#include "hostdata/FMError.h"
 #include "hostdata/HostSQL.h"
 #include "hostdata/HostVersion.h"
 #include "hostdata/Quoting.h"
@@ -19,25 +18,6 @@ UniString Quoted(const UniString& name) { return UniString("\"") + name + UniStr
 bool Answer(clsFuncDebug& trace, bool exists) {
   trace.Output(dlResult, UniString(exists ? "Yes" : "No"));
   return exists;
-}
-
-// Runs a schema statement into a list of lines: against the named file on
-// hosts 11 and later, else against the environment's file.
-UniString QueryLines(const fmx::ExprEnv& environment, const UniString& fileName,
-                     const UniString& statement, UniStringList* lines) {
-  if (fileName.IsNotEmpty() && RunningUnderFM_11_0_Plus())
-    return DoFileSQL(environment, fileName, statement, fmx::DataVect(), lines, kComma, kReturn,
-                     false, false);
-  return DoSQL(environment, statement, lines, kComma, kReturn, false, false);
-}
-
-// The same for one text.
-UniString QueryText(const fmx::ExprEnv& environment, const UniString& fileName,
-                    const UniString& statement, UniString* text) {
-  if (fileName.IsNotEmpty() && RunningUnderFM_11_0_Plus())
-    return DoFileSQL(environment, fileName, statement, fmx::DataVect(), text, kComma, kReturn,
-                     false, false);
-  return DoSQL(environment, statement, text, kComma, kReturn, false, false);
 }
 
 // The condition that picks a table's rows of "FileMaker_Fields".
@@ -108,15 +88,10 @@ UniString FieldTypesFromCatalogue(const fmx::ExprEnv& environment, const UniStri
   XFileSQLRows rows;
   const fmx::errcode code = rows.Execute(environment, fileName, statement, fmx::DataVect());
   trace.Output(dlInfo, UniString("Returned from FileMaker."));
-  if (code != 0) {
-    const UniString prefix(
-        "Error Getting Field Type List: Error Executing File SQL; FileMaker Error: ");
-    const UniString hostText = rows.ErrorText();
-    if (hostText.IsNotEmpty())
-      return prefix + hostText + UniString(" (") + UniString(static_cast<long>(code)) +
-             UniString(")");
-    return prefix + FMError(code);
-  }
+  if (code != 0)
+    return HostSQLError(
+        UniString("Error Getting Field Type List: Error Executing File SQL; FileMaker Error: "),
+        rows.ErrorText(), code);
   for (std::size_t r = 0; r < rows.RowCount(); ++r) {
     const UniString name = rows.Text(r, 0);
     if (name.IsEmpty()) continue;  // not a field
@@ -220,8 +195,9 @@ UniString GetTableNames(const fmx::ExprEnv& environment, const UniString& fileNa
   } else {
     names->Clear();
     if (RunningUnderFM_8_5_Plus())
-      error = QueryLines(environment, fileName.Trim(),
-                         UniString("select \"TableName\" from \"FileMaker_Tables\""), names);
+      error = DoSQLInFile(environment, fileName.Trim(),
+                          UniString("select \"TableName\" from \"FileMaker_Tables\""), names,
+                          kComma, kReturn, false, false);
     else
       error = DoEvaluate(environment, UniString("TableNames(Get(FileName))"), names, false);
     if (error.IsNotEmpty()) error = UniString("Error Getting Table List: ") + error;
@@ -258,10 +234,10 @@ UniString GetFieldNames(const fmx::ExprEnv& environment, const UniString& fileNa
     } else {
       UniString readError;
       if (RunningUnderFM_8_5_Plus()) {
-        readError = QueryLines(environment, file,
-                               UniString("select \"FieldName\" from \"FileMaker_Fields\" where ") +
-                                   TableCondition(table),
-                               names);
+        readError = DoSQLInFile(environment, file,
+                                UniString("select \"FieldName\" from \"FileMaker_Fields\" where ") +
+                                    TableCondition(table),
+                                names, kComma, kReturn, false, false);
       } else {
         readError = DoEvaluate(
             environment, UniString("FieldNames(Get(FileName);") + CalcText(table) + UniString(")"),
@@ -293,7 +269,8 @@ bool FieldExists(const fmx::ExprEnv& environment, const UniString& fileName,
         UniString("select * from \"FileMaker_Fields\" where upper(\"TableName\") = upper(") +
         SQLText(table) + UniString(") and upper(\"FieldName\") = upper(") + SQLText(field) +
         UniString(")");
-    const UniString error = QueryText(environment, file, statement, &answer);
+    const UniString error =
+        DoSQLInFile(environment, file, statement, &answer, kComma, kReturn, false, false);
     return Answer(trace, error.IsEmpty() && answer.IsNotEmpty());
   }
   // Older hosts have no catalogue table: a field exists when a statement

@@ -61,7 +61,13 @@ inline clsMultiVar Vars(std::initializer_list<stcVar> vars) {
   for (const stcVar& v : vars) {
     const UniString name = U(v.name);
     switch (v.kind) {
-      case stcVar::kText: out.AddStringVar(name, U(v.text), true); break;
+      case stcVar::kText: {
+        clsSingleVar text;  // the text exactly, quotes included
+        text.SetName(name.Trim());
+        text.SetStringValue(U(v.text));
+        out.AddVar(&text, true);
+        break;
+      }
       case stcVar::kInteger: out.AddIntegerVar(name, v.integer, true); break;
       case stcVar::kFloat: out.AddFloatVar(name, v.number, true); break;
       case stcVar::kDateTime: out.AddDateTimeVar(name, v.dateTime, true); break;

@@ -171,8 +171,9 @@ UniString CheckTarget(const fmx::ExprEnv& environment, const UniString& file,
 }
 
 // "insert into T (names) values " + rows, run against the file. Force-queue
-// is set while schema changes wait, so that the host sees the insert after
-// them; an insert is no schema change and runs at once all the same.
+// is set while schema changes wait; the queue takes schema changes only, so
+// the insert runs at once all the same and an empty answer means the record
+// is in the table.
 UniString RunInsert(const fmx::ExprEnv& environment, const UniString& file, const UniString& table,
                     const UniString& names, const UniString& rows) {
   const UniString statement = UniString("insert into ") + SQLName(table) + UniString(" (") + names +

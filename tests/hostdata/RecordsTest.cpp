@@ -231,10 +231,10 @@ TEST_F(RecordsTest, AddingOneRecord) {
               std::string::npos)
         << log.Text();
   }
-  // Empty values: an empty number and time stamp, an empty text.
-  ASSERT_EQ(Add("ZQV Audit Log", Vars({Text("Table ID", ""), Text("Host Timestamp", ""), Text("Field Value", ""),
-                                       Float("Table ID", 0.1)})),
+  // A statement the host refuses: its error, whole.
+  EXPECT_EQ(Add("ZQV Audit Log", Vars({Float("Table ID", 0.1), Text("table id", "")})),
             "Error Adding Record: Error Executing SQL; FileMaker Error: Field \"Table ID\" is named twice (5)");
+  // Empty values: an empty number and time stamp, an empty text.
   ASSERT_EQ(Add("ZQV Audit Log", Vars({Text("Table ID", ""), Text("Host Timestamp", ""), Text("Field Value", "")})), "");
   const UniStringList fields = ListOf({"Table ID", "Field Value", "Host Timestamp"});
   EXPECT_EQ(Find("ZQV Audit Log", kEverything, &fields),

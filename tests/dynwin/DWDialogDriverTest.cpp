@@ -9,8 +9,8 @@
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
-#include "dynwin/mem/DWDialogDriver.h"
-#include "dynwin/mem/DWMemDriver.h"
+#include "tests/support/DWDialogDriver.h"
+#include "tests/support/DWMemDriver.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
 

@@ -10,7 +10,7 @@
 
 #include "dynwin/DWMenu.h"
 #include "dynwin/DynamicWindow.h"
-#include "dynwin/mem/DWDialogTest.h"
+#include "tests/support/DWDialogTest.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
 

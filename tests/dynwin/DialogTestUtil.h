@@ -8,7 +8,7 @@
 #include "core/DebugLog.h"
 #include "core/UniString.h"
 #include "dynwin/DWEvents.h"
-#include "dynwin/mem/DWDialogDriver.h"
+#include "tests/support/DWDialogDriver.h"
 
 namespace dialogtest {
 

@@ -7,7 +7,7 @@
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
-#include "dynwin/mem/DWDialogTest.h"
+#include "tests/support/DWDialogTest.h"
 #include "tests/dynwin/DialogTestUtil.h"
 
 using dialogtest::LogCapture;

@@ -5,7 +5,7 @@
 
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/StatusWindow.h"
-#include "dynwin/mem/DWDialogTest.h"
+#include "tests/support/DWDialogTest.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
 

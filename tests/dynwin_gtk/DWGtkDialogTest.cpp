@@ -10,8 +10,8 @@
 #include "core/NamedValues.h"
 #include "dynwin/MessageDialog.h"
 #include "dynwin/StatusWindow.h"
-#include "dynwin/gtk/DWGtkUserSide.h"
-#include "dynwin/mem/DWDialogTest.h"
+#include "tests/support/gtk/DWGtkUserSide.h"
+#include "tests/support/DWDialogTest.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
 #include "tests/dynwin_gtk/SampleDialog.h"
 

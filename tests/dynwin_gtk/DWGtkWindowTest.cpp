@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "dynwin/DWMenu.h"
-#include "dynwin/gtk/DWGtkUserSide.h"
+#include "tests/support/gtk/DWGtkUserSide.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
 #include "tests/dynwin_gtk/SampleDialog.h"
 

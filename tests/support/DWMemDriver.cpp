@@ -1,5 +1,5 @@
 // The scripted dialog driver on the headless back end.
-#include "dynwin/mem/DWMemDriver.h"
+#include "tests/support/DWMemDriver.h"
 
 #include "dynwin/DynamicWindow.h"
 

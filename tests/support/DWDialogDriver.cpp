@@ -1,5 +1,5 @@
 // The scripted dialog driver.
-#include "dynwin/mem/DWDialogDriver.h"
+#include "tests/support/DWDialogDriver.h"
 
 #include <algorithm>
 #include <cstring>

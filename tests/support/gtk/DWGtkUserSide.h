@@ -15,7 +15,7 @@
 
 #include "core/UniString.h"
 #include "dynwin/gtk/DWGtkBackEnd.h"
-#include "dynwin/mem/DWDialogDriver.h"
+#include "tests/support/DWDialogDriver.h"
 
 class XDWGtkWindow;
 class clsDynamicWindow;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-#include "dynwin/mem/DWDialogDriver.h"
+#include "tests/support/DWDialogDriver.h"
 #include "dynwin/mem/DWMemBackEnd.h"
 
 class XDWMemUserSide : public XDWUserSide {

@@ -1,5 +1,5 @@
 // The user's side of a GTK window: actions on the real widgets.
-#include "dynwin/gtk/DWGtkUserSide.h"
+#include "tests/support/gtk/DWGtkUserSide.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>

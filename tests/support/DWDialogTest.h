@@ -10,7 +10,7 @@
 
 #include "dynwin/DWBackEnd.h"
 #include "dynwin/mem/DWMemBackEnd.h"
-#include "dynwin/mem/DWMemDriver.h"
+#include "tests/support/DWMemDriver.h"
 
 // Sends the driver's failures to the running test.
 inline void DWReportToGTest(XDWDialogDriver& driver) {

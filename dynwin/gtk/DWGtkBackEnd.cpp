@@ -5,7 +5,7 @@
 
 #include "dynwin/gtk/DWGtkPump.h"
 #include "dynwin/gtk/DWGtkWindow.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 XDWGtkBackEnd::XDWGtkBackEnd() = default;
 

@@ -9,7 +9,7 @@
 #include "dynwin/gtk/DWGtkPictures.h"
 #include "dynwin/gtk/DWGtkStyle.h"
 #include "dynwin/gtk/DWGtkText.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "dynwin/gtk/DWGtkCallbacks.h"
 #include "dynwin/gtk/DWGtkStyle.h"
 #include "dynwin/gtk/DWGtkText.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 XDWGtkWindow::XDWGtkWindow(XDWGtkBackEnd& backEnd, XDWNativeEvents& events)
     : m_pBackEnd(&backEnd), m_udtEvents(events) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/SystemText.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dynwin/gtk/DWGtkText.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 namespace {
 

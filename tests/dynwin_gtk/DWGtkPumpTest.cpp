@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 // X11 last: its macros (None, Bool, Status) would clash with the test framework.
 #include <X11/extensions/XTest.h>

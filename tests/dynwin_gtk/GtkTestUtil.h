@@ -11,7 +11,7 @@
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/gtk/DWGtkBackEnd.h"
 #include "dynwin/gtk/DWGtkWindow.h"
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 #include "tests/core/TextTestUtil.h"
 
 #ifndef ZQV_SCREENSHOT_DIR

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/XFileSpec.h"
 #include "files/gtk/GtkFileDialogs.h"

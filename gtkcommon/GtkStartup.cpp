@@ -1,4 +1,4 @@
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>

@@ -1,4 +1,4 @@
-#include "dynwin/gtk/GtkStartup.h"
+#include "gtkcommon/GtkStartup.h"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

@@ -4,50 +4,11 @@
 #include <new>
 #include <vector>
 
+#include "core/UTF8Codec.h"
+
 namespace {
 
 constexpr unsigned short kReplacement = 0xFFFD;
-
-// Length of the well-formed sequence at p (at most `left` bytes) and its code
-// point in *cp; 0 when the sequence is ill-formed, with *bad set to the length
-// of its maximal ill-formed part (at least 1).
-int ReadSequence(unsigned char const* p, size_t left, unsigned* cp, int* bad) {
-  const unsigned b = p[0];
-  if (b < 0x80) {
-    *cp = b;
-    return 1;
-  }
-  int need;
-  unsigned lo = 0x80, hi = 0xBF, value;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-    value = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    value = b & 0x0F;
-    if (b == 0xE0) lo = 0xA0;  // no overlong forms
-    if (b == 0xED) hi = 0x9F;  // no surrogates
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    value = b & 0x07;
-    if (b == 0xF0) lo = 0x90;  // no overlong forms
-    if (b == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
-  } else {
-    *bad = 1;
-    return 0;
-  }
-  for (int i = 1; i <= need; ++i) {
-    if (static_cast<size_t>(i) >= left || p[i] < lo || p[i] > hi) {
-      *bad = i;
-      return 0;
-    }
-    value = (value << 6) | (p[i] & 0x3F);
-    lo = 0x80;
-    hi = 0xBF;
-  }
-  *cp = value;
-  return need + 1;
-}
 
 std::string EncodeStrict(UniString const& text);
 UniString DecodeStrict(char const* bytes, int length);
@@ -77,6 +38,7 @@ std::string EncodeStrict(UniString const& text) {
   unsigned short const* units = text.GetBytes();
   const int length = text.Length();
   out.reserve(static_cast<size_t>(length) + length / 2);
+  char bytes[4];
   for (int i = 0; i < length; ++i) {
     unsigned cp = units[i];
     if (cp >= 0xD800 && cp <= 0xDFFF) {
@@ -87,21 +49,7 @@ std::string EncodeStrict(UniString const& text) {
         cp = kReplacement;
       }
     }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    out.append(bytes, static_cast<size_t>(UTF8WriteCodePoint(cp, bytes)));
   }
   return out;
 }
@@ -117,7 +65,7 @@ UniString DecodeStrict(char const* bytes, int length) {
   while (at < size) {
     unsigned cp;
     int bad = 0;
-    const int used = ReadSequence(p + at, size - at, &cp, &bad);
+    const int used = UTF8ReadSequence(p + at, size - at, &cp, &bad);
     if (used == 0) {
       units.push_back(kReplacement);
       at += static_cast<size_t>(bad);
@@ -145,7 +93,7 @@ bool IsValidUTF8(char const* bytes, size_t length) {
   for (size_t at = 0; at < length;) {
     unsigned cp;
     int bad = 0;
-    const int used = ReadSequence(p + at, length - at, &cp, &bad);
+    const int used = UTF8ReadSequence(p + at, length - at, &cp, &bad);
     if (used == 0) return false;
     at += static_cast<size_t>(used);
   }

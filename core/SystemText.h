@@ -3,8 +3,9 @@
 // The charset-1 conversions of UniString keep every unit as it is (a character
 // outside the Basic Multilingual Plane becomes two three-byte sequences), which
 // is right for the bytes the system stores itself but not what other programs
-// accept. These helpers speak standard UTF-8: a surrogate pair is one four-byte
-// sequence, and what cannot be represented becomes U+FFFD.
+// accept. These helpers speak standard UTF-8 through the strict codec
+// (UTF8Codec.h): a surrogate pair is one four-byte sequence, and what cannot be
+// represented becomes U+FFFD.
 #pragma once
 
 #include <cstddef>

@@ -15,6 +15,9 @@ constexpr uint64_t kHighBits = 0x8080808080808080ull;
 
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// The codec of charsets 1 and 101, apart from the strict one (UTF8Codec.h) on
+// purpose: the bytes the system stores and reads back define it.
+//
 // Decodes UTF-8 from in[0..length) into out, answering the units written (at
 // most length). A valid sequence of two to four bytes gives its character (a
 // four-byte one as a surrogate pair); three-byte forms of surrogates are taken as

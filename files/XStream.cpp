@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "core/UTF8Codec.h"
+
 namespace {
 
 constexpr unsigned kCR = 0x0D;
@@ -18,14 +20,6 @@ constexpr long kReadLineBufferUnits = 34;
 
 UniString Text(char const* text) { return UniString(text, 1, -1); }
 
-// Length of the UTF-8 sequence that a lead byte starts; 0 for any other byte.
-int Utf8SequenceLength(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
 // Number of bytes at the end of bytes[0..count) that begin a UTF-8 sequence
 // running past the end. Looks back over continuation bytes (at most three) to
 // the nearest other byte; when that is a lead byte whose sequence does not fit,
@@ -34,7 +28,7 @@ long Utf8CarryLength(unsigned char const* bytes, long count) {
   for (long back = 1; back <= 3 && back <= count; ++back) {
     unsigned char const byte = bytes[count - back];
     if (byte >= 0x80 && byte <= 0xBF) continue;
-    long const need = Utf8SequenceLength(byte);
+    long const need = UTF8SequenceLength(byte);
     return need > back ? back : 0;
   }
   return 0;

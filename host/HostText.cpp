@@ -22,8 +22,8 @@ bool HostNamesEqual(const std::string& a, const std::string& b) {
   return true;
 }
 
-// UTF-8 is decoded by the SDK layer's text, so that the host and the plug-in
-// read a malformed text as the same characters.
+// UTF-8 goes through the SDK layer's text both ways, so that the host and the
+// plug-in read a malformed text as the same characters.
 std::u16string HostUtf8ToUtf16(const std::string& text) {
   fmx::Text units;
   units.Assign(text.data(), static_cast<fmx::uint32>(text.size()), fmx::Text::kEncoding_UTF8);
@@ -60,29 +60,19 @@ std::string HostUtf16ToUtf8(const std::u16string& text) {
   return units.GetUTF8();
 }
 
-void HostAppendUtf8(std::string* out, char32_t c) {
-  if (c < 0x80) {
-    *out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    *out += static_cast<char>(0xC0 | (c >> 6));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    *out += static_cast<char>(0xE0 | (c >> 12));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (c >> 18));
-    *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 std::string HostUtf32ToUtf8(const std::u32string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char32_t c : text) HostAppendUtf8(&out, c);
-  return out;
+  std::u16string units;
+  units.reserve(text.size());
+  for (char32_t c : text) {
+    if (c >= 0x10000 && c <= 0x10FFFF) {
+      units += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+      units += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      // A surrogate on its own becomes U+FFFD in the SDK layer's UTF-8.
+      units += c > 0x10FFFF ? u'\uFFFD' : static_cast<char16_t>(c);
+    }
+  }
+  return HostUtf16ToUtf8(units);
 }
 
 char32_t HostUpperChar(char32_t c) {
@@ -131,8 +121,9 @@ std::string MapCase(const std::string& text, Map map) {
     for (char c : text) out += static_cast<char>(map(static_cast<char32_t>(c)));
     return out;
   }
-  for (char32_t c : HostUtf8ToUtf32(text)) HostAppendUtf8(&out, map(c));
-  return out;
+  std::u32string chars = HostUtf8ToUtf32(text);
+  for (char32_t& c : chars) c = map(c);
+  return HostUtf32ToUtf8(chars);
 }
 }  // namespace
 

@@ -17,7 +17,6 @@ std::u32string HostUtf8ToUtf32(const std::string& text);
 std::u16string HostUtf8ToUtf16(const std::string& text);
 std::string HostUtf32ToUtf8(const std::u32string& text);
 std::string HostUtf16ToUtf8(const std::u16string& text);
-void HostAppendUtf8(std::string* out, char32_t c);
 
 // Upper and lower case of letters (ASCII, Latin-1, Latin Extended-A, Greek and
 // Cyrillic).

@@ -1,4 +1,6 @@
-// UTF-8 and UTF-16 conversion inside the SDK layer (not exported).
+// UTF-8 and UTF-16 conversion inside the SDK layer (not exported). A codec of
+// its own, since the SDK layer depends on nothing of the plug-in; the emulated
+// host converts its texts through it too.
 #pragma once
 
 #include <cstddef>

@@ -6,9 +6,11 @@
 
 #include "core/UniString.h"
 
-// UTF-8 bytes of a text; a lone surrogate becomes U+FFFD.
+// UTF-8 bytes of a text (SystemText.h); a lone surrogate becomes U+FFFD, a 0
+// unit a blank.
 std::string DWGtkUTF8(const UniString& text);
-// A text from UTF-8 bytes (invalid bytes are kept as Latin-1 values).
+// A text from UTF-8 bytes (SystemText.h): a negative length reads up to the
+// first 0 byte, a null pointer gives an empty text.
 UniString DWGtkFromUTF8(const char* bytes, int length = -1);
 
 // The number of characters (code points) in the first `units` UTF-16 units.

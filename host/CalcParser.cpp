@@ -164,7 +164,7 @@ std::vector<stcToken> Tokenize(const std::string& s) {
       }
       t.kind = kTokNumber;
       t.text = s.substr(i, p - i);
-      t.number = std::strtod(t.text.c_str(), nullptr);
+      t.number = HostDecimalValue(t.text);
       t.end = p;
       i = p;
     } else if (IsWordStart(c)) {

@@ -1,5 +1,6 @@
 #include "host/HostValue.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -109,7 +110,7 @@ bool ParseTimeAt(const std::string& s, size_t* pos, double* seconds) {
     if (p < s.size() && s[p] == '.') {
       size_t start = ++p;
       while (p < s.size() && IsDigit(s[p])) ++p;
-      if (p > start) fraction = std::atof(("0." + s.substr(start, p - start)).c_str());
+      if (p > start) fraction = HostDecimalValue("0." + s.substr(start, p - start));
     }
   }
   size_t q = p;
@@ -269,9 +270,43 @@ bool HostTextToNumber(const std::string& text, double* out) {
     }
   }
   if (!any) return false;
-  double value = std::strtod(digits.c_str(), nullptr);
+  double value = HostDecimalValue(digits);
   *out = negative ? -value : value;
   return true;
+}
+
+double HostDecimalValue(const std::string& text) {
+  const char* const first = text.data();
+  const char* const last = first + text.size();
+  double value = 0;
+  if (std::from_chars(first, last, value, std::chars_format::general).ec != std::errc::result_out_of_range)
+    return value;
+  // Out of a double's range: too large when the first significant digit stands
+  // left of the point once the exponent has moved it.
+  long long magnitude = 0;  // places left of the point of the first significant digit
+  bool point = false, significant = false;
+  const char* p = first;
+  for (; p < last && *p != 'e' && *p != 'E'; ++p) {
+    if (*p == '.') {
+      point = true;
+    } else if (!significant && *p == '0') {
+      if (point) --magnitude;
+    } else {
+      significant = true;
+      if (!point) ++magnitude;
+    }
+  }
+  if (!significant) return 0;
+  if (p < last) {
+    ++p;
+    const bool negative = p < last && *p == '-';
+    if (p < last && (*p == '+' || *p == '-')) ++p;
+    long long exponent = 0;
+    if (std::from_chars(p, last, exponent).ec == std::errc::result_out_of_range)
+      exponent = 1000000;  // far beyond any double either way
+    magnitude += negative ? -exponent : exponent;
+  }
+  return magnitude > 0 ? HUGE_VAL : 0.0;
 }
 
 clsHostValue HostLocalTimestamp(int64_t unixSeconds) {

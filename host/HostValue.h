@@ -107,6 +107,11 @@ std::string HostNumberText(double number);
 // GetAsNumber of a text: the digits of the text with its first decimal point,
 // negative when a "-" comes before the first digit. False when it has no digit.
 bool HostTextToNumber(const std::string& text, double* out);
+// The value of a decimal number written as C writes it, without a sign (digits
+// with an optional point and fraction, then an optional exponent), read
+// without regard to the process locale: past the largest number infinity,
+// below the smallest 0.
+double HostDecimalValue(const std::string& text);
 
 // Dates and time stamps hold the days 1/1/0001 to 12/31/9999; outside them a
 // value shows as "?" (its storage form is empty). HostTimeMicros gives a time's

@@ -114,7 +114,9 @@ bool ReadTime(const std::string& t, size_t& i, bool dayTime, std::string& out) {
 bool SqlParseNumber(const std::string& raw, double& number) {
   const std::string t = Trim(raw);
   size_t i = 0;
+  const bool negative = i < t.size() && t[i] == '-';
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  const size_t start = i;
   size_t digits = 0;
   while (i < t.size() && IsDigit(t[i])) ++i, ++digits;
   if (i < t.size() && t[i] == '.') {
@@ -130,7 +132,8 @@ bool SqlParseNumber(const std::string& raw, double& number) {
     i = j;
   }
   if (i != t.size()) return false;
-  number = std::strtod(t.c_str(), nullptr);
+  number = HostDecimalValue(t.substr(start));
+  if (negative) number = -number;
   return std::isfinite(number);
 }
 

@@ -1,9 +1,8 @@
 #include "sdk/FMXFixPt.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -15,13 +14,34 @@ namespace {
 
 long double Finite(long double value) { return std::isfinite(value) ? value : 0.0L; }
 
+// Numbers are written and read with std::to_chars and std::from_chars, which
+// never follow the process locale: the decimal point stays a point.
+
+// The exponent after the 'e' of a number in scientific form.
+int ExponentOf(const char* e, const char* end) {
+  const char* p = e + 1;
+  const bool negative = p < end && *p == '-';
+  if (p < end && (*p == '+' || *p == '-')) ++p;
+  int exponent = 0;
+  std::from_chars(p, end, exponent);
+  return negative ? -exponent : exponent;
+}
+
+// The value of a number as C writes it (sign, digits, point, exponent); 0 when
+// it is out of range.
+long double ReadDecimal(const std::string& number) {
+  long double value = 0.0L;
+  const auto res = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
+  return res.ec == std::errc() ? Finite(value) : 0.0L;
+}
+
 // Plain decimal digits of `value` with at most 18 significant digits and at
 // most `precision` decimals, trailing zeros removed.
 std::string Render(long double value, int32 precision) {
   if (value == 0.0L || !std::isfinite(value)) return "0";
   char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.17Le", value);
-  int exponent = std::atoi(std::strchr(buffer, 'e') + 1);
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 17).ptr;
+  int exponent = ExponentOf(std::find(buffer, end, 'e'), end);
   // Significant digits that fall within the precision.
   int significant = exponent + 1 + precision;
   if (significant > 18) significant = 18;
@@ -33,16 +53,16 @@ std::string Render(long double value, int32 precision) {
     std::string out = value < 0 ? "-" : "";
     return out + (precision == 0 ? "1" : "0." + std::string(precision - 1, '0') + "1");
   }
-  std::snprintf(buffer, sizeof buffer, "%.*Le", significant - 1, value);
+  end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, significant - 1).ptr;
   // buffer: [-]d[.ddd]e[+-]xx; rounding may have raised the exponent.
   const char* p = buffer;
   bool negative = *p == '-';
   if (negative) ++p;
   std::string digits;
-  for (; *p && *p != 'e'; ++p) {
+  for (; p < end && *p != 'e'; ++p) {
     if (*p != '.') digits.push_back(*p);
   }
-  exponent = std::atoi(p + 1);
+  exponent = ExponentOf(p, end);
   std::string whole, fraction;
   if (exponent >= 0) {
     if (static_cast<int>(digits.size()) > exponent + 1) {
@@ -78,9 +98,10 @@ void FixPt::AssignDouble(double value) {
     m_value = 0.0L;
     return;
   }
+  // Through fifteen significant digits, so that 0.1 is exactly one tenth.
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "%.15g", value);
-  m_value = Finite(std::strtold(buffer, nullptr));
+  char* end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15).ptr;
+  m_value = ReadDecimal(std::string(buffer, end));
 }
 
 void FixPt::AssignFixPt(const FixPt& other) { m_value = other.m_value; }
@@ -104,7 +125,7 @@ bool FixPt::AssignText(const Text& text) {
     m_value = 0.0L;
     return false;
   }
-  long double value = Finite(std::strtold(number.c_str(), nullptr));
+  long double value = ReadDecimal(number);
   m_value = negative ? -value : value;
   return true;
 }

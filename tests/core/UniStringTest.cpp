@@ -232,19 +232,12 @@ TEST(UniString, OrderingAndEquality) {
 }
 
 // Number texts must not follow the process locale, which a GUI toolkit sets from
-// the environment. A locale with a decimal comma is built into the test folder.
+// the environment.
 TEST(UniString, NumberTextsIgnoreTheProcessLocale) {
-  const std::string dir = zqvtest::MakeTempDir("locale");
-  const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) GTEST_SKIP() << "localedef cannot build de_DE here";
-  setenv("LOCPATH", dir.c_str(), 1);
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "the built locale does not load";
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  zqvtest::ScopedDecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
 
   EXPECT_EQ(Units(UniString(2.5)), u"2.5000");
   EXPECT_DOUBLE_EQ(UniString("3.25").ToFloat(), 3.25);
   EXPECT_EQ(Units(UniString(-1234567L)), u"-1234567");
-
-  std::setlocale(LC_ALL, "C");
-  unsetenv("LOCPATH");
 }

@@ -10,6 +10,7 @@
 #include "core/UniString.h"
 #include "files/XFileSpec.h"
 #include "files/posix/FilePlatform.h"
+#include "tests/support/TestEnv.h"
 
 namespace zqvtest {
 
@@ -19,32 +20,6 @@ inline std::string Utf8(const UniString& text) {
   const AnsiString bytes = text.GetAnsiString(1);
   return std::string(bytes.c_str(), static_cast<size_t>(bytes.Length()));
 }
-
-// Sets (or, with null, removes) an environment variable for the scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : m_name(name) {
-    const char* old = std::getenv(name);
-    m_hadOld = old != nullptr;
-    if (old) m_old = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (m_hadOld)
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-      unsetenv(m_name.c_str());
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string m_name, m_old;
-  bool m_hadOld = false;
-};
 
 // Installs a volume source, a clock and (optionally) a home folder for the
 // scope; counts how often the volume source is asked. Everything is restored

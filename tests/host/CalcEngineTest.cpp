@@ -140,6 +140,15 @@ TEST_F(CalcEngine, TextListAndConversionFunctions) {
       [this](const std::string& c) { return Eval(c); });
 }
 
+// Number literals and results keep their decimal point whatever the process
+// locale says.
+TEST_F(CalcEngine, NumbersIgnoreTheProcessLocale) {
+  zqvtest::ScopedDecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+  RunCases({{"2.5 * 2", "5"}, {"1.25 + 1", "2.25"}, {".5 / 4", "0.125"}, {"GetAsNumber(\"x3.25\") * 2", "6.5"}},
+           [this](const std::string& c) { return Eval(c); });
+}
+
 TEST_F(CalcEngine, EvaluateCatchesErrorsForEvaluationError) {
   RunCases(
       {

@@ -5,7 +5,9 @@
 #include "host/HostCalc.h"
 #include "host/HostText.h"
 #include "host/HostValue.h"
+#include "host/SqlValue.h"
 #include "sdk/FMXText.h"
+#include "tests/support/TestEnv.h"
 
 TEST(HostValue, TextFormsOfEveryType) {
   struct Case {
@@ -97,6 +99,49 @@ TEST(HostValue, ReadingTextsAsNumbersDatesAndTimes) {
     EXPECT_EQ(c.type, v.Type()) << c.text;
     EXPECT_EQ(c.expected, v.AsText()) << c.text;
   }
+}
+
+// Numbers never follow the process locale, which a GUI toolkit may set from the
+// environment: a point stays the decimal point both ways.
+TEST(HostValue, NumbersIgnoreTheProcessLocale) {
+  zqvtest::ScopedDecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+
+  EXPECT_EQ("-1234.56", clsHostValue::Text("-1,234.5.6").ConvertTo(kValueNumber).AsText());
+  EXPECT_EQ("0:01:01.25", clsHostValue::Text("0:01:01.25").ConvertTo(kValueTime).AsText());
+  EXPECT_EQ("2.5", clsHostValue::Number(2.5).AsText());
+  double number = 0;
+  ASSERT_TRUE(SqlParseNumber("-1.5e3", number));
+  EXPECT_EQ(number, -1500);
+  ASSERT_TRUE(SqlParseNumber("+.25", number));
+  EXPECT_EQ(number, 0.25);
+}
+
+// Past the range of a double a number reads as infinity, below it as 0, as C
+// reads it; SQL refuses the infinite ones.
+TEST(HostValue, DecimalNumbersBeyondTheRangeOfADouble) {
+  const std::string tiny = "0." + std::string(400, '0') + "1";
+  const std::string huge = std::string(400, '9') + ".5";
+  struct Case {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"2.5", 2.5},
+      {"12e-1", 1.2},
+      {"1e999", HUGE_VAL},
+      {"1e-999", 0},
+      {"0.0001e313", HUGE_VAL},
+      {"1000e-330", 0},
+      {tiny, 0},
+      {huge, HUGE_VAL},
+      {"0e99999999999999999999", 0},
+      {"1e99999999999999999999", HUGE_VAL},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HostDecimalValue(c.text), c.value) << c.text;
+  double number = 0;
+  EXPECT_FALSE(SqlParseNumber("-1e999", number));
+  EXPECT_TRUE(SqlParseNumber("1e-999", number));
+  EXPECT_EQ(number, 0);
 }
 
 // The host and the SDK layer read a malformed text as the same characters, so

@@ -7,6 +7,7 @@
 #include "sdk/FMXDateTime.h"
 #include "sdk/FMXFixPt.h"
 #include "sdk/FMXText.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -140,6 +141,24 @@ TEST(DateTime, TimeCarriesIntoTheDateOnlyWhenThereIsOne) {
   other.SetTime(duration);  // with a date, the 26 hours carry
   EXPECT_EQ(other.GetHour(), 2);
   EXPECT_NE(other, stamp);
+}
+
+// Numbers must not follow the process locale, which a GUI toolkit may set from
+// the environment: the text form keeps its point, and a point is read as one.
+TEST(FixPt, TextsIgnoreTheProcessLocale) {
+  zqvtest::ScopedDecimalCommaLocale locale;
+  if (!locale.Active()) GTEST_SKIP() << "no locale with a decimal comma can be built here";
+
+  FixPt fromDouble;
+  fromDouble.AssignDouble(2.5);
+  EXPECT_EQ(TextOf(fromDouble), "2.5");
+  fromDouble.AssignDouble(-1234.0625);
+  EXPECT_EQ(TextOf(fromDouble), "-1234.0625");
+  FixPt fromText;
+  fmx::Text text;
+  text.Assign("3.25");
+  ASSERT_TRUE(fromText.AssignText(text));
+  EXPECT_DOUBLE_EQ(fromText.AsFloat(), 3.25);
 }
 
 }  // namespace

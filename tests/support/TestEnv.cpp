@@ -1,5 +1,6 @@
 #include "tests/support/TestEnv.h"
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -67,6 +68,33 @@ ScopedTimeZone::~ScopedTimeZone() {
   else
     unsetenv("TZ");
   tzset();
+}
+
+namespace {
+
+// The folder holding the built locale (LOCPATH); empty when it cannot be built.
+const std::string& DecimalCommaLocaleFolder() {
+  static const std::string folder = [] {
+    const std::string dir = MakeTempDir("locale");
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? dir : std::string();
+  }();
+  return folder;
+}
+
+}  // namespace
+
+ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() : m_previous(std::setlocale(LC_ALL, nullptr)) {
+  const std::string& folder = DecimalCommaLocaleFolder();
+  if (folder.empty()) return;
+  m_locPath.emplace("LOCPATH", folder.c_str());
+  m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
+             std::string(std::localeconv()->decimal_point) == ",";
+}
+
+ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() {
+  std::setlocale(LC_ALL, m_previous.c_str());
+  m_locPath.reset();
 }
 
 }  // namespace zqvtest

@@ -13,10 +13,10 @@
 // the current user is written to.
 //
 // The debug log's file writer plugs into the sink of the debug log core
-// (core/DebugLog.h). It is installed when this part of the file layer is
-// initialised, so every program that links the crash log (the plug-in's entry
-// point does) writes its debug log to the file; InstallDebugLogFile installs
-// it again, for example after a test replaced it.
+// (core/DebugLog.h). Nothing installs it on its own: the plug-in's start-up
+// calls InstallDebugLogFile before it sets up the debug log (InitDebug), and so
+// does a test or a benchmark that wants the lines in the file. Until then the
+// debug log writes nowhere.
 #pragma once
 
 #include <functional>
@@ -37,7 +37,7 @@ extern UniString g_ustrCrashLogFileName;
 // writing a line (its busy flag is shared). Never throws.
 void DoCrashLog(UniString crashingFunction) noexcept;
 
-// Makes the debug log write its lines to its file.
+// Makes the debug log write its lines to its file (replacing any other sink).
 void InstallDebugLogFile() noexcept;
 
 // The places of the search, in their order.

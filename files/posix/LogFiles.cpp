@@ -94,10 +94,6 @@ class XDebugLogFileSink final : public XDebugLogSink {
 
 XDebugLogFileSink m_udtDebugLogFileSink;
 
-// Installed when this unit is initialised (the sink above is constant-initialised
-// and the core's sink pointer too, so the order of initialisation does not matter).
-const bool m_bolDebugLogFileInstalled = (InstallDebugLogFile(), true);
-
 }  // namespace
 
 UniString DebugLogFileName() { return UniString(kProductName) + " Debug Log.txt"; }

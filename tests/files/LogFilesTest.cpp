@@ -34,6 +34,7 @@ class LogFilesTest : public ::testing::Test {
       *folder = zqvtest::AtNative(m_dir + "/" + kPlaceNames[place]);
       return true;
     });
+    m_previousSink = GetDebugLogSink();
     InstallDebugLogFile();
     m_level = g_intDebugLevel;
     g_intDebugLevel = dlNone;  // no header lines from a first InitDebug
@@ -43,6 +44,7 @@ class LogFilesTest : public ::testing::Test {
     g_ustrCrashLogFileName.Clear();
   }
   ~LogFilesTest() override {
+    SetDebugLogSink(m_previousSink);
     SetLogPlaceResolver(nullptr);
     g_intDebugLevel = m_level;
     g_ustrDebugLogFileName.Clear();
@@ -57,6 +59,7 @@ class LogFilesTest : public ::testing::Test {
   std::string m_dir;
   std::set<int> m_unavailable;
   int m_level = 0;
+  XDebugLogSink* m_previousSink = nullptr;
 };
 
 // The lines of a log file, without their time stamps.

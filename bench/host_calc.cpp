@@ -12,6 +12,8 @@
 #include "host/Fixtures.h"
 #include "host/OpenFiles.h"
 
+using namespace zqvhost;
+
 namespace {
 
 // The plug-in's occurrence-and-field-hash calculation, "<PM>" already replaced

@@ -12,6 +12,8 @@
 #include "host/DatabaseFile.h"
 #include "host/SqlExecutor.h"
 
+using namespace zqvhost;
+
 namespace {
 
 const int kRecords = 100000;

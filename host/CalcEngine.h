@@ -38,6 +38,8 @@
 
 #include "host/HostValue.h"
 
+namespace zqvhost {
+
 class clsDatabaseFile;
 class clsCalcServices;
 
@@ -154,3 +156,5 @@ class clsCalculation {
 
 // Parses and evaluates in one go; answers 0 or the error code.
 int CalcEvaluate(const std::string& text, const stcCalcContext& context, clsHostValue* result);
+
+}  // namespace zqvhost

@@ -5,7 +5,9 @@
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 namespace {
 
@@ -304,3 +306,5 @@ int clsCalcServices::CallFunction(const stcCalcFunction&, const stcCalcContext&,
 }
 
 int64_t clsCalcSettings::Now() const { return now != 0 ? now : static_cast<int64_t>(std::time(nullptr)); }
+
+}  // namespace zqvhost

@@ -7,7 +7,9 @@
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 namespace {
 
@@ -521,3 +523,5 @@ const char* CalcErrorText(int code) {
     default: return "Unknown Error";
   }
 }
+
+}  // namespace zqvhost

@@ -6,7 +6,9 @@
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 namespace {
 
@@ -707,3 +709,5 @@ int CalcEvaluate(const std::string& text, const stcCalcContext& context, clsHost
   if (error) return error;
   return calc->Evaluate(context, result);
 }
+
+}  // namespace zqvhost

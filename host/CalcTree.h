@@ -9,6 +9,8 @@
 #include "host/CalcEngine.h"
 #include "host/HostValue.h"
 
+namespace zqvhost {
+
 enum enumCalcNode {
   kNodeLiteral,   // literal
   kNodeField,     // occurrenceId, fieldId
@@ -148,3 +150,5 @@ class clsCalcDepthGuard {
   ~clsCalcDepthGuard();
   bool TooDeep() const;
 };
+
+}  // namespace zqvhost

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 namespace {
 template <typename T>
@@ -141,3 +143,5 @@ stcLayout* clsCatalogue::MutableLayout(long id) {
   auto found = m_layoutById.find(id);
   return found == m_layoutById.end() ? nullptr : &m_layouts[found->second];
 }
+
+}  // namespace zqvhost

@@ -26,6 +26,8 @@
 
 #include "host/HostValue.h"
 
+namespace zqvhost {
+
 constexpr long kFirstOccurrenceId = 1000001;
 constexpr long kFirstLayoutId = 2000001;
 constexpr long kMaxFieldId = 999999;
@@ -157,3 +159,5 @@ class clsCatalogue {
   std::map<long, size_t> m_layoutById;
   std::map<long, size_t> m_baseTableById;
 };
+
+}  // namespace zqvhost

@@ -5,8 +5,9 @@
 
 #include <cmath>
 
-#include "host/HostText.h"
-#include "host/SqlExecutor.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 namespace {
 
@@ -68,11 +69,6 @@ bool KeptInColumn(const stcField& field) {
 }  // namespace
 
 clsDatabaseFile::~clsDatabaseFile() = default;
-
-clsSqlExecutor& clsDatabaseFile::Sql() {
-  if (!m_sql) m_sql = std::make_unique<clsSqlExecutor>(*this);
-  return *m_sql;
-}
 
 std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<clsDatabaseFile>* out) {
   if (Exists(path)) return "The file \"" + path + "\" already exists.";
@@ -716,3 +712,5 @@ std::string clsDatabaseFile::ReadColumn(long baseTableId, long fieldId, std::vec
   while (stmt.Step()) out->push_back(ColumnValue(stmt, 0, field->type));
   return stmt.Error();
 }
+
+}  // namespace zqvhost

@@ -47,7 +47,7 @@
 #include "host/HostValue.h"
 #include "host/SqliteDb.h"
 
-class clsSqlExecutor;
+namespace zqvhost {
 
 // Field values of one record: field id and value.
 using tFieldValues = std::vector<std::pair<long, clsHostValue>>;
@@ -72,9 +72,6 @@ class clsDatabaseFile {
   // The connection, for the host's SQL executor. Record and schema changes go
   // through the operations below, so that the catalogue stays in step.
   XSqliteDb& Db() { return m_db; }
-  // The host's SQL on this file, made on first use. It lives as long as the
-  // file, so that its prepared statements never outlive the connection.
-  clsSqlExecutor& Sql();
 
   // ---- Schema (the builder API) ----
 
@@ -129,7 +126,6 @@ class clsDatabaseFile {
   XSqliteDb m_db;
   std::string m_name;
   clsCatalogue m_catalogue;
-  std::unique_ptr<clsSqlExecutor> m_sql;  // after m_db: ends before the connection closes
 };
 
 // A short-hand for building files in code (fixtures, tests, the demo): names
@@ -184,3 +180,5 @@ class clsFileBuilder {
   std::vector<stcFieldDef> m_pending;
   std::string m_error;
 };
+
+}  // namespace zqvhost

@@ -1,5 +1,7 @@
 #include "host/DatabaseFile.h"
 
+namespace zqvhost {
+
 bool clsFileBuilder::Fail(const std::string& error) {
   if (m_error.empty()) m_error = error;
   return false;
@@ -168,3 +170,5 @@ clsFileBuilder& clsFileBuilder::Record(const std::vector<std::pair<std::string, 
   if (!error.empty()) Fail(error);
   return *this;
 }
+
+}  // namespace zqvhost

@@ -1,5 +1,7 @@
 #include "host/Fixtures.h"
 
+namespace zqvhost {
+
 namespace {
 
 // The audited contact table shared by several fixtures.
@@ -124,3 +126,5 @@ std::string CreateWideFixture(const std::string& path, int tables, int fields,
   *out = std::move(file);
   return "";
 }
+
+}  // namespace zqvhost

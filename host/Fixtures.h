@@ -21,6 +21,8 @@
 
 #include "host/DatabaseFile.h"
 
+namespace zqvhost {
+
 enum enumFixture {
   kFixtureOneTable,
   kFixtureTwoOccurrences,
@@ -35,3 +37,5 @@ std::string CreateFixture(enumFixture fixture, const std::string& path, std::uni
 // ("Field 1" ...), one layout per table: the size the benchmarks use.
 std::string CreateWideFixture(const std::string& path, int tables, int fields,
                               std::unique_ptr<clsDatabaseFile>* out);
+
+}  // namespace zqvhost

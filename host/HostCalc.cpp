@@ -4,6 +4,8 @@
 
 #include "host/HostCallbacks.h"
 
+namespace zqvhost {
+
 namespace {
 const fmx::QuadChar kFileStream('F', 'I', 'L', 'E');
 }  // namespace
@@ -137,7 +139,7 @@ int64_t clsHostCalcServices::Now() const {
 int64_t clsHostCalcServices::HostNow() const { return Now() + m_settings.hostClockOffsetSeconds; }
 
 bool clsHostCalcServices::FindFunction(const std::string& name, stcCalcFunction* out) const {
-  zqvhost::stcRegisteredFunction entry;
+  stcRegisteredFunction entry;
   if (!m_registry.Find(name, &entry)) return false;
   out->name = entry.NameUTF8();
   out->minArgs = entry.minArgs;
@@ -162,19 +164,19 @@ int clsHostCalcServices::CallFunction(const stcCalcFunction& function, const stc
   return kCalcOk;
 }
 
-clsHostCalcWiring::clsHostCalcWiring(zqvhost::clsHostBridge& bridge, const zqvhost::clsHostSettings& settings,
-                                     const zqvhost::clsFunctionRegistry& registry, const clsOpenFiles& files)
+clsHostCalcWiring::clsHostCalcWiring(clsHostBridge& bridge, const clsHostSettings& settings,
+                                     const clsFunctionRegistry& registry, const clsOpenFiles& files)
     : m_bridge(bridge), m_files(files), m_services(settings, registry, files) {
   m_bridge.SetEvaluator([this](const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) {
     return Evaluate(environment, expression, result);
   });
-  zqvhost::clsHostCallbacks::SetEnvironmentProvider(
+  clsHostCallbacks::SetEnvironmentProvider(
       [this](fmx::ExprEnv& environment) { return AttachFront(environment); });
 }
 
 clsHostCalcWiring::~clsHostCalcWiring() {
   m_bridge.SetEvaluator(nullptr);
-  zqvhost::clsHostCallbacks::SetEnvironmentProvider(nullptr);
+  clsHostCallbacks::SetEnvironmentProvider(nullptr);
 }
 
 bool clsHostCalcWiring::ContextOf(const fmx::ExprEnv& environment, stcCalcContext* out) {
@@ -212,3 +214,5 @@ int clsHostCalcWiring::EvaluateInFront(const std::string& calculation, clsHostVa
   if (m_files.FrontContext(&m_services, &context)) return kCalcErrNoFile;
   return CalcEvaluate(calculation, context, result);
 }
+
+}  // namespace zqvhost

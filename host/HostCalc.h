@@ -25,6 +25,8 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
 
+namespace zqvhost {
+
 // The state an environment is attached to. The file is named, not pointed
 // to, so that an environment that outlives its file finds it closed.
 class clsCalcHostContext : public fmx::HostContext {
@@ -57,11 +59,11 @@ clsHostValue DataToHostValue(const fmx::Data& data);
 // open files.
 class clsHostCalcServices : public clsCalcServices {
  public:
-  clsHostCalcServices(const zqvhost::clsHostSettings& settings, const zqvhost::clsFunctionRegistry& registry,
+  clsHostCalcServices(const clsHostSettings& settings, const clsFunctionRegistry& registry,
                       const clsOpenFiles& files)
       : m_settings(settings), m_registry(registry), m_files(files) {}
 
-  const zqvhost::clsHostSettings& Settings() const { return m_settings; }
+  const clsHostSettings& Settings() const { return m_settings; }
   std::string UserName() const override { return m_settings.userName; }
   std::string AccountName() const override { return m_settings.accountName; }
   std::string PrivilegeSetName() const override { return m_settings.privilegeSet; }
@@ -75,8 +77,8 @@ class clsHostCalcServices : public clsCalcServices {
                    const std::vector<clsHostValue>& arguments, clsHostValue* result) override;
 
  private:
-  const zqvhost::clsHostSettings& m_settings;
-  const zqvhost::clsFunctionRegistry& m_registry;
+  const clsHostSettings& m_settings;
+  const clsFunctionRegistry& m_registry;
   const clsOpenFiles& m_files;
 };
 
@@ -84,8 +86,8 @@ class clsHostCalcServices : public clsCalcServices {
 // current environment for as long as it exists.
 class clsHostCalcWiring {
  public:
-  clsHostCalcWiring(zqvhost::clsHostBridge& bridge, const zqvhost::clsHostSettings& settings,
-                    const zqvhost::clsFunctionRegistry& registry, const clsOpenFiles& files);
+  clsHostCalcWiring(clsHostBridge& bridge, const clsHostSettings& settings,
+                    const clsFunctionRegistry& registry, const clsOpenFiles& files);
   ~clsHostCalcWiring();
   clsHostCalcWiring(const clsHostCalcWiring&) = delete;
   clsHostCalcWiring& operator=(const clsHostCalcWiring&) = delete;
@@ -101,7 +103,9 @@ class clsHostCalcWiring {
   fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result);
   fmx::errcode AttachFront(fmx::ExprEnv& environment);
 
-  zqvhost::clsHostBridge& m_bridge;
+  clsHostBridge& m_bridge;
   const clsOpenFiles& m_files;
   clsHostCalcServices m_services;
 };
+
+}  // namespace zqvhost

@@ -13,6 +13,8 @@
 #include "host/SqlLexer.h"
 #include "host/SqlWiring.h"
 
+namespace zqvhost {
+
 namespace {
 
 const char kConsoleUsage[] =
@@ -92,7 +94,7 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     err << kConsoleUsage;
     return 2;
   }
-  zqvhost::clsHostSettings settings;
+  clsHostSettings settings;
   std::string plugin, fixture;
   bool fileSql = true;
   for (size_t i = 2; i < args.size(); ++i) {
@@ -116,8 +118,8 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
 
-  zqvhost::clsFunctionRegistry registry;
-  zqvhost::clsHostBridge bridge(registry);
+  clsFunctionRegistry registry;
+  clsHostBridge bridge(registry);
   clsOpenFiles files;
   clsHostCalcWiring wiring(bridge, settings, registry, files);
   clsHostSqlWiring sqlWiring(bridge, wiring, files);
@@ -140,13 +142,13 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     err << "zqvhost: " << error << "\n";
     return 1;
   }
-  std::unique_ptr<zqvhost::clsMessageDriver> driver;
+  std::unique_ptr<clsMessageDriver> driver;
   if (!plugin.empty()) {
-    driver.reset(new zqvhost::clsMessageDriver(settings, registry));
+    driver.reset(new clsMessageDriver(settings, registry));
     fmx::int32 answer = 0;
     error = driver->Load(plugin);
     if (error.empty()) error = driver->Init(&answer);
-    if (error.empty() && driver->State() != zqvhost::kPluginState_Running)
+    if (error.empty() && driver->State() != kPluginState_Running)
       error = "the plug-in refused to load (Init answered " + std::to_string(answer) + ").";
     if (!error.empty()) {
       err << "zqvhost: " << error << "\n";
@@ -193,7 +195,9 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     }
     if (IsSql(text)) {
       stcSqlResult rows;
-      const stcSqlError sqlError = sqlWiring.Executor(*file).Execute(text, rows);
+      clsSqlExecutor* sql = sqlWiring.Executor(*file);
+      const stcSqlError sqlError =
+          sql ? sql->Execute(text, rows) : stcSqlError::Make(kSqlErrFileMissing, "No file is open.");
       PrintSql(text, sqlError, rows, out);
       continue;
     }
@@ -210,3 +214,5 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   }
   return 0;
 }
+
+}  // namespace zqvhost

@@ -9,6 +9,8 @@
 #include "sdk/FMXFixPt.h"
 #include "sdk/FMXText.h"
 
+namespace zqvhost {
+
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
@@ -554,3 +556,5 @@ bool clsHostValue::operator==(const clsHostValue& other) const {
   if (IsNumeric()) return m_number == other.m_number;
   return m_text == other.m_text && m_bytes == other.m_bytes;
 }
+
+}  // namespace zqvhost

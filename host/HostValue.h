@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <string>
 
+namespace zqvhost {
+
 enum enumValueType {
   kValueText = 1,
   kValueNumber = 2,
@@ -134,3 +136,5 @@ bool HostParseTimestamp(const std::string& text, double* seconds);
 
 // Seconds since 1970-01-01 UTC to a local time stamp value (the system time zone).
 clsHostValue HostLocalTimestamp(int64_t unixSeconds);
+
+}  // namespace zqvhost

@@ -1,6 +1,8 @@
 #include "host/OpenFiles.h"
 
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 std::string clsOpenFiles::Open(const std::string& path, clsDatabaseFile** out) {
   std::unique_ptr<clsDatabaseFile> file;
@@ -17,6 +19,7 @@ std::string clsOpenFiles::Adopt(std::unique_ptr<clsDatabaseFile> file, clsDataba
   const auto& layouts = file->Catalogue().Layouts();
   entry.window.layoutId = layouts.empty() ? 0 : layouts.front().id;
   entry.window.recordId = FirstRecord(*file, entry.window.layoutId);
+  entry.sql = std::make_unique<clsSqlExecutor>(*file);
   entry.file = std::move(file);
   if (out) *out = entry.file.get();
   m_files.push_back(std::move(entry));
@@ -50,6 +53,12 @@ const clsOpenFiles::stcOpenFile* clsOpenFiles::Entry(const std::string& name) co
 clsDatabaseFile* clsOpenFiles::Find(const std::string& name) const {
   const stcOpenFile* entry = Entry(name);
   return entry ? entry->file.get() : nullptr;
+}
+
+clsSqlExecutor* clsOpenFiles::Sql(const clsDatabaseFile& file) const {
+  for (const auto& entry : m_files)
+    if (entry.file.get() == &file) return entry.sql.get();
+  return nullptr;
 }
 
 clsDatabaseFile* clsOpenFiles::Front() const { return m_files.empty() ? nullptr : m_files.back().file.get(); }
@@ -136,3 +145,5 @@ int clsOpenFiles::FrontContext(clsCalcServices* services, stcCalcContext* out) c
   *out = ContextOf(m_files.back().window, services);
   return kCalcOk;
 }
+
+}  // namespace zqvhost

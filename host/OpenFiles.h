@@ -1,6 +1,9 @@
-// The host's open database files and their windows.
+// The host's open database files, their SQL and their windows.
 //
-// Each open file has one window showing a current layout and a current
+// An open file owns its connection (the clsDatabaseFile) and the executor of
+// the host's SQL on it, which ends first, so that its prepared statements and
+// the SQL function it adds never outlive the connection. Each open file has
+// one window showing a current layout and a current
 // record; one open file is in front. Calculations that the host runs "now"
 // (the current-environment call-back of a plug-in call) run in the front
 // file's window: its file, its layout, the layout's occurrence and the
@@ -14,6 +17,9 @@
 
 #include "host/CalcEngine.h"
 #include "host/DatabaseFile.h"
+#include "host/SqlExecutor.h"
+
+namespace zqvhost {
 
 struct stcWindow {
   clsDatabaseFile* file = nullptr;
@@ -36,6 +42,8 @@ class clsOpenFiles {
   void CloseAll();
 
   clsDatabaseFile* Find(const std::string& name) const;
+  // The host's SQL on an open file; null when the file is not open here.
+  clsSqlExecutor* Sql(const clsDatabaseFile& file) const;
   clsDatabaseFile* Front() const;
   // The open files, the front one first.
   std::vector<clsDatabaseFile*> Files() const;
@@ -55,6 +63,7 @@ class clsOpenFiles {
  private:
   struct stcOpenFile {
     std::unique_ptr<clsDatabaseFile> file;
+    std::unique_ptr<clsSqlExecutor> sql;  // after the file: ends before the connection closes
     stcWindow window;
   };
   stcOpenFile* Entry(const std::string& name);
@@ -73,3 +82,5 @@ class clsOpenFileSettings : public clsCalcSettings {
  private:
   const clsOpenFiles& m_files;
 };
+
+}  // namespace zqvhost

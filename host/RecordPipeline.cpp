@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+namespace zqvhost {
+
 clsRecordPipeline::clsRecordPipeline(clsDatabaseFile& file)
     : m_file(file), m_clock([]() { return HostLocalTimestamp(static_cast<int64_t>(std::time(nullptr))); }) {}
 
@@ -104,3 +106,5 @@ stcSqlError clsRecordPipeline::SetGlobals(long baseTableId, const tFieldValues& 
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);
   return stcSqlError::Ok();
 }
+
+}  // namespace zqvhost

@@ -22,6 +22,8 @@
 #include "host/DatabaseFile.h"
 #include "host/SqlError.h"
 
+namespace zqvhost {
+
 class clsRecordPipeline {
  public:
   // The host's clock: the current local time stamp.
@@ -58,3 +60,5 @@ class clsRecordPipeline {
   tClock m_clock;
   tAutoEnterCalculations m_autoEnter;
 };
+
+}  // namespace zqvhost

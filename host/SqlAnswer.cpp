@@ -1,6 +1,8 @@
 #include "host/SqlAnswer.h"
 
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
+
+namespace zqvhost {
 
 std::u16string stcSqlResult::Join(char16_t columnSeparator, char16_t rowSeparator) const {
   std::u16string out;
@@ -19,3 +21,5 @@ std::u16string stcSqlResult::Join(char16_t columnSeparator, char16_t rowSeparato
   }
   return out;
 }
+
+}  // namespace zqvhost

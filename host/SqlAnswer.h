@@ -13,6 +13,8 @@
 
 #include "host/SqlAst.h"
 
+namespace zqvhost {
+
 struct stcSqlCell {
   enumSqlType type = enumSqlType::Text;
   std::string text;  // the value's text form as described above; empty when empty
@@ -25,3 +27,5 @@ struct stcSqlResult {
   // The whole answer as one text in UTF-16, joined with the caller's separators.
   std::u16string Join(char16_t columnSeparator, char16_t rowSeparator) const;
 };
+
+}  // namespace zqvhost

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace zqvhost {
+
 struct stcSqlSelect;
 
 struct stcSqlName {
@@ -134,3 +136,5 @@ struct stcSqlStatement {
 
 // Names of the dialect's types as the statements write them ("varchar", ...).
 const char* SqlTypeName(enumSqlType type);
+
+}  // namespace zqvhost

@@ -3,6 +3,8 @@
 
 #include <string>
 
+namespace zqvhost {
+
 // Host error codes that the SQL answers with.
 enum enumSqlErrorCode : int {
   kSqlOk = 0,
@@ -34,3 +36,5 @@ struct stcSqlError {
     return e;
   }
 };
+
+}  // namespace zqvhost

@@ -8,6 +8,8 @@
 #include "host/SqlParser.h"
 #include "host/SqlTranslator.h"
 
+namespace zqvhost {
+
 namespace {
 
 const char* const kSystemTables = "FileMaker_Tables";
@@ -627,3 +629,5 @@ stcSqlError clsSqlExecutor::DropTable(clsSchema& schema, const stcSqlStatement& 
   if (!error.empty()) return DbError(error);
   return stcSqlError::Ok();
 }
+
+}  // namespace zqvhost

@@ -23,6 +23,8 @@
 #include "host/SqlAnswer.h"
 #include "host/SqlError.h"
 
+namespace zqvhost {
+
 struct stcSqlStatement;
 struct stcSqlQuery;
 
@@ -77,3 +79,5 @@ class clsSqlExecutor {
   bool m_backslashEscapes = false;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };
+
+}  // namespace zqvhost

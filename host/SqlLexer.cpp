@@ -1,5 +1,7 @@
 #include "host/SqlLexer.h"
 
+namespace zqvhost {
+
 namespace {
 
 bool IsWordStart(unsigned char c) {
@@ -196,3 +198,5 @@ std::string XSqlLexer::Describe(const stcSqlToken& token) {
     default: return token.text;
   }
 }
+
+}  // namespace zqvhost

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace zqvhost {
+
 enum class enumSqlToken {
   End,
   Word,        // bare name or keyword
@@ -58,3 +60,5 @@ class XSqlLexer {
 // ASCII-only case folding, as the dialect compares names and keywords.
 bool SqlEqualsNoCase(const std::string& a, const std::string& b);
 std::string SqlUpperAscii(std::string text);
+
+}  // namespace zqvhost

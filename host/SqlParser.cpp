@@ -5,6 +5,8 @@
 
 #include "host/SqlLexer.h"
 
+namespace zqvhost {
+
 const char* SqlTypeName(enumSqlType type) {
   switch (type) {
     case enumSqlType::Text: return "varchar";
@@ -637,3 +639,5 @@ stcSqlError XSqlParser::Parse(const std::string& sql, stcSqlStatement& statement
   }
   return stcSqlError::Ok();
 }
+
+}  // namespace zqvhost

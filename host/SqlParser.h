@@ -12,9 +12,13 @@
 #include "host/SqlAst.h"
 #include "host/SqlError.h"
 
+namespace zqvhost {
+
 class XSqlParser {
  public:
   // `backslashEscapes`: read texts as hosts before version 11 do (SqlLexer.h).
   static stcSqlError Parse(const std::string& sql, stcSqlStatement& statement,
                            bool backslashEscapes = false);
 };
+
+}  // namespace zqvhost

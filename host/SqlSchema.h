@@ -10,6 +10,8 @@
 #include "host/SqlAst.h"
 #include "host/SqlValue.h"
 
+namespace zqvhost {
+
 enum class enumSqlFieldKind { Normal, Calculation, Summary };
 
 struct stcSqlField {
@@ -44,3 +46,5 @@ class XSqlSchema {
   // The table stays valid until the schema changes.
   virtual const stcSqlTable* FindTable(const std::string& name) = 0;
 };
+
+}  // namespace zqvhost

@@ -2,6 +2,8 @@
 
 #include "host/SqlLexer.h"
 
+namespace zqvhost {
+
 const stcSqlField* stcSqlTable::FindField(const std::string& fieldName) const {
   for (const auto& f : fields) {
     if (SqlEqualsNoCase(f.name, fieldName)) return &f;
@@ -589,3 +591,5 @@ stcSqlError XSqlTranslator::TranslateValues(const std::vector<const stcSqlExpr*>
   }
   return stcSqlError::Ok();
 }
+
+}  // namespace zqvhost

@@ -18,6 +18,8 @@
 #include "host/SqlSchema.h"
 #include "host/SqlValue.h"
 
+namespace zqvhost {
+
 // A translated statement: SQLite text, the values for its ?1..?N, and the
 // types of its result columns.
 struct stcSqlQuery {
@@ -51,3 +53,5 @@ class XSqlTranslator {
 // A like pattern (% any run, _ one character, case-sensitive) as an SQLite
 // glob pattern that matches the same texts.
 std::string SqlLikeToGlob(const std::string& pattern);
+
+}  // namespace zqvhost

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace zqvhost {
+
 stcSqlConst stcSqlConst::Empty(enumSqlType type) {
   stcSqlConst c;
   c.type = type;
@@ -229,3 +231,5 @@ stcSqlError SqlConvert(const stcSqlConst& value, enumSqlType type, stcSqlConst& 
   }
   return refuse();
 }
+
+}  // namespace zqvhost

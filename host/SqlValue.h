@@ -12,6 +12,8 @@
 #include "host/SqlAst.h"
 #include "host/SqlError.h"
 
+namespace zqvhost {
+
 struct stcSqlConst {
   enumSqlType type = enumSqlType::Text;
   bool empty = true;
@@ -43,3 +45,5 @@ bool SqlParseNumber(const std::string& text, double& number);
 bool SqlParseDate(const std::string& text, std::string& storage);
 bool SqlParseTime(const std::string& text, std::string& storage);
 bool SqlParseTimestamp(const std::string& text, std::string& storage);
+
+}  // namespace zqvhost

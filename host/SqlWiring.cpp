@@ -2,6 +2,8 @@
 
 #include <new>
 
+namespace zqvhost {
+
 namespace {
 
 fmx::Data TextData(const std::string& s) {
@@ -14,7 +16,7 @@ const char kNoFile[] = "No open file for this calculation environment";
 
 }  // namespace
 
-clsHostSqlWiring::clsHostSqlWiring(zqvhost::clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files)
+clsHostSqlWiring::clsHostSqlWiring(clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files)
     : m_bridge(bridge), m_calc(calc), m_files(files) {
   m_bridge.SetSQLExecutor([this](const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
                                  fmx::uint16 columnSeparator, fmx::uint16 rowSeparator) {
@@ -31,12 +33,13 @@ clsHostSqlWiring::~clsHostSqlWiring() {
   m_bridge.SetFileSQLExecutor(nullptr);
 }
 
-clsSqlExecutor& clsHostSqlWiring::Executor(clsDatabaseFile& file) {
-  clsSqlExecutor& sql = file.Sql();
+clsSqlExecutor* clsHostSqlWiring::Executor(const clsDatabaseFile& file) {
+  clsSqlExecutor* sql = m_files.Sql(file);
+  if (!sql) return nullptr;
   clsHostCalcServices* services = &m_calc.Services();
-  sql.SetCalcServices(services);
-  sql.SetBackslashEscapes(services->Settings().apiVersion <= 51);  // hosts before 11
-  sql.Pipeline().SetClock([services]() { return HostLocalTimestamp(services->Now()); });
+  sql->SetCalcServices(services);
+  sql->SetBackslashEscapes(services->Settings().apiVersion <= 51);  // hosts before 11
+  sql->Pipeline().SetClock([services]() { return HostLocalTimestamp(services->Now()); });
   return sql;
 }
 
@@ -46,12 +49,13 @@ fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const
   result.Clear(fmx::Data::kDTText);
   try {
     stcCalcContext context;
-    if (!m_calc.ContextOf(environment, &context)) {
+    clsSqlExecutor* sql = m_calc.ContextOf(environment, &context) ? Executor(*context.file) : nullptr;
+    if (!sql) {
       result = TextData(kNoFile);
       return kSqlErrFileMissing;
     }
     stcSqlResult answer;
-    const stcSqlError err = Executor(*context.file).Execute(statement.GetUTF8(), answer);
+    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer);
     if (err.Failed()) {
       result = TextData(err.message);
       return static_cast<fmx::errcode>(err.code);
@@ -83,18 +87,19 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
     return static_cast<fmx::errcode>(code);
   };
   try {
-    clsDatabaseFile* file = nullptr;
+    clsSqlExecutor* sql = nullptr;
     const std::string name = fileName.GetUTF8();
     if (name.empty()) {
       stcCalcContext context;
-      if (!m_calc.ContextOf(environment, &context)) return fail(kSqlErrFileMissing, kNoFile);
-      file = context.file;
+      if (m_calc.ContextOf(environment, &context)) sql = Executor(*context.file);
+      if (!sql) return fail(kSqlErrFileMissing, kNoFile);
     } else {
-      file = m_files.Find(name);
-      if (!file) return fail(kSqlErrFileMissing, "File \"" + name + "\" is not open");
+      const clsDatabaseFile* file = m_files.Find(name);
+      if (file) sql = Executor(*file);
+      if (!sql) return fail(kSqlErrFileMissing, "File \"" + name + "\" is not open");
     }
     stcSqlResult answer;
-    const stcSqlError err = Executor(*file).Execute(statement.GetUTF8(), answer);
+    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer);
     if (err.Failed()) return fail(err.code, err.message);
     for (const auto& cells : answer.rows) {
       fmx::DataVect row;
@@ -110,3 +115,5 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
     return kSqlErrInvalid;
   }
 }
+
+}  // namespace zqvhost

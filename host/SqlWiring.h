@@ -24,9 +24,11 @@
 #include "host/OpenFiles.h"
 #include "host/SqlExecutor.h"
 
+namespace zqvhost {
+
 class clsHostSqlWiring {
  public:
-  clsHostSqlWiring(zqvhost::clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files);
+  clsHostSqlWiring(clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files);
   ~clsHostSqlWiring();
   clsHostSqlWiring(const clsHostSqlWiring&) = delete;
   clsHostSqlWiring& operator=(const clsHostSqlWiring&) = delete;
@@ -34,8 +36,9 @@ class clsHostSqlWiring {
   void SetFileSqlAvailable(bool available) { m_fileSqlAvailable = available; }
   bool FileSqlAvailable() const { return m_fileSqlAvailable; }
 
-  // The SQL of an open file, joined to the host's clock and services.
-  clsSqlExecutor& Executor(clsDatabaseFile& file);
+  // The SQL of an open file, joined to the host's clock and services; null
+  // when the file is not open.
+  clsSqlExecutor* Executor(const clsDatabaseFile& file);
 
  private:
   fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
@@ -43,8 +46,10 @@ class clsHostSqlWiring {
   fmx::errcode ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
                               const fmx::Text& fileName, fmx::RowVect& result);
 
-  zqvhost::clsHostBridge& m_bridge;
+  clsHostBridge& m_bridge;
   clsHostCalcWiring& m_calc;
   const clsOpenFiles& m_files;
   bool m_fileSqlAvailable = true;
 };
+
+}  // namespace zqvhost

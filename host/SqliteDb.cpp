@@ -4,6 +4,8 @@
 
 #include <utility>
 
+namespace zqvhost {
+
 XSqliteStmt::~XSqliteStmt() { Finalize(); }
 
 XSqliteStmt::XSqliteStmt(XSqliteStmt&& other) noexcept
@@ -244,3 +246,5 @@ std::string XSqliteDb::Transaction::Commit() {
   m_open = false;
   return m_db.Exec("RELEASE zqv_tx");
 }
+
+}  // namespace zqvhost

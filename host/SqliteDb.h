@@ -17,6 +17,8 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+namespace zqvhost {
+
 class XSqliteDb;
 
 // One prepared statement. Bind indexes count from 1, column indexes from 0.
@@ -138,3 +140,5 @@ class XSqliteDb {
   std::map<std::string, std::unique_ptr<XSqliteStmt>> m_cache;
   std::map<std::string, std::unique_ptr<tFunction>> m_functions;
 };
+
+}  // namespace zqvhost

@@ -5,6 +5,8 @@
 #include "host/OpenFiles.h"
 #include "tests/support/TestEnv.h"
 
+using namespace zqvhost;
+
 namespace {
 
 // The one-table fixture open in front: layout "Contacts", record 1 (Ada).

@@ -6,6 +6,8 @@
 #include "host/Fixtures.h"
 #include "tests/support/TestEnv.h"
 
+using namespace zqvhost;
+
 namespace {
 
 std::string NewPath(const std::string& name) { return zqvtest::MakeTempDir(name) + "/" + name + ".zqvdb"; }

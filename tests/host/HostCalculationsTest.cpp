@@ -9,6 +9,8 @@
 #include "host/OpenFiles.h"
 #include "tests/support/TestEnv.h"
 
+using namespace zqvhost;
+
 namespace {
 
 // The calculations, character for character as the plug-in writes them before

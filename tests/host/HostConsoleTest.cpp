@@ -5,6 +5,8 @@
 #include "host/HostConsole.h"
 #include "tests/support/TestEnv.h"
 
+using namespace zqvhost;
+
 namespace {
 
 int RunConsole(const std::vector<std::string>& args, const std::string& input, std::string* out, std::string* err) {

@@ -3,11 +3,13 @@
 #include <cmath>
 
 #include "host/HostCalc.h"
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
 #include "host/HostValue.h"
 #include "host/SqlValue.h"
 #include "sdk/FMXText.h"
 #include "tests/support/TestEnv.h"
+
+using namespace zqvhost;
 
 TEST(HostValue, TextFormsOfEveryType) {
   struct Case {
@@ -146,7 +148,7 @@ TEST(HostValue, DecimalNumbersBeyondTheRangeOfADouble) {
 
 // The host and the SDK layer read a malformed text as the same characters, so
 // that Length() in a calculation counts what the plug-in receives.
-TEST(HostText, DecodesUtf8AsTheSdkLayerDoes) {
+TEST(HostTextCase, DecodesUtf8AsTheSdkLayerDoes) {
   const std::string cases[] = {"plain", "a\xC3(b", "\xC0\xAFx\xE2\x82", "\xED\xA0\x80z", "\xF4\x90\x80\x80",
                                "\xF0\x9F\x98", "\xF0\x9F\x98\x80\xFF", "\xE0\x80\xAF\xC2"};
   for (const std::string& bytes : cases) {
@@ -160,7 +162,7 @@ TEST(HostText, DecodesUtf8AsTheSdkLayerDoes) {
   EXPECT_EQ("a\xF0\x9F\x98\x80\xEF\xBF\xBD", HostUtf16ToUtf8(u"a\U0001F600\xD800"));
 }
 
-TEST(HostText, CaseAndCharactersBeyondAscii) {
+TEST(HostTextCase, CaseAndCharactersBeyondAscii) {
   EXPECT_EQ("ÉTÉ ŁÓDŹ ΣΑ", HostUpper("été łódź σα"));
   EXPECT_EQ("straße ab", HostLower("STRAßE AB"));
   EXPECT_EQ(0, HostCompareText("Ärger", "äRGER"));

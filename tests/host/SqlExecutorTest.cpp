@@ -6,9 +6,11 @@
 #include <string>
 
 #include "host/Fixtures.h"
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
 #include "host/SqlExecutor.h"
 #include "tests/support/TestEnv.h"
+
+using namespace zqvhost;
 
 namespace {
 
@@ -25,9 +27,10 @@ class SqlExecutorTest : public ::testing::Test {
   void Open(enumFixture fixture) {
     static int count = 0;
     const std::string path = zqvtest::MakeTempDir("sql") + "/file" + std::to_string(++count) + ".zqv";
+    m_sql.reset();  // before the file it works on
     const std::string error = CreateFixture(fixture, path, &m_file);
     ASSERT_EQ(error, "");
-    m_sql = &m_file->Sql();
+    m_sql = std::make_unique<clsSqlExecutor>(*m_file);
     // A fixed clock, so that the auto-entered modification time stamps are known.
     m_sql->Pipeline().SetClock([]() { return clsHostValue::Text("2024-06-15 14:05:09").ConvertTo(kValueTimestamp); });
   }
@@ -53,7 +56,7 @@ class SqlExecutorTest : public ::testing::Test {
   }
 
   std::unique_ptr<clsDatabaseFile> m_file;
-  clsSqlExecutor* m_sql = nullptr;
+  std::unique_ptr<clsSqlExecutor> m_sql;  // after the file: ends before the connection closes
 };
 
 // The plug-in's tables, created as the plug-in creates them.

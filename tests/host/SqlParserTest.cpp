@@ -7,6 +7,8 @@
 
 #include "host/SqlParser.h"
 
+using namespace zqvhost;
+
 namespace {
 
 std::string Show(const stcSqlSelect& s);

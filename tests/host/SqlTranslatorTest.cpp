@@ -7,6 +7,8 @@
 #include "host/SqlLexer.h"
 #include "host/SqlTranslator.h"
 
+using namespace zqvhost;
+
 namespace {
 
 class clsOneTable : public XSqlSchema {

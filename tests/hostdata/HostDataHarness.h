@@ -21,6 +21,8 @@
 
 namespace hostdatatest {
 
+using namespace zqvhost;
+
 // UTF-8 as the host writes it (a surrogate pair as one four-byte character).
 inline std::string U8(const UniString& text) {
   fmx::Text host;

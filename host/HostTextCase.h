@@ -1,8 +1,13 @@
-// Text helpers of the emulated host. Host texts are UTF-8 inside the host; the
-// calculation functions count characters (code points), not bytes.
+// The host's own texts and their letter case: names compared without regard to
+// case, upper and lower case of letters, case-blind comparison, and the
+// conversions between UTF-8 (how the host keeps its texts) and code points or
+// UTF-16 (the calculation functions count characters, not bytes). Not to be
+// confused with core/HostText.h, the plug-in's side of fmx::Text.
 #pragma once
 
 #include <string>
+
+namespace zqvhost {
 
 // ASCII letters in upper case, every other byte unchanged: how the host compares
 // table, field and layout names.
@@ -32,3 +37,5 @@ int HostCompareText(const std::string& a, const std::string& b);
 // that stands between the values of a list.
 extern const char* const kHostPilcrow;
 constexpr char kHostReturn = '\r';
+
+}  // namespace zqvhost

@@ -1,6 +1,8 @@
-#include "host/HostText.h"
+#include "host/HostTextCase.h"
 
 #include "sdk/FMXText.h"
+
+namespace zqvhost {
 
 const char* const kHostPilcrow = "\xC2\xB6";
 
@@ -140,3 +142,5 @@ int HostCompareText(const std::string& a, const std::string& b) {
   if (x.size() == y.size()) return 0;
   return x.size() < y.size() ? -1 : 1;
 }
+
+}  // namespace zqvhost

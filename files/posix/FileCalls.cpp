@@ -72,6 +72,11 @@ int Link(const std::string& from, const std::string& to) {
   return link(from.c_str(), to.c_str());
 }
 
+int Access(const std::string& path, int mode) {
+  if (const int err = Injected(fcAccess, path)) return Fail(err);
+  return faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS);
+}
+
 ssize_t ReadAt(int fd, void* dest, size_t count, off_t offset, const std::string& path) {
   if (const int err = Injected(fcRead, path)) return Fail(err);
   size_t done = 0;

@@ -31,6 +31,7 @@ enum enumFileCall {
   fcTruncate,
   fcSync,
   fcLink,
+  fcAccess,
 };
 
 // Answers 0 to let the call run, or the errno with which it fails instead.
@@ -52,6 +53,9 @@ int Rename(const std::string& from, const std::string& to);
 int RenameNoReplace(const std::string& from, const std::string& to);
 // Makes a hard link; never over an existing entry (EEXIST).
 int Link(const std::string& from, const std::string& to);
+// Whether the effective user may access the file as `mode` asks (R_OK, W_OK,
+// X_OK), as faccessat with AT_EACCESS answers.
+int Access(const std::string& path, int mode);
 // Reads or writes up to count bytes at an offset; a short count only at the
 // end of the file (read) or after a failure (write, with errno set and the
 // bytes written so far answered when there were any).

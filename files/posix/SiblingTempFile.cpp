@@ -57,7 +57,7 @@ bool XSiblingTempFile::Create(XFileSpec& target, UniString* error, bool followLi
   const bool targetExists = isLink && !followLink ? false : stat(native.c_str(), &st) == 0;
   // A file its user may not write stays as it is, as it would when written
   // in place.
-  if (targetExists && faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) {
+  if (targetExists && FileCalls::Access(native, W_OK) != 0) {
     *error = UniString("Could not open file") + CodeText(LastErrorCode());
     return false;
   }

@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "tests/support/ShowUniString.h"
 
 namespace {
 
-std::string Utf8(const UniString& text) {
-  return std::string(text.GetAnsiString(1).c_str());
-}
+using zqvtest::Utf8;
 
 // The text of a captured line after its time stamp and blank.
 std::string Body(const UniString& line) {

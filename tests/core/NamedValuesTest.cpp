@@ -21,15 +21,15 @@ UniStringList Items(std::initializer_list<const char*> items) {
 
 TEST(NamedValues, DuplicateNamesActOnTheFirst) {
   clsMultiVar set;
-  EXPECT_EQ("", S(set.AddStringVar("a", "1", false)));
-  EXPECT_EQ("", S(set.AddStringVar("a", "2", false)));
+  EXPECT_EQ("", Utf8(set.AddStringVar("a", "1", false)));
+  EXPECT_EQ("", Utf8(set.AddStringVar("a", "2", false)));
   EXPECT_EQ(2u, set.Count());
 
   clsMultiVar::iterator found = set.end();
   ASSERT_TRUE(set.GetVar(" A ", found));
   EXPECT_EQ(set.begin(), found);
 
-  EXPECT_EQ("", S(set.SetStringVar("  a  ", "x")));
+  EXPECT_EQ("", Utf8(set.SetStringVar("  a  ", "x")));
   EXPECT_EQ("a:1:x | a:1:2", Describe(set));
   set.RemoveVar("A");
   EXPECT_EQ("a:1:2", Describe(set));
@@ -45,7 +45,7 @@ TEST(NamedValues, SettingChangesTypeInPlaceOrAppends) {
   set.AddStringVar("first", "f", false);
   set.AddStringVar("COUNT", "many", false);
   set.AddStringVar("last", "l", false);
-  EXPECT_EQ("", S(set.SetIntegerVar("Count", 5)));
+  EXPECT_EQ("", Utf8(set.SetIntegerVar("Count", 5)));
   EXPECT_EQ("first:1:f | Count:2:5 | last:1:l", Describe(set));
 
   clsMultiVar other;
@@ -68,7 +68,7 @@ TEST(NamedValues, SettingChangesTypeInPlaceOrAppends) {
   };
   for (const auto& set_ : setters) {
     clsMultiVar target;
-    EXPECT_EQ("Variable Name was blank.", S(set_(target)));
+    EXPECT_EQ("Variable Name was blank.", Utf8(set_(target)));
     EXPECT_TRUE(target.IsEmpty());
   }
 }
@@ -85,10 +85,10 @@ TEST(NamedValues, QuoteRuleAndNumberTexts) {
   };
   for (const Case& c : cases) {
     clsMultiVar set;
-    EXPECT_EQ("", S(set.AddStringVar("v", c.value, false)));
-    EXPECT_EQ(c.stored, S(set.begin()->GetStringValue())) << c.value;
+    EXPECT_EQ("", Utf8(set.AddStringVar("v", c.value, false)));
+    EXPECT_EQ(c.stored, Utf8(set.begin()->GetStringValue())) << c.value;
     set.SetStringVar("v", c.value);
-    EXPECT_EQ(c.stored, S(set.begin()->GetStringValue())) << c.value;
+    EXPECT_EQ(c.stored, Utf8(set.begin()->GetStringValue())) << c.value;
   }
 
   clsMultiVar set;
@@ -105,37 +105,37 @@ TEST(NamedValues, NameChecks) {
   for (const char* name : {"a;b", "a$", "'a", "a\"", "{a", "a}"}) {
     clsMultiVar set;
     EXPECT_EQ(std::string("Invalid Variable Name: ") + name + kInvalidTail,
-              S(set.AddStringVar(name, "x", false)));
+              Utf8(set.AddStringVar(name, "x", false)));
     EXPECT_TRUE(set.IsEmpty());
-    EXPECT_EQ("", S(set.AddStringVar(name, "x", true)));  // skip-name-check adds it
+    EXPECT_EQ("", Utf8(set.AddStringVar(name, "x", true)));  // skip-name-check adds it
     EXPECT_EQ(1u, set.Count());
   }
   clsMultiVar set;
-  EXPECT_EQ("", S(set.AddStringVar(" a b ", "x", false)));  // inner blanks are allowed
-  EXPECT_EQ("a b", S(set.begin()->GetName()));
-  EXPECT_EQ("Duplicate Variable Name: A B ", S(set.CheckVarName("A B ", true)));
-  EXPECT_EQ("", S(set.CheckVarName("A B ", false)));
-  EXPECT_EQ("", S(set.CheckVarName("", true)));
+  EXPECT_EQ("", Utf8(set.AddStringVar(" a b ", "x", false)));  // inner blanks are allowed
+  EXPECT_EQ("a b", Utf8(set.begin()->GetName()));
+  EXPECT_EQ("Duplicate Variable Name: A B ", Utf8(set.CheckVarName("A B ", true)));
+  EXPECT_EQ("", Utf8(set.CheckVarName("A B ", false)));
+  EXPECT_EQ("", Utf8(set.CheckVarName("", true)));
   // Adding does not look for duplicates.
-  EXPECT_EQ("", S(set.AddIntegerVar("a b", 1L, false)));
+  EXPECT_EQ("", Utf8(set.AddIntegerVar("a b", 1L, false)));
 
   clsSingleVar loose;
   loose.SetName(" bad;name ");
-  EXPECT_EQ(std::string("Invalid Variable Name: bad;name") + kInvalidTail, S(set.AddVar(&loose, false)));
-  EXPECT_EQ("Variable Value is NULL.", S(set.AddVar(static_cast<const clsSingleVar*>(nullptr), false)));
-  EXPECT_EQ("", S(set.AddVar(&loose, true)));
-  EXPECT_EQ(" bad;name ", S(std::prev(set.end())->GetName()));  // the name as stored
+  EXPECT_EQ(std::string("Invalid Variable Name: bad;name") + kInvalidTail, Utf8(set.AddVar(&loose, false)));
+  EXPECT_EQ("Variable Value is NULL.", Utf8(set.AddVar(static_cast<const clsSingleVar*>(nullptr), false)));
+  EXPECT_EQ("", Utf8(set.AddVar(&loose, true)));
+  EXPECT_EQ(" bad;name ", Utf8(std::prev(set.end())->GetName()));  // the name as stored
 }
 
 TEST(NamedValues, RenameAndRemove) {
   clsMultiVar set;
   set.AddStringVar("abc", "1", false);
   set.AddStringVar("", "unnamed", false);
-  EXPECT_EQ("There is already a variable named ABC.", S(set.RenameVar("abc", "ABC", true)));
-  EXPECT_EQ("abc", S(set.begin()->GetName()));
-  EXPECT_EQ("", S(set.RenameVar("abc", " ABC ", false)));
-  EXPECT_EQ("ABC", S(set.begin()->GetName()));
-  EXPECT_EQ("A variable named nope was not found.", S(set.RenameVar("nope", "x", true)));
+  EXPECT_EQ("There is already a variable named ABC.", Utf8(set.RenameVar("abc", "ABC", true)));
+  EXPECT_EQ("abc", Utf8(set.begin()->GetName()));
+  EXPECT_EQ("", Utf8(set.RenameVar("abc", " ABC ", false)));
+  EXPECT_EQ("ABC", Utf8(set.begin()->GetName()));
+  EXPECT_EQ("A variable named nope was not found.", Utf8(set.RenameVar("nope", "x", true)));
 
   set.RemoveVar("   ");
   EXPECT_EQ(2u, set.Count());
@@ -147,10 +147,10 @@ TEST(NamedValues, RenameAndRemove) {
 
 TEST(NamedValues, NullArraysAndListsAndHandOver) {
   clsMultiVar set;
-  EXPECT_EQ("", S(set.AddArrayVar("a", static_cast<clsMultiVar*>(nullptr), false, false)));
-  EXPECT_EQ("", S(set.AddListVar("b", static_cast<UniStringList*>(nullptr), false, true)));
+  EXPECT_EQ("", Utf8(set.AddArrayVar("a", static_cast<clsMultiVar*>(nullptr), false, false)));
+  EXPECT_EQ("", Utf8(set.AddListVar("b", static_cast<UniStringList*>(nullptr), false, true)));
   EXPECT_TRUE(set.IsEmpty());
-  EXPECT_EQ("", S(set.AddListVar("c", static_cast<UniStringList*>(nullptr), false, false)));
+  EXPECT_EQ("", Utf8(set.AddListVar("c", static_cast<UniStringList*>(nullptr), false, false)));
   ASSERT_EQ(1u, set.Count());
   ASSERT_NE(nullptr, set.begin()->GetListValue());
   EXPECT_EQ(0u, set.begin()->GetListValue()->Count());
@@ -173,14 +173,14 @@ TEST(NamedValues, NullArraysAndListsAndHandOver) {
   set.AddArrayVar("copy", &source, false, false);
   ASSERT_TRUE(set.GetVar("copy", it));
   EXPECT_NE(&source, it->GetArrayValue());
-  EXPECT_EQ("{y=2}", S(it->GetValue_AsString()));
+  EXPECT_EQ("{y=2}", Utf8(it->GetValue_AsString()));
 
   // A list variable that holds no list, or one empty item, is empty.
   clsMultiVar lists;
-  EXPECT_EQ("", S(lists.SetListVar("n", nullptr, true)));
+  EXPECT_EQ("", Utf8(lists.SetListVar("n", nullptr, true)));
   EXPECT_EQ(pvtList, lists.begin()->GetType());
   EXPECT_EQ(nullptr, lists.begin()->GetListValue());
-  EXPECT_EQ("", S(lists.begin()->GetValue_AsString()));
+  EXPECT_EQ("", Utf8(lists.begin()->GetValue_AsString()));
   EXPECT_TRUE(lists.begin()->IsEmpty());
   lists.AddListVar("e", new UniStringList(Items({""})), false, true);
   EXPECT_TRUE(std::next(lists.begin())->IsEmpty());
@@ -195,7 +195,7 @@ TEST(NamedValues, DetachingAList) {
   ASSERT_TRUE(detached);
   EXPECT_EQ(2u, detached->Count());
   EXPECT_EQ(pvtEmpty, variable.GetType());
-  EXPECT_EQ("v", S(variable.GetName()));
+  EXPECT_EQ("v", Utf8(variable.GetName()));
   EXPECT_EQ(nullptr, variable.GetListValue(true));
 }
 
@@ -205,11 +205,11 @@ TEST(NamedValues, SettingAVariablesOwnListKeepsIt) {
   clsMultiVar::iterator it = set.begin();
   UniStringList* own = it->GetListValue();
 
-  EXPECT_EQ("", S(set.SetListVar("L", own, true)));
+  EXPECT_EQ("", Utf8(set.SetListVar("L", own, true)));
   EXPECT_EQ(own, set.begin()->GetListValue());
   EXPECT_EQ("L:6:a\\rb", Describe(set));
 
-  EXPECT_EQ("", S(set.SetListVar("l", own, false)));
+  EXPECT_EQ("", Utf8(set.SetListVar("l", own, false)));
   EXPECT_EQ("l:6:a\\rb", Describe(set));
 
   clsSingleVar variable;
@@ -218,7 +218,7 @@ TEST(NamedValues, SettingAVariablesOwnListKeepsIt) {
   variable.SetListValue(mine, true);
   EXPECT_EQ(mine, variable.GetListValue());
   variable.SetListValue(mine, false);
-  EXPECT_EQ("x", S(variable.GetValue_AsString()));
+  EXPECT_EQ("x", Utf8(variable.GetValue_AsString()));
 }
 
 TEST(NamedValues, SetListVarForms) {
@@ -244,8 +244,8 @@ TEST(NamedValues, CopiesAreDeep) {
   clsSingleVar copy(*set.begin());
   copy.GetArrayValue()->RemoveVar("x");
   copy.GetArrayValue()->begin()->GetListValue()->Add("r");
-  EXPECT_EQ("{x=1; l=p\rq}", S(set.begin()->GetValue_AsString()));
-  EXPECT_EQ("{l=p\rq\rr}", S(copy.GetValue_AsString()));
+  EXPECT_EQ("{x=1; l=p\rq}", Utf8(set.begin()->GetValue_AsString()));
+  EXPECT_EQ("{l=p\rq\rr}", Utf8(copy.GetValue_AsString()));
 
   clsMultiVar assigned;
   assigned.AddStringVar("old", "gone", false);
@@ -258,8 +258,8 @@ TEST(NamedValues, CopiesAreDeep) {
   // A variable assigned an element of its own array.
   clsSingleVar nested = *set.begin();
   nested = *nested.GetArrayValue()->begin();
-  EXPECT_EQ("x:2:1", S(nested.GetName()) + ":" + std::to_string(nested.GetType()) + ":" +
-                         S(nested.GetValue_AsString()));
+  EXPECT_EQ("x:2:1", Utf8(nested.GetName()) + ":" + std::to_string(nested.GetType()) + ":" +
+                         Utf8(nested.GetValue_AsString()));
   // A set assigned the array of its own first element.
   clsMultiVar outer = set;
   outer = *outer.begin()->GetArrayValue();
@@ -276,11 +276,11 @@ TEST(NamedValues, ClearKeepsTheDateTimeAndEmptinessByType) {
   variable.Clear(false);
   EXPECT_EQ(pvtEmpty, variable.GetType());
   EXPECT_EQ(1000UL, variable.GetDateTimeValue().GetAsSeconds());
-  EXPECT_EQ("n", S(variable.GetName()));
+  EXPECT_EQ("n", Utf8(variable.GetName()));
   variable.SetDateTimeValue(nullptr);  // keeps the field
   EXPECT_EQ(1000UL, variable.GetDateTimeValue().GetAsSeconds());
   variable.Clear(true);
-  EXPECT_EQ("", S(variable.GetName()));
+  EXPECT_EQ("", Utf8(variable.GetName()));
   EXPECT_EQ(clsDateTime().GetAsSeconds(), clsSingleVar().GetDateTimeValue().GetAsSeconds());
 
   struct Case {

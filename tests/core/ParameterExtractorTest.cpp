@@ -90,7 +90,7 @@ TEST_F(ParameterExtractor, AcceptanceMatrix) {
       SCOPED_TRACE("wanted " + std::to_string(wanted) + ", host type " + std::to_string(host));
       EXPECT_EQ(accepted, expected != '-');
       if (expected == '-') {
-        EXPECT_EQ(S(out.GetStringValue()), "unchanged");
+        EXPECT_EQ(Utf8(out.GetStringValue()), "unchanged");
         EXPECT_EQ(out.GetType(), pvtString);
       } else {
         EXPECT_EQ(out.GetType(), expected - '0');
@@ -113,25 +113,25 @@ TEST_F(ParameterExtractor, ConvertedValues) {
   ASSERT_TRUE(PE().Extract(number, &out, petFloat));
   EXPECT_DOUBLE_EQ(out.GetFloatValue(), 2.7);
   ASSERT_TRUE(PE().Extract(number, &out, petText));
-  EXPECT_EQ(S(out.GetStringValue()), "2.7");
+  EXPECT_EQ(Utf8(out.GetStringValue()), "2.7");
   ASSERT_TRUE(PE().Extract(NumberValue(-3.9), &out, petInteger));
   EXPECT_EQ(out.GetIntegerValue(), -3);
 
   fmx::Data date;
   date.SetAsDate(HostDate(2010, 5, 3));
   ASSERT_TRUE(PE().Extract(date, &out, petText));
-  EXPECT_EQ(S(out.GetStringValue()), "5/3/2010");  // the host's text form
+  EXPECT_EQ(Utf8(out.GetStringValue()), "5/3/2010");  // the host's text form
 
   ASSERT_TRUE(PE().Extract(TextValue("a\rb\r"), &out, petList));
   ASSERT_NE(out.GetListValue(), nullptr);
   ASSERT_EQ(out.GetListValue()->Count(), 3u);
-  EXPECT_EQ(S(out.GetListValue()->At(1)), "b");
+  EXPECT_EQ(Utf8(out.GetListValue()->At(1)), "b");
 
   ASSERT_TRUE(PE().Extract(TextValue("  yes "), &out, petBoolean));
   EXPECT_EQ(out.GetIntegerValue(), 1);
   out.SetStringValue(UniString("unchanged"));
   EXPECT_FALSE(PE().Extract(TextValue("maybe"), &out, petBoolean));
-  EXPECT_EQ(S(out.GetStringValue()), "unchanged");
+  EXPECT_EQ(Utf8(out.GetStringValue()), "unchanged");
 }
 
 TEST_F(ParameterExtractor, DatesAndTimesTakeTheMissingPartFromNow) {
@@ -178,11 +178,11 @@ TEST_F(ParameterExtractor, ExtractTextEndsAtAZeroUnitAndReusesItsBuffer) {
   fmx::Text text;
   const fmx::unichar16 units[] = {'a', 'b', 0, 'c'};
   text.AssignUnicode(units, 4);
-  EXPECT_EQ(S(PE().ExtractText(text)), "ab");
-  EXPECT_EQ(S(PE().ExtractText(HostText("a much longer text than before"))),
+  EXPECT_EQ(Utf8(PE().ExtractText(text)), "ab");
+  EXPECT_EQ(Utf8(PE().ExtractText(HostText("a much longer text than before"))),
             "a much longer text than before");
-  EXPECT_EQ(S(PE().ExtractText(HostText("x"))), "x");
-  EXPECT_EQ(S(PE().ExtractText(fmx::Text())), "");
+  EXPECT_EQ(Utf8(PE().ExtractText(HostText("x"))), "x");
+  EXPECT_EQ(Utf8(PE().ExtractText(fmx::Text())), "");
 }
 
 TEST(ParseBooleanParameter, Texts) {
@@ -235,7 +235,7 @@ class ParameterExtractorLog : public ParameterExtractor {
   }
   std::string Logged() const {
     std::string all;
-    for (const UniString& line : m_sink.Lines()) all += S(line) + "\n";
+    for (const UniString& line : m_sink.Lines()) all += Utf8(line) + "\n";
     return all;
   }
   XDebugCaptureSink m_sink;
@@ -264,7 +264,7 @@ TEST_F(ParameterExtractorLog, FullLevelLineShowsTypesAndTheStartOfTheValue) {
 TEST_F(ParameterExtractorLog, SecretValuesNeverReachTheLog) {
   clsSingleVar out;
   ASSERT_TRUE(PE().Extract(TextValue("hunter2-secret"), &out, petText, true));
-  EXPECT_EQ(S(out.GetStringValue()), "hunter2-secret");
+  EXPECT_EQ(Utf8(out.GetStringValue()), "hunter2-secret");
   const std::string logged = Logged();
   EXPECT_EQ(logged.find("hunter2"), std::string::npos) << logged;
   EXPECT_NE(logged.find("ParamExtractor: Wanted Text    ; Got Text     ; Hidden text of 14 units"),

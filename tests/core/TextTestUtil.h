@@ -1,10 +1,11 @@
-// Helpers of the core tests: UniStrings from u"" literals, readable printing.
+// Helpers of the core tests: UniStrings from u"" literals and their units
+// (ShowUniString.h shows them in failure messages).
 #pragma once
 
-#include <ostream>
 #include <string>
 
 #include "core/UniString.h"
+#include "tests/support/ShowUniString.h"
 
 // The UniString of a UTF-16 literal (may hold any unit but 0).
 inline UniString U(std::u16string const& text) {
@@ -17,20 +18,3 @@ inline std::u16string Units(UniString const& text) {
   for (int i = 0; i < text.Length(); ++i) result += static_cast<char16_t>(text.GetBytes()[i]);
   return result;
 }
-
-// gtest prints UniStrings as ASCII with \uXXXX escapes.
-inline void PrintTo(UniString const& text, std::ostream* os) {
-  *os << '"';
-  static const char hex[] = "0123456789ABCDEF";
-  for (int i = 0; i < text.Length(); ++i) {
-    const unsigned u = text.GetBytes()[i];
-    if (u >= 32 && u < 127) {
-      *os << static_cast<char>(u);
-    } else {
-      *os << "\\u" << hex[(u >> 12) & 15] << hex[(u >> 8) & 15] << hex[(u >> 4) & 15] << hex[u & 15];
-    }
-  }
-  *os << '"';
-}
-
-inline void PrintTo(AnsiString const& text, std::ostream* os) { *os << '"' << text.c_str() << '"'; }

@@ -60,7 +60,7 @@ Maker Empty() {
 // "type:text form", line breaks shown as \r.
 std::string Show(const clsSingleVar& v) {
   std::string text;
-  for (char c : S(v.GetValue_AsString())) text += c == '\r' ? std::string("\\r") : std::string(1, c);
+  for (char c : Utf8(v.GetValue_AsString())) text += c == '\r' ? std::string("\\r") : std::string(1, c);
   return std::to_string(v.GetType()) + ":" + text;
 }
 
@@ -187,7 +187,7 @@ TEST(ValueCoercion, ConversionInPlace) {
     const std::string before = Show(v);
     v.CoerceVarType(cases[i].to);
     EXPECT_EQ(cases[i].result, Show(v)) << "case " << i << " from " << before;
-    EXPECT_EQ("keep", S(v.GetName()));
+    EXPECT_EQ("keep", Utf8(v.GetName()));
   }
 }
 
@@ -211,7 +211,7 @@ TEST(ValueCoercion, DifferentItemsBecomeDifferentShapes) {
   ASSERT_EQ(1u, list.GetArrayValue()->Count());
   const clsSingleVar& element = *list.GetArrayValue()->begin();
   EXPECT_EQ(pvtList, element.GetType());
-  EXPECT_EQ("", S(element.GetName()));
+  EXPECT_EQ("", Utf8(element.GetName()));
   EXPECT_EQ(items, element.GetListValue());
   EXPECT_EQ(3u, element.GetListValue()->Count());
 
@@ -228,10 +228,10 @@ TEST(ValueCoercion, DifferentItemsBecomeDifferentShapes) {
 TEST(ValueCoercion, ByNameOnASet) {
   clsMultiVar set;
   set.AddStringVar("n", "42", false);
-  EXPECT_EQ("", S(set.CoerceVarType(" N ", pvtInteger)));
+  EXPECT_EQ("", Utf8(set.CoerceVarType(" N ", pvtInteger)));
   EXPECT_EQ(42, set.begin()->GetIntegerValue());
-  EXPECT_EQ("Could not find a variable named Missing", S(set.CoerceVarType("Missing", pvtString)));
-  EXPECT_EQ("You must specify the name of the variable to coerce.", S(set.CoerceVarType("  ", pvtString)));
+  EXPECT_EQ("Could not find a variable named Missing", Utf8(set.CoerceVarType("Missing", pvtString)));
+  EXPECT_EQ("You must specify the name of the variable to coerce.", Utf8(set.CoerceVarType("  ", pvtString)));
 }
 
 std::vector<std::string> Dump(const std::function<void()>& write) {
@@ -244,7 +244,7 @@ std::vector<std::string> Dump(const std::function<void()>& write) {
   g_intDebugLevel = level;
   ShutdownDebug();
   std::vector<std::string> lines;
-  for (const UniString& line : sink.Lines()) lines.push_back(S(line).substr(15));  // after "HH:MM:SS Full: "
+  for (const UniString& line : sink.Lines()) lines.push_back(Utf8(line).substr(15));  // after "HH:MM:SS Full: "
   return lines;
 }
 

@@ -121,7 +121,7 @@ TEST(ValueSyntax, ReadingTable) {
     SCOPED_TRACE(label);
     clsMultiVar set;
     UniStringList lines = Lines(c.lines);
-    const std::string error = S(set.ParseVariables(&lines, c.mode.add, c.mode.commas, c.mode.lineEnds));
+    const std::string error = Utf8(set.ParseVariables(&lines, c.mode.add, c.mode.commas, c.mode.lineEnds));
     EXPECT_EQ(c.error, error);
     EXPECT_EQ(c.variables, Describe(set));
   }
@@ -129,63 +129,63 @@ TEST(ValueSyntax, ReadingTable) {
 
 TEST(ValueSyntax, EmptyInputsAndTheTextForm) {
   clsMultiVar set;
-  EXPECT_EQ("", S(set.ParseVariables(static_cast<const UniStringList*>(nullptr), true, false, true)));
+  EXPECT_EQ("", Utf8(set.ParseVariables(static_cast<const UniStringList*>(nullptr), true, false, true)));
   UniStringList none;
-  EXPECT_EQ("", S(set.ParseVariables(&none, true, false, true)));
+  EXPECT_EQ("", Utf8(set.ParseVariables(&none, true, false, true)));
   UniStringList oneEmpty = Lines({""});
-  EXPECT_EQ("", S(set.ParseVariables(&oneEmpty, true, false, true)));
+  EXPECT_EQ("", Utf8(set.ParseVariables(&oneEmpty, true, false, true)));
   EXPECT_TRUE(set.IsEmpty());
 
   // The text form is one line: its line breaks are ordinary characters.
-  EXPECT_EQ("", S(set.ParseVariables(UniString("a=1;b=x\ry"), true, false, true)));
+  EXPECT_EQ("", Utf8(set.ParseVariables(UniString("a=1;b=x\ry"), true, false, true)));
   EXPECT_EQ("a:2:1 | b:6:x\\ry", Describe(set));
 }
 
 TEST(ValueSyntax, SingleValues) {
   clsMultiVar set;
-  EXPECT_EQ("", S(set.SetVar("a", "  ")));
+  EXPECT_EQ("", Utf8(set.SetVar("a", "  ")));
   EXPECT_TRUE(set.IsEmpty());
-  EXPECT_EQ("", S(set.AddVar("a", "  ", false)));
+  EXPECT_EQ("", Utf8(set.AddVar("a", "  ", false)));
   EXPECT_EQ("a:1:", Describe(set));
   set.Clear();
 
   EXPECT_EQ("Ending Quote Not Found or Not Matched for String Variable named a.",
-            S(set.AddVar("a", "'abc", false)));
+            Utf8(set.AddVar("a", "'abc", false)));
   EXPECT_EQ("Ending Quote Not Found or Not Matched for String Variable named a.",
-            S(set.SetVar("a", "\"abc'")));
-  EXPECT_EQ("Closing Curly Bracket Not Found for Array Variable named a.", S(set.AddVar("a", "{abc", false)));
+            Utf8(set.SetVar("a", "\"abc'")));
+  EXPECT_EQ("Closing Curly Bracket Not Found for Array Variable named a.", Utf8(set.AddVar("a", "{abc", false)));
   EXPECT_EQ("Start and End Curly Brackets not found for Array Variable named a.",
-            S(set.AddArrayVar("a", UniString("abc"), false)));
+            Utf8(set.AddArrayVar("a", UniString("abc"), false)));
   EXPECT_EQ("Start and End Curly Brackets not found for Array Variable.",
-            S(set.AddArrayVar("", UniString("abc}"), false)));
+            Utf8(set.AddArrayVar("", UniString("abc}"), false)));
   EXPECT_EQ("Start and End Curly Brackets not found for Array Variable named a.",
-            S(set.SetArrayVar("a", "abc")));
+            Utf8(set.SetArrayVar("a", "abc")));
   EXPECT_TRUE(set.IsEmpty());
 
-  EXPECT_EQ("", S(set.AddVar("n", " 12 ", false)));
-  EXPECT_EQ("", S(set.AddVar("l", "x\ny", false)));
-  EXPECT_EQ("", S(set.AddArrayVar("e", UniString(""), false)));
-  EXPECT_EQ("", S(set.SetVar("'q'", " raw ")));
+  EXPECT_EQ("", Utf8(set.AddVar("n", " 12 ", false)));
+  EXPECT_EQ("", Utf8(set.AddVar("l", "x\ny", false)));
+  EXPECT_EQ("", Utf8(set.AddArrayVar("e", UniString(""), false)));
+  EXPECT_EQ("", Utf8(set.SetVar("'q'", " raw ")));
   EXPECT_EQ("n:2:12 | l:6:x\\ry | e:5: | 'q':4:raw", Describe(set));
   clsMultiVar::iterator it;
   ASSERT_TRUE(set.GetVar("e", it));
   EXPECT_EQ(nullptr, it->GetArrayValue());
 
   // An empty value keeps the type of an existing variable.
-  EXPECT_EQ("", S(set.SetVar("n", "")));
-  EXPECT_EQ("", S(set.SetVar("l", " ")));
+  EXPECT_EQ("", Utf8(set.SetVar("n", "")));
+  EXPECT_EQ("", Utf8(set.SetVar("l", " ")));
   EXPECT_EQ("n:2:0 | l:6: | e:5: | 'q':4:raw", Describe(set));
 
   // Setting an array reads into it in place.
   set.Clear();
   set.AddStringVar("first", "f", false);
-  EXPECT_EQ("", S(set.SetArrayVar("arr", "{a=1}")));
-  EXPECT_EQ("", S(set.SetArrayVar("first", "{ b = 2 ; c = 'x' }")));
-  EXPECT_EQ("", S(set.SetArrayVar("arr", "")));
+  EXPECT_EQ("", Utf8(set.SetArrayVar("arr", "{a=1}")));
+  EXPECT_EQ("", Utf8(set.SetArrayVar("first", "{ b = 2 ; c = 'x' }")));
+  EXPECT_EQ("", Utf8(set.SetArrayVar("arr", "")));
   EXPECT_EQ("first:5:{b=2; c=x} | arr:5:", Describe(set));
-  EXPECT_EQ("Ending Quote not Found for Variable named d.", S(set.SetArrayVar("arr", "{c=1; d='x}")));
+  EXPECT_EQ("Ending Quote not Found for Variable named d.", Utf8(set.SetArrayVar("arr", "{c=1; d='x}")));
   EXPECT_EQ("first:5:{b=2; c=x} | arr:5:{c=1}", Describe(set));
-  EXPECT_EQ("Ending Quote not Found for Variable named d.", S(set.SetArrayVar("new", "{c=1; d='x}")));
+  EXPECT_EQ("Ending Quote not Found for Variable named d.", Utf8(set.SetArrayVar("new", "{c=1; d='x}")));
   EXPECT_FALSE(set.HasVar("new"));
   EXPECT_FALSE(set.IsVarDelim('x', UniString(";,")));
   EXPECT_TRUE(set.IsVarDelim(',', UniString(";,")));
@@ -212,14 +212,14 @@ TEST(ValueSyntax, Writing) {
   const std::vector<std::string> quoted{
       "Name=\"Jo \\\"B\\\"\"", "Count=5",       "Ratio=1.5000", "'Total'=5",
       "Arr={x=1; y=t}",        "Empty=",        "\"bare\"",     "Odd=\"a\\\\b\\;c\\,d\"",
-      "When=" + S(UniString(when.GetAsString()))};
+      "When=" + Utf8(UniString(when.GetAsString()))};
   ASSERT_EQ(quoted.size(), lines.Count());
-  for (unsigned int i = 0; i < lines.Count(); ++i) EXPECT_EQ(quoted[i], S(lines.At(i)));
+  for (unsigned int i = 0; i < lines.Count(); ++i) EXPECT_EQ(quoted[i], Utf8(lines.At(i)));
 
   set.GetVarsAsList(&lines, false, false);
-  EXPECT_EQ("Name=Jo \"B\"", S(lines.At(0)));
-  EXPECT_EQ("List=a\rb", S(lines.At(6)));
-  EXPECT_EQ("bare", S(lines.At(7)));
+  EXPECT_EQ("Name=Jo \"B\"", Utf8(lines.At(0)));
+  EXPECT_EQ("List=a\rb", Utf8(lines.At(6)));
+  EXPECT_EQ("bare", Utf8(lines.At(7)));
   set.GetVarsAsList(nullptr, true, true);  // nothing happens
 
   // What the preferences store writes it reads back; an empty array comes back
@@ -227,10 +227,10 @@ TEST(ValueSyntax, Writing) {
   // array with the blank that ended its line.
   set.GetVarsAsList(&lines, true, true);
   clsMultiVar back;
-  EXPECT_EQ("", S(back.ParseVariables(&lines, true, false, true)));
+  EXPECT_EQ("", Utf8(back.ParseVariables(&lines, true, false, true)));
   EXPECT_EQ(
       "Name:1:Jo \"B\" | Count:2:5 | Ratio:3:1.5000 | 'Total':4:5 | Arr:5:{x=1; y=t } | Empty:1: | "
-      ":1:bare | Odd:1:a\\b;c,d | When:1:" + S(UniString(when.GetAsString())),
+      ":1:bare | Odd:1:a\\b;c,d | When:1:" + Utf8(UniString(when.GetAsString())),
       Describe(back));
 }
 
@@ -269,7 +269,7 @@ TEST(ValueSyntax, TextsRoundTrip) {
     for (const stcMode& mode : {kPrefs, kCommas}) {
       clsMultiVar back;
       const UniString error = back.ParseVariables(&lines, mode.add, mode.commas, mode.lineEnds);
-      ASSERT_EQ("", S(error)) << Describe(set);
+      ASSERT_EQ("", Utf8(error)) << Describe(set);
       ASSERT_EQ(set.Count(), back.Count());
       auto b = back.begin();
       for (const clsSingleVar& v : set) {

@@ -1,12 +1,13 @@
-// Helpers of the named-value tests: UTF-8 views of strings and a one-line
-// description of a set of variables.
+// Helpers of the named-value tests: a one-line description of a set of
+// variables (strings show through ShowUniString.h).
 #pragma once
 
 #include <string>
 
 #include "core/NamedValues.h"
+#include "tests/support/ShowUniString.h"
 
-inline std::string S(const UniString& text) { return text.GetAnsiString(1).c_str(); }
+using zqvtest::Utf8;
 
 // "name:type:text form" per variable, joined by " | "; line breaks in values
 // show as "\r" and "\n".
@@ -14,10 +15,10 @@ inline std::string Describe(const clsMultiVar& set) {
   std::string out;
   for (const clsSingleVar& variable : set) {
     if (!out.empty()) out += " | ";
-    std::string value = S(variable.GetValue_AsString());
+    std::string value = Utf8(variable.GetValue_AsString());
     std::string shown;
     for (char c : value) shown += c == '\r' ? std::string("\\r") : c == '\n' ? std::string("\\n") : std::string(1, c);
-    out += S(variable.GetName()) + ":" + std::to_string(variable.GetType()) + ":" + shown;
+    out += Utf8(variable.GetName()) + ":" + std::to_string(variable.GetType()) + ":" + shown;
   }
   return out;
 }

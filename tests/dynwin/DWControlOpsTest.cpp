@@ -6,6 +6,7 @@
 
 #include "core/DebugLog.h"
 #include "tests/dynwin/WindowTestUtil.h"
+#include "tests/support/ScopedDebugLevel.h"
 
 namespace {
 
@@ -81,10 +82,10 @@ TEST_F(ControlOps, ValueSideEffectsOfCombosListsAndRadioControllers) {
   XDWMemWindow& mem = Show();
   // An editable box shows the chosen item, or nothing; its own text stays.
   window.UpdateControlValue(320, 2);
-  EXPECT_EQ(Str(Native(320).ustrText), "z");
+  EXPECT_EQ(Utf8(Native(320).ustrText), "z");
   window.UpdateControlValue(320, -5);
-  EXPECT_EQ(Str(Native(320).ustrText), "");
-  EXPECT_EQ(Str(Obj(320).ustrCaption), "typed");
+  EXPECT_EQ(Utf8(Native(320).ustrText), "");
+  EXPECT_EQ(Utf8(Obj(320).ustrCaption), "typed");
 
   // A list box scrolls its item into view (shown sorted: a, b, c) and keeps its
   // selection.
@@ -165,24 +166,24 @@ TEST_F(ControlOps, MissingNativeControlKeepsWhatWasStoredBeforeIt) {
   EXPECT_EQ(Obj(321).pItems->Count(), 2u);
   window.UpdateEditText(420, UniString("a\rb"));
   EXPECT_EQ(Items(Obj(420).pItems.get()), (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(Str(window.GetEditText(420)), "");
+  EXPECT_EQ(Utf8(window.GetEditText(420)), "");
 }
 
 TEST_F(ControlOps, ButtonAndLabelTextsChangeOnlyWhenDifferent) {
   XDWMemWindow& mem = Show();
   ASSERT_EQ(mem.SetText(380, UniString("native")), kDWDone);
   window.UpdateButtonText(380, UniString("Go"));  // the caption it has: untouched
-  EXPECT_EQ(Str(Native(380).ustrText), "native");
+  EXPECT_EQ(Utf8(Native(380).ustrText), "native");
   window.UpdateButtonText(380, UniString("Stop"));
-  EXPECT_EQ(Str(Native(380).ustrText), "Stop");
-  EXPECT_EQ(Str(Obj(380).ustrCaption), "Stop");
+  EXPECT_EQ(Utf8(Native(380).ustrText), "Stop");
+  EXPECT_EQ(Utf8(Obj(380).ustrCaption), "Stop");
 
   window.UpdateLabel(390, UniString("new label"));
-  EXPECT_EQ(Str(Native(390).ustrText), "new label");
+  EXPECT_EQ(Utf8(Native(390).ustrText), "new label");
   window.UpdateLabel(380, UniString("not a label"));
   window.UpdateButtonText(390, UniString("not a button"));
-  EXPECT_EQ(Str(Obj(380).ustrCaption), "Stop");
-  EXPECT_EQ(Str(Obj(390).ustrCaption), "new label");
+  EXPECT_EQ(Utf8(Obj(380).ustrCaption), "Stop");
+  EXPECT_EQ(Utf8(Obj(390).ustrCaption), "new label");
 }
 
 TEST_F(ControlOps, EnableDisableActOnChangeAndFocusMoves) {
@@ -210,16 +211,16 @@ TEST_F(ControlOps, PopUpTextChoosesAnItemOrAddsItToObjectAndControlAlike) {
   window.UpdateComboBoxText(321, UniString("apple"));
   EXPECT_EQ(Obj(321).intValue, 0);
   EXPECT_EQ(Native(321).intValue, 0);
-  EXPECT_EQ(Str(Obj(321).ustrCaption), "APPLE");
+  EXPECT_EQ(Utf8(Obj(321).ustrCaption), "APPLE");
 
   window.UpdateComboBoxText(321, UniString("Plum"));
   EXPECT_EQ(Items(Obj(321).pItems.get()), (std::vector<std::string>{"APPLE", "Pear", "Plum"}));
   EXPECT_EQ(Texts(Native(321).vecItems), (std::vector<std::string>{"APPLE", "Pear", "Plum"}));
   EXPECT_EQ(Native(321).intValue, 2);
-  EXPECT_EQ(Str(window.GetComboBoxText(321)), "Plum");
+  EXPECT_EQ(Utf8(window.GetComboBoxText(321)), "Plum");
   window.MyClose();
   EXPECT_EQ(Obj(321).intValue, 2);
-  EXPECT_EQ(Str(Obj(321).ustrCaption), "Plum");
+  EXPECT_EQ(Utf8(Obj(321).ustrCaption), "Plum");
 
   // A control that cannot take the new item leaves both lists as they were.
   window.MyShow();
@@ -230,40 +231,40 @@ TEST_F(ControlOps, PopUpTextChoosesAnItemOrAddsItToObjectAndControlAlike) {
   EXPECT_EQ(Native(321).intValue, -1);
 
   ASSERT_TRUE(mem.ChooseComboItem(321, 1));
-  EXPECT_EQ(Str(window.GetComboBoxText(321)), "Pear");
-  EXPECT_EQ(Str(Obj(321).ustrCaption), "Pear");
+  EXPECT_EQ(Utf8(window.GetComboBoxText(321)), "Pear");
+  EXPECT_EQ(Utf8(Obj(321).ustrCaption), "Pear");
 }
 
 TEST_F(ControlOps, EditableComboTextGoesBothWays) {
   XDWMemWindow& mem = Show();
   window.UpdateComboBoxText(320, UniString("free"));
-  EXPECT_EQ(Str(Obj(320).ustrCaption), "free");
-  EXPECT_EQ(Str(Native(320).ustrText), "free");
+  EXPECT_EQ(Utf8(Obj(320).ustrCaption), "free");
+  EXPECT_EQ(Utf8(Native(320).ustrText), "free");
   ASSERT_TRUE(mem.Type(320, UniString("!")));
-  EXPECT_EQ(Str(window.GetComboBoxText(320)), "free!");
-  EXPECT_EQ(Str(Obj(320).ustrCaption), "free!");
-  EXPECT_EQ(Str(window.GetComboBoxText(330)), "");
+  EXPECT_EQ(Utf8(window.GetComboBoxText(320)), "free!");
+  EXPECT_EQ(Utf8(Obj(320).ustrCaption), "free!");
+  EXPECT_EQ(Utf8(window.GetComboBoxText(330)), "");
 }
 
 TEST_F(ControlOps, SingleLineEditTextAndInsertion) {
   XDWMemWindow& mem = Show();
   ASSERT_TRUE(mem.SelectText(400, 2, 4));
   window.InsertEditText(400, UniString("X"));
-  EXPECT_EQ(Str(Obj(400).ustrCaption), "abXef");
-  EXPECT_EQ(Str(Native(400).ustrText), "abXef");
+  EXPECT_EQ(Utf8(Obj(400).ustrCaption), "abXef");
+  EXPECT_EQ(Utf8(Native(400).ustrText), "abXef");
   EXPECT_EQ(Native(400).intSelStart, 3);
   EXPECT_EQ(Native(400).intSelEnd, 3);
 
   ASSERT_TRUE(mem.Paste(410, UniString("!")));
-  EXPECT_EQ(Str(window.GetEditText(410)), "!secret");
-  EXPECT_EQ(Str(Obj(410).ustrCaption), "!secret");
+  EXPECT_EQ(Utf8(window.GetEditText(410)), "!secret");
+  EXPECT_EQ(Utf8(Obj(410).ustrCaption), "!secret");
   window.UpdateEditText(400, UniString("set"));
-  EXPECT_EQ(Str(Native(400).ustrText), "set");
+  EXPECT_EQ(Utf8(Native(400).ustrText), "set");
 
   // A text that cannot be read leaves the object as it was.
   backEnd.Failures().setFailRead.insert(400);
-  EXPECT_EQ(Str(window.GetEditText(400)), "");
-  EXPECT_EQ(Str(Obj(400).ustrCaption), "set");
+  EXPECT_EQ(Utf8(window.GetEditText(400)), "");
+  EXPECT_EQ(Utf8(Obj(400).ustrCaption), "set");
 }
 
 TEST_F(ControlOps, MultiLineEditKeepsItsTextAsLines) {
@@ -303,14 +304,13 @@ TEST_F(ControlOps, MultiLineEditKeepsItsTextAsLines) {
 
   window.ClearMultiLineEdit(420);
   EXPECT_EQ(Obj(420).pItems->Count(), 0u);
-  EXPECT_EQ(Str(Native(420).ustrText), "");
+  EXPECT_EQ(Utf8(Native(420).ustrText), "");
 }
 
 TEST_F(ControlOps, FailedMultiLineWritesAreLogged) {
   ShutdownDebug();
   InitDebug();
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlError;
+  zqvtest::ScopedDebugLevel debugLevel(dlError);
   XDebugCaptureSink sink;
   Show();
   Obj(420).ustrCaption = UniString("Notes");
@@ -320,7 +320,7 @@ TEST_F(ControlOps, FailedMultiLineWritesAreLogged) {
   window.ClearMultiLineEdit(420);
   std::vector<std::string> lines;
   for (const UniString& line : sink.Lines()) {
-    const std::string text = Str(line);
+    const std::string text = Utf8(line);
     const auto at = text.find("Could not");
     if (at != std::string::npos) lines.push_back(text.substr(at));
   }
@@ -330,7 +330,6 @@ TEST_F(ControlOps, FailedMultiLineWritesAreLogged) {
                        "Could not Clear Text Data of TXN Object for MultiLine Edit Control: 420; Notes; -2"}));
   // The update still moved the selection to the start.
   EXPECT_EQ(Native(420).intSelStart, 0);
-  g_intDebugLevel = level;
   ShutdownDebug();
 }
 

@@ -15,7 +15,7 @@
 #include "tests/dynwin/DialogTestUtil.h"
 
 using dialogtest::Recorder;
-using dialogtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -137,7 +137,7 @@ const stcCase kCases[] = {
      nullptr,
      [](XDWScript& s) { s.SelectText(10, 0, 0).Type(10, UniString("x")).Click(3); },
      {"Key 10 120 0", "EditChange 10", "Button 3"},
-     [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(10).ustrCaption), "xone"); }},
+     [](Dispatch& t) { EXPECT_EQ(Utf8(t.Obj(10).ustrCaption), "xone"); }},
     {"Return presses the default button after the edit's change",
      nullptr,
      [](XDWScript& s) { s.Type(10, UniString("x")).Key(10, kDWKeyReturn); },
@@ -147,7 +147,7 @@ const stcCase kCases[] = {
      nullptr,
      [](XDWScript& s) { s.SelectText(14, 0, 0).Type(14, UniString("y")).Key(14, kDWKeyEscape); },
      {"Key 14 121 0", "Key 14 27 0", "EditChange 14", "Button 2 closes"},
-     [](Dispatch& t) { EXPECT_EQ(Text(t.Obj(14).ustrCaption), "ypw"); }},
+     [](Dispatch& t) { EXPECT_EQ(Utf8(t.Obj(14).ustrCaption), "ypw"); }},
     {"leaving unchanged edits raises no change",
      nullptr,
      [](XDWScript& s) { s.Focus(10).Focus(11).Focus(14).Click(3); },
@@ -160,8 +160,8 @@ const stcCase kCases[] = {
      [](Dispatch& t) {
        ASSERT_NE(t.Obj(11).pItems, nullptr);
        EXPECT_EQ(t.Obj(11).pItems->Count(), 2u);
-       EXPECT_EQ(Text(t.Obj(11).pItems->At(0)), "x");
-       EXPECT_EQ(Text(t.Obj(11).pItems->At(1)), "l1");
+       EXPECT_EQ(Utf8(t.Obj(11).pItems->At(0)), "x");
+       EXPECT_EQ(Utf8(t.Obj(11).pItems->At(1)), "l1");
      }},
     {"Tab in a single-line edit moves the focus without a key event",
      nullptr,
@@ -169,7 +169,7 @@ const stcCase kCases[] = {
      {},
      [](Dispatch& t) {
        EXPECT_EQ(t.Native().FocusedID(), 11);
-       EXPECT_EQ(Text(t.Native().Control(10)->ustrText), "one");
+       EXPECT_EQ(Utf8(t.Native().Control(10)->ustrText), "one");
      }},
     {"Shift-Tab in a multi-line edit moves the focus back without a key event",
      nullptr,
@@ -177,7 +177,7 @@ const stcCase kCases[] = {
      {},
      [](Dispatch& t) {
        EXPECT_EQ(t.Native().FocusedID(), 10);
-       EXPECT_EQ(Text(t.Native().Control(11)->ustrText), "l1");
+       EXPECT_EQ(Utf8(t.Native().Control(11)->ustrText), "l1");
      }},
     {"Tab goes into a single-line edit that takes tabs, the caret after it",
      nullptr,
@@ -185,7 +185,7 @@ const stcCase kCases[] = {
      {"Key 12 97 0", "Key 12 98 0", "Key 12 9 0"},
      [](Dispatch& t) {
        const stcDWMemControl& edit = *t.Native().Control(12);
-       EXPECT_EQ(Text(edit.ustrText), "a\tb");
+       EXPECT_EQ(Utf8(edit.ustrText), "a\tb");
        EXPECT_EQ(edit.intSelStart, 2);
        EXPECT_EQ(edit.intSelEnd, 2);
        EXPECT_EQ(t.Native().FocusedID(), 12);
@@ -194,12 +194,12 @@ const stcCase kCases[] = {
      nullptr,
      [](XDWScript& s) { s.Type(13, UniString(kDWKeyTab)); },
      {"Key 13 9 0"},
-     [](Dispatch& t) { EXPECT_EQ(Text(t.Native().Control(13)->ustrText), "\t"); }},
+     [](Dispatch& t) { EXPECT_EQ(Utf8(t.Native().Control(13)->ustrText), "\t"); }},
     {"a key the dialog refuses never reaches the edit",
      [](Recorder& r) { r.refusedKey = 'z'; },
      [](XDWScript& s) { s.Type(10, UniString("z")).Focus(14); },
      {"Key 10 122 0"},
-     [](Dispatch& t) { EXPECT_EQ(Text(t.Native().Control(10)->ustrText), "one"); }},
+     [](Dispatch& t) { EXPECT_EQ(Utf8(t.Native().Control(10)->ustrText), "one"); }},
     {"modifiers reach the dialog as Shift 1, Option 2, Control 4, Command 8",
      nullptr,
      [](XDWScript& s) {
@@ -241,14 +241,14 @@ const stcCase kCases[] = {
      {"Combo 40"},
      [](Dispatch& t) {
        EXPECT_EQ(t.Obj(40).intValue, 2);
-       EXPECT_EQ(Text(t.Obj(40).ustrCaption), "blue");
+       EXPECT_EQ(Utf8(t.Obj(40).ustrCaption), "blue");
      }},
     {"an editable combo box reports a typed text when left, once",
      nullptr,
      [](XDWScript& s) { s.Type(41, UniString("ga")).Focus(10).Focus(41).Focus(10); },
      {"Combo 41"},
      [](Dispatch& t) {
-       EXPECT_EQ(Text(t.Obj(41).ustrCaption), "ga");
+       EXPECT_EQ(Utf8(t.Obj(41).ustrCaption), "ga");
        EXPECT_EQ(t.Obj(41).intValue, -1);
      }},
     {"an editable combo box reports a chosen item at once, and not again when left",
@@ -256,7 +256,7 @@ const stcCase kCases[] = {
      [](XDWScript& s) { s.Focus(41).ChooseCombo(41, 1).Focus(10); },
      {"Combo 41"},
      [](Dispatch& t) {
-       EXPECT_EQ(Text(t.Obj(41).ustrCaption), "beta");
+       EXPECT_EQ(Utf8(t.Obj(41).ustrCaption), "beta");
        EXPECT_EQ(t.Obj(41).intValue, 1);
      }},
     {"a hyperlink opens its text",
@@ -320,7 +320,7 @@ TEST_F(Dispatch, WithoutAnEventsObjectTheWindowStillStoresAndCloses) {
   window.MyShow();
   Play(XDWScript("no events").Click(20).SelectText(10, 0, 0).Type(10, UniString("z")).Click(1));
   EXPECT_EQ(Obj(20).intValue, 1);
-  EXPECT_EQ(Text(Obj(10).ustrCaption), "zone");
+  EXPECT_EQ(Utf8(Obj(10).ustrCaption), "zone");
   EXPECT_FALSE(window.IsShown());
 }
 
@@ -378,7 +378,7 @@ std::vector<std::string> MenuTexts(clsDynamicWindow& window, long id) {
   if (!found) return texts;
   for (unsigned int p = 1; p <= menu->pNativeMenu->Count(); ++p) {
     const stcDWNativeMenuEntry& entry = menu->pNativeMenu->Entry(p);
-    texts.push_back(entry.bolSeparator ? "-" : Text(entry.ustrText));
+    texts.push_back(entry.bolSeparator ? "-" : Utf8(entry.ustrText));
   }
   return texts;
 }

@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "dynwin/DWLayout.h"
 #include "dynwin/DWMetrics.h"
+#include "tests/support/ScopedDebugLevel.h"
 
 namespace {
 
@@ -357,7 +358,7 @@ TEST_F(MacLayout, PictureFailuresAreLogged) {
       {DWPIC_Silent, nullptr},
   };
   ShutdownDebug();
-  g_intDebugLevel = dlError;
+  zqvtest::ScopedDebugLevel debugLevel(dlError);
   InitDebug();
   XDebugCaptureSink sink;
   for (const Case& c : cases) {
@@ -384,7 +385,6 @@ TEST_F(MacLayout, PictureFailuresAreLogged) {
     EXPECT_EQ(line.SubString(blank + 1, -1), UniString(c.line));
   }
   ShutdownDebug();
-  g_intDebugLevel = dlNone;
 }
 
 // Two pages of different sizes: both take the larger size; the pages sit at the

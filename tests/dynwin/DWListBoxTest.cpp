@@ -27,14 +27,14 @@ class ListBox : public WindowTest {
 TEST_F(ListBox, SortedListShowsUnitOrderWhilePositionsStayItemPositions) {
   XDWMemWindow& user = Show();
   EXPECT_EQ(Texts(Native(301).vecItems), (std::vector<std::string>{"B", "a", "b"}));
-  EXPECT_EQ(Str(window.GetListBoxItemText(301, 0)), "b");
-  EXPECT_EQ(Str(window.GetListBoxItemText(301, 2)), "a");
-  EXPECT_EQ(Str(window.GetListBoxItemText(301, 3)), "");
+  EXPECT_EQ(Utf8(window.GetListBoxItemText(301, 0)), "b");
+  EXPECT_EQ(Utf8(window.GetListBoxItemText(301, 2)), "a");
+  EXPECT_EQ(Utf8(window.GetListBoxItemText(301, 3)), "");
 
   ASSERT_TRUE(user.SelectRows(301, {0}));
   EXPECT_EQ(events.log, (std::vector<std::string>{"ListBoxChange 301 1"}));
   EXPECT_EQ(window.GetListBoxSelection(301, -1), 1);
-  EXPECT_EQ(Str(window.GetListBoxSelectedItemText(301)), "B");
+  EXPECT_EQ(Utf8(window.GetListBoxSelectedItemText(301)), "B");
 
   // Unit order, not collation: upper case before lower case, a prefix first, and
   // a letter beyond ASCII after every ASCII one. A new item keeps the selection
@@ -49,7 +49,7 @@ TEST_F(ListBox, SortedListShowsUnitOrderWhilePositionsStayItemPositions) {
   EXPECT_EQ(Texts(rows), (std::vector<std::string>{"B", "Z", "a", "ab", "b"}));
   EXPECT_EQ(Native(301).vecSelectedRows, (std::vector<int>{0}));
   EXPECT_EQ(window.AddListBoxItem(301, UniString("A")), 6);
-  EXPECT_EQ(Str(Native(301).vecItems[0]), "A");
+  EXPECT_EQ(Utf8(Native(301).vecItems[0]), "A");
   EXPECT_EQ(window.GetListBoxSelection(301, -1), 1);
   EXPECT_EQ(Native(301).vecSelectedRows, (std::vector<int>{1}));
 }
@@ -140,7 +140,7 @@ TEST_F(ListBox, UpdatingTheSelectedItemResortsAndKeepsTheSelection) {
   EXPECT_EQ(window.GetListBoxSelection(301, -1), 0);
 
   window.UpdateListBoxSelectedItemText(300, UniString("nothing selected"));
-  EXPECT_EQ(Str(Obj(300).pItems->At(0)), "i0");
+  EXPECT_EQ(Utf8(Obj(300).pItems->At(0)), "i0");
 }
 
 TEST_F(ListBox, DoubleClickReportsTheItemAndWhetherSeveralAreSelected) {

@@ -70,7 +70,7 @@ TEST_F(MemBackEnd, TypedKeysAreOfferedFirstAndThenDoWhatAToolkitDoes) {
   XDWMemWindow& user = Show();
   window.refused = {'b'};
   ASSERT_TRUE(user.Type(300, UniString("abc\t"), 0));
-  EXPECT_EQ(Str(user.Control(300)->ustrText), "ac");
+  EXPECT_EQ(Utf8(user.Control(300)->ustrText), "ac");
   EXPECT_EQ(window.facts, (std::vector<std::string>{"key 300 97 0", "key 300 98 0", "key 300 99 0", "key 300 9 0",
                                                     "focus left 300"}));
   EXPECT_EQ(user.FocusedID(), 301);  // Tab moved on
@@ -90,7 +90,7 @@ TEST_F(MemBackEnd, TypedKeysAreOfferedFirstAndThenDoWhatAToolkitDoes) {
   // A read-only edit is offered the keys but keeps its text and takes no paste.
   window.facts.clear();
   ASSERT_TRUE(user.Type(302, UniString("z")));
-  EXPECT_EQ(Str(user.Control(302)->ustrText), "fixed");
+  EXPECT_EQ(Utf8(user.Control(302)->ustrText), "fixed");
   EXPECT_FALSE(user.Paste(302, UniString("z")));
 
   // An editable combo box takes keys without offering them; its choice follows.
@@ -140,7 +140,7 @@ TEST_F(MemBackEnd, WindowLevelActionsResizeCloseChooseAndPopUp) {
   EXPECT_FALSE(fixed.ResizeContent(900, 900));
   ASSERT_TRUE(fixed.RequestClose());
   ASSERT_TRUE(fixed.ChooseComboItem(330, 0));
-  EXPECT_EQ(Str(fixed.Control(330)->ustrText), "x");
+  EXPECT_EQ(Utf8(fixed.Control(330)->ustrText), "x");
   ASSERT_TRUE(fixed.ContextClick(300, 5, 6));
   EXPECT_EQ(window.facts, (std::vector<std::string>{"close", "combo 330", "context 300 5,6"}));
 

@@ -68,15 +68,15 @@ TEST_F(SaveValues, ClosingAModalWindowReadsEveryInputControlBack) {
   });
   window.MyShow();
 
-  EXPECT_EQ(Str(Obj(300).ustrCaption), "start and more");
-  EXPECT_EQ(Str(Obj(301).ustrCaption), "pass word");
+  EXPECT_EQ(Utf8(Obj(300).ustrCaption), "start and more");
+  EXPECT_EQ(Utf8(Obj(301).ustrCaption), "pass word");
   ASSERT_NE(Obj(302).pItems, nullptr);
   EXPECT_EQ(Obj(302).pItems->Count(), 0u);
   EXPECT_EQ(Items(Obj(303).pItems.get()), (std::vector<std::string>{"l1", "l2", "l3"}));
-  EXPECT_EQ(Str(Obj(304).ustrCaption), "no control");
+  EXPECT_EQ(Utf8(Obj(304).ustrCaption), "no control");
   EXPECT_EQ(Obj(310).intValue, 2);
-  EXPECT_EQ(Str(Obj(310).ustrCaption), "c");
-  EXPECT_EQ(Str(Obj(311).ustrCaption), "no match");
+  EXPECT_EQ(Utf8(Obj(310).ustrCaption), "c");
+  EXPECT_EQ(Utf8(Obj(311).ustrCaption), "no match");
   EXPECT_EQ(Obj(311).intValue, -1);
   EXPECT_EQ(Obj(320).intValue, -1);  // nothing selected
   EXPECT_EQ(Obj(321).intValue, 1);
@@ -85,11 +85,11 @@ TEST_F(SaveValues, ClosingAModalWindowReadsEveryInputControlBack) {
   EXPECT_EQ(Obj(342).intValue, -1);  // unreadable: kept
   EXPECT_EQ(Obj(350).intValue, 1);
   EXPECT_EQ(Obj(360).intValue, 30);
-  EXPECT_EQ(Str(Obj(370).ustrCaption), "label");  // labels carry no input
+  EXPECT_EQ(Utf8(Obj(370).ustrCaption), "label");  // labels carry no input
   EXPECT_EQ(Obj(380).intValue, 10);
   // The dialog's own layout is never written.
   bool found = false;
-  EXPECT_EQ(Str(layout.FindControlWithID(300, found)->ustrCaption), "start");
+  EXPECT_EQ(Utf8(layout.FindControlWithID(300, found)->ustrCaption), "start");
 }
 
 TEST_F(SaveValues, AnEditableComboOnAnItemSavesItsIndexAndAPopUpWithoutChoiceItsText) {
@@ -101,10 +101,10 @@ TEST_F(SaveValues, AnEditableComboOnAnItemSavesItsIndexAndAPopUpWithoutChoiceIts
     window.MyClose();
   });
   window.MyShow();
-  EXPECT_EQ(Str(Obj(311).ustrCaption), "y");
+  EXPECT_EQ(Utf8(Obj(311).ustrCaption), "y");
   EXPECT_EQ(Obj(311).intValue, 1);
   EXPECT_EQ(Obj(310).intValue, -1);
-  EXPECT_EQ(Str(Obj(310).ustrCaption), "kept");
+  EXPECT_EQ(Utf8(Obj(310).ustrCaption), "kept");
 }
 
 }  // namespace

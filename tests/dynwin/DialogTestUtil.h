@@ -9,10 +9,11 @@
 #include "core/UniString.h"
 #include "dynwin/DWEvents.h"
 #include "tests/support/DWDialogDriver.h"
+#include "tests/support/ShowUniString.h"
 
 namespace dialogtest {
 
-inline std::string Text(const UniString& text) { return DWDriverText(text); }
+using zqvtest::Utf8;
 
 // Records every operation raised, one line each.
 class Recorder : public clsDWEvents {
@@ -31,7 +32,7 @@ class Recorder : public clsDWEvents {
     if (keepOpenOnCloseBox) *close = false;
   }
   void ContextualMenuClick(long id, const UniString& text, const UniString& value) override {
-    log.push_back("Menu " + std::to_string(id) + " " + Text(text) + " " + Text(value));
+    log.push_back("Menu " + std::to_string(id) + " " + Utf8(text) + " " + Utf8(value));
   }
   void RadioControllerChange(long id) override { log.push_back("RadioController " + std::to_string(id)); }
   void ButtonClick(long id, bool* close) override {
@@ -39,7 +40,7 @@ class Recorder : public clsDWEvents {
     if (buttonClose >= 0) *close = buttonClose == 1;
   }
   void HyperlinkClick(long id, UniString* address) override {
-    log.push_back("Link " + std::to_string(id) + " " + Text(*address));
+    log.push_back("Link " + std::to_string(id) + " " + Utf8(*address));
     if (replaceURL) *address = url;
   }
   void EditChange(long id) override { log.push_back("EditChange " + std::to_string(id)); }
@@ -64,7 +65,7 @@ class LogCapture : public XDebugLogSink {
     SetDebugLogSink(m_pPrevious);
     g_intDebugLevel = m_intLevel;
   }
-  void WriteDebugLine(const UniString& line) override { lines.push_back(Text(line)); }
+  void WriteDebugLine(const UniString& line) override { lines.push_back(Utf8(line)); }
   // Whether a line ends with the text.
   bool Has(const std::string& text) const {
     for (const std::string& line : lines) {

@@ -116,7 +116,7 @@ TEST_F(Window, ControlsAreMadeWithTheirContainersStatesAndStartingContent) {
   EXPECT_FALSE(Native(201).bolInWindow);
   EXPECT_EQ(Native(201).lngContainerID, 200);
   EXPECT_TRUE(Native(211).bolInWindow);
-  EXPECT_EQ(Str(Native(211).ustrHint), "A hint");
+  EXPECT_EQ(Utf8(Native(211).ustrHint), "A hint");
   EXPECT_FALSE(Native(230).bolEnabled);
   EXPECT_FALSE(Native(240).bolVisible);
   EXPECT_EQ(Native(250).intValue, 1);
@@ -170,18 +170,18 @@ TEST_F(Window, ModelessCloseHidesAndSavesAndTheWindowShowsAgain) {
   window.MyShow();  // already shown: nothing
   ASSERT_TRUE(native.SelectText(300, 0, 3));
   ASSERT_TRUE(native.Paste(300, UniString("new")));
-  EXPECT_EQ(Str(Obj(300).ustrCaption), "old");
+  EXPECT_EQ(Utf8(Obj(300).ustrCaption), "old");
 
   window.MyClose();
   EXPECT_FALSE(window.IsShown());
   EXPECT_FALSE(native.IsShown());
-  EXPECT_EQ(Str(Obj(300).ustrCaption), "new");
+  EXPECT_EQ(Utf8(Obj(300).ustrCaption), "new");
   window.MyClose();  // not shown: nothing
 
   window.MyShow();
   EXPECT_TRUE(native.IsShown());
   EXPECT_EQ(XDWMemWindow::Of(window), &native);
-  EXPECT_EQ(Str(Native(300).ustrText), "new");
+  EXPECT_EQ(Utf8(Native(300).ustrText), "new");
 }
 
 TEST_F(Window, ModalShowRunsTheLoopUntilClosedThenHidesAndSaves) {
@@ -199,7 +199,7 @@ TEST_F(Window, ModalShowRunsTheLoopUntilClosedThenHidesAndSaves) {
   EXPECT_EQ(loops, 1);
   EXPECT_FALSE(window.IsShown());
   EXPECT_FALSE(XDWMemWindow::Of(window)->IsShown());
-  EXPECT_EQ(Str(Obj(300).ustrCaption), "typed");
+  EXPECT_EQ(Utf8(Obj(300).ustrCaption), "typed");
   EXPECT_EQ(events.log, (std::vector<std::string>{"WindowShow"}));
   EXPECT_EQ(backEnd.AbandonedModalLoops(), 0);
 
@@ -310,8 +310,8 @@ TEST_F(Window, MovingASliderWritesItsValueIntoTheEditItNames) {
   slider->intMaximum = 50;
   XDWMemWindow& native = Show();
   ASSERT_TRUE(native.MoveSlider(310, 70));
-  EXPECT_EQ(Str(Obj(300).ustrCaption), "50");
-  EXPECT_EQ(Str(Native(300).ustrText), "50");
+  EXPECT_EQ(Utf8(Obj(300).ustrCaption), "50");
+  EXPECT_EQ(Utf8(Native(300).ustrText), "50");
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "tests/dynwin/DialogTestUtil.h"
 
 using dialogtest::LogCapture;
-using dialogtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -70,7 +70,7 @@ void CheckTree(clsDynamicWindow& window, const stcButtonSet& set, bool checkBox)
 
   for (std::size_t i = 0; i < set.vecButtons.size(); ++i) {
     const clsDWLayoutObject& button = Find(window, set.vecButtons[i]);
-    EXPECT_EQ(Text(button.ustrCaption), set.vecCaptions[i]);
+    EXPECT_EQ(Utf8(button.ustrCaption), set.vecCaptions[i]);
     EXPECT_EQ(button.HasFeature(DWFeature::DefaultButton), button.lngID == set.lngDefault) << button.lngID;
     EXPECT_EQ(button.HasFeature(DWFeature::CancelButton), button.lngID == set.lngCancel) << button.lngID;
     EXPECT_TRUE(button.HasFeature(DWFeature::ClosesWindow));
@@ -119,7 +119,7 @@ TEST_F(MessageDialogTest, TheCheckBoxAnswersItsState) {
   };
   for (const stcCase& c : cases) {
     XDWScript script("check box");
-    script.Do([&c](XDWScriptContext& ctx) { EXPECT_EQ(Text(Find(*ctx.Window(), 90).ustrCaption), c.pszShown); });
+    script.Do([&c](XDWScriptContext& ctx) { EXPECT_EQ(Utf8(Find(*ctx.Window(), 90).ustrCaption), c.pszShown); });
     for (int i = 0; i < c.intClicks; ++i) script.Click(90);
     driver.Expect(std::move(script.Click(1)));
     bool doNotShow = !c.bolAnswer;
@@ -143,7 +143,7 @@ TEST_F(MessageDialogTest, TheMessageWrapsAtTheGivenWidth) {
     driver.Expect(XDWScript("width")
                       .Do([&c](XDWScriptContext& ctx) {
                         const clsDWLayoutObject& label = Find(*ctx.Window(), 101);
-                        EXPECT_EQ(Text(label.ustrCaption), c.pszMessage);
+                        EXPECT_EQ(Utf8(label.ustrCaption), c.pszMessage);
                         EXPECT_EQ(label.intMaxWidth, c.intMaxWidth) << c.pszMessage << " " << c.intWidth;
                         EXPECT_EQ(label.intMaxHeight, 0);
                       })
@@ -249,7 +249,7 @@ TEST_F(MessageDialogTest, ADialogAndItsSaveChangesQuestionPlayInOrder) {
   driver.Expect(XDWScript("save").ExpectTitle(UniString("Save Changes?")).Click(kMsgDlgYes));
   editor.Run();
   EXPECT_EQ(editor.vecAnswers, (std::vector<int>{kMsgDlgCancel, kMsgDlgYes}));
-  EXPECT_EQ(Text(editor.ustrSaved), "final draft");
+  EXPECT_EQ(Utf8(editor.ustrSaved), "final draft");
   EXPECT_EQ(driver.ScriptsPlayed(), 3);
 }
 

@@ -10,7 +10,7 @@
 #include "tests/dynwin/DialogTestUtil.h"
 
 using dialogtest::LogCapture;
-using dialogtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -21,7 +21,7 @@ class StatusWindowTest : public DWDialogTest {
     return *XDWMemWindow::Of(*status.GetWindow());
   }
   const stcDWMemControl& Control(long id) { return *Native().Control(id); }
-  std::string Shown(long id) { return Text(Control(id).ustrText); }
+  std::string Shown(long id) { return Utf8(Control(id).ustrText); }
 
   void Update(const char* text, int progress, bool hasText = true, bool hasProgress = true) {
     clsMultiVar values;
@@ -42,7 +42,7 @@ TEST_F(StatusWindowTest, ShowsAFloatingWindowWithoutCloseBoxAndItsStartingTexts)
   const stcDWWindowSpec& spec = Native().Spec();
   EXPECT_EQ(spec.intType, kDWFloatingWindow);
   EXPECT_FALSE(spec.bolCloseBox);
-  EXPECT_EQ(Text(spec.ustrTitle), "ZQV Audit");
+  EXPECT_EQ(Utf8(spec.ustrTitle), "ZQV Audit");
   EXPECT_TRUE(spec.bolResizableH);
   EXPECT_FALSE(spec.bolResizableV);
   EXPECT_TRUE(spec.bolLiveResize);

@@ -13,24 +13,19 @@
 #include "dynwin/mem/DWMemBackEnd.h"
 #include "tests/core/TextTestUtil.h"
 
-// ASCII text of a UniString, for readable expectations.
-inline std::string Str(const UniString& text) {
-  std::string result;
-  for (int i = 0; i < text.Length(); ++i) result += static_cast<char>(text.GetBytes()[i]);
-  return result;
-}
+using zqvtest::Utf8;
 
 inline std::vector<std::string> Items(const UniStringList* list) {
   std::vector<std::string> result;
   if (list) {
-    for (const UniString& item : *list) result.push_back(Str(item));
+    for (const UniString& item : *list) result.push_back(Utf8(item));
   }
   return result;
 }
 
 inline std::vector<std::string> Texts(const std::vector<UniString>& texts) {
   std::vector<std::string> result;
-  for (const UniString& text : texts) result.push_back(Str(text));
+  for (const UniString& text : texts) result.push_back(Utf8(text));
   return result;
 }
 

@@ -19,6 +19,7 @@
 #include "files/posix/FileCalls.h"
 #include "files/posix/PosixPath.h"
 #include "tests/files/LocationTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -206,14 +207,12 @@ TEST_F(OtherDeviceTest, SourceThatCannotBeDeletedStays) {
   ScopedInjector injector([&](FileCalls::enumFileCall call, const std::string& path) {
     return call == FileCalls::fcUnlink && path == from ? EACCES : 0;
   });
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlWarning;
+  zqvtest::ScopedDebugLevel debugLevel(dlWarning);
   InitDebug();
   XDebugCaptureSink sink;
   XFileSpec source = At(P("src"));
   XFileSpec there = At(m_other);
   EXPECT_TRUE(source.XMoveFile(there, UniString("a.txt"), UniString()));
-  g_intDebugLevel = level;
   EXPECT_EQ(Utf8(source.ErrorString()), "");
   ExpectCopyOf(m_other + "/a.txt");
   ExpectCopyOf(from);

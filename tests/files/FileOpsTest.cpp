@@ -8,11 +8,12 @@
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
 #include "tests/files/FileTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
 using zqvtest::AtNative;
-using zqvtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -64,13 +65,13 @@ TEST_F(FileOpsTest, ExistsInEveryState) {
   for (const auto& c : cases) {
     XFileSpec spec = At(c.location);
     EXPECT_EQ(spec.XDirExists(UniString(c.name)), c.dir) << c.location << " " << c.name;
-    EXPECT_EQ(Text(spec.ErrorString()), c.dirError) << c.location << " " << c.name;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.dirError) << c.location << " " << c.name;
     EXPECT_EQ(spec.XFileExists(UniString(c.name)), c.file) << c.location << " " << c.name;
-    EXPECT_EQ(Text(spec.ErrorString()), c.fileError) << c.location << " " << c.name;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.fileError) << c.location << " " << c.name;
   }
   XFileSpec none;
   EXPECT_FALSE(none.XDirExists(UniString()));
-  EXPECT_EQ(Text(none.ErrorString()), "A Path has not been defined.");
+  EXPECT_EQ(Utf8(none.ErrorString()), "A Path has not been defined.");
 }
 
 TEST_F(FileOpsTest, CreateDirInEveryState) {
@@ -99,7 +100,7 @@ TEST_F(FileOpsTest, CreateDirInEveryState) {
   for (const auto& c : cases) {
     XFileSpec spec = At(c.location);
     EXPECT_EQ(spec.XCreateDir(UniString(c.name)), c.answer) << c.location << " " << c.name;
-    EXPECT_EQ(Text(spec.ErrorString()), c.error) << c.location << " " << c.name;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.error) << c.location << " " << c.name;
     if (c.made) {
       EXPECT_TRUE(fs::is_directory(m_dir + c.made)) << c.made;
     }
@@ -111,10 +112,10 @@ TEST_F(FileOpsTest, CreateDirMakesThreeLevelsBelowHome) {
   XFileSpec spec;
   ASSERT_TRUE(spec.Set(UniString("~/level1/level2/level3")));
   EXPECT_TRUE(spec.XCreateDir(UniString()));
-  EXPECT_EQ(Text(spec.ErrorString()), "");
+  EXPECT_EQ(Utf8(spec.ErrorString()), "");
   EXPECT_TRUE(fs::is_directory(std::string(std::getenv("HOME")) + "/level1/level2/level3"));
   EXPECT_FALSE(spec.XCreateDir(UniString()));
-  EXPECT_EQ(Text(spec.ErrorString()), "Folder already exists: level3");
+  EXPECT_EQ(Utf8(spec.ErrorString()), "Folder already exists: level3");
 }
 
 TEST_F(FileOpsTest, CreateFileInEveryState) {
@@ -139,7 +140,7 @@ TEST_F(FileOpsTest, CreateFileInEveryState) {
   for (const auto& c : cases) {
     XFileSpec spec = At(c.location);
     EXPECT_EQ(spec.XCreateFile(UniString(c.name), 0, 0, c.accept), c.answer) << c.location << " " << c.name;
-    EXPECT_EQ(Text(spec.ErrorString()), c.error) << c.location << " " << c.name;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.error) << c.location << " " << c.name;
   }
   // Accepted existing files keep their contents.
   EXPECT_EQ(zqvtest::ReadFileBytes(m_dir + "/folder/file.txt"), "x");
@@ -161,15 +162,15 @@ TEST_F(FileOpsTest, CreationFailuresCarryTheSystemReason) {
   faults.Fail(FileCalls::fcOpen, ENOSPC);
   XFileSpec folder = At("/folder");
   EXPECT_FALSE(folder.XCreateDir(UniString("denied")));
-  EXPECT_EQ(Text(folder.ErrorString()), "Could not create Folder: denied; MacError: -54 (Permission Error)");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "Could not create Folder: denied; MacError: -54 (Permission Error)");
   EXPECT_FALSE(folder.XCreateFile(UniString("full.txt"), 0, 0, true));
-  EXPECT_EQ(Text(folder.ErrorString()), "Could not create File: full.txt; MacError: -34 (Disk Full)");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "Could not create File: full.txt; MacError: -34 (Disk Full)");
   // An entry made by someone else between the test and the creation is never
   // replaced: the creation fails as a duplicate.
   faults.Fail(FileCalls::fcMkdir, EEXIST);
   XFileSpec located = At("/raced");
   EXPECT_FALSE(located.XCreateDir(UniString()));
-  EXPECT_EQ(Text(located.ErrorString()), "Could not create Folder: raced; MacError: -48 (Duplicate Filename)");
+  EXPECT_EQ(Utf8(located.ErrorString()), "Could not create Folder: raced; MacError: -48 (Duplicate Filename)");
   EXPECT_FALSE(fs::exists(m_dir + "/folder/denied"));
   EXPECT_FALSE(fs::exists(m_dir + "/folder/full.txt"));
 }
@@ -177,22 +178,21 @@ TEST_F(FileOpsTest, CreationFailuresCarryTheSystemReason) {
 TEST_F(FileOpsTest, SelectDirNameStepsIntoExistingFolders) {
   XFileSpec spec = At("/folder");
   EXPECT_TRUE(spec.SelectDirName(UniString("sub")));
-  EXPECT_EQ(Text(spec.GetPath(psPosix, true)), m_dir + "/folder/sub");
+  EXPECT_EQ(Utf8(spec.GetPath(psPosix, true)), m_dir + "/folder/sub");
   EXPECT_FALSE(spec.SelectDirName(UniString("missing")));
-  EXPECT_EQ(Text(spec.ErrorString()), std::string("Folder does not exist: missing") + kNotFound);
-  EXPECT_EQ(Text(spec.GetPath(psPosix, true)), m_dir + "/folder/sub");
+  EXPECT_EQ(Utf8(spec.ErrorString()), std::string("Folder does not exist: missing") + kNotFound);
+  EXPECT_EQ(Utf8(spec.GetPath(psPosix, true)), m_dir + "/folder/sub");
   XFileSpec parent = At("/folder");
   EXPECT_FALSE(parent.SelectDirName(UniString("file.txt")));
   EXPECT_FALSE(parent.SelectDirName(UniString("..")));
   EXPECT_FALSE(parent.SelectDirName(UniString()));
-  EXPECT_EQ(Text(parent.GetPath(psPosix, true)), m_dir + "/folder");
+  EXPECT_EQ(Utf8(parent.GetPath(psPosix, true)), m_dir + "/folder");
   XFileSpec none;
   EXPECT_FALSE(none.SelectDirName(UniString("sub")));
 }
 
 TEST_F(FileOpsTest, TraceLines) {
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlFull;
+  zqvtest::ScopedDebugLevel debugLevel(dlFull);
   InitDebug();
   {
     XDebugCaptureSink sink;
@@ -200,7 +200,7 @@ TEST_F(FileOpsTest, TraceLines) {
     sink.Clear();
     spec.XCreateDir(UniString("traced"));
     std::string all;
-    for (const UniString& line : sink.Lines()) all += Text(line) + "\n";
+    for (const UniString& line : sink.Lines()) all += Utf8(line) + "\n";
     EXPECT_NE(all.find("Full: ==>> XFileSpec::XCreateDir\n"), std::string::npos) << all;
     EXPECT_NE(all.find("Info:  XFileSpec::XCreateDir: Checking " + m_dir + "/folder/traced\n"), std::string::npos)
         << all;
@@ -208,20 +208,19 @@ TEST_F(FileOpsTest, TraceLines) {
     sink.Clear();
     spec.XCreateFile(UniString("traced.txt"), 0, 0, false);
     all.clear();
-    for (const UniString& line : sink.Lines()) all += Text(line) + "\n";
+    for (const UniString& line : sink.Lines()) all += Utf8(line) + "\n";
     // The creation of a file closes at level Error, also after a success.
     EXPECT_NE(all.find("Err :  XFileSpec::XCreateFile: Success\n"), std::string::npos) << all;
     sink.Clear();
     spec.XDirExists(UniString("nothing"));
     all.clear();
-    for (const UniString& line : sink.Lines()) all += Text(line) + "\n";
+    for (const UniString& line : sink.Lines()) all += Utf8(line) + "\n";
     EXPECT_NE(all.find("Info: XFileSpec::XDirExists: Checking " + m_dir + "/folder/nothing\n"), std::string::npos)
         << all;
     EXPECT_NE(all.find(std::string("Err : XFileSpec::XDirExists: Folder does not exist: nothing") + kNotFound),
               std::string::npos)
         << all;
   }
-  g_intDebugLevel = level;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "files/XFileSpec.h"
 #include "files/posix/FileCalls.h"
 #include "files/posix/PosixPath.h"
+#include "tests/support/ShowUniString.h"
 
 namespace zqvtest {
 
@@ -34,8 +35,6 @@ inline std::string ReadFileBytes(const std::string& path) {
 inline void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
-
-inline std::string Text(const UniString& text) { return text.GetAnsiString(1).c_str(); }
 
 // Makes the listed system calls fail with an errno for the scope; with a
 // path, only the calls on that native path; with a count of calls to let

@@ -7,6 +7,7 @@
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
 #include "tests/files/LocationTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 
 using zqvtest::Utf8;
 
@@ -61,8 +62,7 @@ TEST(FileTypeList, KeywordsAndCustomEntries) {
 }
 
 TEST(FileTypeList, OrderIsKeptAndDropsAreTraced) {
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlWarning;
+  zqvtest::ScopedDebugLevel debugLevel(dlWarning);
   InitDebug();
   XDebugCaptureSink sink;
   EXPECT_EQ(Generate({" jpg ", "", "foo", "Text", "html"}),
@@ -75,7 +75,6 @@ TEST(FileTypeList, OrderIsKeptAndDropsAreTraced) {
       << all;
   EXPECT_NE(all.find("XFileSpec::GenerateFileTypeList: Unknown File Type: FOO; discarding"), std::string::npos)
       << all;
-  g_intDebugLevel = level;
 
   XFileSpec::GenerateFileTypeList(nullptr);
   UniStringList empty;

@@ -8,6 +8,7 @@
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
 #include "tests/files/LocationTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -127,8 +128,7 @@ TEST_F(IsValidTest, ProbeRefusesWhatIsNoNativePath) {
 
 TEST_F(IsValidTest, TraceLines) {
   ScopedVolumes volumes(zqvtest::VolumeList{{"Linux HD", "/"}});  // a fixed clock: no volume lines in between
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlInfo;
+  zqvtest::ScopedDebugLevel debugLevel(dlInfo);
   InitDebug();
   {
     XDebugCaptureSink sink;
@@ -144,7 +144,6 @@ TEST_F(IsValidTest, TraceLines) {
     EXPECT_NE(last.find("Res : XFileSpec::IsValid: Parent: Yes; IsDir: No; IsFile: Yes"), std::string::npos)
         << last;
   }
-  g_intDebugLevel = level;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
 #include "tests/files/LocationTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -119,14 +120,12 @@ TEST_F(ListFilesTest, RecursiveNeverFollowsLinks) {
 
 TEST_F(ListFilesTest, EmptyFolderDatesAndCount) {
   const std::string empty = zqvtest::MakeTempDir("list-empty");
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlResult;
+  zqvtest::ScopedDebugLevel debugLevel(dlResult);
   InitDebug();
   XDebugCaptureSink sink;
   XFileSpec spec = At(empty);
   clsMultiVar items;
   ASSERT_TRUE(spec.XListFiles(&items, false, 0x13, psPosix));
-  g_intDebugLevel = level;
   EXPECT_EQ(Names(items), (std::vector<std::string>{".", ".."}));
   clsDateTime y2k;
   y2k.EncodeDateTime(2000, 1, 1, 0, 0, 0);
@@ -171,8 +170,7 @@ TEST_F(ListFilesTest, NamesThatAreNotUtf8AreSkipped) {
   std::ofstream(dir + "/ok.txt") << "";
   std::ofstream(dir + "/\xFF.txt") << "";  // would read as "?.txt" or U+FFFD otherwise
   std::ofstream(dir + "/?.txt") << "";
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlWarning;
+  zqvtest::ScopedDebugLevel debugLevel(dlWarning);
   InitDebug();
   XDebugCaptureSink sink;
   XFileSpec spec = At(dir);
@@ -180,7 +178,6 @@ TEST_F(ListFilesTest, NamesThatAreNotUtf8AreSkipped) {
   ASSERT_TRUE(spec.XListFiles(&items, false, 0, psPosix));
   UniStringList names;
   ASSERT_TRUE(spec.XListFiles(&names, psPosix));
-  g_intDebugLevel = level;
   EXPECT_EQ(Names(items), (std::vector<std::string>{"?.txt", "ok.txt", ".", ".."}));
   ASSERT_EQ(names.Count(), 2u);
   std::string all;

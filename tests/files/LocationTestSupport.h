@@ -10,16 +10,12 @@
 #include "core/UniString.h"
 #include "files/XFileSpec.h"
 #include "files/posix/FilePlatform.h"
+#include "tests/support/ShowUniString.h"
 #include "tests/support/TestEnv.h"
 
 namespace zqvtest {
 
 using VolumeList = std::vector<FilePlatform::stcVolume>;
-
-inline std::string Utf8(const UniString& text) {
-  const AnsiString bytes = text.GetAnsiString(1);
-  return std::string(bytes.c_str(), static_cast<size_t>(bytes.Length()));
-}
 
 // Installs a volume source, a clock and (optionally) a home folder for the
 // scope; counts how often the volume source is asked. Everything is restored

@@ -16,7 +16,7 @@
 
 namespace fs = std::filesystem;
 using zqvtest::ReadFileBytes;
-using zqvtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -52,7 +52,7 @@ class LogFilesTest : public ::testing::Test {
   }
 
   std::string LogAt(const char* place, const UniString& name) const {
-    return m_dir + "/" + place + "/" + Text(name);
+    return m_dir + "/" + place + "/" + Utf8(name);
   }
   void Block(enumLogPlace place, const UniString& name) { fs::create_directories(LogAt(kPlaceNames[place], name)); }
 
@@ -70,7 +70,7 @@ std::string Texts(const std::string& contents) {
 
 TEST_F(LogFilesTest, DebugLogSearchOrder) {
   const UniString name = DebugLogFileName();
-  EXPECT_EQ(Text(name), "ZQV Audit Debug Log.txt");
+  EXPECT_EQ(Utf8(name), "ZQV Audit Debug Log.txt");
   const struct {
     std::set<int> unavailable;
     std::set<int> blocked;
@@ -99,11 +99,11 @@ TEST_F(LogFilesTest, DebugLogSearchOrder) {
       EXPECT_EQ(fs::is_regular_file(path), expected) << line << " " << place;
       if (expected) {
         EXPECT_EQ(Texts(ReadFileBytes(path)), "Err : " + line + "\n");
-        EXPECT_EQ(Text(g_ustrDebugLogFileName), path);
+        EXPECT_EQ(Utf8(g_ustrDebugLogFileName), path);
       }
     }
     if (!c.expected) {
-      EXPECT_EQ(Text(g_ustrDebugLogFileName), "");
+      EXPECT_EQ(Utf8(g_ustrDebugLogFileName), "");
     }
   }
 }
@@ -121,7 +121,7 @@ TEST_F(LogFilesTest, KeptPathAndRecreation) {
   DebugOutput(dlError, "third");
   EXPECT_FALSE(fs::exists(desktop));
   EXPECT_EQ(Texts(ReadFileBytes(plugin)), "Err : third\n");
-  EXPECT_EQ(Text(g_ustrDebugLogFileName), plugin);
+  EXPECT_EQ(Utf8(g_ustrDebugLogFileName), plugin);
   // An existing file in the first place that works is appended to.
   g_ustrDebugLogFileName.Clear();
   DebugOutput(dlError, "fourth");
@@ -144,22 +144,22 @@ TEST_F(LogFilesTest, PlantedLinkIsNotWrittenThrough) {
   fs::create_symlink(m_dir + "/victim", LogAt("desktop", DebugLogFileName()));
   DebugOutput(dlError, "secret");
   EXPECT_EQ(ReadFileBytes(m_dir + "/victim"), "keep");
-  EXPECT_EQ(Text(g_ustrDebugLogFileName), "");
+  EXPECT_EQ(Utf8(g_ustrDebugLogFileName), "");
   fs::create_symlink(m_dir + "/victim", LogAt("desktop", CrashLogFileName()));
   DoCrashLog(UniString("kFMXT_Idle"));
   EXPECT_EQ(ReadFileBytes(m_dir + "/victim"), "keep");
-  EXPECT_EQ(Text(g_ustrCrashLogFileName), "");
+  EXPECT_EQ(Utf8(g_ustrCrashLogFileName), "");
 }
 
 TEST_F(LogFilesTest, CrashRecords) {
-  EXPECT_EQ(Text(CrashLogFileName()), "ZQV Audit Crash Log.txt");
+  EXPECT_EQ(Utf8(CrashLogFileName()), "ZQV Audit Crash Log.txt");
   const std::string desktop = LogAt("desktop", CrashLogFileName());
   const std::regex record(
       "Plugin: ZQV Audit v\\.1\\.0\\.3\nOS: [^\n]*\nDateTimeStamp: \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d\n"
       "CrashingFunction: (\\w+)\n\n\n\n");
   DoCrashLog(UniString("kFMXT_Idle"));
   EXPECT_TRUE(std::regex_match(ReadFileBytes(desktop), record)) << ReadFileBytes(desktop);
-  EXPECT_EQ(Text(g_ustrCrashLogFileName), desktop);
+  EXPECT_EQ(Utf8(g_ustrCrashLogFileName), desktop);
   // The second record goes to the same file through the kept path.
   m_unavailable = {lpDesktop};
   DoCrashLog(UniString("PluginFunctionCallback"));
@@ -173,7 +173,7 @@ TEST_F(LogFilesTest, CrashRecords) {
   DoCrashLog(UniString("kFMXT_Shutdown"));
   g_bolDebugOutputBusy = false;
   EXPECT_EQ(ReadFileBytes(desktop), both);
-  EXPECT_EQ(Text(g_ustrCrashLogFileName), desktop);
+  EXPECT_EQ(Utf8(g_ustrCrashLogFileName), desktop);
 
   // After the file was deleted, the record goes into a new file found afresh;
   // the crash log has no place in the plug-in's folder.
@@ -182,7 +182,7 @@ TEST_F(LogFilesTest, CrashRecords) {
   const std::string root = LogAt("root", CrashLogFileName());
   EXPECT_FALSE(fs::exists(LogAt("plugin", CrashLogFileName())));
   EXPECT_TRUE(std::regex_match(ReadFileBytes(root), record));
-  EXPECT_EQ(Text(g_ustrCrashLogFileName), root);
+  EXPECT_EQ(Utf8(g_ustrCrashLogFileName), root);
 }
 
 TEST_F(LogFilesTest, RealPlacesUnderTheTestHome) {
@@ -197,10 +197,10 @@ TEST_F(LogFilesTest, RealPlacesUnderTheTestHome) {
   // The plug-in's folder in the preferences folder is made when missing.
   XFileSpec folder;
   ASSERT_TRUE(RealResolveLogPlace(lpPreferences, &folder));
-  EXPECT_EQ(Text(folder.GetPath(psPosix, true)), std::string(std::getenv("XDG_CONFIG_HOME")) + "/ZQV/ZQV Audit/1.0");
-  EXPECT_TRUE(fs::is_directory(Text(folder.GetPath(psPosix, true))));
+  EXPECT_EQ(Utf8(folder.GetPath(psPosix, true)), std::string(std::getenv("XDG_CONFIG_HOME")) + "/ZQV/ZQV Audit/1.0");
+  EXPECT_TRUE(fs::is_directory(Utf8(folder.GetPath(psPosix, true))));
   ASSERT_TRUE(RealResolveLogPlace(lpTemporary, &folder));
-  EXPECT_EQ(Text(folder.GetPath(psPosix, true)), std::string(std::getenv("TMPDIR")));
+  EXPECT_EQ(Utf8(folder.GetPath(psPosix, true)), std::string(std::getenv("TMPDIR")));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 
 namespace fs = std::filesystem;
 using zqvtest::AtNative;
-using zqvtest::Text;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -68,9 +68,9 @@ TEST_F(RemoveSizeDateTest, RefusedCases) {
       case kRemoveFile: EXPECT_FALSE(spec.XRemoveFile(name)); break;
       case kRemoveDir: EXPECT_FALSE(spec.XRemoveDir(name)); break;
       case kSize: EXPECT_EQ(spec.XFileSize(name), -1); break;
-      case kDate: EXPECT_EQ(Text(UniString(spec.XGetModDate(name).GetAsString())), "01/01/1970 00:00:00"); break;
+      case kDate: EXPECT_EQ(Utf8(UniString(spec.XGetModDate(name).GetAsString())), "01/01/1970 00:00:00"); break;
     }
-    EXPECT_EQ(Text(spec.ErrorString()), c.error) << c.op << " " << c.location << " " << c.name;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.error) << c.op << " " << c.location << " " << c.name;
   }
   EXPECT_TRUE(fs::is_directory(m_dir + "/folder/sub"));
 }
@@ -78,7 +78,7 @@ TEST_F(RemoveSizeDateTest, RefusedCases) {
 TEST_F(RemoveSizeDateTest, RemoveFilesAndFolders) {
   XFileSpec folder = At("/folder");
   EXPECT_TRUE(folder.XRemoveFile(UniString("ten.txt")));
-  EXPECT_EQ(Text(folder.ErrorString()), "");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "");
   EXPECT_FALSE(fs::exists(m_dir + "/folder/ten.txt"));
   XFileSpec file = At("/file.txt");
   EXPECT_TRUE(file.XRemoveFile(UniString()));
@@ -88,7 +88,7 @@ TEST_F(RemoveSizeDateTest, RemoveFilesAndFolders) {
   // A folder that holds anything is not removed, nor is its contents.
   XFileSpec top = At("");
   EXPECT_FALSE(top.XRemoveDir(UniString("folder")));
-  EXPECT_EQ(Text(top.ErrorString()), "Could not delete Folder: folder; MacError: -47 (File/Folder is in use)");
+  EXPECT_EQ(Utf8(top.ErrorString()), "Could not delete Folder: folder; MacError: -47 (File/Folder is in use)");
   EXPECT_TRUE(fs::exists(m_dir + "/folder/empty.txt"));
 }
 
@@ -117,7 +117,7 @@ TEST_F(RemoveSizeDateTest, DSStoreRescue) {
     EXPECT_EQ(fs::exists(dir), !c.answer) << c.name;
     if (!c.answer) {
       XFileSpec& used = std::string(c.name) == "store-and-other" ? self : parent;
-      EXPECT_EQ(Text(used.ErrorString()),
+      EXPECT_EQ(Utf8(used.ErrorString()),
                 std::string("Could not delete Folder: ") + c.name + "; MacError: -47 (File/Folder is in use)");
       EXPECT_TRUE(fs::exists(dir + "/.DS_Store")) << c.name;
     }
@@ -137,7 +137,7 @@ TEST_F(RemoveSizeDateTest, RemovalNeverFollowsSymbolicLinks) {
   EXPECT_EQ(zqvtest::ReadFileBytes(m_dir + "/file.txt"), "y");
   // A link to a folder is not a folder to remove; what it points at stays.
   EXPECT_FALSE(folder.XRemoveDir(UniString("link-to-folder")));
-  EXPECT_EQ(Text(folder.ErrorString()),
+  EXPECT_EQ(Utf8(folder.ErrorString()),
             "Could not delete Folder: link-to-folder; MacError: -120 (Folder Not Found)");
   XFileSpec link = At("/folder/link-to-folder");
   EXPECT_FALSE(link.XRemoveDir(UniString()));
@@ -150,21 +150,21 @@ TEST_F(RemoveSizeDateTest, RemovalFailuresCarryTheSystemReason) {
   faults.Fail(FileCalls::fcRmdir, EIO);
   XFileSpec folder = At("/folder");
   EXPECT_FALSE(folder.XRemoveFile(UniString("ten.txt")));
-  EXPECT_EQ(Text(folder.ErrorString()), "Could not delete File: ten.txt; MacError: -54 (Permission Error)");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "Could not delete File: ten.txt; MacError: -54 (Permission Error)");
   EXPECT_FALSE(folder.XRemoveDir(UniString("sub")));
-  EXPECT_EQ(Text(folder.ErrorString()), "Could not delete Folder: sub; MacError: -36");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "Could not delete Folder: sub; MacError: -36");
   EXPECT_TRUE(fs::exists(m_dir + "/folder/ten.txt"));
 }
 
 TEST_F(RemoveSizeDateTest, Sizes) {
   XFileSpec folder = At("/folder");
   EXPECT_EQ(folder.XFileSize(UniString("ten.txt")), 10);
-  EXPECT_EQ(Text(folder.ErrorString()), "");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "");
   EXPECT_EQ(folder.XFileSize(UniString("empty.txt")), 0);
-  EXPECT_EQ(Text(folder.ErrorString()), "");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "");
   EXPECT_EQ(At("/folder/ten.txt").XFileSize(UniString()), 10);
   EXPECT_EQ(folder.XFileSize(UniString("missing")), -1);
-  EXPECT_EQ(Text(folder.ErrorString()), "File does not exist: missing");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "File does not exist: missing");
   // Sizes past 4 GiB are answered whole (a sparse file takes no room).
   const std::string big = m_dir + "/big.bin";
   const long bigSize = 5L * 1024 * 1024 * 1024 + 3;
@@ -182,10 +182,10 @@ TEST_F(RemoveSizeDateTest, ModificationDates) {
   ASSERT_EQ(utimensat(AT_FDCWD, (m_dir + "/folder/ten.txt").c_str(), times, 0), 0);
   ASSERT_EQ(utimensat(AT_FDCWD, (m_dir + "/folder/sub").c_str(), times, 0), 0);
   XFileSpec folder = At("/folder");
-  EXPECT_EQ(Text(UniString(folder.XGetModDate(UniString("ten.txt")).GetAsString())), "06/15/2021 12:34:56");
-  EXPECT_EQ(Text(folder.ErrorString()), "");
-  EXPECT_EQ(Text(UniString(folder.XGetModDate(UniString("sub")).GetAsString())), "06/15/2021 12:34:56");
-  EXPECT_EQ(Text(UniString(At("/folder/sub").XGetModDate(UniString()).GetAsString())), "06/15/2021 12:34:56");
+  EXPECT_EQ(Utf8(UniString(folder.XGetModDate(UniString("ten.txt")).GetAsString())), "06/15/2021 12:34:56");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "");
+  EXPECT_EQ(Utf8(UniString(folder.XGetModDate(UniString("sub")).GetAsString())), "06/15/2021 12:34:56");
+  EXPECT_EQ(Utf8(UniString(At("/folder/sub").XGetModDate(UniString()).GetAsString())), "06/15/2021 12:34:56");
 }
 
 }  // namespace

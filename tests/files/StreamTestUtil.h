@@ -5,6 +5,7 @@
 
 #include "core/UniString.h"
 #include "files/XMemoryStream.h"
+#include "tests/support/ShowUniString.h"
 
 namespace streamtest {
 
@@ -29,8 +30,6 @@ inline std::u16string Units(UniString const& text) {
   return std::u16string(reinterpret_cast<char16_t const*>(text.GetBytes()),
                         static_cast<size_t>(text.Length()));
 }
-
-inline std::string Utf8(UniString const& text) { return text.GetAnsiString(1).c_str(); }
 
 inline UniString FromUnits(std::u16string const& units) {
   return UniString(reinterpret_cast<unsigned short const*>(units.data()),

@@ -16,7 +16,7 @@
 namespace fs = std::filesystem;
 using zqvtest::AtNative;
 using zqvtest::ReadFileBytes;
-using zqvtest::Text;
+using zqvtest::Utf8;
 using zqvtest::WriteFileBytes;
 
 namespace {
@@ -29,7 +29,7 @@ UniStringList ListOf(const std::vector<const char*>& items) {
 
 std::vector<std::string> ItemsOf(const UniStringList& list) {
   std::vector<std::string> items;
-  for (const UniString& item : list) items.push_back(Text(item));
+  for (const UniString& item : list) items.push_back(Utf8(item));
   return items;
 }
 
@@ -75,35 +75,35 @@ TEST_F(TextFilesTest, RoundTrips) {
   for (const auto& c : cases) {
     UniStringList list = ListOf(c.items);
     XFileSpec file = At("round.txt");
-    EXPECT_EQ(Text(list.SaveToFile(file, 0, 0, c.charset, c.mark, c.ending)), "");
+    EXPECT_EQ(Utf8(list.SaveToFile(file, 0, 0, c.charset, c.mark, c.ending)), "");
     const std::string bytes = ReadFileBytes(Path("round.txt"));
     EXPECT_EQ(c.bytes.empty() ? bytes.substr(0, 2) : bytes, c.bytes.empty() ? utf16Mark : c.bytes);
     UniStringList loaded;
-    EXPECT_EQ(Text(loaded.LoadFromFile(file, c.loadCharset)), "");
+    EXPECT_EQ(Utf8(loaded.LoadFromFile(file, c.loadCharset)), "");
     EXPECT_EQ(ItemsOf(loaded), c.loaded);
   }
   // Without a mark, zero bytes tell big-endian UTF-16.
   WriteFileBytes(Path("be.txt"), std::string("\0A\0B", 4));
   UniStringList loaded;
   XFileSpec be = At("be.txt");
-  EXPECT_EQ(Text(loaded.LoadFromFile(be, 1)), "");
+  EXPECT_EQ(Utf8(loaded.LoadFromFile(be, 1)), "");
   EXPECT_EQ(ItemsOf(loaded), std::vector<std::string>{"AB"});
 }
 
 TEST_F(TextFilesTest, EmptyListLeavesAnEmptyFile) {
   UniStringList empty;
   XFileSpec fresh = At("fresh.txt");
-  EXPECT_EQ(Text(empty.SaveToFile(fresh, 0, 0, 1, false, leCR)), "");
+  EXPECT_EQ(Utf8(empty.SaveToFile(fresh, 0, 0, 1, false, leCR)), "");
   EXPECT_TRUE(fs::is_regular_file(Path("fresh.txt")));
   EXPECT_EQ(ReadFileBytes(Path("fresh.txt")), "");
   WriteFileBytes(Path("old.txt"), "old contents");
   XFileSpec old = At("old.txt");
-  EXPECT_EQ(Text(empty.SaveToFile(old, 0, 0, 1, true, leCR)), "");
+  EXPECT_EQ(Utf8(empty.SaveToFile(old, 0, 0, 1, true, leCR)), "");
   EXPECT_EQ(ReadFileBytes(Path("old.txt")), "\xEF\xBB\xBF");
   // A shorter text leaves no tail of a longer one.
   UniStringList one = ListOf({"x"});
   WriteFileBytes(Path("old.txt"), "a much longer old text");
-  EXPECT_EQ(Text(one.SaveToFile(old, 0, 0, 1, false, leCR)), "");
+  EXPECT_EQ(Utf8(one.SaveToFile(old, 0, 0, 1, false, leCR)), "");
   EXPECT_EQ(ReadFileBytes(Path("old.txt")), "x");
 }
 
@@ -111,16 +111,16 @@ TEST_F(TextFilesTest, FailureTexts) {
   UniStringList list = ListOf({"a"});
   fs::create_directories(Path("folder"));
   XFileSpec folder = At("folder");
-  EXPECT_EQ(Text(list.SaveToFile(folder, 0, 0, 1, false, leCR)),
+  EXPECT_EQ(Utf8(list.SaveToFile(folder, 0, 0, 1, false, leCR)),
             "Error Saving to " + Path("folder") + "; A Folder already exists with the name given for the File.");
   EXPECT_TRUE(fs::is_directory(Path("folder")));
   XFileSpec deep = At("gone/deeper/x.txt");
-  EXPECT_EQ(Text(list.SaveToFile(deep, 0, 0, 1, false, leCR)),
+  EXPECT_EQ(Utf8(list.SaveToFile(deep, 0, 0, 1, false, leCR)),
             "Error Saving to " + Path("gone/deeper/x.txt") +
                 "; The Path is Invalid: One of the Parent Folders does not exist: gone");
   UniStringList loaded = ListOf({"stale"});
   XFileSpec missing = At("missing.txt");
-  EXPECT_EQ(Text(loaded.LoadFromFile(missing, 1)),
+  EXPECT_EQ(Utf8(loaded.LoadFromFile(missing, 1)),
             "Could not Open File for Reading: " + Path("missing.txt") + "; File does not exist.");
   EXPECT_EQ(loaded.Count(), 0u);
 }
@@ -150,7 +150,7 @@ TEST_F(TextFilesTest, FailedSaveKeepsTheOldFile) {
       faults.Fail(c.call, c.err, std::string(), c.letThrough);
       answer = list.SaveToFile(file, 0, 0, 1, true, leCR);
     }
-    EXPECT_EQ(Text(answer), std::string(c.creating ? "Error Creating File " : "Error Saving to ") +
+    EXPECT_EQ(Utf8(answer), std::string(c.creating ? "Error Creating File " : "Error Saving to ") +
                                 Path("prefs.txt") + "; " + c.error);
     EXPECT_EQ(ReadFileBytes(Path("prefs.txt")), "old\rtext") << c.error;
     EXPECT_EQ(Entries(), std::vector<std::string>{"prefs.txt"}) << c.error;
@@ -163,7 +163,7 @@ TEST_F(TextFilesTest, SaveKeepsLinksAndPermissions) {
   fs::create_symlink(Path("real.txt"), Path("link.txt"));
   UniStringList list = ListOf({"new"});
   XFileSpec link = At("link.txt");
-  EXPECT_EQ(Text(list.SaveToFile(link, 0, 0, 1, false, leLF)), "");
+  EXPECT_EQ(Utf8(list.SaveToFile(link, 0, 0, 1, false, leLF)), "");
   EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
   EXPECT_EQ(ReadFileBytes(Path("real.txt")), "new");
   struct stat st;
@@ -172,12 +172,14 @@ TEST_F(TextFilesTest, SaveKeepsLinksAndPermissions) {
 }
 
 TEST_F(TextFilesTest, ReadOnlyFileIsNotReplaced) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may write every file";
   WriteFileBytes(Path("real.txt"), "old");
   ASSERT_EQ(chmod(Path("real.txt").c_str(), 0444), 0);
+  // Root may write every file: the refusal comes from the system call seam.
+  zqvtest::ScopedFaults faults;
+  faults.Fail(FileCalls::fcAccess, EACCES, Path("real.txt"));
   UniStringList list = ListOf({"new"});
   XFileSpec readOnly = At("real.txt");
-  EXPECT_EQ(Text(list.SaveToFile(readOnly, 0, 0, 1, false, leLF)),
+  EXPECT_EQ(Utf8(list.SaveToFile(readOnly, 0, 0, 1, false, leLF)),
             "Error Creating File " + Path("real.txt") + "; Could not open file; MacError: -54 (Permission Error)");
   EXPECT_EQ(ReadFileBytes(Path("real.txt")), "old");
 }

@@ -13,6 +13,7 @@
 #include "files/posix/FilePlatform.h"
 #include "files/posix/PosixPath.h"
 #include "tests/files/LocationTestSupport.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -176,8 +177,7 @@ TEST_F(SystemFolders, FailuresKeepTheLocationAndAreLogged) {
   EXPECT_EQ(Utf8(spec.ErrorString()), "Error getting System Folder: -43 (File Not Found)");
   EXPECT_EQ(Native(spec), "/usr");
 
-  const int level = g_intDebugLevel;
-  g_intDebugLevel = dlError;
+  zqvtest::ScopedDebugLevel debugLevel(dlError);
   InitDebug();
   {
     XDebugCaptureSink sink;
@@ -189,7 +189,6 @@ TEST_F(SystemFolders, FailuresKeepTheLocationAndAreLogged) {
     EXPECT_NE(line.find("Err : "), std::string::npos) << line;
     EXPECT_NE(line.find("XFileSpec::FindSysFolder: Unknown System Folder Type."), std::string::npos) << line;
   }
-  g_intDebugLevel = level;
 }
 
 TEST_F(SystemFolders, XdgSettingsAndTheirFallbacks) {

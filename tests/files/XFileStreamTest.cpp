@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 using zqvtest::AtNative;
 using zqvtest::ReadFileBytes;
-using zqvtest::Text;
+using zqvtest::Utf8;
 using zqvtest::WriteFileBytes;
 
 namespace {
@@ -40,12 +40,12 @@ class XFileStreamTest : public ::testing::Test {
 TEST_F(XFileStreamTest, Attaching) {
   XFileStream stream(16384);
   EXPECT_FALSE(stream.AttachToFile(At("missing"), fmRead, kDataFork));
-  EXPECT_EQ(Text(stream.ErrorString()), "File does not exist.");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "File does not exist.");
   EXPECT_FALSE(fs::exists(Path("missing")));
 
   // An unknown mode makes nothing.
   EXPECT_FALSE(stream.AttachToFile(At("missing"), 5, kDataFork));
-  EXPECT_EQ(Text(stream.ErrorString()), "Could not open file; MacError: -50 (Parameter Error)");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Could not open file; MacError: -50 (Parameter Error)");
   EXPECT_FALSE(fs::exists(Path("missing")));
 
   EXPECT_TRUE(stream.AttachToFile(At("new"), fmWrite, kDataFork));
@@ -55,7 +55,7 @@ TEST_F(XFileStreamTest, Attaching) {
   // There are no forks besides the data fork.
   for (const char* fork : {"XFSResFork", "Named Fork"}) {
     EXPECT_FALSE(stream.AttachToFile(At("new"), fmRead, UniString(fork)));
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not open file; MacError: -43 (File Not Found)") << fork;
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not open file; MacError: -43 (File Not Found)") << fork;
     EXPECT_FALSE(stream.IsAttached());
   }
   EXPECT_TRUE(stream.AttachToFile(At("new"), fmRead, kDataFork));
@@ -65,7 +65,7 @@ TEST_F(XFileStreamTest, Attaching) {
   XFileStream folder(0);
   fs::create_directories(Path("dir"));
   EXPECT_FALSE(folder.AttachToFile(At("dir"), fmWrite, kDataFork));
-  EXPECT_EQ(Text(folder.ErrorString()), "Could not create file: A Folder with that name already exists: dir");
+  EXPECT_EQ(Utf8(folder.ErrorString()), "Could not create file: A Folder with that name already exists: dir");
 }
 
 TEST_F(XFileStreamTest, ModesAndStateChecks) {
@@ -73,34 +73,34 @@ TEST_F(XFileStreamTest, ModesAndStateChecks) {
   XFileStream loose(0);
   const std::string notAttached = "Not attached to any file.";
   EXPECT_FALSE(loose.SetPos(0, 0));
-  EXPECT_EQ(Text(loose.ErrorString()), notAttached);
+  EXPECT_EQ(Utf8(loose.ErrorString()), notAttached);
   EXPECT_EQ(loose.ReadBytes(&byte, 1), 0);
-  EXPECT_EQ(Text(loose.ErrorString()), notAttached);
+  EXPECT_EQ(Utf8(loose.ErrorString()), notAttached);
   EXPECT_EQ(loose.WriteBytes(&byte, 1), 0);
-  EXPECT_EQ(Text(loose.ErrorString()), notAttached);
+  EXPECT_EQ(Utf8(loose.ErrorString()), notAttached);
   EXPECT_FALSE(loose.SetSize(0, 0));
-  EXPECT_EQ(Text(loose.ErrorString()), notAttached);
+  EXPECT_EQ(Utf8(loose.ErrorString()), notAttached);
   EXPECT_FALSE(loose.SwitchForks(kDataFork));
-  EXPECT_EQ(Text(loose.ErrorString()), notAttached);
+  EXPECT_EQ(Utf8(loose.ErrorString()), notAttached);
 
   WriteFileBytes(Path("f"), "abcdef");
   XFileStream reader(0);
   ASSERT_TRUE(reader.AttachToFile(At("f"), fmRead, kDataFork));
   EXPECT_EQ(reader.WriteBytes(&byte, 1), 0);
-  EXPECT_EQ(Text(reader.ErrorString()), "File is not in Write or Read/Write Mode.");
+  EXPECT_EQ(Utf8(reader.ErrorString()), "File is not in Write or Read/Write Mode.");
   EXPECT_FALSE(reader.SetSize(0, 0));
-  EXPECT_EQ(Text(reader.ErrorString()), "Can only set the File size in Write or Read/Write Mode.");
+  EXPECT_EQ(Utf8(reader.ErrorString()), "Can only set the File size in Write or Read/Write Mode.");
   EXPECT_EQ(reader.Insert(&byte, 1, 0, 1), 0);
-  EXPECT_EQ(Text(reader.ErrorString()), "Can only Insert data in a File in Read/Write Mode.");
+  EXPECT_EQ(Utf8(reader.ErrorString()), "Can only Insert data in a File in Read/Write Mode.");
   EXPECT_FALSE(reader.Match(&byte, 1));
-  EXPECT_EQ(Text(reader.ErrorString()), "Match() Base Function is not overridden!");
+  EXPECT_EQ(Utf8(reader.ErrorString()), "Match() Base Function is not overridden!");
 
   XFileStream writer(0);
   ASSERT_TRUE(writer.AttachToFile(At("f"), fmWrite, kDataFork));
   EXPECT_EQ(writer.ReadBytes(&byte, 1), 0);
-  EXPECT_EQ(Text(writer.ErrorString()), "File is not in Read or Read/Write Mode.");
+  EXPECT_EQ(Utf8(writer.ErrorString()), "File is not in Read or Read/Write Mode.");
   EXPECT_EQ(writer.Find(&byte, 1, false, 0, 1), -1);
-  EXPECT_EQ(Text(writer.ErrorString()), "Can only Find data in a File in Read or Read/Write Mode.");
+  EXPECT_EQ(Utf8(writer.ErrorString()), "Can only Find data in a File in Read or Read/Write Mode.");
 
   XFileStream both(16);
   ASSERT_TRUE(both.AttachToFile(At("f"), fmReadWrite, kDataFork));
@@ -167,18 +167,18 @@ TEST_F(XFileStreamTest, ReadingToAnEndOnABlockBoundary) {
   ASSERT_TRUE(stream.AttachToFile(At("b"), fmRead, kDataFork));
   unsigned char bytes[32];
   EXPECT_EQ(stream.ReadBytes(bytes, 16), 16);
-  EXPECT_EQ(Text(stream.ErrorString()), "");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "");
   EXPECT_EQ(stream.ReadBytes(bytes, 16), 16);
-  EXPECT_EQ(Text(stream.ErrorString()), "");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "");
   EXPECT_EQ(stream.ReadBytes(bytes, 1), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "");
-  EXPECT_EQ(Text(stream.WarningString()), "No bytes left to read");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "");
+  EXPECT_EQ(Utf8(stream.WarningString()), "No bytes left to read");
   EXPECT_TRUE(stream.SetPos(0, 0));
   EXPECT_TRUE(stream.SetPos(32, 0));
   EXPECT_EQ(stream.GetPos(), 32);
   EXPECT_TRUE(stream.SetPos(0, 0));
   EXPECT_EQ(stream.ReadBytes(bytes, 32), 32);
-  EXPECT_EQ(Text(stream.ErrorString()), "");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "");
 
   // Lines read to that end, also through the peek after the last CR.
   std::vector<std::string> lines;
@@ -186,8 +186,8 @@ TEST_F(XFileStreamTest, ReadingToAnEndOnABlockBoundary) {
   UniString line;
   while (!stream.AtEnd()) {
     stream.ReadLine(&line, leNone, 1, false, true);
-    ASSERT_EQ(Text(stream.ErrorString()), "");
-    lines.push_back(Text(line));
+    ASSERT_EQ(Utf8(stream.ErrorString()), "");
+    lines.push_back(Utf8(line));
   }
   EXPECT_EQ(lines, (std::vector<std::string>{"first line 1234", "second line 123"}));
 
@@ -196,15 +196,15 @@ TEST_F(XFileStreamTest, ReadingToAnEndOnABlockBoundary) {
   ASSERT_TRUE(empty.AttachToFile(At("empty"), fmRead, kDataFork));
   EXPECT_TRUE(empty.SetPos(0, 0));
   EXPECT_EQ(empty.ReadBytes(bytes, 4), 0);
-  EXPECT_EQ(Text(empty.ErrorString()), "");
+  EXPECT_EQ(Utf8(empty.ErrorString()), "");
 
   // Unbuffered, the end answers 0 with no text at all.
   XFileStream plain(0);
   ASSERT_TRUE(plain.AttachToFile(At("b"), fmRead, kDataFork));
   EXPECT_TRUE(plain.SetPos(0, 1));
   EXPECT_EQ(plain.ReadBytes(bytes, 4), 0);
-  EXPECT_EQ(Text(plain.ErrorString()), "");
-  EXPECT_EQ(Text(plain.WarningString()), "");
+  EXPECT_EQ(Utf8(plain.ErrorString()), "");
+  EXPECT_EQ(Utf8(plain.WarningString()), "");
 }
 
 TEST_F(XFileStreamTest, PeekLeavesPositionAndMark) {
@@ -233,7 +233,7 @@ TEST_F(XFileStreamTest, FailuresReachTheErrorText) {
     EXPECT_EQ(stream.WriteBytes(Bytes("data"), 4), 4);
     faults.Fail(FileCalls::fcWrite, ENOSPC);
     EXPECT_FALSE(stream.Detach(false));
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not write to file; MacError: -34 (Disk Full)");
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not write to file; MacError: -34 (Disk Full)");
     EXPECT_FALSE(stream.IsAttached());
   }
   faults.Clear();
@@ -242,12 +242,12 @@ TEST_F(XFileStreamTest, FailuresReachTheErrorText) {
     ASSERT_TRUE(stream.AttachToFile(At("io"), fmWrite, kDataFork));
     faults.Fail(FileCalls::fcWrite, EIO);
     EXPECT_EQ(stream.WriteBytes(Bytes("data"), 4), 0);
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not write to file; MacError: -36");
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not write to file; MacError: -36");
     EXPECT_EQ(stream.GetPos(), 0);
     faults.Clear();
     faults.Fail(FileCalls::fcClose, EIO);
     EXPECT_FALSE(stream.Detach(true));
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not close file; MacError: -36");
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not close file; MacError: -36");
   }
   faults.Clear();
   {
@@ -255,7 +255,7 @@ TEST_F(XFileStreamTest, FailuresReachTheErrorText) {
     XFileStream stream(0);
     ASSERT_TRUE(stream.AttachToFile(At("sync"), fmWrite, kDataFork));
     EXPECT_FALSE(stream.Detach(true));
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not write to file; MacError: -36");
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not write to file; MacError: -36");
   }
   faults.Clear();
   {
@@ -263,7 +263,7 @@ TEST_F(XFileStreamTest, FailuresReachTheErrorText) {
     faults.Fail(FileCalls::fcRead, EIO);
     XFileStream stream(16);
     EXPECT_FALSE(stream.AttachToFile(At("r"), fmRead, kDataFork));
-    EXPECT_EQ(Text(stream.ErrorString()), "Could not read from file; MacError: -36");
+    EXPECT_EQ(Utf8(stream.ErrorString()), "Could not read from file; MacError: -36");
     EXPECT_FALSE(stream.IsAttached());
   }
 }
@@ -282,7 +282,7 @@ TEST_F(XFileStreamTest, OwnFilesOnly) {
   if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
   ASSERT_EQ(chown(Path("target").c_str(), 65534, 65534), 0);
   EXPECT_FALSE(stream.AttachToFile(At("target"), fmWrite, kDataFork));
-  EXPECT_EQ(Text(stream.ErrorString()), "Could not open file; MacError: -54 (Permission Error)");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Could not open file; MacError: -54 (Permission Error)");
 }
 
 // Random operations on a file stream and a memory stream over the same bytes
@@ -370,7 +370,7 @@ void RunDifferential(const std::string& path, long bufferSize, int mode, unsigne
         break;
       }
     }
-    ASSERT_EQ(Text(file.ErrorString()), "") << what;
+    ASSERT_EQ(Utf8(file.ErrorString()), "") << what;
     ASSERT_EQ(file.GetPos(), memory.GetPos()) << what << " step " << i;
     ASSERT_EQ(file.GetSize(), memory.GetSize()) << what << " step " << i;
   }

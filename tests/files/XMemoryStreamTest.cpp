@@ -10,6 +10,7 @@
 
 using streamtest::Contents;
 using streamtest::Fill;
+using zqvtest::Utf8;
 
 namespace {
 
@@ -23,7 +24,6 @@ unsigned char const* Bytes(char const* literal) {
 
 long Len(std::string const& text) { return static_cast<long>(text.size()); }
 
-std::string Text(UniString const& text) { return streamtest::Utf8(text); }
 
 }  // namespace
 
@@ -55,7 +55,7 @@ TEST(XMemoryStream, CapacityGrowsInBlocksOf1024) {
   EXPECT_EQ(stream.Capacity(), 10240);
   EXPECT_EQ(Contents(stream), "0123456789" + big);
   stream.Reserve(LONG_MAX);
-  EXPECT_EQ(Text(stream.ErrorString()), "Could not Reserve more memory for Memory Stream.");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Could not Reserve more memory for Memory Stream.");
   EXPECT_EQ(stream.Capacity(), 10240);
 }
 
@@ -114,8 +114,8 @@ TEST(XMemoryStream, SetSize) {
     EXPECT_EQ(stream.SetSize(c.size, c.origin), c.answer);
     EXPECT_EQ(stream.GetSize(), c.newSize);
     EXPECT_EQ(stream.GetPos(), c.newPosition);
-    EXPECT_EQ(Text(stream.ErrorString()), c.error);
-    EXPECT_EQ(Text(stream.WarningString()), c.warning);
+    EXPECT_EQ(Utf8(stream.ErrorString()), c.error);
+    EXPECT_EQ(Utf8(stream.WarningString()), c.warning);
     EXPECT_EQ(Contents(stream).substr(0, 4), std::string("0123").substr(0, c.newSize));
   }
 }
@@ -141,11 +141,11 @@ TEST(XMemoryStream, ReadAndPeek) {
        }) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(c.stream->ReadBytes(c.dest, c.count), 0);
-    EXPECT_EQ(Text(c.stream->ErrorString()), c.error);
-    EXPECT_EQ(Text(c.stream->WarningString()), c.warning);
+    EXPECT_EQ(Utf8(c.stream->ErrorString()), c.error);
+    EXPECT_EQ(Utf8(c.stream->WarningString()), c.warning);
     EXPECT_EQ(c.stream->PeekBytes(c.dest, c.count), 0);
-    EXPECT_EQ(Text(c.stream->ErrorString()), c.error);
-    EXPECT_EQ(Text(c.stream->WarningString()), c.warning);
+    EXPECT_EQ(Utf8(c.stream->ErrorString()), c.error);
+    EXPECT_EQ(Utf8(c.stream->WarningString()), c.warning);
   }
 
   filled.SetPos(1, kStreamFromStart);
@@ -170,12 +170,12 @@ TEST(XMemoryStream, WriteBytes) {
   EXPECT_EQ(Contents(stream), "abXYZ12");
 
   EXPECT_EQ(stream.WriteBytes(nullptr, 2), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "Input Buffer is NULL!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Input Buffer is NULL!");
   EXPECT_EQ(stream.WriteBytes(Bytes("x"), 0), 0);
-  EXPECT_EQ(Text(stream.WarningString()), "Nothing to Write");
+  EXPECT_EQ(Utf8(stream.WarningString()), "Nothing to Write");
   EXPECT_TRUE(stream.ErrorString().IsEmpty());
   EXPECT_EQ(stream.WriteBytes(Bytes("x"), LONG_MAX), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "Could not resize Memory Stream.");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Could not resize Memory Stream.");
   EXPECT_EQ(Contents(stream), "abXYZ12");
 
   // The stream's own bytes written onto its end, across a growth of the buffer.
@@ -223,19 +223,19 @@ TEST(XMemoryStream, Find) {
     Fill(stream, c.data);
     std::string const bytes = c.bytes;
     EXPECT_EQ(stream.Find(Bytes(bytes), Len(bytes), c.anyOfSet, c.start, c.occurrence), c.answer);
-    EXPECT_EQ(Text(stream.WarningString()), c.warning);
+    EXPECT_EQ(Utf8(stream.WarningString()), c.warning);
     EXPECT_TRUE(stream.ErrorString().IsEmpty());
     EXPECT_EQ(stream.GetPos(), 0);
   }
 
   XMemoryStream stream;
   EXPECT_EQ(stream.Find(Bytes("a"), 1, false, 0, 1), -1);
-  EXPECT_EQ(Text(stream.WarningString()), "No Buffer to Search");
+  EXPECT_EQ(Utf8(stream.WarningString()), "No Buffer to Search");
   Fill(stream, "abc");
   EXPECT_EQ(stream.Find(nullptr, 1, false, 0, 1), -1);
-  EXPECT_EQ(Text(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
   EXPECT_EQ(stream.Find(Bytes("a"), 0, true, 0, 1), -1);
-  EXPECT_EQ(Text(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
 }
 
 TEST(XMemoryStream, Insert) {
@@ -275,11 +275,11 @@ TEST(XMemoryStream, Insert) {
   XMemoryStream stream;
   Fill(stream, "abc");
   EXPECT_EQ(stream.Insert(nullptr, 2, 0, 0), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "Data Buffer is NULL or has Zero Length!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Data Buffer is NULL or has Zero Length!");
   EXPECT_EQ(stream.Insert(Bytes("x"), 0, 0, 0), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "Data Buffer is NULL or has Zero Length!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Data Buffer is NULL or has Zero Length!");
   EXPECT_EQ(stream.Insert(Bytes("x"), LONG_MAX, 0, 0), 0);
-  EXPECT_EQ(Text(stream.ErrorString()), "Could not resize Memory Stream.");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Could not resize Memory Stream.");
   EXPECT_EQ(Contents(stream), "abc");
 
   // Bytes of the stream itself inserted into it: they are taken before the tail moves.
@@ -310,7 +310,7 @@ TEST(XMemoryStream, Match) {
     XMemoryStream stream;
     Fill(stream, c.data);
     EXPECT_EQ(stream.Match(c.bytes, c.length), c.answer);
-    EXPECT_EQ(Text(stream.ErrorString()), c.error);
+    EXPECT_EQ(Utf8(stream.ErrorString()), c.error);
   }
 }
 
@@ -339,11 +339,11 @@ TEST(XMemoryStream, Remove) {
 
   XMemoryStream stream;
   EXPECT_EQ(stream.Remove(0, 1), 0);
-  EXPECT_EQ(Text(stream.WarningString()), "Buffer is empty");
+  EXPECT_EQ(Utf8(stream.WarningString()), "Buffer is empty");
   Fill(stream, "abcd");
   stream.SetPos(1, kStreamFromStart);
   EXPECT_EQ(stream.Remove(2, 0), 0);
-  EXPECT_EQ(Text(stream.WarningString()), "Remove Length was Zero");
+  EXPECT_EQ(Utf8(stream.WarningString()), "Remove Length was Zero");
   EXPECT_EQ(stream.Remove(2, 1), 1);
   EXPECT_EQ(stream.GetPos(), 1);  // a position inside the bytes stays
 }
@@ -377,19 +377,19 @@ TEST(XMemoryStream, Replace) {
     stream.SetPos(1, kStreamFromStart);
     stream.Replace(Bytes(c.find), Len(c.find), Bytes(c.replacement), Len(c.replacement));
     EXPECT_EQ(Contents(stream), c.result);
-    EXPECT_EQ(Text(stream.ErrorString()), c.error);
+    EXPECT_EQ(Utf8(stream.ErrorString()), c.error);
     EXPECT_EQ(stream.GetPos(), 1);
     EXPECT_EQ(stream.Capacity() % 1024, 0);
   }
 
   XMemoryStream stream;
   stream.Replace(Bytes("a"), 1, Bytes("b"), 1);
-  EXPECT_EQ(Text(stream.WarningString()), "No Buffer to Search");
+  EXPECT_EQ(Utf8(stream.WarningString()), "No Buffer to Search");
   Fill(stream, "abc");
   stream.Replace(nullptr, 1, Bytes("b"), 1);
-  EXPECT_EQ(Text(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Find Buffer is NULL or has Zero Length!");
   stream.Replace(Bytes("a"), 1, nullptr, 1);
-  EXPECT_EQ(Text(stream.ErrorString()), "Replace Buffer is NULL!");
+  EXPECT_EQ(Utf8(stream.ErrorString()), "Replace Buffer is NULL!");
   EXPECT_EQ(Contents(stream), "abc");
 
   // Find and replacement taken from the stream's own bytes.

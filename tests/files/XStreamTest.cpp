@@ -189,7 +189,7 @@ TEST(XStreamReadLine, FailuresAnswerZeroAndKeepWhatWasRead) {
   UniString line;
   EXPECT_EQ(stream.ReadLine(&line, leLF, 1, false, true), 0);
   EXPECT_EQ(stream.ErrorString(), UniString("Disk on fire"));
-  EXPECT_EQ(streamtest::Utf8(line), std::string(64, 'q'));
+  EXPECT_EQ(zqvtest::Utf8(line), std::string(64, 'q'));
 }
 
 TEST(XStreamWriteLine, EndingsAndCharsets) {

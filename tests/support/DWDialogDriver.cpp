@@ -7,13 +7,14 @@
 
 #include "dynwin/DWMenu.h"
 #include "dynwin/DynamicWindow.h"
+#include "tests/support/ShowUniString.h"
 
 namespace {
 
 // The driver whose seams are installed; the newest one wins.
 XDWDialogDriver* g_pActiveDriver = nullptr;
 
-std::string Quoted(const UniString& text) { return "\"" + DWDriverText(text) + "\""; }
+std::string Quoted(const UniString& text) { return "\"" + zqvtest::Utf8(text) + "\""; }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -23,17 +24,12 @@ std::string PathText(const std::vector<UniString>& path) {
   std::string text;
   for (const UniString& part : path) {
     if (!text.empty()) text += " > ";
-    text += DWDriverText(part);
+    text += zqvtest::Utf8(part);
   }
   return text;
 }
 
 }  // namespace
-
-std::string DWDriverText(const UniString& text) {
-  const AnsiString bytes = text.GetAnsiString(1);
-  return std::string(bytes.c_str(), static_cast<std::size_t>(bytes.Length()));
-}
 
 // --- Context -------------------------------------------------------------------------------
 

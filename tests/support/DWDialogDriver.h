@@ -245,6 +245,3 @@ class XDWDialogDriver {
   OSEventPump m_fnPreviousPump = nullptr;
   OSKeyboardReader m_fnPreviousKeyboard = nullptr;
 };
-
-// Readable text of a UniString for failure reports (UTF-8).
-std::string DWDriverText(const UniString& text);

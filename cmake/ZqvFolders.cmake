@@ -17,7 +17,11 @@ endfunction()
 
 # zqv_test_suite(<target> [LABEL <label>] DEPS <targets>...)
 # One GoogleTest program from the *.cpp of the calling tests folder; every test
-# becomes a ctest test carrying the label (unit by default).
+# becomes a ctest test carrying the label (unit by default). ctest runs each
+# test in a process of its own, which hides what one test leaves behind for the
+# next (a leak, a changed global, a handler not put back); so the whole program
+# runs once more as the test <target>.whole, all tests in one process in a
+# random order (the seed is in its output).
 function(zqv_test_suite target)
   cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -30,6 +34,8 @@ function(zqv_test_suite target)
     PROPERTIES LABELS ${ARG_LABEL}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
+  add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
+  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL})
 endfunction()
 
 # zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.

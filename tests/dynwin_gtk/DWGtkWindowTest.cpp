@@ -89,8 +89,18 @@ class DWGtkWindowTest : public GtkWindowTest {
     return {x, y, box.width, box.height};
   }
 
+  static bool PlacedAsComputed(XDWGtkWindow& native, clsDynamicWindow& window, long id) {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!window.GetControlBounds(id, &left, &top, &width, &height, false)) return false;
+    const stcDWRect got = Allocated(native, id);
+    return got.intLeft == left && got.intTop == top && got.intWidth == width && got.intHeight == height;
+  }
+
+  // Waits until GTK has placed the control (it does so while handling events),
+  // then compares its place with the computed one.
   static void ExpectPlacedAsComputed(XDWGtkWindow& native, clsDynamicWindow& window, long id) {
     SCOPED_TRACE("control " + std::to_string(id));
+    PumpUntil([&] { return PlacedAsComputed(native, window, id); });
     int left = 0, top = 0, width = 0, height = 0;
     ASSERT_TRUE(window.GetControlBounds(id, &left, &top, &width, &height, false));
     const stcDWRect got = Allocated(native, id);
@@ -114,7 +124,6 @@ TEST_F(DWGtkWindowTest, EveryWidgetSitsExactlyAtItsComputedRectangle) {
   }
   XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.SwitchTab(kSampleTabs, 1));
-  Pump(50);
   ExpectPlacedAsComputed(*native, window, kSamplePageLabel);
   EXPECT_TRUE(DWGtkSaveScreenshot(*native, ScreenshotPath("sample-dialog").c_str()));
 }
@@ -285,7 +294,6 @@ TEST_F(DWGtkWindowTest, AResizedWindowPlacesItsControlsAnew) {
   window.GetControlBounds(kSampleName, nullptr, nullptr, &nameWidthAfter, nullptr, false);
   EXPECT_EQ(okLeftAfter, okLeft + 60);
   EXPECT_GE(nameWidthAfter, nameWidth + 60);  // the edit expands with the window
-  Pump(50);
   for (long id : {kSampleName, kSampleNotes, kSampleList, kSampleTabs, kSamplePageEdit, kSampleOK})
     ExpectPlacedAsComputed(*native, window, id);
   // Not smaller than the natural size.
@@ -309,24 +317,33 @@ TEST_F(DWGtkWindowTest, FramesAreMovedAndReadBackOnTheDisplay) {
     native->GetGeometry(geometry);
     return geometry.udtFrame.intLeft == 300 && geometry.udtFrame.intTop == 200 && !native->InModalLoop();
   }));
+  // Each move is waited for until the frame is where it should be; the checks
+  // after the wait show where it was when the wait ran out.
   // Past the right and bottom edges: pulled back inside the display.
   window.PositionWindow(5000, 5000);
-  Pump(100);
-  native->GetGeometry(geometry);
+  PumpUntil([&] {
+    native->GetGeometry(geometry);
+    return geometry.udtFrame.Right() == display.udtUsable.Right() &&
+           geometry.udtFrame.Bottom() == display.udtUsable.Bottom();
+  });
   EXPECT_EQ(geometry.udtFrame.Right(), display.udtUsable.Right());
   EXPECT_EQ(geometry.udtFrame.Bottom(), display.udtUsable.Bottom());
   // Centred.
   window.PositionWindow(-1, -1);
-  Pump(100);
-  native->GetGeometry(geometry);
+  PumpUntil([&] {
+    native->GetGeometry(geometry);
+    return geometry.udtFrame.intLeft == 640 - geometry.udtFrame.intWidth / 2;
+  });
   EXPECT_EQ(geometry.udtFrame.intLeft, 640 - geometry.udtFrame.intWidth / 2);
   // The user drags it; hiding and showing it again keeps the place.
   XDWGtkUserSide user(*native);
   ASSERT_TRUE(user.DragTo(120, 140));
   window.MyClose();
   window.MyShow();
-  Pump(100);
-  native->GetGeometry(geometry);
+  PumpUntil([&] {
+    native->GetGeometry(geometry);
+    return geometry.udtFrame.intLeft == 120 && geometry.udtFrame.intTop == 140;
+  });
   EXPECT_EQ(geometry.udtFrame.intLeft, 120);
   EXPECT_EQ(geometry.udtFrame.intTop, 140);
 }

@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -81,24 +82,33 @@ bool Admits(GtkFileFilter* filter, const char* name) {
   return gtk_file_filter_filter(filter, &info) != FALSE;
 }
 
-// Runs first, before any test starts GTK: without a display every dialog
-// answers that it could not be made.
+// Without a display every dialog answers that it could not be made. In a fresh
+// process, where no other test has started GTK before, whatever their order.
 TEST(GtkFileDialogsNoDisplayTest, AnswersCouldNotCreate) {
-  if (gdk_display_get_default() != nullptr) GTEST_SKIP() << "GTK already runs in this process";
-  zqvtest::ScopedEnv display("DISPLAY", nullptr);
-  zqvtest::ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-  UseGtkFileDialogs();
-  const std::string dir = zqvtest::MakeTempDir("gtk-nodisplay");
-  UniStringList types;
-  types.Add(UniString("Text Files|.txt|TEXT"));
-  XFileSpec spec = At(dir);
-  EXPECT_FALSE(spec.SelectFileNameDlg(0, &types, nullptr, false, UniString()));
-  EXPECT_EQ(Utf8(spec.ErrorString()), "Could not create Get File Dialog.");
-  EXPECT_FALSE(spec.SelectFileNameDlg(1, &types, nullptr, false, UniString()));
-  EXPECT_EQ(Utf8(spec.ErrorString()), "Could not create Put File Dialog.");
-  EXPECT_FALSE(spec.SelectDirNameDlg(UniString()));
-  EXPECT_EQ(Utf8(spec.ErrorString()), "Could not create Choose Folder Dialog.");
-  SetFileDialogBackEnd(nullptr);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        UseGtkFileDialogs();
+        UniStringList types;
+        types.Add(UniString("Text Files|.txt|TEXT"));
+        XFileSpec spec = At(zqvtest::MakeTempDir("gtk-nodisplay"));
+        std::string answers;
+        answers += spec.SelectFileNameDlg(0, &types, nullptr, false, UniString()) ? "chosen" : "";
+        answers += Utf8(spec.ErrorString()) + "\n";
+        answers += spec.SelectFileNameDlg(1, &types, nullptr, false, UniString()) ? "chosen" : "";
+        answers += Utf8(spec.ErrorString()) + "\n";
+        answers += spec.SelectDirNameDlg(UniString()) ? "chosen" : "";
+        answers += Utf8(spec.ErrorString()) + "\n";
+        const bool expected = answers ==
+                              "Could not create Get File Dialog.\n"
+                              "Could not create Put File Dialog.\n"
+                              "Could not create Choose Folder Dialog.\n";
+        std::fputs(answers.c_str(), stderr);
+        std::exit(expected ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
 }
 
 class GtkFileDialogsTest : public ::testing::Test {

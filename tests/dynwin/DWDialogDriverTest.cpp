@@ -9,10 +9,10 @@
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
-#include "tests/support/DWDialogDriver.h"
-#include "tests/support/DWMemDriver.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
+#include "tests/support/DWDialogDriver.h"
+#include "tests/support/DWMemDriver.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 
 #include "dynwin/DWMenu.h"
 #include "dynwin/DynamicWindow.h"
-#include "tests/support/DWDialogTest.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
+#include "tests/support/DWDialogTest.h"
 
 using dialogtest::Recorder;
 using zqvtest::Utf8;

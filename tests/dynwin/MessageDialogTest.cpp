@@ -7,8 +7,8 @@
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
-#include "tests/support/DWDialogTest.h"
 #include "tests/dynwin/DialogTestUtil.h"
+#include "tests/support/DWDialogTest.h"
 
 using dialogtest::LogCapture;
 using zqvtest::Utf8;

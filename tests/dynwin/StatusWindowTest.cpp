@@ -5,9 +5,9 @@
 
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/StatusWindow.h"
-#include "tests/support/DWDialogTest.h"
 #include "files/OSServices.h"
 #include "tests/dynwin/DialogTestUtil.h"
+#include "tests/support/DWDialogTest.h"
 
 using dialogtest::LogCapture;
 using zqvtest::Utf8;

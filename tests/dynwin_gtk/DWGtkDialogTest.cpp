@@ -10,10 +10,10 @@
 #include "core/NamedValues.h"
 #include "dynwin/MessageDialog.h"
 #include "dynwin/StatusWindow.h"
-#include "tests/support/gtk/DWGtkUserSide.h"
-#include "tests/support/DWDialogTest.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
 #include "tests/dynwin_gtk/SampleDialog.h"
+#include "tests/support/DWDialogTest.h"
+#include "tests/support/gtk/DWGtkUserSide.h"
 
 namespace {
 

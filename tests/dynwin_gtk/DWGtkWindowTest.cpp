@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "dynwin/DWMenu.h"
-#include "tests/support/gtk/DWGtkUserSide.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
 #include "tests/dynwin_gtk/SampleDialog.h"
+#include "tests/support/gtk/DWGtkUserSide.h"
 
 namespace {
 

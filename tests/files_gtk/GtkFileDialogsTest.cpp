@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "gtkcommon/GtkStartup.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/XFileSpec.h"
 #include "files/gtk/GtkFileDialogs.h"
 #include "files/posix/PosixPath.h"
+#include "gtkcommon/GtkStartup.h"
 #include "tests/files/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 

@@ -9,8 +9,8 @@
 
 #include <memory>
 
-#include "tests/support/DWDialogDriver.h"
 #include "dynwin/mem/DWMemBackEnd.h"
+#include "tests/support/DWDialogDriver.h"
 
 class XDWMemUserSide : public XDWUserSide {
  public:

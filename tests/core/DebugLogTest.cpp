@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/ShowUniString.h"
 
 namespace {
@@ -27,21 +28,24 @@ std::vector<std::string> Bodies(const XDebugCaptureSink& sink) {
   return out;
 }
 
-// Every test starts with a fresh, initialised log.
+// Every test starts with a fresh, initialised log; the log's settings that a
+// test changes are put back afterwards.
 class DebugLog : public ::testing::Test {
  protected:
   void SetUp() override {
     ShutdownDebug();
-    g_intDebugLevel = dlNone;
     g_bolDebugIncludeMSecs = false;
     g_intDebugIndent = 0;
     InitDebug();
   }
   void TearDown() override {
     ShutdownDebug();
-    g_intDebugLevel = dlNone;
-    g_intDebugIndent = 0;
+    g_intDebugIndent = m_intIndent;
+    g_bolDebugIncludeMSecs = m_bolMSecs;
   }
+  zqvtest::ScopedDebugLevel m_udtLevel{dlNone};
+  const bool m_bolMSecs = g_bolDebugIncludeMSecs;
+  const int m_intIndent = g_intDebugIndent;
   XDebugCaptureSink m_sink;
 };
 

@@ -5,6 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/ParameterExtractor.h"
 #include "core/UniConverter.h"
+#include "tests/support/ScopedDebugLevel.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ void FileLayerStep() {
 
 TEST(CommonShutdown, FreesInOrderAndEverythingStartsAgain) {
   XDebugCaptureSink sink;
-  g_intDebugLevel = dlError;
+  zqvtest::ScopedDebugLevel debugLevel(dlError);
   StartupCommon();
   InitDebug();
   ASSERT_TRUE(CreateParameterExtractor());
@@ -67,5 +68,4 @@ TEST(CommonShutdown, FreesInOrderAndEverythingStartsAgain) {
   EXPECT_EQ(m_udtSeen.calls, 1);
   EXPECT_EQ(g_udtPE, nullptr);
   EXPECT_FALSE(g_bolDebugInitialized);
-  g_intDebugLevel = dlNone;
 }

@@ -10,6 +10,7 @@
 #include "core/DebugLog.h"
 #include "core/NamedValues.h"
 #include "tests/core/VarTestUtil.h"
+#include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -236,12 +237,12 @@ TEST(ValueCoercion, ByNameOnASet) {
 
 std::vector<std::string> Dump(const std::function<void()>& write) {
   XDebugCaptureSink sink;
-  const int level = g_intDebugLevel;
   ShutdownDebug();
   InitDebug();
-  g_intDebugLevel = dlFull;
-  write();
-  g_intDebugLevel = level;
+  {
+    zqvtest::ScopedDebugLevel debugLevel(dlFull);
+    write();
+  }
   ShutdownDebug();
   std::vector<std::string> lines;
   for (const UniString& line : sink.Lines()) lines.push_back(Utf8(line).substr(15));  // after "HH:MM:SS Full: "
@@ -264,9 +265,10 @@ TEST(ValueCoercion, DebugDump) {
   // Below level Full nothing is written.
   XDebugCaptureSink sink;
   InitDebug();
-  g_intDebugLevel = dlInfo;
-  set.OutputToDebug();
-  g_intDebugLevel = dlNone;
+  {
+    zqvtest::ScopedDebugLevel debugLevel(dlInfo);
+    set.OutputToDebug();
+  }
   ShutdownDebug();
   EXPECT_TRUE(sink.Lines().empty());
 }

@@ -6,6 +6,8 @@
 
 #include "tests/hostdata/HostDataHarness.h"
 
+using namespace zqvhost;
+
 namespace {
 
 using hostdatatest::Items;

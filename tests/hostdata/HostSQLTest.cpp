@@ -7,6 +7,8 @@
 #include "hostdata/SchemaQueries.h"
 #include "tests/hostdata/HostDataHarness.h"
 
+using namespace zqvhost;
+
 namespace {
 
 using hostdatatest::Items;

@@ -9,6 +9,8 @@
 #include "hostdata/HostSQL.h"
 #include "tests/hostdata/HostDataHarness.h"
 
+using namespace zqvhost;
+
 namespace {
 
 using hostdatatest::U;

@@ -19,9 +19,10 @@
 #include "hostdata/HostSQL.h"
 #include "tests/support/TestEnv.h"
 
-namespace hostdatatest {
-
+// The host's names (fixtures, files, wiring) read bare in every host-data test.
 using namespace zqvhost;
+
+namespace hostdatatest {
 
 // UTF-8 as the host writes it (a surrogate pair as one four-byte character).
 inline std::string U8(const UniString& text) {

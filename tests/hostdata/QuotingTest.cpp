@@ -9,8 +9,6 @@
 #include "hostdata/HostSQL.h"
 #include "tests/hostdata/HostDataHarness.h"
 
-using namespace zqvhost;
-
 namespace {
 
 using hostdatatest::U;

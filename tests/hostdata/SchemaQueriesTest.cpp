@@ -7,8 +7,6 @@
 
 #include "tests/hostdata/HostDataHarness.h"
 
-using namespace zqvhost;
-
 namespace {
 
 using hostdatatest::Items;

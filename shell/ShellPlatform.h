@@ -1,0 +1,14 @@
+// Platform seam of the shell (posix/ here): what start-up and shutdown need
+// of the platform's windows, and the platform's line end in help texts.
+#pragma once
+
+// Start-up: chooses the platform's dialog back end when none is chosen yet,
+// and the platform's file dialogs.
+void StartPlatformDialogs();
+
+// Every shutdown, before the common shutdown: disposes of the platform's
+// windows still open and gives their back end up.
+void ShutdownPlatformDialogs() noexcept;
+
+// The line end that goes before every line of a function's help text.
+const char* HelpLineEnd() noexcept;

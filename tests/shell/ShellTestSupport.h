@@ -1,0 +1,134 @@
+// What the shell's unit tests share: a host bridge that records what the
+// plug-in asks of the host, a call record with recording call-backs, and a
+// fixture that gives every test its own preferences folders, crash-log
+// folder, headless dialog back end and captured debug log.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "core/HostCall.h"
+#include "dialogs/NewCfgDlg.h"
+#include "dynwin/DWBackEnd.h"
+#include "dynwin/mem/DWMemBackEnd.h"
+#include "sdk/FMXBinaryData.h"
+#include "sdk/FMXCallRecord.h"
+#include "sdk/FMXData.h"
+#include "sdk/FMXExprEnv.h"
+#include "sdk/FMXHostBridge.h"
+#include "sdk/FMXText.h"
+
+namespace shelltest {
+
+std::string U8(const UniString& text);
+fmx::Data TextData(const std::string& text);
+fmx::Data NumberData(double value);
+
+// One registered function as the host keeps it.
+struct stcRegistration {
+  fmx::int16 id = 0;
+  std::string name;
+  std::string prototype;
+  fmx::int16 minArgs = 0;
+  fmx::int16 maxArgs = 0;
+  fmx::uint32 flags = 0;
+  fmx::ExtPluginType callback = nullptr;
+};
+
+// Records the plug-in's requests in order ("register 5", "unregister 5",
+// "evaluate <text>", "sql <text>", "file sql <text>") and answers them.
+class RecordingBridge : public fmx::HostBridge {
+ public:
+  RecordingBridge();
+  ~RecordingBridge() override;
+
+  fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) override;
+  fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result,
+                          fmx::uint16 columnSeparator, fmx::uint16 rowSeparator) override;
+  fmx::errcode ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& expression,
+                              const fmx::Text& fileName, const fmx::DataVect& parameters,
+                              fmx::RowVect& result) override;
+  fmx::errcode RegisterExternalFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId,
+                                        const fmx::Text& functionName, const fmx::Text& functionPrototype,
+                                        fmx::int16 minArgs, fmx::int16 maxArgs, fmx::uint32 compatibleFlags,
+                                        fmx::ExtPluginType callback) override;
+  fmx::errcode UnRegisterExternalFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId) override;
+
+  // Calls a registered function as the host would; the answer's text.
+  std::string Call(fmx::int16 id, const std::vector<fmx::Data>& arguments, fmx::Data* result = nullptr);
+  std::string Call(fmx::int16 id, const std::vector<std::string>& arguments, fmx::Data* result = nullptr);
+
+  std::vector<std::string> events;
+  // Registered functions in the order of registration.
+  std::vector<stcRegistration> registered;
+  // The privilege set the host reports.
+  std::string privilegeSet = "[Full Access]";
+  // The registration of this ID is refused with 1210.
+  fmx::int16 refuseID = -1;
+  // These requests throw, as a failing host might.
+  bool throwOnUnregister = false;
+  bool throwOnFileSql = false;
+};
+
+// A call record whose call-backs answer as the test says and log into the
+// bridge's events ("attach", "script <file>/<name>").
+class RecordingRecord {
+ public:
+  explicit RecordingRecord(RecordingBridge& bridge);
+  ~RecordingRecord();
+  fmx::ExternCallRecord record{};
+  fmx::errcode attachAnswer = 0;
+  fmx::errcode scriptAnswer = 0;
+
+  static RecordingRecord* s_current;
+  RecordingBridge& bridge;
+};
+
+// A configuration dialog whose Show runs the test's action.
+class FakeConfigDialog : public clsNewCfgDlg {
+ public:
+  explicit FakeConfigDialog(std::function<void(const UniString& tab)> action) : m_action(std::move(action)) {}
+  UniString Show(UniString initialTab) override;
+  static int s_shows;
+  static std::vector<std::string> s_tabs;
+
+ private:
+  std::function<void(const UniString&)> m_action;
+};
+
+class ShellTest : public ::testing::Test {
+ protected:
+  ShellTest();
+  ~ShellTest() override;
+
+  // The preferences folders: the plug-in's own and the user's.
+  std::string LocalFolder() const { return m_local; }
+  std::string SystemPrefsFile() const { return m_config + "/ZQV/ZQV Audit/1.0/ZQV Audit Prefs"; }
+  // Writes the user's preferences file (lines of the value syntax).
+  void WritePrefs(const std::vector<std::string>& lines);
+  // Every captured log line joined by LF.
+  std::string Log() const;
+  // The crash log's content (empty when none was written).
+  std::string CrashLog() const;
+  // Replaces the configuration dialog by a fake running `action`.
+  void FakeDialog(std::function<void(const UniString& tab)> action);
+
+  RecordingBridge bridge;
+  RecordingRecord host{bridge};
+  XDWMemBackEnd backEnd;
+  XDWScopedBackEnd scopedBackEnd{backEnd};
+  std::unique_ptr<XDebugCaptureSink> capture;
+
+ private:
+  std::string m_root, m_local, m_config, m_logs;
+  int m_level;
+  std::uint8_t m_product;
+};
+
+}  // namespace shelltest

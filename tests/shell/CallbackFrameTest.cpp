@@ -19,6 +19,7 @@ using namespace shelltest;
 
 fmx::Data Container() {
   fmx::BinaryData binary;
+  binary.Add(fmx::QuadChar('F', 'I', 'L', 'E'), 3, "abc");
   fmx::Data data;
   data.SetBinaryData(binary, true);
   return data;

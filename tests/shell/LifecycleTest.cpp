@@ -151,10 +151,7 @@ TEST_F(LifecycleTest, AnExceptionInAMessageIsLoggedUnderTheMessage) {
   bridge.refuseID = -1;
   bridge.throwOnUnregister = false;
   ASSERT_EQ(Init(), 52);
-  fmx::ExprEnv environment;
-  UniString answer;
-  DoSQL(environment, UniString("DROP TABLE \"Log\""), &answer, 44, 13, false, true);
-  bridge.throwOnFileSql = true;
+  host.attachThrows = true;
   Send(fmx::kFMXT_Idle, 1);
   EXPECT_NE(CrashLog().find("kFMXT_Idle"), std::string::npos);
 

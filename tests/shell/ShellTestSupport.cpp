@@ -64,7 +64,6 @@ fmx::errcode RecordingBridge::ExecuteSQL(const fmx::ExprEnv&, const fmx::Text& e
 fmx::errcode RecordingBridge::ExecuteFileSQL(const fmx::ExprEnv&, const fmx::Text& expression, const fmx::Text&,
                                              const fmx::DataVect&, fmx::RowVect&) {
   events.push_back("file sql " + expression.GetUTF8());
-  if (throwOnFileSql) throw std::runtime_error("file SQL failed");
   return 0;
 }
 
@@ -125,6 +124,7 @@ RecordingRecord::RecordingRecord(RecordingBridge& b) : bridge(b) {
   record.extnVersion = 52;
   record.currentEnv = [](fmx::ExprEnv*) -> fmx::errcode {
     s_current->bridge.events.push_back("attach");
+    if (s_current->attachThrows) throw std::runtime_error("no window");
     return s_current->attachAnswer;
   };
   record.startScript = [](const fmx::Text* file, const fmx::Text* script, fmx::uint8, const fmx::Data*) -> fmx::errcode {
@@ -215,7 +215,7 @@ std::string ShellTest::Log() const {
 }
 
 std::string ShellTest::CrashLog() const {
-  std::ifstream in(m_logs + "/ZQV Audit Crash Log.txt", std::ios::binary);
+  std::ifstream in(U8(g_ustrCrashLogFileName), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -73,7 +73,6 @@ class RecordingBridge : public fmx::HostBridge {
   fmx::int16 refuseID = -1;
   // These requests throw, as a failing host might.
   bool throwOnUnregister = false;
-  bool throwOnFileSql = false;
 };
 
 // A call record whose call-backs answer as the test says and log into the
@@ -84,6 +83,7 @@ class RecordingRecord {
   ~RecordingRecord();
   fmx::ExternCallRecord record{};
   fmx::errcode attachAnswer = 0;
+  bool attachThrows = false;
   fmx::errcode scriptAnswer = 0;
 
   static RecordingRecord* s_current;
@@ -114,7 +114,7 @@ class ShellTest : public ::testing::Test {
   void WritePrefs(const std::vector<std::string>& lines);
   // Every captured log line joined by LF.
   std::string Log() const;
-  // The crash log's content (empty when none was written).
+  // The content of the crash log written last (empty when none was).
   std::string CrashLog() const;
   // Replaces the configuration dialog by a fake running `action`.
   void FakeDialog(std::function<void(const UniString& tab)> action);

@@ -1,0 +1,108 @@
+#include "tests/e2e/PluginHost.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "host/Fixtures.h"
+#include "host/HostCallbacks.h"
+#include "tests/support/TestEnv.h"
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+
+namespace {
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+void Restore(const char* name, const std::string& value) {
+  if (value.empty()) {
+    unsetenv(name);
+  } else {
+    setenv(name, value.c_str(), 1);
+  }
+}
+
+}  // namespace
+
+PluginHost::PluginHost()
+    : m_root(zqvtest::MakeTempDir("e2e")),
+      m_config(m_root + "/config"),
+      m_previousConfig(Env("XDG_CONFIG_HOME")),
+      m_previousDisplay(Env("DISPLAY")) {
+  fs::create_directories(m_config);
+  setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
+  unsetenv("DISPLAY");
+  std::unique_ptr<clsDatabaseFile> file;
+  EXPECT_EQ(CreateFixture(kFixtureOneTable, m_root + "/Contacts.zqvdb", &file), "");
+  EXPECT_EQ(files.Adopt(std::move(file)), "");
+}
+
+PluginHost::~PluginHost() {
+  if (driver.State() == zqvhost::kPluginState_Running) {
+    EXPECT_EQ(driver.Shutdown(), "");
+  }
+  EXPECT_EQ(driver.LeftoverFunctions(), 0u);
+  Restore("XDG_CONFIG_HOME", m_previousConfig);
+  Restore("DISPLAY", m_previousDisplay);
+}
+
+void PluginHost::Load() {
+  m_moduleFolder = m_root + "/plugin" + std::to_string(++m_loads);
+  fs::create_directories(m_moduleFolder);
+  const std::string copy = m_moduleFolder + "/ZQV_Audit.so";
+  fs::copy_file(ZQV_AUDIT_MODULE, copy);
+  ASSERT_EQ(driver.Load(copy), "");
+}
+
+int PluginHost::LoadAndInit() {
+  Load();
+  fmx::int32 answer = 0;
+  EXPECT_EQ(driver.Init(&answer), "");
+  return answer;
+}
+
+std::string PluginHost::Eval(const std::string& calculation) {
+  clsHostValue result;
+  const int code = calc.EvaluateInFront(calculation, &result);
+  if (code) return "? error " + std::to_string(code);
+  return result.AsText();
+}
+
+std::string PluginHost::Call(const std::string& name, const std::vector<std::string>& arguments) {
+  fmx::DataVect vect;
+  for (const std::string& a : arguments) {
+    fmx::Text text;
+    text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
+    fmx::Data data;
+    data.SetAsText(text, fmx::Locale());
+    vect.PushBack(data);
+  }
+  fmx::ExprEnv environment;
+  zqvhost::clsHostCallbacks::AttachCurrentEnvironment(environment);
+  fmx::Data result;
+  const fmx::errcode code = registry.Call(name, environment, vect, result);
+  if (code) return "? error " + std::to_string(code);
+  return result.GetAsText().GetUTF8();
+}
+
+void PluginHost::WriteSystemPrefs(const std::vector<std::string>& lines) {
+  fs::create_directories(SystemPrefsFolder());
+  std::ofstream out(SystemPrefsFile(), std::ios::binary | std::ios::trunc);
+  out << "\xEF\xBB\xBF";
+  for (const std::string& line : lines) out << line << "\n";
+}
+
+std::string PluginHost::ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PluginHost::Exists(const std::string& path) { return fs::exists(path); }
+
+}  // namespace e2e

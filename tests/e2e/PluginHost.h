@@ -1,0 +1,63 @@
+// The e2e fixture: an emulated host with a one-table database file open in
+// front, and a fresh copy of the plug-in module in a folder of its own for
+// every load, so that no load sees another's state or preferences. The
+// user's preferences folder (XDG_CONFIG_HOME) is the test's own, and no
+// display is there: dialogs cannot open.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/FunctionRegistry.h"
+#include "host/HostBridge.h"
+#include "host/HostCalc.h"
+#include "host/HostSettings.h"
+#include "host/MessageDriver.h"
+#include "host/OpenFiles.h"
+#include "host/SqlWiring.h"
+
+namespace e2e {
+
+class PluginHost : public ::testing::Test {
+ protected:
+  PluginHost();
+  ~PluginHost() override;
+
+  // Loads a new copy of the module; Init answers (0 when Init was not sent).
+  void Load();
+  int LoadAndInit();
+
+  // Evaluates a calculation in the front window: its text, or "? error N".
+  std::string Eval(const std::string& calculation);
+  // Calls a function directly with text arguments: its result's text.
+  std::string Call(const std::string& name, const std::vector<std::string>& arguments);
+
+  // The user's preferences file and a list file beside it.
+  std::string SystemPrefsFolder() const { return m_config + "/ZQV/ZQV Audit/1.0"; }
+  std::string SystemPrefsFile() const { return SystemPrefsFolder() + "/ZQV Audit Prefs"; }
+  void WriteSystemPrefs(const std::vector<std::string>& lines);
+  // The folder that holds the loaded module copy.
+  const std::string& ModuleFolder() const { return m_moduleFolder; }
+  static std::string ReadFile(const std::string& path);
+  static bool Exists(const std::string& path);
+
+  zqvhost::clsHostSettings settings;
+  zqvhost::clsFunctionRegistry registry;
+  zqvhost::clsHostBridge bridge{registry};
+  clsOpenFiles files;
+  clsHostCalcWiring calc{bridge, settings, registry, files};
+  clsHostSqlWiring sql{bridge, calc, files};
+  zqvhost::clsMessageDriver driver{settings, registry};
+
+ private:
+  std::string m_root;
+  std::string m_config;
+  std::string m_moduleFolder;
+  std::string m_previousConfig;
+  std::string m_previousDisplay;
+  int m_loads = 0;
+};
+
+}  // namespace e2e

@@ -133,6 +133,11 @@ TEST_F(ConfigureVersion, PasswordsAreSealedInTheFileHiddenInTheLogAndReadOnlyWit
   EXPECT_EQ(Eval("ZQVAudit_Version( \"Set\" ; \"MailPassword\" ; \"other\" )"), kOnlyFullAccessSets);
 
   const std::string log = ReadFile(levelSet.substr(location.size()));
+  // Setting the level wrote the header lines.
+  EXPECT_NE(log.find("Setting Debug Level to \"Full\""), std::string::npos);
+  EXPECT_NE(log.find("*** ZQV Audit v.1.0.3"), std::string::npos);
+  EXPECT_NE(log.find("*** FileMaker Version: ZQVHost Pro 11.0v1"), std::string::npos);
+  EXPECT_NE(log.find("*** File DateTime Stamp: "), std::string::npos);
   ASSERT_NE(log.find("ConfigureCallback"), std::string::npos);
   EXPECT_EQ(log.find("s3cret-Value"), std::string::npos);
   EXPECT_NE(log.find("<hidden>"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "dynwin/MessageDialog.h"
+#include "sdk/FMXBinaryData.h"
 #include "shell/Callbacks.h"
 #include "shell/Configure.h"
 #include "shell/Lifecycle.h"
@@ -161,6 +162,23 @@ TEST_F(ConfigureTest, ThePreferencesButtonNeedsAFullAccessUserOnADesktopHost) {
   g_fudtFMProduct = 2;
   PressPreferencesButton();
   EXPECT_EQ(FakeConfigDialog::s_shows, 1);
+}
+
+TEST_F(ConfigureTest, ArgumentsThatAreNotTextAreRefusedByConfigureAndSkippedByVersion) {
+  Start(true, true);
+  fmx::BinaryData binary;
+  binary.Add(fmx::QuadChar('F', 'I', 'L', 'E'), 3, "abc");
+  fmx::Data container;
+  container.SetBinaryData(binary, true);
+  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextData("Get"), container}),
+            "ERROR: Configure: The 'PrefName' parameter must be text.");
+  // An empty argument is not read at all: no name, so the value given back.
+  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextData("Get"), TextData(""), TextData("x")}), "x");
+  // Version drops what is no text; the others keep their positions.
+  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{container, TextData("auto update")}), "ZQV Audit v.1.0.3");
+  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{TextData("Get"), TextData("DebugLevel"), container}),
+            "Debug Level Set to \"Full\"");
+  EXPECT_EQ(FakeConfigDialog::s_shows, 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <string>
 
 #include "core/DebugLog.h"
 #include "core/HostCall.h"

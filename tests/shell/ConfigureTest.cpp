@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "dynwin/MessageDialog.h"
+#include "hostdata/FMPScripts.h"
+#include "hostdata/HostSQL.h"
 #include "sdk/FMXBinaryData.h"
 #include "shell/Callbacks.h"
 #include "shell/Configure.h"
@@ -95,12 +97,21 @@ TEST_F(ConfigureTest, AfterTheDialogTheFunctionsFollowTheTwoPreferences) {
 
 TEST_F(ConfigureTest, ThePreferencesButtonReloadsAndReregistersAfterAHelpChange) {
   Start(true, true);
+  // What waits for idle time stays through the re-registration.
+  fmx::ExprEnv environment;
+  UniString queued;
+  ASSERT_EQ(DoSQL(environment, UniString("DROP TABLE \"Old\""), &queued, 44, 13, false, true), UniString());
+  g_udtFMPScripts.AppendEvent(new clsFMPScriptItem(), true);
   FakeDialog([](const UniString&) { g_udtPrefs.SetBooleanPref(UniString("AddHelp"), false); });
   bridge.events.clear();
   PressPreferencesButton();
   ASSERT_EQ(FakeConfigDialog::s_tabs, std::vector<std::string>{""});
   EXPECT_EQ(Count("unregister "), 30);
   EXPECT_EQ(Prototype(46), "ZQVAudit_RollBack( AuditID )");
+  EXPECT_EQ(SQLQueueCount(), 1u);
+  EXPECT_NE(g_udtFMPScripts.m_udtImmediateHead, nullptr);
+  g_udtFMPScripts.RemAllEvents();
+  CleanUpSQLQueue();
   const std::string log = Log();
   EXPECT_LT(log.find("PluginAppPrefs: Load Prefs"), log.find("PluginAppPrefs: Showing Config Dialog"));
   EXPECT_NE(log.find("User changed the 'Add Help' setting; unregistering and reregistering functions"),

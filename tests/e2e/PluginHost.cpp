@@ -38,8 +38,8 @@ PluginHost::PluginHost()
   fs::create_directories(m_config);
   setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
   unsetenv("DISPLAY");
-  std::unique_ptr<clsDatabaseFile> file;
-  EXPECT_EQ(CreateFixture(kFixtureOneTable, m_root + "/Contacts.zqvdb", &file), "");
+  std::unique_ptr<zqvhost::clsDatabaseFile> file;
+  EXPECT_EQ(zqvhost::CreateFixture(zqvhost::kFixtureOneTable, m_root + "/Contacts.zqvdb", &file), "");
   EXPECT_EQ(files.Adopt(std::move(file)), "");
 }
 
@@ -68,7 +68,7 @@ int PluginHost::LoadAndInit() {
 }
 
 std::string PluginHost::Eval(const std::string& calculation) {
-  clsHostValue result;
+  zqvhost::clsHostValue result;
   const int code = calc.EvaluateInFront(calculation, &result);
   if (code) return "? error " + std::to_string(code);
   return result.AsText();

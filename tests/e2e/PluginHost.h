@@ -46,9 +46,9 @@ class PluginHost : public ::testing::Test {
   zqvhost::clsHostSettings settings;
   zqvhost::clsFunctionRegistry registry;
   zqvhost::clsHostBridge bridge{registry};
-  clsOpenFiles files;
-  clsHostCalcWiring calc{bridge, settings, registry, files};
-  clsHostSqlWiring sql{bridge, calc, files};
+  zqvhost::clsOpenFiles files;
+  zqvhost::clsHostCalcWiring calc{bridge, settings, registry, files};
+  zqvhost::clsHostSqlWiring sql{bridge, calc, files};
   zqvhost::clsMessageDriver driver{settings, registry};
 
  private:

@@ -11,6 +11,8 @@
 #include "hostdata/FMPScripts.h"
 #include "sdk/FMXData.h"
 #include "sdk/FMXText.h"
+#include "tests/support/ScopedDebugLevel.h"
+#include "tests/support/ShowUniString.h"
 
 namespace {
 
@@ -27,8 +29,6 @@ fmx::errcode StartScript(const fmx::Text* file, const fmx::Text* script, fmx::ui
   return g_answer;
 }
 
-std::string U8(const UniString& text) { return text.GetAnsiString(1).c_str(); }
-
 unsigned long Now() {
   clsDateTime now;
   now.SetToNow();
@@ -37,18 +37,17 @@ unsigned long Now() {
 
 class FMPScriptsTest : public ::testing::Test {
  protected:
-  FMPScriptsTest() : m_level(g_intDebugLevel) {
+  FMPScriptsTest() {
     record.startScript = StartScript;
     gFMX_ExternCallPtr = &record;
     g_starts.clear();
     g_answer = 0;
     InitDebug();
-    g_intDebugLevel = dlFull;
+    capture.Clear();  // the log's own header lines
   }
   ~FMPScriptsTest() override {
     g_udtFMPScripts.RemAllEvents();
     gFMX_ExternCallPtr = nullptr;
-    g_intDebugLevel = m_level;
   }
 
   clsFMPScriptItem* Add(std::uint32_t kind, const char* script, bool immediate, bool repeat = false) {
@@ -70,13 +69,13 @@ class FMPScriptsTest : public ::testing::Test {
   long LogCount(const std::string& text) const {
     long n = 0;
     for (const UniString& line : capture.Lines())
-      if (U8(line).find(text) != std::string::npos) ++n;
+      if (zqvtest::Utf8(line).find(text) != std::string::npos) ++n;
     return n;
   }
 
   fmx::ExternCallRecord record{};
   XDebugCaptureSink capture;
-  int m_level;
+  zqvtest::ScopedDebugLevel level{dlFull};
 };
 
 TEST_F(FMPScriptsTest, AnEmptyQueueDoesNothing) {

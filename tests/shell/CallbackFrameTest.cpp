@@ -44,7 +44,7 @@ class CallbackFrameTest : public ShellTest {
   // The captured line that holds `text`, or "".
   std::string LineWith(const std::string& text) const {
     for (const UniString& line : capture->Lines())
-      if (U8(line).find(text) != std::string::npos) return U8(line);
+      if (Utf8(line).find(text) != std::string::npos) return Utf8(line);
     return std::string();
   }
 };
@@ -99,7 +99,7 @@ TEST_F(CallbackFrameTest, EachKindOfAnswerReachesTheHostAsItsHostType) {
 TEST_F(CallbackFrameTest, AnswersAreTracedByTheCallbacksRules) {
   // A success at level Result; a list not at all.
   Run(kPluginStyle, [](clsCallbackFrame& f) { f.Answer().SetStringValue(UniString("all well")); });
-  EXPECT_NE(LineWith("PluginFunctionCallback: all well").find(U8(DebugLevelTag(dlResult))), std::string::npos);
+  EXPECT_NE(LineWith("PluginFunctionCallback: all well").find(Utf8(DebugLevelTag(dlResult))), std::string::npos);
   UniStringList list;
   list.Add(UniString("listed item"));
   Run(kPluginStyle, [&](clsCallbackFrame& f) { f.Answer().SetListValue(&list, false); });
@@ -109,9 +109,9 @@ TEST_F(CallbackFrameTest, AnswersAreTracedByTheCallbacksRules) {
   const fmx::Data failed =
       Run(kPluginStyle, [](clsCallbackFrame& f) { f.SetError(UniString("ERROR: RollBack: no such ID")); });
   EXPECT_EQ(failed.GetAsText().GetUTF8(), "ERROR: RollBack: no such ID");
-  EXPECT_NE(LineWith("no such ID").find(U8(DebugLevelTag(dlError))), std::string::npos);
+  EXPECT_NE(LineWith("no such ID").find(Utf8(DebugLevelTag(dlError))), std::string::npos);
   Run(kConfigureStyle, [](clsCallbackFrame& f) { f.SetError(UniString("ERROR: Configure: bad option")); });
-  EXPECT_NE(LineWith("bad option").find(U8(DebugLevelTag(dlResult))), std::string::npos);
+  EXPECT_NE(LineWith("bad option").find(Utf8(DebugLevelTag(dlResult))), std::string::npos);
 
   // A secret answer reaches the host but not the log.
   const fmx::Data secret = Run(kConfigureStyle, [](clsCallbackFrame& f) {
@@ -168,7 +168,7 @@ TEST_F(CallbackFrameTest, AnExceptionBecomesACrashLogRecordAndTheCrashAnswer) {
   });
   ASSERT_NE(g_ustrCrashLogFileName.Length(), 0);
   EXPECT_EQ(crashed.GetAsText().GetUTF8(),
-            "ERROR: PluginFunctionCallback: Crash Log Generated: " + U8(g_ustrCrashLogFileName));
+            "ERROR: PluginFunctionCallback: Crash Log Generated: " + Utf8(g_ustrCrashLogFileName));
   EXPECT_NE(CrashLog().find("RollBack"), std::string::npos);
 
   // Before a function is named, the record names the callback.

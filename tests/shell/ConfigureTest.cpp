@@ -145,7 +145,7 @@ TEST_F(ConfigureTest, ThePreferencesButtonNeedsAFullAccessUserOnADesktopHost) {
   FakeDialog(nullptr);
   std::vector<std::string> messages;
   backEnd.SetModalHandler([&](XDWMemWindow& window) {
-    messages.push_back(U8(window.Control(kMsgDlgLabelID)->ustrText));
+    messages.push_back(Utf8(window.Control(kMsgDlgLabelID)->ustrText));
     window.Click(kMsgDlgOK);
   });
   const std::string refusal =

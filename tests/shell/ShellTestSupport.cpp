@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 
 namespace shelltest {
 
-std::string U8(const UniString& text) { return text.GetAnsiString(1).c_str(); }
-
 fmx::Data TextData(const std::string& text) {
   fmx::Text t;
   t.Assign(text.c_str(), fmx::Text::kEncoding_UTF8);
@@ -146,7 +144,7 @@ std::vector<std::string> FakeConfigDialog::s_tabs;
 
 UniString FakeConfigDialog::Show(UniString initialTab) {
   ++s_shows;
-  s_tabs.push_back(U8(initialTab));
+  s_tabs.push_back(Utf8(initialTab));
   if (m_action) m_action(initialTab);
   return initialTab;
 }
@@ -159,6 +157,7 @@ ShellTest::ShellTest()
       m_config(m_root + "/config"),
       m_logs(m_root + "/logs"),
       m_level(g_intDebugLevel),
+      m_msecs(g_bolDebugIncludeMSecs),
       m_product(g_fudtFMProduct) {
   fs::create_directories(m_local);
   fs::create_directories(m_config);
@@ -189,6 +188,7 @@ ShellTest::~ShellTest() {
   g_udtPrefs.SetSteadyClock(clsPrefs::SteadyClock());
   SetLogPlaceResolver(LogPlaceResolver());
   g_intDebugLevel = m_level;
+  g_bolDebugIncludeMSecs = m_msecs;
   g_fudtFMProduct = m_product;
 }
 
@@ -210,12 +210,12 @@ void ShellTest::WritePrefs(const std::vector<std::string>& lines) {
 std::string ShellTest::Log() const {
   std::string all;
   if (capture)
-    for (const UniString& line : capture->Lines()) all += U8(line) + "\n";
+    for (const UniString& line : capture->Lines()) all += Utf8(line) + "\n";
   return all;
 }
 
 std::string ShellTest::CrashLog() const {
-  std::ifstream in(U8(g_ustrCrashLogFileName), std::ios::binary);
+  std::ifstream in(Utf8(g_ustrCrashLogFileName), std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -23,10 +23,11 @@
 #include "sdk/FMXExprEnv.h"
 #include "sdk/FMXHostBridge.h"
 #include "sdk/FMXText.h"
+#include "tests/support/ShowUniString.h"
 
 namespace shelltest {
 
-std::string U8(const UniString& text);
+using zqvtest::Utf8;
 fmx::Data TextData(const std::string& text);
 fmx::Data NumberData(double value);
 
@@ -128,6 +129,7 @@ class ShellTest : public ::testing::Test {
  private:
   std::string m_root, m_local, m_config, m_logs;
   int m_level;
+  bool m_msecs;
   std::uint8_t m_product;
 };
 

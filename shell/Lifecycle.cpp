@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostCall.h"
 #include "core/ProductInfo.h"
@@ -136,6 +137,15 @@ int PluginInit(fmx::int16 apiVersion, fmx::uint8 appType, const fmx::unichar16* 
 
 void Internal_PluginInit() {
   clsFuncDebug trace(UniString("Internal Plugin Init"), dlFull);
+  // The state object; when it cannot be made the plug-in runs without it and
+  // every operation that needs it reports its own error.
+  if (!m_udtPluginVars) {
+    try {
+      m_udtPluginVars = new clsPluginVars();
+    } catch (...) {
+      m_udtPluginVars = nullptr;
+    }
+  }
   StartPlatformDialogs();
   g_bolDebugIncludeMSecs = true;
   const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
@@ -158,6 +168,9 @@ void PluginShutdown() {
 
 void Internal_PluginShutdown() {
   clsFuncDebug trace(UniString("Internal Plugin Shutdown"), dlFull);
+  // The destructor closes the audit cache.
+  delete m_udtPluginVars;
+  m_udtPluginVars = nullptr;
   CleanUpSQLQueue();
 }
 

@@ -1,0 +1,201 @@
+// clsPluginVars: all the plug-in's run-time state about the user's database
+// files, its audit IDs and its local cache, in one object reached through the
+// global m_udtPluginVars (made by the shell at start-up, deleted at shutdown;
+// null when it could not be made, and every operation that needs it then
+// reports an error of its own).
+//
+// The per-file tree m_udtVars holds one array per loaded file, named by the
+// file's name as "Get(FileName)" answers it:
+//   "TableIDs"          list   occurrence name = occurrence ID, host order
+//   "Tables"            array  one array per base table, named by its first
+//                              occurrence, and aliases (text variables naming
+//                              that first occurrence) for every occurrence ID
+//                              and every further occurrence name
+//   "LayoutIDs"         list   layout name = layout ID, host order
+//   "SuspendRecord"     integer
+//   "SuspendAccessLog"  integer
+// A base table's array: "FieldHash" (text), "SiblingIDs" (list),
+// "FieldCount" (integer), "FieldIDs" and "FieldTypes" (lists of name = value,
+// only when FieldCount > 0), and, once read, "Prefs" (array).
+//
+// Every operation runs on the host's thread; the object has no lock.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/AnsiString.h"
+#include "core/DateTime.h"
+#include "core/MTRand.h"
+#include "core/NamedValues.h"
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+#include "sdk/FMXExprEnv.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// What a forced load of a file's model keeps of the branch it replaces (and
+// of anything waiting for the file since its branch was dropped): nothing,
+// the table preferences marked "_Dirty", or those and both suspension flags.
+enum enumReloadKeep {
+  rkNothing = 0,
+  rkDirtyPrefs = 1,
+  rkDirtyPrefsAndSuspensions = 2,
+};
+
+class clsPluginVars {
+ public:
+  clsPluginVars();
+  ~clsPluginVars();
+  clsPluginVars(const clsPluginVars&) = delete;
+  clsPluginVars& operator=(const clsPluginVars&) = delete;
+
+  // ---- State ---------------------------------------------------------------
+  MTRand m_udtRandom;                  // random numbers for GenerateID
+  clsMultiVar m_udtVars;               // the per-file variable tree
+  AnsiString m_astrMachineAddress;     // bound into every cache row
+  AnsiString m_astrIDTag;              // middle part of the audit IDs
+  sqlite3* m_udtCacheDB;               // the open cache database, or null
+  sqlite3_stmt* stmtAddToAuditCache;
+  sqlite3_stmt* stmtCountAuditCacheForFile;
+  sqlite3_stmt* stmtGetAuditCacheItem;
+  sqlite3_stmt* stmtRemoveAuditCacheItem;
+  sqlite3_stmt* stmtAddToAccessCache;
+  sqlite3_stmt* stmtCountAccessCacheForFile;
+  sqlite3_stmt* stmtGetAccessCacheItem;
+  sqlite3_stmt* stmtRemoveAccessCacheItem;
+  sqlite3_stmt* stmtCheckDeleteCache;
+  sqlite3_stmt* stmtUpdateDeleteCache;
+  sqlite3_stmt* stmtAddToDeleteCache;
+  sqlite3_stmt* stmtCountDeleteCacheForFile;
+  sqlite3_stmt* stmtGetDeleteCacheItem;
+  sqlite3_stmt* stmtRemoveDeleteCacheItem;
+  int m_intCacheItemsProcessed;
+  bool m_bolVacuumPending;
+  UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
+
+  // ---- Audit IDs and look-ups (PluginVars.cpp, Lookups.cpp) -----------------
+  // Local time "YYYYMMDDhhmmss", ".", the hexadecimal digits of the ID tag,
+  // ".", a random 32-bit number of at least six digits. Never fails.
+  UniString GenerateID();
+  // Error text, empty on success; the output (may be null) receives a copy of
+  // the base table's "SiblingIDs".
+  UniString GetSiblingIDs(UniString fileName, UniString table, UniStringList* siblingIDs);
+  bool CheckForTable(UniString fileName, UniString table);
+  bool CheckForField(UniString fileName, UniString table, UniString field);
+  // Removes from the list every name the table lacks.
+  void CheckForFields(UniString fileName, UniString table, UniStringList* fields);
+  // Fills the output with the table's field names, optionally without
+  // calculation and summary fields.
+  void GetFieldList(UniString fileName, UniString table, UniStringList* fields, bool skipCalcsAndSummaries);
+
+  // ---- A file's model (LoadModel.cpp) ---------------------------------------
+  // Builds the file's branch from three host calculations in the caller's
+  // environment. Without force a loaded file is left alone. keep says what a
+  // forced load carries over from the branch it replaces.
+  UniString LoadCurrentFile(const fmx::ExprEnv& environment, UniString fileName, bool force,
+                            enumReloadKeep keep = rkNothing);
+
+  // ---- Table preferences ----------------------------------------------------
+  UniString LoadTablePrefs(const fmx::ExprEnv& environment, UniString fileName, UniString table);
+  bool SaveTablePrefs(const fmx::ExprEnv& environment);
+
+  // ---- The plug-in's own tables (OwnTables.cpp) -----------------------------
+  // True when the table was created or completed (or that was tried); the
+  // caller then writes nothing in this call.
+  bool MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, UniString fileName, UniStringList* customFields,
+                               bool immediate);
+  bool MaybeSetupAccessLogTable(const fmx::ExprEnv& environment, UniString fileName, UniStringList* customFields,
+                                bool immediate);
+  bool MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
+
+  // ---- The audit cache (audit/cache/) -----------------------------------------
+  UniString SetupCacheDB();
+  UniString AddToAuditCache(clsSingleVar* record, const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                            const AnsiString& userName, const AnsiString& accountName,
+                            const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                            const AnsiString& fileName, const AnsiString& tableName, long tableID,
+                            const AnsiString& layoutName, long layoutID, UniStringList* customFields,
+                            UniStringList* fieldIDs, UniStringList* fieldTypes);
+  UniString AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                             const AnsiString& userName, const AnsiString& accountName,
+                             const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                             const AnsiString& notes, const AnsiString& fileName, const AnsiString& tableName,
+                             long tableID, const AnsiString& layoutName, long layoutID,
+                             UniStringList* customFields);
+  UniString AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                             const AnsiString& userName, const AnsiString& accountName,
+                             const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                             const AnsiString& fileName, const AnsiString& tableName, long tableID,
+                             const AnsiString& layoutName, long layoutID, UniStringList* customFields);
+  long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist);
+
+  // ---- Seams ------------------------------------------------------------------
+  // The clock of the audit IDs (local time now by default).
+  void SetClock(std::function<clsDateTime()> clock);
+  clsDateTime Now() const;
+  MTRand& Random() { return m_udtRandom; }
+
+  // ---- Pumping ------------------------------------------------------------------
+  // Functions that drain the cache while pumping the host's events (Init,
+  // ShutdownFile) hold a clsPumpGuard; while one is held the idle step neither
+  // saves preferences nor moves cache entries, so no branch is freed under them.
+  int PumpDepth() const { return m_intPumpDepth; }
+
+ private:
+  friend class clsPumpGuard;
+  friend class clsOwnTables;
+  friend class clsModelLoader;
+
+  std::function<clsDateTime()> m_fncClock;
+  int m_intPumpDepth = 0;
+
+  // What waits for a file whose branch was dropped: the dirty "Prefs" arrays
+  // keyed by their base table's first occurrence ID and the suspension flags.
+  struct stcCarryOver {
+    clsMultiVar udtPrefs;  // one array per first occurrence ID
+    long intSuspendRecord = 0;
+    long intSuspendAccessLog = 0;
+    bool bolHasSuspensions = false;
+  };
+  std::map<std::string, stcCarryOver> m_mapCarryOver;  // keyed by the upper-case file name
+
+  // The catalogue's answer about one of the plug-in's tables, taken when the
+  // model looked short and kept until the file's next load.
+  struct stcCatalogue {
+    bool bolExists = false;
+    UniStringList ulstFields;  // the table's field names as the host lists them
+  };
+  std::map<std::string, stcCatalogue> m_mapCatalogue;  // keyed by upper-case file + "\n" + table
+  // Schema changes refused for a reason other than an existing field: each is
+  // tried once per file, table and field while the plug-in runs.
+  std::set<std::string> m_setRefused;
+
+ public:
+  // Implementation helpers shared by the units of this folder.
+  void TakeCarryOver(const UniString& fileName, enumReloadKeep keep);
+  void ApplyCarryOver(const UniString& fileName, clsMultiVar* fileBranch);
+  void ForgetCatalogue(const UniString& fileName);
+};
+
+// Scope guard of the pump counter.
+class clsPumpGuard {
+ public:
+  explicit clsPumpGuard(clsPluginVars* vars) : m_udtVars(vars) {
+    if (m_udtVars) ++m_udtVars->m_intPumpDepth;
+  }
+  ~clsPumpGuard() {
+    if (m_udtVars) --m_udtVars->m_intPumpDepth;
+  }
+  clsPumpGuard(const clsPumpGuard&) = delete;
+  clsPumpGuard& operator=(const clsPumpGuard&) = delete;
+
+ private:
+  clsPluginVars* m_udtVars;
+};
+
+// The one state object; null while there is none.
+extern clsPluginVars* m_udtPluginVars;

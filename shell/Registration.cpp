@@ -74,6 +74,18 @@ const stcPluginFunction* PluginFunctions(std::size_t* count) {
   return kFunctions;
 }
 
+namespace {
+
+const stcPluginFunction* g_udtTestFunctions = nullptr;
+std::size_t g_intTestFunctionCount = 0;
+
+}  // namespace
+
+void SetTestFunctions(const stcPluginFunction* functions, std::size_t count) {
+  g_udtTestFunctions = functions;
+  g_intTestFunctionCount = functions ? count : 0;
+}
+
 fmx::QuadChar PluginID() { return fmx::QuadChar('Z', 'Q', 'V', 'a'); }
 
 UniString RegisteredName(const stcPluginFunction& function) {
@@ -109,6 +121,13 @@ fmx::errcode Internal_RegisterFunctions() {
         function.callback);
     if (code != 0) return code;
   }
+  for (std::size_t i = 0; i < g_intTestFunctionCount; ++i) {
+    const stcPluginFunction& function = g_udtTestFunctions[i];
+    const fmx::errcode code = fmx::ExprEnv::RegisterExternalFunction(
+        pluginId, function.id, HostTextOf(UniString(function.name)), HostTextOf(UniString(function.prototype)),
+        function.minArgs, function.maxArgs, kFunctionFlags, function.callback);
+    if (code != 0) return code;
+  }
   return 0;
 }
 
@@ -119,4 +138,7 @@ void Internal_UnregisterFunctions() {
   trace.Output(dlInfo, UniString("Removing Plug-in Functions"));
   const fmx::QuadChar pluginId = PluginID();
   for (const stcPluginFunction& function : kFunctions) fmx::ExprEnv::UnRegisterExternalFunction(pluginId, function.id);
+  for (std::size_t i = 0; i < g_intTestFunctionCount; ++i) {
+    fmx::ExprEnv::UnRegisterExternalFunction(pluginId, g_udtTestFunctions[i].id);
+  }
 }

@@ -35,6 +35,12 @@ UniString RegisteredName(const stcPluginFunction& function);
 // follows, each after the platform's line end.
 UniString RegisteredPrototype(const stcPluginFunction& function, bool addHelp);
 
+// A test build of the plug-in adds functions of its own: one table, set by a
+// unit of the test build before the host loads it; registered after the
+// thirteen under their names and prototypes as written, and unregistered
+// with them. The product sets none.
+void SetTestFunctions(const stcPluginFunction* functions, std::size_t count);
+
 // Registers the file functions chosen (none), then the thirteen functions;
 // stops at the first registration the host refuses and answers its code
 // (the functions registered before it stay registered); 0 when all went in.

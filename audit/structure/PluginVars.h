@@ -36,6 +36,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+class clsFuncDebug;
 
 // What a forced load of a file's model keeps of the branch it replaces (and
 // of anything waiting for the file since its branch was dropped): nothing,
@@ -147,38 +148,49 @@ class clsPluginVars {
 
  private:
   friend class clsPumpGuard;
-  friend class clsOwnTables;
-  friend class clsModelLoader;
+
+  struct stcOwnTable;
+
+  UniString BuildFileModel(const fmx::ExprEnv& environment, const UniString& fileName, bool force,
+                           enumReloadKeep keep, clsFuncDebug& trace, const char** allocation);
+  bool MaybeSetupTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
+                       UniStringList* customFields, bool immediate);
+
+  // What waits for a file whose branch was dropped or is being replaced: the
+  // "Prefs" marked "_Dirty", keyed by their base table's first occurrence
+  // ID, and the suspension flags.
+  struct stcCarryOver {
+    clsMultiVar udtPrefs;  // one "Prefs" array per first occurrence ID
+    bool bolHasFlags = false;
+    long intSuspendRecord = 0;
+    long intSuspendAccessLog = 0;
+  };
+  // Takes what `keep` names from a branch about to go.
+  void StashCarryOver(const UniString& fileName, clsMultiVar* fileBranch, enumReloadKeep keep);
+  // A forced load keeps of what waits only what `keep` names.
+  void LimitCarryOver(const UniString& fileName, enumReloadKeep keep);
+  // Gives what waits to the file's new branch.
+  void ApplyCarryOver(const UniString& fileName, clsMultiVar* fileBranch);
+  // Drops the file's branch, keeping its dirty preferences and flags waiting.
+  void DropFileBranch(const UniString& fileName);
+
+  // The host's catalogue about one of the plug-in's own tables, asked when
+  // the model shows the table missing, invalid or short, and kept until the
+  // file's next load.
+  struct stcCatalogue {
+    bool bolExists = false;
+    UniStringList ulstFields;
+  };
+  void ForgetCatalogue(const UniString& fileName);
 
   std::function<clsDateTime()> m_fncClock;
   int m_intPumpDepth = 0;
-
-  // What waits for a file whose branch was dropped: the dirty "Prefs" arrays
-  // keyed by their base table's first occurrence ID and the suspension flags.
-  struct stcCarryOver {
-    clsMultiVar udtPrefs;  // one array per first occurrence ID
-    long intSuspendRecord = 0;
-    long intSuspendAccessLog = 0;
-    bool bolHasSuspensions = false;
-  };
-  std::map<std::string, stcCarryOver> m_mapCarryOver;  // keyed by the upper-case file name
-
-  // The catalogue's answer about one of the plug-in's tables, taken when the
-  // model looked short and kept until the file's next load.
-  struct stcCatalogue {
-    bool bolExists = false;
-    UniStringList ulstFields;  // the table's field names as the host lists them
-  };
-  std::map<std::string, stcCatalogue> m_mapCatalogue;  // keyed by upper-case file + "\n" + table
-  // Schema changes refused for a reason other than an existing field: each is
-  // tried once per file, table and field while the plug-in runs.
+  std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
+  std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table
+  // Schema changes the host refused for a lasting reason: each is tried once
+  // per file, table and field while the plug-in runs (by upper-case file,
+  // CR, table, CR, field; an empty field stands for the table's creation).
   std::set<std::string> m_setRefused;
-
- public:
-  // Implementation helpers shared by the units of this folder.
-  void TakeCarryOver(const UniString& fileName, enumReloadKeep keep);
-  void ApplyCarryOver(const UniString& fileName, clsMultiVar* fileBranch);
-  void ForgetCatalogue(const UniString& fileName);
 };
 
 // Scope guard of the pump counter.

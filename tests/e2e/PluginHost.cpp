@@ -52,16 +52,33 @@ PluginHost::~PluginHost() {
   Restore("DISPLAY", m_previousDisplay);
 }
 
-void PluginHost::Load() {
+void PluginHost::LoadCopy(const std::string& module, const std::string& name) {
   m_moduleFolder = m_root + "/plugin" + std::to_string(++m_loads);
   fs::create_directories(m_moduleFolder);
-  const std::string copy = m_moduleFolder + "/ZQV_Audit.so";
-  fs::copy_file(ZQV_AUDIT_MODULE, copy);
+  const std::string copy = m_moduleFolder + "/" + name;
+  fs::copy_file(module, copy);
   ASSERT_EQ(driver.Load(copy), "");
 }
 
+void PluginHost::Load() { LoadCopy(ZQV_AUDIT_MODULE, "ZQV_Audit.so"); }
+
 int PluginHost::LoadAndInit() {
   Load();
+  fmx::int32 answer = 0;
+  EXPECT_EQ(driver.Init(&answer), "");
+  return answer;
+}
+
+void PluginHost::LoadTestBuild() {
+#ifdef ZQV_AUDIT_TEST_MODULE
+  LoadCopy(ZQV_AUDIT_TEST_MODULE, "ZQV_Audit_Test.so");
+#else
+  FAIL() << "This build has no test build of the plug-in.";
+#endif
+}
+
+int PluginHost::LoadTestBuildAndInit() {
+  LoadTestBuild();
   fmx::int32 answer = 0;
   EXPECT_EQ(driver.Init(&answer), "");
   return answer;

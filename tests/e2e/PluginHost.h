@@ -28,6 +28,13 @@ class PluginHost : public ::testing::Test {
   // Loads a new copy of the module; Init answers (0 when Init was not sent).
   void Load();
   int LoadAndInit();
+  // The same with the test build of the plug-in (ZQV_Audit_Test.so), which
+  // adds the functions "ZQVTest_*".
+  void LoadTestBuild();
+  int LoadTestBuildAndInit();
+
+  // The test's own folder, where fixture files may be made.
+  const std::string& Folder() const { return m_root; }
 
   // Evaluates a calculation in the front window: its text, or "? error N".
   std::string Eval(const std::string& calculation);
@@ -58,6 +65,8 @@ class PluginHost : public ::testing::Test {
   std::string m_previousConfig;
   std::string m_previousDisplay;
   int m_loads = 0;
+
+  void LoadCopy(const std::string& module, const std::string& name);
 };
 
 }  // namespace e2e

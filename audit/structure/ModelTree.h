@@ -1,0 +1,40 @@
+// Reading the per-file tree: the typed look-ups that every reader of the
+// model shares, and the alias rule by which a table occurrence's name or ID
+// leads to its base table's array.
+#pragma once
+
+#include <string>
+
+#include "core/NamedValues.h"
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+
+// How a look-up of one variable ended: not there, there but of the wrong
+// kind (or without its value), or found.
+enum enumTreeLookup { tlMissing = 0, tlInvalid = 1, tlFound = 2 };
+
+// The array of the variable of that name, when it is an array that holds one.
+enumTreeLookup FindArray(clsMultiVar& set, const UniString& name, clsMultiVar** array);
+// The list of the variable of that name, when it is a list that holds one.
+enumTreeLookup FindList(clsMultiVar& set, const UniString& name, UniStringList** list);
+// The variable's integer, when it is an integer variable.
+enumTreeLookup FindInteger(clsMultiVar& set, const UniString& name, long* value);
+
+// The file's branch and its "Tables" array. Error texts:
+//   "Could not load File Variable.", "File Variable is invalid.",
+//   "Could not load Tables Variable.", "Tables Variable is invalid."
+UniString FindTables(clsMultiVar& vars, const UniString& fileName, clsMultiVar** fileBranch,
+                     clsMultiVar** tables);
+
+// A table occurrence's name or ID, resolved in "Tables": a text variable is an
+// alias naming the first occurrence, followed once. Error texts:
+//   "Could not load Table Variable.", "Could not load Table Variable. (2)",
+//   "Table Variable is invalid."
+UniString ResolveTable(clsMultiVar& tables, const UniString& table, clsMultiVar** tableArray);
+
+// FindTables, then ResolveTable: the first error on the way, or empty.
+UniString FindTable(clsMultiVar& vars, const UniString& fileName, const UniString& table,
+                    clsMultiVar** tableArray);
+
+// A name as a key of the state object's maps: trimmed, ASCII upper case, UTF-8.
+std::string UpperKey(const UniString& name);

@@ -1,0 +1,284 @@
+// The test build's own functions, "ZQVTest_" + name: they reach into the
+// plug-in's state where no product function does yet, so that end-to-end
+// tests can load a file's model, read it back, run the look-ups, set up the
+// plug-in's tables and set flags and preferences through the emulated host.
+//
+// One table holds them all; a later test needs one more row and a worker.
+// Every worker gets the calculation environment and its arguments as texts
+// and answers a text. The file is always the environment's ("Get(FileName)").
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginVars.h"
+#include "core/HostText.h"
+#include "hostdata/Calculations.h"
+#include "sdk/FMXData.h"
+#include "sdk/FMXExprEnv.h"
+#include "shell/Registration.h"
+#include "shell/frame/FunctionResult.h"
+
+namespace {
+
+using tArguments = std::vector<UniString>;
+using tWorker = std::function<UniString(const fmx::ExprEnv&, const tArguments&)>;
+
+const unsigned short kReturn = 13;
+
+UniString Flag(bool value) { return UniString(value ? "1" : "0"); }
+
+UniString Argument(const tArguments& arguments, std::size_t index) {
+  return index < arguments.size() ? arguments[index] : UniString();
+}
+
+bool IsTrue(const UniString& text) { return text.Trim().ToInt() != 0; }
+
+// The environment's file name, or an error text in *error.
+UniString FrontFile(const fmx::ExprEnv& environment, UniString* error) {
+  UniString fileName;
+  *error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true);
+  return fileName;
+}
+
+// The state object, or the error that there is none.
+clsPluginVars* Vars(UniString* error) {
+  if (!m_udtPluginVars) *error = UniString("ERROR: no state object");
+  return m_udtPluginVars;
+}
+
+// One line per variable, arrays opened on their own line and their variables
+// indented by two blanks; a list's items joined by " | ".
+void DumpVars(const clsMultiVar& set, const UniString& indent, UniString* out) {
+  for (const clsSingleVar& variable : set) {
+    UniString line = indent + variable.GetName();
+    switch (variable.GetType()) {
+      case pvtArray:
+        *out += line + UniString(":\n");
+        if (variable.GetArrayValue()) DumpVars(*variable.GetArrayValue(), indent + UniString("  "), out);
+        continue;
+      case pvtList:
+        line += UniString(" = [") +
+                (variable.GetListValue() ? variable.GetListValue()->Text(leNone, UniString(" | ")) : UniString()) +
+                UniString("]");
+        break;
+      case pvtString:
+        line += UniString(" = \"") + variable.GetStringValue() + UniString("\"");
+        break;
+      default:
+        line += UniString(" = ") + variable.GetValue_AsString();
+        break;
+    }
+    *out += line + UniString("\n");
+  }
+}
+
+// The base table's array of a table occurrence of the environment's file.
+clsMultiVar* TableOf(clsPluginVars* vars, const UniString& fileName, const UniString& table, UniString* error) {
+  clsMultiVar* array = nullptr;
+  *error = FindTable(vars->m_udtVars, fileName, table, &array);
+  return error->IsEmpty() ? array : nullptr;
+}
+
+// ---- Workers ----
+
+// (force; keep): LoadCurrentFile for the environment's file; keep 0 nothing,
+// 1 dirty preferences, 2 those and the suspension flags. "OK" or the error.
+UniString LoadModel(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  const long keep = Argument(arguments, 1).Trim().ToInt();
+  error = vars->LoadCurrentFile(environment, fileName, IsTrue(Argument(arguments, 0)),
+                                keep == 2 ? rkDirtyPrefsAndSuspensions : keep == 1 ? rkDirtyPrefs : rkNothing);
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+// (): the file's branch of the tree, or "(not loaded)".
+UniString Branch(const fmx::ExprEnv& environment, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* branch = nullptr;
+  if (FindArray(vars->m_udtVars, fileName, &branch) != tlFound) return UniString("(not loaded)");
+  UniString out;
+  DumpVars(*branch, UniString(), &out);
+  return out;
+}
+
+// (table): loads the model when it is not loaded, then the sibling IDs, one
+// per line, or the error.
+UniString SiblingIDs(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsEmpty()) error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsNotEmpty()) return error;
+  UniStringList siblings;
+  error = vars->GetSiblingIDs(fileName, Argument(arguments, 0), &siblings);
+  return error.IsEmpty() ? siblings.Text(leNone, UniString(kReturn)) : error;
+}
+
+// (table): CheckForTable, "1" or "0".
+UniString CheckForTable(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  return Flag(vars->CheckForTable(fileName, Argument(arguments, 0)));
+}
+
+// (table; field): CheckForField, "1" or "0".
+UniString CheckForField(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  return Flag(vars->CheckForField(fileName, Argument(arguments, 0), Argument(arguments, 1)));
+}
+
+// (table; skip calculations and summaries): GetFieldList, one name per line.
+UniString FieldList(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  UniStringList fields;
+  vars->GetFieldList(fileName, Argument(arguments, 0), &fields, IsTrue(Argument(arguments, 1)));
+  return fields.Text(leNone, UniString(kReturn));
+}
+
+// (kind; immediate; custom-field lines): "audit", "access" or "prefs";
+// MaybeSetup... for the environment's file, "1" or "0".
+UniString SetupTable(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  const UniString kind = Argument(arguments, 0).Trim().UpperCase();
+  const bool immediate = IsTrue(Argument(arguments, 1));
+  UniStringList custom;
+  custom.BreakApart(Argument(arguments, 2), kReturn, false, batNone);
+  UniStringList* lines = arguments.size() > 2 ? &custom : nullptr;
+  if (kind == UniString("AUDIT")) return Flag(vars->MaybeSetupAuditLogTable(environment, fileName, lines, immediate));
+  if (kind == UniString("ACCESS")) return Flag(vars->MaybeSetupAccessLogTable(environment, fileName, lines, immediate));
+  if (kind == UniString("PREFS")) return Flag(vars->MaybeSetupPrefsTable(environment, fileName, immediate));
+  return UniString("ERROR: unknown kind");
+}
+
+// (name; value): sets an integer of the file's branch ("SuspendRecord",
+// "SuspendAccessLog").
+UniString SetFlag(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* branch = nullptr;
+  if (FindArray(vars->m_udtVars, fileName, &branch) != tlFound) return UniString("(not loaded)");
+  error = branch->SetIntegerVar(Argument(arguments, 0), Argument(arguments, 1).Trim().ToInt());
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+// (table; name; value): sets one preference of the table's base table as the
+// set-up dialog does: the "Prefs" array made when missing, "_Dirty" set and
+// the file named in the dirty-files list.
+UniString DirtyPrefs(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* table = TableOf(vars, fileName, Argument(arguments, 0), &error);
+  if (!table) return error;
+  clsMultiVar* prefs = nullptr;
+  if (FindArray(*table, UniString("Prefs"), &prefs) != tlFound) {
+    table->RemoveVar(UniString("Prefs"));
+    clsMultiVar empty;
+    table->AddArrayVar(UniString("Prefs"), &empty, true, false);
+    FindArray(*table, UniString("Prefs"), &prefs);
+  }
+  prefs->SetStringVar(Argument(arguments, 1), Argument(arguments, 2));
+  prefs->SetIntegerVar(UniString("_Dirty"), 1L);
+  if (!vars->m_ulstDirtyPrefsFiles) vars->m_ulstDirtyPrefsFiles = new UniStringList();
+  vars->m_ulstDirtyPrefsFiles->Add(fileName);
+  return UniString("OK");
+}
+
+// (): the ID tag, a return, the machine address, as the last load left them.
+UniString MachineAddress(const fmx::ExprEnv&, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  return UniString(vars->m_astrIDTag) + UniString(kReturn) + UniString(vars->m_astrMachineAddress);
+}
+
+// (): a new audit ID.
+UniString GenerateID(const fmx::ExprEnv&, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  return vars ? vars->GenerateID() : error;
+}
+
+struct stcTestFunction {
+  stcPluginFunction registration;
+  tWorker worker;
+};
+
+fmx::errcode TestCallback(fmx::int16 functionId, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                          fmx::Data& result);
+
+// The test functions, registered after the product's under their own names.
+const std::vector<stcTestFunction>& TestFunctionTable() {
+  static const std::vector<stcTestFunction> table = {
+      {{9001, "ZQVTest_LoadModel", "ZQVTest_LoadModel( force ; keep )", 1, 2, TestCallback, nullptr}, LoadModel},
+      {{9002, "ZQVTest_Branch", "ZQVTest_Branch", 0, 0, TestCallback, nullptr}, Branch},
+      {{9003, "ZQVTest_SiblingIDs", "ZQVTest_SiblingIDs( table )", 1, 1, TestCallback, nullptr}, SiblingIDs},
+      {{9004, "ZQVTest_CheckForTable", "ZQVTest_CheckForTable( table )", 1, 1, TestCallback, nullptr},
+       CheckForTable},
+      {{9005, "ZQVTest_CheckForField", "ZQVTest_CheckForField( table ; field )", 2, 2, TestCallback, nullptr},
+       CheckForField},
+      {{9006, "ZQVTest_FieldList", "ZQVTest_FieldList( table ; skip )", 2, 2, TestCallback, nullptr}, FieldList},
+      {{9007, "ZQVTest_SetupTable", "ZQVTest_SetupTable( kind ; immediate { ; custom } )", 2, 3, TestCallback,
+        nullptr},
+       SetupTable},
+      {{9008, "ZQVTest_SetFlag", "ZQVTest_SetFlag( name ; value )", 2, 2, TestCallback, nullptr}, SetFlag},
+      {{9009, "ZQVTest_DirtyPrefs", "ZQVTest_DirtyPrefs( table ; name ; value )", 3, 3, TestCallback, nullptr},
+       DirtyPrefs},
+      {{9010, "ZQVTest_MachineAddress", "ZQVTest_MachineAddress", 0, 0, TestCallback, nullptr}, MachineAddress},
+      {{9011, "ZQVTest_GenerateID", "ZQVTest_GenerateID", 0, 0, TestCallback, nullptr}, GenerateID},
+  };
+  return table;
+}
+
+fmx::errcode TestCallback(fmx::int16 functionId, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                          fmx::Data& result) {
+  UniString answer;
+  try {
+    tArguments texts;
+    for (fmx::uint32 i = 0; i < arguments.Size(); ++i) texts.push_back(ExtractFromFMXText(arguments.AtAsText(i)));
+    answer = UniString("ERROR: unknown test function");
+    for (const stcTestFunction& function : TestFunctionTable()) {
+      if (function.registration.id == functionId) {
+        answer = function.worker(environment, texts);
+        break;
+      }
+    }
+  } catch (...) {
+    answer = UniString("ERROR: exception");
+  }
+  result.SetAsText(HostTextOf(answer), fmx::Locale());
+  return 0;
+}
+
+// Hands the table to the shell when the module is loaded.
+struct XRegisterTestFunctions {
+  XRegisterTestFunctions() {
+    static std::vector<stcPluginFunction> registrations;
+    for (const stcTestFunction& function : TestFunctionTable()) registrations.push_back(function.registration);
+    SetTestFunctions(registrations.data(), registrations.size());
+  }
+} g_udtRegisterTestFunctions;
+
+}  // namespace

@@ -13,6 +13,7 @@
 
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
 #include "core/HostText.h"
 #include "hostdata/Calculations.h"
 #include "sdk/FMXData.h"
@@ -221,6 +222,9 @@ UniString GenerateID(const fmx::ExprEnv&, const tArguments&) {
   return vars ? vars->GenerateID() : error;
 }
 
+// (): the full path of the plug-in's debug log.
+UniString DebugLogPath(const fmx::ExprEnv&, const tArguments&) { return g_ustrDebugLogFileName; }
+
 struct stcTestFunction {
   stcPluginFunction registration;
   tWorker worker;
@@ -248,6 +252,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
        DirtyPrefs},
       {{9010, "ZQVTest_MachineAddress", "ZQVTest_MachineAddress", 0, 0, TestCallback, nullptr}, MachineAddress},
       {{9011, "ZQVTest_GenerateID", "ZQVTest_GenerateID", 0, 0, TestCallback, nullptr}, GenerateID},
+      {{9012, "ZQVTest_DebugLogPath", "ZQVTest_DebugLogPath", 0, 0, TestCallback, nullptr}, DebugLogPath},
   };
   return table;
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "audit/structure/PluginVars.h"
 #include "hostdata/FMPScripts.h"
 #include "hostdata/HostSQL.h"
 #include "shell/Lifecycle.h"
@@ -123,6 +124,8 @@ TEST_F(LifecycleTest, IdleRunsTheScriptsThenAttachesThenOneQueuedStatement) {
 TEST_F(LifecycleTest, ShutdownUnregistersAndDropsTheQueueAndMayRunTwice) {
   ASSERT_EQ(Init(), 52);
   EXPECT_EQ(bridge.registered.size(), 13u);
+  // Start-up made the one state object; shutdown deletes it.
+  EXPECT_NE(m_udtPluginVars, nullptr);
   fmx::ExprEnv environment;
   UniString answer;
   DoSQL(environment, UniString("DROP TABLE \"Log\""), &answer, 44, 13, false, true);
@@ -130,6 +133,7 @@ TEST_F(LifecycleTest, ShutdownUnregistersAndDropsTheQueueAndMayRunTwice) {
   Send(fmx::kFMXT_Shutdown);
   EXPECT_TRUE(bridge.registered.empty());
   EXPECT_EQ(SQLQueueCount(), 0u);
+  EXPECT_EQ(m_udtPluginVars, nullptr);
   bridge.events.clear();
   Send(fmx::kFMXT_Shutdown);
   EXPECT_EQ(std::count_if(bridge.events.begin(), bridge.events.end(),

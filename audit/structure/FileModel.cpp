@@ -33,7 +33,7 @@ UniString InsideTextConstant(const UniString& text) {
 // before the names are joined into the text of a nested calculation.
 UniString EscapedNames(const char* names) {
   return UniString(R"CALC(Substitute(Substitute()CALC") + UniString(names) +
-         UniString(R"CALC(;"\\";"\\\\");"\"";"\\\"")CALC");
+         UniString(R"CALC(;"\\";"\\\\");"\"";"\\\""))CALC");
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 // Loading a file's model: its table occurrences grouped into base tables, the
 // base tables' fields with their IDs and type texts, and its layouts, from
-// three host calculations; and what a reload carries over from the branch it
-// replaces.
+// three host calculations.
 #include <memory>
 #include <new>
 #include <string>
@@ -17,6 +16,8 @@
 namespace {
 
 const unsigned short kEquals = '=';
+// Joins a field's name, ID and host type for comparing; no host text holds it.
+const unsigned short kApart = 1;
 
 // One table occurrence as the host lists it, and what the field calculation
 // answered for it.
@@ -29,7 +30,7 @@ struct stcOccurrence {
   long intFieldCount = 0;
   std::unique_ptr<UniStringList> ulstFieldIDs;
   std::unique_ptr<UniStringList> ulstFieldTypes;
-  std::vector<UniString> vecFields;  // every field's name, ID and host type, in order
+  std::vector<UniString> vecFields;  // per field, in order: name, ID and host type joined by kApart
 };
 
 // Reads the items of a calculation's answer one after the other.
@@ -70,7 +71,7 @@ UniString ReadFields(XCursor& cursor, stcOccurrence& occurrence) {
 
   auto ids = std::make_unique<UniStringList>();
   auto types = std::make_unique<UniStringList>();
-  occurrence.vecFields.reserve(fields * 3);
+  occurrence.vecFields.reserve(fields);
   for (const UniString& name : names) occurrence.vecFields.push_back(name);
   // Related fields ("Occurrence::Field", answered when a layout bears the
   // occurrence's name) count in FieldCount but stay out of the lists.
@@ -78,13 +79,13 @@ UniString ReadFields(XCursor& cursor, stcOccurrence& occurrence) {
   for (unsigned long i = 0; i < fields; ++i) {
     if (cursor.AtEnd()) return UniString("Error parsing Field Count/Names/IDs/Types. (4)");
     const UniString id = cursor.Next();
-    occurrence.vecFields[i] += UniString(kEquals) + id;
+    occurrence.vecFields[i] += UniString(kApart) + id;
     if (names[i].Pos(related) == 0) ids->Add(names[i] + UniString(kEquals) + id);
   }
   for (unsigned long i = 0; i < fields; ++i) {
     if (cursor.AtEnd()) return UniString("Error parsing Field Count/Names/IDs/Types. (5)");
     const UniString hostType = cursor.Next();
-    occurrence.vecFields[i] += UniString(kEquals) + hostType;
+    occurrence.vecFields[i] += UniString(kApart) + hostType;
     if (names[i].Pos(related) == 0) types->Add(names[i] + UniString(kEquals) + ModelTypeText(hostType));
   }
   occurrence.ulstFieldIDs = std::move(ids);
@@ -110,7 +111,7 @@ UniString clsPluginVars::LoadCurrentFile(const fmx::ExprEnv& environment, UniStr
 
 UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const UniString& fileName, bool force,
                                         enumReloadKeep keep, clsFuncDebug& trace, const char** allocation) {
-  // 1. A loaded file is left alone unless the load is forced.
+  // A loaded file is left alone unless the load is forced.
   clsMultiVar::iterator loaded;
   const bool found = m_udtVars.GetVar(fileName, loaded);
   if (found && !force) {
@@ -125,7 +126,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   }
   ForgetCatalogue(fileName);
 
-  // 2, 3. The machine's addresses, taken anew at every load: the first card
+  // The machine's addresses, taken anew at every load: the first card
   // address tags the audit IDs, the rest goes into every cache row.
   m_astrMachineAddress = AnsiString();
   m_astrIDTag = AnsiString();
@@ -144,7 +145,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     m_astrMachineAddress = AnsiString("Could not get Machine Address; ") + addressError.GetAnsiString(1);
   }
 
-  // 4, 5. Occurrences, their IDs and their host field hashes.
+  // Occurrences, their IDs and their host field hashes.
   UniStringList result;
   UniString error = DoEvaluate(environment, OccurrencesCalculation(), &result, false);
   if (error.IsNotEmpty()) return UniString("Could not get Table Names, Table IDs, and Field Hashes: ") + error;
@@ -166,7 +167,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     occurrences.push_back(std::move(occurrence));
   }
 
-  // 7. Occurrences with equal host hashes are taken for one base table for now.
+  // Occurrences with equal host hashes are taken for one base table for now.
   for (size_t i = 0; i < occurrences.size(); ++i) {
     occurrences[i].intLeader = static_cast<int>(i);
     for (size_t j = 0; j < i; ++j) {
@@ -177,10 +178,9 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     }
   }
 
-  // 9. One calculation reads the fields of every base table's first
-  // occurrence and of every further occurrence (whose full field list must
-  // agree with its first occurrence's before the two are taken for one
-  // table), then the layouts.
+  // One calculation reads the fields of every occurrence (a further
+  // occurrence's full field list must agree with its first occurrence's
+  // before the two are taken for one table), then the layouts.
   *allocation = "Could not allocate memory for Result List.";
   UniString calculation;
   const UniString joint = UniString("&") + UniString(static_cast<unsigned short>(182)) + UniString("&\r");
@@ -197,7 +197,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   if (error.IsNotEmpty()) return UniString("Could not get Field Count/Names/IDs/Types: ") + error;
   if (result.IsEmpty()) return UniString("No Fields Returned!");
 
-  // 10. The tables' sections, up to the line "<LAYOUTS>".
+  // The tables' sections, up to the line "<LAYOUTS>".
   XCursor cursor(result);
   const UniString layoutsLine("<LAYOUTS>");
   while (!cursor.AtEnd()) {
@@ -217,7 +217,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     if (error.IsNotEmpty()) return error;
   }
 
-  // 11. The layouts.
+  // The layouts.
   if (cursor.AtEnd()) return UniString("Error parsing Layout Names/IDs. (1)");
   long layouts = cursor.Next().ToInt();
   if (layouts < 0) layouts = 0;
@@ -252,7 +252,7 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     }
   }
 
-  // 6, 7, 8, 12. The file's branch, in the host's order of occurrences: a
+  // The file's branch, in the host's order of occurrences: a
   // first occurrence adds its base table's array and the alias of its ID; a
   // further one the aliases of its name and of its ID.
   *allocation = "Could not allocate memory for New File Variable.";
@@ -290,12 +290,11 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   branch->AddIntegerVar(UniString("SuspendAccessLog"), 0L, true);
   ApplyCarryOver(fileName, branch.get());
 
-  // 13. The whole branch into the debug log, when asked for.
+  // The whole branch into the debug log, when asked for.
   if (g_intDebugLevel == dlFull && g_udtPrefs.GetBooleanPref(UniString("ExtraDebugInfo"), false)) {
     branch->OutputToDebug();
   }
 
-  // 14.
   m_udtVars.AddArrayVar(fileName, branch.release(), true, true);
   return UniString();
 }

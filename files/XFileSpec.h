@@ -163,9 +163,14 @@ class XFileSpec {
   // a reason from the operating system ends with "; MacError: " and
   // GetMacError of its code. Existing entries are never replaced.
 
-  // The entry is an existing folder / an existing file.
+  // The entry is an existing folder / an existing file (a symbolic link is
+  // followed, as any program reading the entry would).
   bool XDirExists(UniString name);
   bool XFileExists(UniString name);
+  // The entry itself is a symbolic link, whatever it points to (a file, a
+  // folder or nothing). Operations that change or remove an entry act on such
+  // a link itself, never on what it points to.
+  bool XLinkExists(UniString name);
   // Makes a folder. A missing location below the home folder or a volume is
   // made with its missing parents (empty name only).
   bool XCreateDir(UniString name);
@@ -174,8 +179,9 @@ class XFileSpec {
   // an existing file is a success and stays as it is.
   bool XCreateFile(UniString name, unsigned long creator, unsigned long type, bool acceptExisting);
   // Deletes a file / an empty folder (a folder holding only a ".DS_Store" file
-  // counts as empty). Both act on the entry itself: a symbolic link is removed
-  // as a link, never followed.
+  // counts as empty). Both act on the entry itself: a symbolic link, whatever
+  // it points to, is removed by XRemoveFile as a link, never followed, and is
+  // no folder to XRemoveDir.
   bool XRemoveFile(UniString name);
   bool XRemoveDir(UniString name);
   // The size of a file in bytes (no resource forks on this build); -1 on failure.
@@ -192,6 +198,11 @@ class XFileSpec {
   UniString FindUniqueFileName(UniString name, int digits);
 
   // ----- copy, move, rename (files only; an existing entry is never replaced)
+  // A symbolic link counts as a file of its own to rename and move: the link
+  // itself gets the new name or place (across devices it is made anew there),
+  // whatever it points to. A copy reads through a link to the file it points
+  // to, and never writes through one: a link of the target's name, even one
+  // pointing nowhere, is an existing entry.
   // Gives the location (empty source name) or its child a new name in the same
   // folder; when the location itself was renamed it names the file afterwards.
   bool XRenameFile(UniString newName, UniString sourceName);

@@ -52,6 +52,16 @@ std::string Native(const UniString& path) {
   return native;
 }
 
+// The native path of the entry (the location itself, or its child of that
+// escaped name) when that entry is a symbolic link; empty otherwise.
+UniString LinkPath(XFileSpec& spec, const UniString& escaped) {
+  if (IsDotName(escaped)) return UniString();
+  const UniString location = spec.GetPath(psPosix, true);
+  if (location.IsEmpty() || location.GetBytes()[0] != '/') return UniString();
+  const UniString entry = escaped.IsEmpty() ? location : ChildOf(location, escaped);
+  return PosixPath::IsLink(entry) ? entry : UniString();
+}
+
 // Probes a path: 1 folder, 2 file, 0 absent or unreachable.
 enum enumProbe { prAbsent = 0, prFolder, prFile };
 enumProbe ProbeKind(const UniString& path) {
@@ -81,6 +91,7 @@ struct stcTransferPlan {
   UniString dstText;     // the destination name in messages (named transfers)
   UniString targetPath;  // the native path the file gets
   bool named = false;    // named transfer, else into-folder (keeping its name)
+  bool link = false;     // a move of a symbolic link itself
 };
 
 // Finds the source and the destination of a copy or a move (the steps shared
@@ -108,10 +119,16 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
     }
   }
 
-  // The source.
+  // The source. A move takes a link itself, whatever it points to; a copy
+  // reads through it.
   const UniString sourceLocationName = source.GetFileOrDirName(psInternal);
   const bool sourceByName = sourceName.IsNotEmpty();
-  switch (sourceState) {
+  if (isMove) {
+    plan->srcPath = LinkPath(source, sourceName);
+    plan->link = plan->srcPath.IsNotEmpty();
+    if (plan->link) plan->srcText = sourceByName ? sourceName : sourceLocationName;
+  }
+  if (!plan->link) switch (sourceState) {
     case lsFolder:
       if (!sourceByName) {
         *error = UniString("Source File is not a File (it's a Folder): ") + sourceLocationName;
@@ -220,8 +237,14 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
     }
   }
 
+  // A link of the target's name is an entry there, also when it points
+  // nowhere: nothing is written through it.
+  if (PosixPath::IsLink(plan->targetPath)) {
+    *error = UniString("Destination File already exists: ") + (plan->named ? plan->dstText : plan->srcText);
+    return false;
+  }
   // A source that is the location itself is made sure of last.
-  if (!sourceByName && ProbeKind(plan->srcPath) != prFile) {
+  if (!sourceByName && !plan->link && ProbeKind(plan->srcPath) != prFile) {
     *error = "Could not make FSRef for Source File.";
     return false;
   }
@@ -289,6 +312,20 @@ bool XFileSpec::XMoveFile(XFileSpec& destination, UniString sourceName, UniStrin
       error = UniString("Could not move File: ") + plan.srcText;
       if (plan.named) error += UniString(" to: ") + plan.dstText;
       error += ErrnoText(err);
+    } else if (plan.link) {
+      // Another file system: the link is made anew there, then the old one goes.
+      const int linkErr = FileTransfer::CopyLink(from, to);
+      if (linkErr != 0) {
+        error = UniString("Could not move File: ") + plan.srcText;
+        if (plan.named) error += UniString(" to: ") + plan.dstText;
+        error += ErrnoText(linkErr);
+      } else {
+        error.Clear();
+        if (FileCalls::Unlink(from) != 0) {
+          const int unlinkErr = errno;
+          trace.Output(dlWarning, UniString("Deleting Link after Copy failed: ") + plan.srcText + ErrnoText(unlinkErr));
+        }
+      }
     } else if (CopyAlongPlan(plan, true, from, to, &error) == 0) {
       // Another file system: the copy is complete and closed; only now does
       // the source go. A source that stays is no failure of the move.
@@ -321,8 +358,13 @@ bool XFileSpec::XRenameFile(UniString newName, UniString sourceName) {
     const bool byName = sourceName.IsNotEmpty();
     UniString sourcePath, folderPath;
     error.Clear();
+    // A link is renamed itself, whatever it points to.
+    const UniString linkPath = LinkPath(*this, sourceName);
     if (IsDotName(sourceName) || IsDotName(newName)) {
       error = DotNameText(IsDotName(sourceName) ? sourceName : newName);
+    } else if (linkPath.IsNotEmpty()) {
+      sourcePath = linkPath;
+      folderPath = GetPath(psPosix, byName);
     } else if (state == lsFolder) {
       if (!byName) {
         error = UniString("File is not a File (it's a Folder): ") + locationName;
@@ -353,7 +395,7 @@ bool XFileSpec::XRenameFile(UniString newName, UniString sourceName) {
       const enumProbe kind = ProbeKind(targetPath);
       if (kind == prFolder) {
         error = UniString("A Folder with that name already exists: ") + newName;
-      } else if (kind == prFile) {
+      } else if (kind == prFile || PosixPath::IsLink(targetPath)) {
         error = UniString("A File with that name already exists: ") + newName;
       } else {
         const std::string from = Native(sourcePath), to = Native(targetPath);

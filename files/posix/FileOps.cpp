@@ -12,7 +12,7 @@
 //
 // Creation never replaces an existing entry (mkdir, and open with O_CREAT and
 // O_EXCL, so that a race ends in -48); removal never follows a symbolic link
-// (unlink and rmdir act on the link itself).
+// (a file removal unlinks any link itself, and rmdir refuses a link).
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -104,6 +104,22 @@ class XFileOps {
            (root == PathText::rkVolumes && list->Count() > 2);
   }
 
+  // The native path of the entry itself (the location, or its child of that
+  // escaped name) when that entry is a symbolic link; false otherwise. The
+  // error text is left alone.
+  static bool LinkEntry(XFileSpec& spec, const UniString& escaped, UniString* path, UniString* shownName) {
+    const UniString location = spec.GetPath(psPosix, true);
+    if (location.IsEmpty() || location.GetBytes()[0] != '/') return false;
+    const int length = escaped.Length();
+    const unsigned short* units = escaped.GetBytes();
+    if ((length == 1 && units[0] == '.') || (length == 2 && units[0] == '.' && units[1] == '.')) return false;
+    const UniString entry = escaped.IsEmpty() ? location : ChildPath(spec, escaped);
+    if (!PosixPath::IsLink(entry)) return false;
+    *path = entry;
+    *shownName = escaped.IsEmpty() ? LocationName(spec) : escaped;
+    return true;
+  }
+
   static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
   static bool CreateEntry(XFileSpec& spec, XFileSpec& parent, const UniString& newName, bool folder);
   static bool ResolveTarget(XFileSpec& spec, enumTargetKind kind, const UniString& escaped, clsFuncDebug& trace,
@@ -169,6 +185,17 @@ bool XFileOps::Exists(XFileSpec& spec, const UniString& name, bool folder) {
 bool XFileSpec::XDirExists(UniString name) { return XFileOps::Exists(*this, name, true); }
 
 bool XFileSpec::XFileExists(UniString name) { return XFileOps::Exists(*this, name, false); }
+
+bool XFileSpec::XLinkExists(UniString name) {
+  const UniString escaped = EncodeSlashes(name);
+  UniString path, shown;
+  if (XFileOps::LinkEntry(*this, escaped, &path, &shown)) {
+    m_ustrErrorString.Clear();
+    return true;
+  }
+  m_ustrErrorString = UniString("Link does not exist: ") + (escaped.IsEmpty() ? XFileOps::LocationName(*this) : escaped);
+  return false;
+}
 
 // ------------------------------------------------------------------ creation
 
@@ -359,7 +386,11 @@ bool XFileSpec::XRemoveFile(UniString name) {
   UniString path, shown;
   bool isChild = false;
   std::string native;
-  if (XFileOps::ResolveTarget(*this, tkFile, EncodeSlashes(name), trace, &path, &shown, &isChild)) {
+  const UniString escaped = EncodeSlashes(name);
+  // A link is removed itself, whatever it points to (a folder, or nothing).
+  const bool link = XFileOps::LinkEntry(*this, escaped, &path, &shown);
+  if (link) trace.Output(dlInfo, UniString("Removing Link ") + path);
+  if (link || XFileOps::ResolveTarget(*this, tkFile, escaped, trace, &path, &shown, &isChild)) {
     if (!PosixPath::ToNative(path, &native))
       m_ustrErrorString = UniString("Could not delete File: ") + shown + CodeText(kParamErr);
     else if (FileCalls::Unlink(native) != 0)

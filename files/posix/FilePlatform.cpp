@@ -266,4 +266,10 @@ long ProbePath(const std::string& path, bool* isFolder) {
   return 0;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos) return false;
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 }  // namespace FilePlatform

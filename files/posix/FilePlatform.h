@@ -61,6 +61,10 @@ long MacErrorFromErrno(int err);
 // that does not begin with "/" answers -35 (no such volume).
 long ProbePath(const std::string& path, bool* isFolder);
 
+// Whether the entry at a native path is itself a symbolic link (a final link
+// is not followed; it may point at anything, or at nothing).
+bool IsSymbolicLink(const std::string& path);
+
 // Drops the volume caches of XFileSpec (defined with them).
 void ResetVolumeCaches();
 

@@ -113,4 +113,19 @@ int CopyFile(const std::string& from, const std::string& to, enumCopyStage* stag
   return 0;
 }
 
+int CopyLink(const std::string& from, const std::string& to) {
+  struct stat st;
+  if (lstat(from.c_str(), &st) != 0) return errno;
+  if (!S_ISLNK(st.st_mode)) return EINVAL;
+  // The link's own size is the length of what it holds; one more byte tells
+  // that it did not grow in between.
+  std::string target(static_cast<size_t>(st.st_size) + 1, '\0');
+  const ssize_t length = readlink(from.c_str(), &target[0], target.size());
+  if (length < 0) return errno;
+  if (static_cast<size_t>(length) >= target.size()) return EAGAIN;
+  target.resize(static_cast<size_t>(length));
+  if (symlink(target.c_str(), to.c_str()) != 0) return errno;
+  return 0;
+}
+
 }  // namespace FileTransfer

@@ -29,4 +29,8 @@ enum enumCopyStage {
 // with the failing step in *stage.
 int CopyFile(const std::string& from, const std::string& to, enumCopyStage* stage);
 
+// Makes the new entry `to` a symbolic link holding what the link `from`
+// holds (never over an existing entry). Answers 0 or the errno.
+int CopyLink(const std::string& from, const std::string& to);
+
 }  // namespace FileTransfer

@@ -1,6 +1,7 @@
 #include "files/posix/PosixPath.h"
 
 #include "core/SystemText.h"
+#include "files/posix/FilePlatform.h"
 
 bool PosixPath::FromNative(const std::string& bytes, UniString* out) {
   if (bytes.find('\0') != std::string::npos || !IsValidUTF8(bytes.data(), bytes.size())) return false;
@@ -25,4 +26,9 @@ bool PosixPath::ToNative(const UniString& path, std::string* out) {
   }
   *out = UniStringToUTF8(path);
   return true;
+}
+
+bool PosixPath::IsLink(const UniString& path) {
+  std::string native;
+  return ToNative(path, &native) && FilePlatform::IsSymbolicLink(native);
 }

@@ -27,4 +27,7 @@ bool ToNative(const UniString& path, std::string* out);
 // turned into native bytes answers -50.
 long Probe(const UniString& path, bool* isFolder);
 
+// Whether the entry at a path rendered in style 1 is itself a symbolic link.
+bool IsLink(const UniString& path);
+
 }  // namespace PosixPath

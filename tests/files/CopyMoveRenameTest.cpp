@@ -400,4 +400,67 @@ TEST_F(TransferTest, RenameCases) {
   }
 }
 
+// A link is an entry of its own to rename, move and remove, whatever it points
+// to; a copy reads through it and never writes through one.
+TEST_F(TransferTest, LinksAreActedOnThemselves) {
+  fs::create_directory_symlink(P("src/sub"), P("src/to-folder"));
+  fs::create_symlink(P("src/a.txt"), P("src/to-file"));
+  fs::create_symlink(P("src/nowhere"), P("src/dangling"));
+  for (const char* link : {"to-folder", "to-file", "dangling"}) {
+    SCOPED_TRACE(link);
+    const fs::path target = fs::read_symlink(P(std::string("src/") + link));
+    XFileSpec folder = At(P("src"));
+    EXPECT_TRUE(folder.XLinkExists(UniString(link)));
+    ASSERT_TRUE(folder.XRenameFile(UniString("renamed"), UniString(link))) << Utf8(folder.ErrorString());
+    EXPECT_EQ(fs::read_symlink(P("src/renamed")), target);
+    XFileSpec renamed = At(P("src/renamed"));
+    XFileSpec dest = At(P("dst"));
+    ASSERT_TRUE(renamed.XMoveFile(dest, UniString(), UniString())) << Utf8(renamed.ErrorString());
+    EXPECT_EQ(fs::read_symlink(P("dst/renamed")), target);
+    XFileSpec moved = At(P("dst/renamed"));
+    ASSERT_TRUE(moved.XRemoveFile(UniString())) << Utf8(moved.ErrorString());
+    EXPECT_FALSE(fs::exists(fs::symlink_status(P("dst/renamed"))));
+  }
+  EXPECT_EQ(Read(P("src/a.txt")), "alpha");
+  EXPECT_TRUE(fs::is_directory(P("src/sub")));
+  XFileSpec plain = At(P("src/a.txt"));
+  EXPECT_FALSE(plain.XLinkExists(UniString()));
+  EXPECT_EQ(Utf8(plain.ErrorString()), "Link does not exist: a.txt");
+
+  // A copy onto a link, or a rename or move onto one, is refused.
+  fs::create_symlink(P("dst/existing.txt"), P("dst/to-existing"));
+  fs::create_symlink(P("dst/none"), P("dst/dangling"));
+  for (const char* link : {"to-existing", "dangling"}) {
+    SCOPED_TRACE(link);
+    XFileSpec source = At(P("src/a.txt"));
+    XFileSpec onto = At(P(std::string("dst/") + link));
+    EXPECT_FALSE(source.XCopyFile(onto, UniString(), UniString()));
+    EXPECT_EQ(Utf8(source.ErrorString()), std::string("Destination File already exists: ") + link);
+    XFileSpec folder = At(P("dst"));
+    EXPECT_FALSE(source.XMoveFile(folder, UniString(), UniString(link)));
+    EXPECT_EQ(Utf8(source.ErrorString()), std::string("Destination File already exists: ") + link);
+    XFileSpec existing = At(P("dst/existing.txt"));
+    EXPECT_FALSE(existing.XRenameFile(UniString(link), UniString()));
+    EXPECT_EQ(Utf8(existing.ErrorString()), std::string("A File with that name already exists: ") + link);
+  }
+  EXPECT_EQ(Read(P("dst/existing.txt")), "old");
+  EXPECT_FALSE(fs::exists(P("dst/none")));
+  EXPECT_EQ(Read(P("src/a.txt")), "alpha");
+}
+
+TEST_F(OtherDeviceTest, ALinkMovesAsALink) {
+  fs::create_symlink("relative/target", P("src/link"));
+  XFileSpec link = At(P("src/link"));
+  XFileSpec there = At(m_other);
+  ASSERT_TRUE(link.XMoveFile(there, UniString(), UniString())) << Utf8(link.ErrorString());
+  EXPECT_EQ(fs::read_symlink(m_other + "/link"), "relative/target");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(P("src/link"))));
+  // Never over an entry of the name.
+  fs::create_symlink("other", P("src/link"));
+  XFileSpec again = At(P("src/link"));
+  EXPECT_FALSE(again.XMoveFile(there, UniString(), UniString()));
+  EXPECT_EQ(Utf8(again.ErrorString()), "Destination File already exists: link");
+  EXPECT_EQ(fs::read_symlink(m_other + "/link"), "relative/target");
+}
+
 }  // namespace

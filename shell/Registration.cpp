@@ -2,7 +2,7 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "core/DebugLog.h"
-#include "filefuncs/FileFuncsRegistry.h"
+#include "filefuncs/FileFuncModule.h"
 #include "sdk/FMXExprEnv.h"
 #include "shell/Callbacks.h"
 #include "shell/ShellPlatform.h"
@@ -107,7 +107,8 @@ fmx::errcode Internal_RegisterFunctions() {
   if (addHelp) trace.Output(dlFull, UniString("Adding Help to Functions"));
 
   trace.Output(dlInfo, UniString("Adding File Functions"));
-  ChooseFileFuncs(0);
+  // This product offers no file function; a build that chose its own keeps it.
+  if (!FileFuncMaskChosen()) ChooseFileFuncs(0);
   const fmx::errcode fileFunctions = RegisterFileFuncs(addHelp, true);
   trace.Output(dlInfo, UniString("Adding Plug-in Functions"));
   if (fileFunctions != 0) return fileFunctions;

@@ -2,6 +2,8 @@
 // data, the mask, and the callback that serves every row of the table.
 #include "filefuncs/FileFuncModule.h"
 
+#include <vector>
+
 #include "core/DebugLog.h"
 #include "filefuncs/FileFolderFunctions.h"
 #include "filefuncs/FileFuncPlatform.h"
@@ -141,6 +143,21 @@ const stcCallbackStyle kFileFuncStyle = {"FileFuncCallback", "FileFuncCallback",
 
 bool Chosen(const stcFileFunction& row) { return (m_ulngFileFuncMask >> row.bit) & 1UL; }
 
+// The parameter extractor ends a text at a 0 unit. A path or a name cut
+// short there would name another entry, so a text argument that holds one
+// goes to the worker whole, for FileArguments to refuse.
+void KeepWholeText(const fmx::Data& argument, const UniString& name, clsMultiVar& values) {
+  const fmx::Text& text = argument.GetAsText();
+  const fmx::uint32 size = text.GetSize();
+  std::vector<fmx::unichar16> units(size);
+  if (size == 0 || text.GetUnicode(units.data(), 0, size) != size) return;
+  bool zero = false;
+  for (fmx::unichar16 unit : units) zero = zero || unit == 0;
+  clsMultiVar::iterator read;
+  if (zero && values.GetVar(name, read))
+    read->SetStringValue(UniString(reinterpret_cast<const unsigned short*>(units.data()), static_cast<int>(size)));
+}
+
 UniString Prototype(const stcFileFunction& row, bool addHelp) {
   UniString prototype = UniString(kNamePrefix) + kNameSeparator + row.shown;
   if (!addHelp || !row.help) return prototype;
@@ -182,7 +199,9 @@ void Dispatch(fmx::int16 functionId, const fmx::DataVect& arguments, fmx::Data& 
   for (fmx::uint32 i = 0; i < count && i < 4; ++i) {
     if (!row->names[i]) continue;
     if (i >= row->required && frame.IsEmptyArgument(i)) continue;
-    if (!frame.ReadArgument(i, label, UniString(row->names[i]), petText)) return;
+    const UniString name(row->names[i]);
+    if (!frame.ReadArgument(i, label, name, petText)) return;
+    KeepWholeText(arguments.At(i), name, frame.Parameters());
   }
   clsMultiVar* values = &frame.Parameters();
   if (row->aliasType) values->AddStringVar(UniString("Type"), UniString(row->aliasType), true);

@@ -483,6 +483,90 @@ std::string clsDatabaseFile::DropTable(long baseTableId) {
   return LoadCatalogue();
 }
 
+// A container with streams is kept in its field as one blob:
+//   0xFF, the text part without 0 bytes, 0x00   (what SQL answers as the name)
+//   the whole text part: its length (4 bytes, big-endian) and its bytes
+//   the number of streams (4 bytes), then each stream: its code (4 bytes),
+//   the length of its bytes (4 bytes) and the bytes.
+// 0xFF is never the first byte of the older form, the name (UTF-8), a 0 byte
+// and the bytes of one "FILE" stream, which files still hold and which reads
+// as before.
+namespace {
+
+constexpr unsigned char kContainerBlobMark = 0xFF;
+
+void PutLength(std::string* out, size_t length) {
+  for (int shift = 24; shift >= 0; shift -= 8) out->push_back(static_cast<char>((length >> shift) & 0xFF));
+}
+
+bool TakeLength(const std::string& blob, size_t* at, size_t* length) {
+  if (blob.size() - *at < 4) return false;
+  *length = 0;
+  for (int i = 0; i < 4; ++i) *length = (*length << 8) | static_cast<unsigned char>(blob[(*at)++]);
+  return true;
+}
+
+bool TakeBytes(const std::string& blob, size_t* at, size_t length, std::string* out) {
+  if (blob.size() - *at < length) return false;
+  out->assign(blob, *at, length);
+  *at += length;
+  return true;
+}
+
+// The streams of the marked form; false when the blob is cut or damaged.
+bool ReadMarkedBlob(const std::string& blob, std::string* text, std::vector<stcContainerStream>* streams) {
+  size_t at = blob.find('\0');
+  if (at == std::string::npos) return false;
+  ++at;
+  size_t length = 0, count = 0;
+  if (!TakeLength(blob, &at, &length) || !TakeBytes(blob, &at, length, text) || !TakeLength(blob, &at, &count))
+    return false;
+  // Each stream takes at least 8 bytes: no count can ask for more than is there.
+  if (count > (blob.size() - at) / 8) return false;
+  for (size_t i = 0; i < count; ++i) {
+    stcContainerStream stream;
+    if (!TakeBytes(blob, &at, 4, &stream.code) || !TakeLength(blob, &at, &length) ||
+        !TakeBytes(blob, &at, length, &stream.bytes))
+      return false;
+    streams->push_back(std::move(stream));
+  }
+  return at == blob.size();
+}
+
+}  // namespace
+
+std::string clsDatabaseFile::ContainerBlob(const clsHostValue& value) {
+  const std::string text = value.AsText();
+  std::string blob(1, static_cast<char>(kContainerBlobMark));
+  for (char c : text)
+    if (c != '\0') blob.push_back(c);
+  blob.push_back('\0');
+  PutLength(&blob, text.size());
+  blob += text;
+  PutLength(&blob, value.ContainerStreams().size());
+  for (const stcContainerStream& stream : value.ContainerStreams()) {
+    std::string code = stream.code.substr(0, 4);
+    code.resize(4, ' ');
+    blob += code;
+    PutLength(&blob, stream.bytes.size());
+    blob += stream.bytes;
+  }
+  return blob;
+}
+
+clsHostValue clsDatabaseFile::ContainerFromBlob(const std::string& blob) {
+  if (!blob.empty() && static_cast<unsigned char>(blob[0]) == kContainerBlobMark) {
+    std::string text;
+    std::vector<stcContainerStream> streams;
+    if (ReadMarkedBlob(blob, &text, &streams)) return clsHostValue::Container(std::move(text), std::move(streams));
+    // A damaged blob loses nothing: its bytes read as one "FILE" stream.
+    return clsHostValue::Container(std::string(), blob);
+  }
+  const size_t zero = blob.find('\0');
+  if (zero == std::string::npos) return clsHostValue::Container(std::string(), blob);
+  return clsHostValue::Container(blob.substr(0, zero), blob.substr(zero + 1));
+}
+
 void clsDatabaseFile::BindValue(XSqliteStmt& stmt, int index, const clsHostValue& value) {
   if (value.IsEmpty() && value.Type() != kValueContainer) {
     stmt.BindNull(index);
@@ -500,10 +584,10 @@ void clsDatabaseFile::BindValue(XSqliteStmt& stmt, int index, const clsHostValue
     case kValueContainer: {
       if (value.IsEmpty())
         stmt.BindNull(index);
-      else if (value.ContainerBytes().empty())
+      else if (value.ContainerStreams().empty())
         stmt.BindText(index, value.AsText());
       else
-        stmt.BindBlob(index, value.AsText() + std::string(1, '\0') + value.ContainerBytes());
+        stmt.BindBlob(index, ContainerBlob(value));
       return;
     }
     default:
@@ -519,13 +603,9 @@ clsHostValue clsDatabaseFile::ColumnValue(const XSqliteStmt& stmt, int col, enum
     case kValueNumber:
       if (storage == kInteger || storage == kFloat) return clsHostValue::Number(stmt.ColumnDouble(col));
       return clsHostValue::Text(stmt.ColumnText(col)).ConvertTo(kValueNumber);
-    case kValueContainer: {
+    case kValueContainer:
       if (storage != kBlob) return clsHostValue::Container(stmt.ColumnText(col), std::string());
-      std::string blob = stmt.ColumnBlob(col);
-      size_t zero = blob.find('\0');
-      if (zero == std::string::npos) return clsHostValue::Container(std::string(), blob);
-      return clsHostValue::Container(blob.substr(0, zero), blob.substr(zero + 1));
-    }
+      return ContainerFromBlob(stmt.ColumnBlob(col));
     case kValueText:
       return clsHostValue::Text(stmt.ColumnText(col));
     default:

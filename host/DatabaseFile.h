@@ -112,6 +112,10 @@ class clsDatabaseFile {
 
   // Value conversion between host values and SQLite storage.
   static void BindValue(XSqliteStmt& stmt, int index, const clsHostValue& value);
+  // The blob a container with streams is kept in, and the value of a blob
+  // (see DatabaseFile.cpp for the form).
+  static std::string ContainerBlob(const clsHostValue& value);
+  static clsHostValue ContainerFromBlob(const std::string& blob);
   static clsHostValue ColumnValue(const XSqliteStmt& stmt, int col, enumValueType type);
 
  private:

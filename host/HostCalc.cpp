@@ -6,10 +6,6 @@
 
 namespace zqvhost {
 
-namespace {
-const fmx::QuadChar kFileStream('F', 'I', 'L', 'E');
-}  // namespace
-
 std::shared_ptr<clsCalcHostContext> clsCalcHostContext::Of(const stcCalcContext& context) {
   return std::make_shared<clsCalcHostContext>(context.file ? context.file->Name() : std::string(), context.layoutId,
                                               context.occurrenceId, context.recordId);
@@ -78,8 +74,12 @@ void HostValueToData(const clsHostValue& value, fmx::Data* out) {
     }
     case kValueContainer: {
       fmx::BinaryData streams;
-      const std::string& bytes = value.ContainerBytes();
-      if (!bytes.empty()) streams.Add(kFileStream, static_cast<fmx::uint32>(bytes.size()), bytes.data());
+      for (const stcContainerStream& stream : value.ContainerStreams()) {
+        char code[4] = {' ', ' ', ' ', ' '};
+        for (size_t k = 0; k < 4 && k < stream.code.size(); ++k) code[k] = stream.code[k];
+        streams.Add(fmx::QuadChar(code[0], code[1], code[2], code[3]), static_cast<fmx::uint32>(stream.bytes.size()),
+                    stream.bytes.data());
+      }
       out->SetBinaryData(streams, true);
       out->SetAsText(HostFmxText(value.AsText()), fmx::Locale(), fmx::Data::kDTBinary);
       return;
@@ -116,16 +116,19 @@ clsHostValue DataToHostValue(const fmx::Data& data) {
                                      static_cast<double>(stamp.GetTimeInMicroseconds()) / 1e6);
     }
     case fmx::Data::kDTBinary: {
-      const fmx::BinaryData& streams = data.GetBinaryData();
-      std::string bytes;
-      fmx::int32 index = streams.GetIndex(kFileStream);
-      if (index < 0 && streams.GetCount() > 0) index = 0;
-      if (index >= 0) {
-        bytes.resize(streams.GetSize(index));
-        if (!bytes.empty() && streams.GetData(index, 0, static_cast<fmx::uint32>(bytes.size()), &bytes[0]) != 0)
-          bytes.clear();
+      // Every stream, in order, with the text part.
+      const fmx::BinaryData& binary = data.GetBinaryData();
+      std::vector<stcContainerStream> streams;
+      for (fmx::int32 i = 0; i < binary.GetCount(); ++i) {
+        fmx::QuadChar code;
+        binary.GetType(i, code);
+        stcContainerStream stream{code.GetString(), std::string(binary.GetSize(i), '\0')};
+        if (!stream.bytes.empty() &&
+            binary.GetData(i, 0, static_cast<fmx::uint32>(stream.bytes.size()), &stream.bytes[0]) != 0)
+          stream.bytes.clear();
+        streams.push_back(std::move(stream));
       }
-      return clsHostValue::Container(data.GetAsText().GetUTF8(), bytes);
+      return clsHostValue::Container(data.GetAsText().GetUTF8(), std::move(streams));
     }
   }
   return clsHostValue();

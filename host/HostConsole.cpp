@@ -32,6 +32,9 @@ const char kConsoleUsage[] =
     "  .layout NAME   show a layout in the window (its first record)\n"
     "  .record ID     go to a record of the layout's table\n"
     "  .where         the file, layout and record calculations run in\n"
+    "  .set FIELD = CALCULATION\n"
+    "                 write the calculation's result into a field of the\n"
+    "                 current record (through the record pipeline)\n"
     "  .idle LEVEL    send Idle to the plug-in\n"
     "  .help          this text\n"
     "  .quit          leave (so does the end of the input)\n";
@@ -85,6 +88,32 @@ void PrintSql(const std::string& statement, const stcSqlError& error, const stcS
   } else {
     out << "Done.\n";
   }
+}
+
+// ".set FIELD = CALCULATION": evaluates the calculation in the front window
+// and writes its result into the field of the window's current record, as a
+// user's entry would be written. Answers what to print.
+std::string SetField(const std::string& assignment, clsDatabaseFile& file, const clsOpenFiles& files,
+                     clsHostCalcWiring& calc, clsHostSqlWiring& sql) {
+  const size_t equals = assignment.find('=');
+  const std::string name = Trim(assignment.substr(0, equals));
+  if (equals == std::string::npos || name.empty()) return "Type .set FIELD = CALCULATION.";
+  const std::string calculation = Trim(assignment.substr(equals + 1));
+  const stcWindow* window = files.Window(file.Name());
+  const stcLayout* layout = window ? file.Catalogue().LayoutById(window->layoutId) : nullptr;
+  const stcOccurrence* occurrence = layout ? file.Catalogue().OccurrenceById(layout->occurrenceId) : nullptr;
+  if (!occurrence || window->recordId == 0) return "There is no current record.";
+  const stcField* field = file.Catalogue().FindField(occurrence->baseTableId, name);
+  if (!field) return "The field \"" + name + "\" is not in the table \"" + occurrence->name + "\".";
+  clsHostValue value;
+  if (const int code = calc.EvaluateInFront(calculation, &value))
+    return "? error " + std::to_string(code) + ": " + CalcErrorText(code);
+  clsSqlExecutor* executor = sql.Executor(file);
+  if (!executor) return "No file is open.";
+  const stcSqlError error =
+      executor->Pipeline().Modify(occurrence->baseTableId, window->recordId, {{field->id, value}});
+  if (error.Failed()) return "? error " + std::to_string(error.code) + ": " + error.message;
+  return "Set \"" + field->name + "\".";
 }
 
 }  // namespace
@@ -181,6 +210,8 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
         const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
         out << "File \"" << file->Name() << "\", layout \"" << (layout ? layout->name : std::string()) << "\", record "
             << window->recordId << ".\n";
+      } else if (command == ".set") {
+        out << SetField(value, *file, files, wiring, sqlWiring) << "\n";
       } else if (command == ".idle") {
         if (!driver) {
           out << "No plug-in is loaded.\n";

@@ -347,12 +347,24 @@ clsHostValue clsHostValue::Time(double seconds) { return OfNumber(kValueTime, se
 clsHostValue clsHostValue::Timestamp(double seconds) { return OfNumber(kValueTimestamp, seconds); }
 
 clsHostValue clsHostValue::Container(std::string name, std::string bytes) {
+  std::vector<stcContainerStream> streams;
+  if (!bytes.empty()) streams.push_back({"FILE", std::move(bytes)});
+  return Container(std::move(name), std::move(streams));
+}
+
+clsHostValue clsHostValue::Container(std::string name, std::vector<stcContainerStream> streams) {
   clsHostValue v;
   v.m_type = kValueContainer;
-  v.m_empty = name.empty() && bytes.empty();
+  v.m_empty = name.empty() && streams.empty();
   v.m_text = std::move(name);
-  v.m_bytes = std::move(bytes);
+  v.m_streams = std::move(streams);
   return v;
+}
+
+std::string clsHostValue::ContainerBytes() const {
+  for (const stcContainerStream& stream : m_streams)
+    if (stream.code == "FILE") return stream.bytes;
+  return m_streams.empty() ? std::string() : m_streams.front().bytes;
 }
 
 clsHostValue clsHostValue::Empty(enumValueType type) {
@@ -554,7 +566,7 @@ bool clsHostValue::operator==(const clsHostValue& other) const {
   if (m_type != other.m_type || m_empty != other.m_empty) return false;
   if (m_empty) return true;
   if (IsNumeric()) return m_number == other.m_number;
-  return m_text == other.m_text && m_bytes == other.m_bytes;
+  return m_text == other.m_text && m_streams == other.m_streams;
 }
 
 }  // namespace zqvhost

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace zqvhost {
 
@@ -25,6 +26,14 @@ enum enumValueType {
   kValueTime = 4,
   kValueTimestamp = 5,
   kValueContainer = 6,
+};
+
+// One stream of a container: a four-character code ("FILE", "JPEG", "FNAM",
+// ...) and its bytes.
+struct stcContainerStream {
+  std::string code;
+  std::string bytes;
+  bool operator==(const stcContainerStream& other) const { return code == other.code && bytes == other.bytes; }
 };
 
 // Calendar fields of a date and a time of day.
@@ -46,8 +55,11 @@ class clsHostValue {
   static clsHostValue Date(int64_t dayNumber);
   static clsHostValue Time(double seconds);
   static clsHostValue Timestamp(double seconds);
-  // A container: its file name (its text form) and its bytes.
+  // A container: its text part (the file name, or the lines of a reference)
+  // and its streams in order. The short form holds its bytes as one "FILE"
+  // stream (none when there are no bytes).
   static clsHostValue Container(std::string name, std::string bytes);
+  static clsHostValue Container(std::string name, std::vector<stcContainerStream> streams);
   static clsHostValue Empty(enumValueType type);
   static clsHostValue FromCalendarDate(int year, int month, int day);
   static clsHostValue FromCalendarTimestamp(const stcCalendar& when);
@@ -80,7 +92,9 @@ class clsHostValue {
   // Calendar fields; false when the value holds no date or time.
   bool Calendar(stcCalendar* out) const;
 
-  const std::string& ContainerBytes() const { return m_bytes; }
+  const std::vector<stcContainerStream>& ContainerStreams() const { return m_streams; }
+  // The bytes of the "FILE" stream, else of the first stream; empty without one.
+  std::string ContainerBytes() const;
 
   // Storage form (see above); an empty value answers an empty text.
   std::string AsStorageText() const;
@@ -98,8 +112,8 @@ class clsHostValue {
   enumValueType m_type = kValueText;
   bool m_empty = true;
   double m_number = 0;
-  std::string m_text;   // text; container name
-  std::string m_bytes;  // container bytes
+  std::string m_text;                         // text; a container's text part
+  std::vector<stcContainerStream> m_streams;  // a container's streams
 };
 
 // Numbers as the host writes them: integers without decimals, others plain (no

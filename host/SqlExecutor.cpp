@@ -59,10 +59,12 @@ enumValueType ValueTypeOf(enumSqlType type) {
   return kValueText;
 }
 
-// A container answers its file name: the text before the zero byte of a blob.
+// A container answers its file name: the text before the zero byte of a blob
+// (after the leading 0xFF of the form that keeps every stream).
 std::string ContainerName(const std::string& sql) {
-  return "(CASE WHEN typeof(" + sql + ") = 'blob' THEN CAST(substr(" + sql + ", 1, instr(" + sql +
-         ", x'00') - 1) AS TEXT) ELSE " + sql + " END)";
+  return "(CASE WHEN typeof(" + sql + ") = 'blob' THEN CAST(CASE WHEN substr(" + sql + ", 1, 1) = x'FF' THEN substr(" +
+         sql + ", 2, instr(" + sql + ", x'00') - 2) ELSE substr(" + sql + ", 1, instr(" + sql +
+         ", x'00') - 1) END AS TEXT) ELSE " + sql + " END)";
 }
 
 stcSqlError DbError(const std::string& text) { return stcSqlError::Make(kSqlErrInvalid, "Database error: " + text); }

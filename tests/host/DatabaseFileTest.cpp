@@ -240,3 +240,43 @@ TEST(DatabaseFile, DropTableRemovesItsOccurrencesAndLayoutsAndIdsStayUnused) {
   ASSERT_EQ("", file->RecordIds(table, &ids));
   EXPECT_TRUE(ids.empty());
 }
+
+// A container keeps its text part and every stream, in order, through its
+// field; SQL answers it by name. The older blob form (name, 0, bytes) still
+// reads as one "FILE" stream, and a damaged blob loses none of its bytes.
+TEST(DatabaseFile, ContainersKeepEveryStream) {
+  std::string path = NewPath("Streams");
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &file));
+  const long t = file->Catalogue().FindOccurrence("Contacts")->baseTableId;
+  const long photo = file->Catalogue().FindField(t, "Photo")->id;
+  const std::vector<stcContainerStream> streams = {
+      {"JPEG", std::string("\xFF\xD8\0\xFF\xD9", 5)}, {"SIZE", std::string("\0\x02\0\x01", 4)}, {"FNAM", ""}};
+  const clsHostValue value = clsHostValue::Container(std::string("pho\0to.jpg", 10), streams);
+  ASSERT_EQ("", file->SetFields(t, 1, {{photo, value}}));
+  file.reset();
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &file));
+  clsHostValue read;
+  ASSERT_EQ("", file->ReadStored(t, 1, photo, &read));
+  EXPECT_TRUE(read == value);
+  EXPECT_EQ(read.ContainerStreams(), streams);
+  EXPECT_EQ(read.ContainerBytes(), streams[0].bytes);  // no "FILE" stream: the first
+
+  const struct {
+    std::string blob;
+    std::string text;
+    std::vector<stcContainerStream> streams;
+  } blobs[] = {
+      {std::string("old.png\0PNG", 11), "old.png", {{"FILE", "PNG"}}},
+      {std::string("no zero byte"), "", {{"FILE", "no zero byte"}}},
+      {std::string("\xFFname\0\0\0\0\x04name\0\0\0\x01JPEG\0\0\0\x09short", 31), "",
+       {{"FILE", std::string("\xFFname\0\0\0\0\x04name\0\0\0\x01JPEG\0\0\0\x09short", 31)}}},
+      {std::string("\xFFname\0\0\0\0\x04name\xFF\xFF\xFF\xFF", 18), "",
+       {{"FILE", std::string("\xFFname\0\0\0\0\x04name\xFF\xFF\xFF\xFF", 18)}}},
+  };
+  for (const auto& b : blobs) {
+    const clsHostValue v = clsDatabaseFile::ContainerFromBlob(b.blob);
+    EXPECT_EQ(v.AsText(), b.text);
+    EXPECT_EQ(v.ContainerStreams(), b.streams);
+  }
+}

@@ -91,3 +91,36 @@ TEST(HostConsole, RefusesWhatItCannotOpen) {
   EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--create", "nothing"}, "", &out, &err));
   EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--bogus"}, "", &out, &err));
 }
+
+TEST(HostConsole, SetWritesAFieldOfTheCurrentRecord) {
+  std::string path = zqvtest::MakeTempDir("console-set") + "/Sales.zqvdb";
+  std::string out, err;
+  ASSERT_EQ(0, RunConsole({"console", path, "--create", "one-table"},
+                          ".record 2\n"
+                          ".set First Name = \"Grace\" & \" \" & (1 + 1)\n"
+                          "First Name\n"
+                          ".set  Amount=Amount * 2 \n"
+                          "Amount\n"
+                          ".set Nope = 1\n"
+                          ".set First Name\n"
+                          ".set Full Name = \"x\"\n"
+                          ".set Amount = Nope\n"
+                          ".record 1\n"
+                          "First Name\n",
+                          &out, &err))
+      << err;
+  EXPECT_EQ(
+      "File \"Sales\" is open; type .help for the commands.\n"
+      "Record 2.\n"
+      "Set \"First Name\".\n"
+      "Grace 2\n"
+      "Set \"Amount\".\n"
+      "60\n"
+      "The field \"Nope\" is not in the table \"Contacts\".\n"
+      "Type .set FIELD = CALCULATION.\n"
+      "? error 201: Field \"Full Name\" cannot be modified\n"
+      "? error 102: Field is missing\n"
+      "Record 1.\n"
+      "Ada\n",
+      out);
+}

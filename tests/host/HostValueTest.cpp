@@ -72,6 +72,27 @@ TEST(HostValue, ThePlugInReadsTheTextTheHostShows) {
   }
 }
 
+// A container crosses to the plug-in and back with its text part and every
+// stream in order.
+TEST(HostValue, ContainersCrossWithEveryStream) {
+  const std::vector<stcContainerStream> streams = {
+      {"JPEG", std::string("\xFF\xD8\0", 3)}, {"SIZE", std::string("\0\x01\0\x01", 4)}, {"FNAM", "ref"}};
+  const clsHostValue value = clsHostValue::Container("photo.jpg", streams);
+  fmx::Data data;
+  HostValueToData(value, &data);
+  ASSERT_EQ(data.GetNativeType(), fmx::Data::kDTBinary);
+  EXPECT_EQ(data.GetAsText().GetUTF8(), "photo.jpg");
+  const fmx::BinaryData& binary = data.GetBinaryData();
+  ASSERT_EQ(binary.GetCount(), 3);
+  fmx::QuadChar code;
+  binary.GetType(1, code);
+  EXPECT_EQ(code.GetString(), "SIZE");
+  EXPECT_EQ(binary.GetSize(0), 3u);
+  const clsHostValue back = DataToHostValue(data);
+  EXPECT_TRUE(back == value);
+  EXPECT_EQ(back.ContainerStreams(), streams);
+}
+
 TEST(HostValue, ReadingTextsAsNumbersDatesAndTimes) {
   struct Case {
     const char* text;

@@ -373,7 +373,10 @@ TEST_F(SqlExecutorTest, FieldKindsGlobalsAndAutoEnteredTimeStamps) {
   Open(kFixtureOneTable);
   const stcBaseTable* contacts = m_file->Catalogue().FindBaseTable("Contacts");
   const long photo = m_file->Catalogue().FindField(contacts->id, "Photo")->id;
-  ASSERT_EQ(m_file->SetFields(contacts->id, 2, {{photo, clsHostValue::Container("photo.png", "PNG bytes")}}), "");
+  // Kept with every stream, answered by its name.
+  ASSERT_EQ(m_file->SetFields(contacts->id, 2,
+                              {{photo, clsHostValue::Container("photo.png", {{"PNGf", "PNG bytes"}, {"FNAM", "x"}})}}),
+            "");
   const stcStep steps[] = {
       {R"(select "First Name", "Born", "Alarm", "Amount", "Photo" from "Contacts")", 0,
        "Ada,1815-12-10,07:30:00,12.5,\rCharles,,,30,photo.png"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audit/structure/PluginVars.h"
+#include "filefuncs/FileFuncModule.h"
 #include "hostdata/FMPScripts.h"
 #include "hostdata/HostSQL.h"
 #include "shell/Lifecycle.h"
@@ -143,6 +144,19 @@ TEST_F(LifecycleTest, ShutdownUnregistersAndDropsTheQueueAndMayRunTwice) {
   bridge.events.clear();
   for (fmx::uint8 message : {2, 3, 6, 8, 200}) Send(message);
   EXPECT_TRUE(bridge.events.empty());
+}
+
+// The product chooses no file function; a build that chose its own before
+// start-up (the test build) keeps its choice, and they come first.
+TEST_F(LifecycleTest, AFileFunctionMaskChosenBeforeStartUpIsKept) {
+  ChooseFileFuncs(kAllFileFuncs);
+  ASSERT_EQ(Init(), 52);
+  EXPECT_EQ(bridge.registered.size(), 17u + 13u);
+  EXPECT_EQ(bridge.registered.front().name, "ZQVAudit_File_Copy");
+  EXPECT_EQ(bridge.registered.back().name, "ZQVAudit_Configure");
+  Send(fmx::kFMXT_Shutdown);
+  EXPECT_TRUE(bridge.registered.empty());
+  ChooseFileFuncs(0);
 }
 
 TEST_F(LifecycleTest, AnExceptionInAMessageIsLoggedUnderTheMessage) {

@@ -1,11 +1,22 @@
-// The file functions in the emulated host: the product offers none of them.
+// The file functions in the emulated host: the product offers none of them;
+// the test build offers all, and a file goes into a container field and out
+// again unchanged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "host/DatabaseFile.h"
+#include "host/Fixtures.h"
 #include "host/HostCommandLine.h"
+#include "host/HostConsole.h"
 #include "tests/e2e/PluginHost.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -26,3 +37,87 @@ TEST_F(FileFunctions, TheProductOffersNone) {
 }
 
 }  // namespace
+
+#ifdef ZQV_AUDIT_TEST_MODULE
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The lines a zqvhost console prints for the input, with the test build of
+// the plug-in loaded (a fresh copy, so that no load sees another's state),
+// after its first line.
+std::vector<std::string> Console(const std::vector<std::string>& options, const std::string& input) {
+  const std::string folder = zqvtest::MakeTempDir("file-functions-module");
+  const std::string module = folder + "/ZQV_Audit_Test.so";
+  fs::copy_file(ZQV_AUDIT_TEST_MODULE, module);
+  std::vector<std::string> args = options;
+  args.push_back("--plugin");
+  args.push_back(module);
+  std::istringstream in(input);
+  std::ostringstream out, err;
+  EXPECT_EQ(zqvhost::RunHostConsole(args, in, out, err), 0) << err.str();
+  std::vector<std::string> lines;
+  std::istringstream printed(out.str());
+  for (std::string line; std::getline(printed, line);) lines.push_back(line);
+  if (!lines.empty()) lines.erase(lines.begin());
+  return lines;
+}
+
+class TestBuildFileFunctions : public ::testing::Test {
+ protected:
+  TestBuildFileFunctions() : m_dir(zqvtest::MakeTempDir("file-functions")), m_display("DISPLAY", nullptr) {}
+  std::string m_dir;
+
+ private:
+  zqvtest::ScopedEnv m_display;  // no dialog can open
+};
+
+// A file imported into a container field, kept in the database file and
+// exported again is byte for byte the same.
+TEST_F(TestBuildFileFunctions, ImportKeepAndExport) {
+  const std::string photo(std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) +
+                          std::string("\xFF\xC0\0\x11\x08\0\x30\0\x40\x03\0\xFF\x00\x7F", 15) +
+                          std::string("\xFF\xD9", 2));
+  std::ofstream(m_dir + "/photo.jpg", std::ios::binary) << photo;
+  fs::create_directories(m_dir + "/out");
+  const std::string database = m_dir + "/Contacts.zqvdb";
+
+  EXPECT_EQ(Console({"console", database, "--create", "one-table"},
+                    ".set Photo = ZQVAudit_File_Import( \"" + m_dir + "/photo.jpg\" )\n"
+                    "ZQVAudit_File_GetPathToDB\n"),
+            (std::vector<std::string>{"Set \"Photo\".", m_dir}));
+
+  // The file closed and opened again.
+  EXPECT_EQ(Console({"console", database}, "ZQVAudit_File_Export( Photo ; \"" + m_dir + "/out\" )\n"),
+            std::vector<std::string>{"Exported file to: " + m_dir + "/out/photo.jpg"});
+  std::ifstream in(m_dir + "/out/photo.jpg", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), photo);
+}
+
+// A container whose file reference is damaged exports to an error.
+TEST_F(TestBuildFileFunctions, ADamagedFileReferenceExportsToAnError) {
+  const std::string database = m_dir + "/Contacts.zqvdb";
+  {
+    std::unique_ptr<zqvhost::clsDatabaseFile> file;
+    ASSERT_EQ(zqvhost::CreateFixture(zqvhost::kFixtureOneTable, database, &file), "");
+    const long table = file->Catalogue().FindOccurrence("Contacts")->baseTableId;
+    const long photo = file->Catalogue().FindField(table, "Photo")->id;
+    const std::vector<zqvhost::stcContainerStream> streams = {
+        {"JPEG", "bytes"}, {"FNAM", std::string("\x07\0\0\x10\xFF\xFE", 6)}};
+    ASSERT_EQ(file->SetFields(table, 1, {{photo, zqvhost::clsHostValue::Container("", streams)}}), "");
+  }
+  const std::vector<std::string> lines =
+      Console({"console", database}, "ZQVAudit_File_Export( Photo ; \"" + m_dir + "\" )\n");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "ERROR: File_Export: There was an error getting the file info from the container: The FileName Stream is "
+            "damaged.");
+  // Nothing was written beside the database.
+  for (const auto& entry : fs::directory_iterator(m_dir))
+    EXPECT_EQ(entry.path().filename().string().rfind("Contacts.zqvdb", 0), 0u) << entry.path();
+}
+
+}  // namespace
+
+#endif

@@ -21,6 +21,7 @@
 // Every operation runs on the host's thread; the object has no lock.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <set>
@@ -114,22 +115,24 @@ class clsPluginVars {
   bool MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
 
   // ---- The audit cache (audit/cache/) -----------------------------------------
+  // Record IDs travel as 64-bit numbers: the host's IDs may pass 2^31, and
+  // `long` has 32 bits on some platforms.
   UniString SetupCacheDB();
   UniString AddToAuditCache(clsSingleVar* record, const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                             const AnsiString& userName, const AnsiString& accountName,
-                            const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                            const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                             const AnsiString& fileName, const AnsiString& tableName, long tableID,
                             const AnsiString& layoutName, long layoutID, UniStringList* customFields,
                             UniStringList* fieldIDs, UniStringList* fieldTypes);
   UniString AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                              const AnsiString& userName, const AnsiString& accountName,
-                             const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                             const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                              const AnsiString& notes, const AnsiString& fileName, const AnsiString& tableName,
                              long tableID, const AnsiString& layoutName, long layoutID,
                              UniStringList* customFields);
   UniString AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                              const AnsiString& userName, const AnsiString& accountName,
-                             const AnsiString& privilegeSet, long recordID, const AnsiString& action,
+                             const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                              const AnsiString& fileName, const AnsiString& tableName, long tableID,
                              const AnsiString& layoutName, long layoutID, UniStringList* customFields);
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist);

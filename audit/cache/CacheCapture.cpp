@@ -1,0 +1,300 @@
+// Capturing into the audit cache: AddToAuditCache, AddToAccessCache and
+// AddToDeleteCache.
+//
+// Each call writes its rows in one write transaction: when it answers an empty
+// text every row of the call is on the disk, and when it answers an error no
+// row of the call is there. Any SQLite result but the one expected (done, or a
+// row where one is read) is a failure. A cache file found damaged on the way
+// is moved aside and the call is tried once more on a new cache.
+#include <sqlite3.h>
+
+#include <string>
+
+#include "audit/cache/CacheSqlite.h"
+#include "audit/cache/CacheTimeStamp.h"
+#include "audit/structure/PluginVars.h"
+
+namespace {
+
+const char kAddToAuditCacheSQL[] =
+    "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
+    "\"Privilege Set\", \"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", "
+    "\"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
+    "\"Custom Fields\") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+const char kAddToAccessCacheSQL[] =
+    "INSERT INTO \"ZQV Access Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
+    "\"Privilege Set\", \"Action\", \"Notes\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", "
+    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// A pending deletion that the mover has claimed is no longer rewritten: a
+// second deletion then gets a row of its own.
+const char kCheckDeleteCacheSQL[] =
+    "SELECT \"ID\" FROM \"ZQV Delete Log\" WHERE \"User Name\"=? AND \"Account Name\"=? AND \"Record ID\"=? "
+    "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL";
+
+const char kUpdateDeleteCacheSQL[] =
+    "UPDATE \"ZQV Delete Log\" set \"Local Timestamp\"=?, \"Host Timestamp\"=?, \"User Name\"=?, "
+    "\"Account Name\"=?, \"Privilege Set\"=?, \"Action\"=?, \"Record ID\"=?, \"File Name\"=?, \"Table Name\"=?, "
+    "\"Table ID\"=?, \"Layout Name\"=?, \"Layout ID\"=?, \"Machine Address\"=?, \"Custom Fields\"=? WHERE \"ID\"=?";
+
+const char kAddToDeleteCacheSQL[] =
+    "INSERT INTO \"ZQV Delete Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
+    "\"Privilege Set\", \"Action\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
+    "\"Layout ID\", \"Machine Address\", \"Custom Fields\") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// The error text of a write and the SQLite code behind it.
+struct stcWriteOutcome {
+  UniString error;
+  int code = SQLITE_OK;
+};
+
+stcWriteOutcome Failed(const char* text, int code) { return stcWriteOutcome{UniString(text), code}; }
+
+struct stcStamps {
+  std::int64_t local = 0;
+  std::int64_t host = 0;
+};
+
+// The two time stamps in seconds. An unreadable host text stores the local
+// time; an unreadable local text stores the current time, with a warning.
+stcStamps ReadStamps(clsPluginVars& vars, const char* operation, const AnsiString& local, const AnsiString& host) {
+  unsigned long localSeconds = 0;
+  if (!CacheTimeStampToSeconds(local, &localSeconds)) {
+    localSeconds = vars.Now().GetAsSeconds();
+    DebugOutput(dlWarning, UniString(operation) + UniString(": The local time stamp \"") + UniString(local) +
+                               UniString("\" cannot be read; the current time is stored in its place."));
+  }
+  unsigned long hostSeconds = localSeconds;
+  CacheTimeStampToSeconds(host, &hostSeconds);
+  return stcStamps{std::int64_t(localSeconds), std::int64_t(hostSeconds)};
+}
+
+// The custom-field lines joined by carriage returns; an empty text without a list.
+std::string CustomFieldsText(const UniStringList* customFields) {
+  return customFields ? CacheUTF8(customFields->Text(leCR)) : std::string();
+}
+
+// Runs one write; when it found the cache file damaged, the file is moved
+// aside, a new cache is made and the write runs once more.
+template <typename Write>
+UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, Write write) {
+  stcWriteOutcome outcome = write();
+  if (!IsCacheDamage(outcome.code)) return outcome.error;
+  if (MoveDamagedCache(vars, trace).IsNotEmpty()) return outcome.error;
+  const UniString setup = vars.SetupCacheDB();
+  if (setup.IsNotEmpty()) return setup;
+  return write().error;
+}
+
+// Steps a bound statement that writes; answers the step's code, or the first
+// failed bind's. The statement is reset afterwards.
+int StepWrite(sqlite3* db, sqlite3_stmt* statement, const XCacheBinder& binder, const char* name,
+              XCacheTrace& trace, bool traceAlways) {
+  int code = binder.Code();
+  if (code != SQLITE_OK) {
+    trace.Result(db, (std::string("bind(") + name + ")").c_str(), code);
+  } else {
+    code = sqlite3_step(statement);
+    if (traceAlways) trace.Result(db, (std::string("step(") + name + ")").c_str(), code);
+  }
+  const int reset = sqlite3_reset(statement);
+  if (traceAlways || code != SQLITE_DONE) trace.Result(db, (std::string("reset(") + name + ")").c_str(), reset);
+  return code;
+}
+
+}  // namespace
+
+UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString& localTimestamp,
+                                         const AnsiString& hostTimestamp, const AnsiString& userName,
+                                         const AnsiString& accountName, const AnsiString& privilegeSet,
+                                         std::int64_t recordID, const AnsiString& action, const AnsiString& fileName,
+                                         const AnsiString& tableName, long tableID, const AnsiString& layoutName,
+                                         long layoutID, UniStringList* customFields, UniStringList* fieldIDs,
+                                         UniStringList* fieldTypes) {
+  clsFuncDebug function(UniString("AddToAuditCache"), dlFull);
+  XCacheTrace trace(&function);
+  const UniString setup = SetupCacheDB();
+  if (setup.IsNotEmpty()) return setup;
+  if (!record || record->GetType() != pvtArray || !record->GetArrayValue())
+    return UniString("Record Variable is invalid.");
+  if (!fieldIDs) return UniString("FieldIDs List is NULL.");
+  if (!fieldTypes) return UniString("FieldTypes List is NULL.");
+  clsMultiVar& fields = *record->GetArrayValue();
+  if (fields.IsEmpty()) return UniString();
+
+  const stcStamps stamps = ReadStamps(*this, "AddToAuditCache", localTimestamp, hostTimestamp);
+  const std::string custom = CustomFieldsText(customFields);
+  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
+    const char kFailed[] = "Error adding field values to audit cache.";
+    int code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToAuditCache, "stmtAddToAuditCache",
+                                     kAddToAuditCacheSQL, trace);
+    if (code != SQLITE_OK) return Failed("Could not prepare add to audit cache statement.", code);
+    XCacheTransaction transaction(m_udtCacheDB, trace);
+    code = transaction.Begin();
+    if (code != SQLITE_OK) return Failed(kFailed, code);
+
+    // What all rows of the record share is bound once, the field per row.
+    XCacheBinder shared(stmtAddToAuditCache);
+    shared.Integer(1, stamps.local);
+    shared.Integer(2, stamps.host);
+    shared.Text(3, userName);
+    shared.Text(4, accountName);
+    shared.Text(5, privilegeSet);
+    shared.Text(6, action);
+    shared.Integer(11, recordID);
+    shared.Text(12, fileName);
+    shared.Text(13, tableName);
+    shared.Integer(14, tableID);
+    shared.Text(15, layoutName);
+    shared.Integer(16, layoutID);
+    shared.Text(17, m_astrMachineAddress);
+    shared.Text(18, custom);
+    if (shared.Code() != SQLITE_OK) {
+      trace.Result(m_udtCacheDB, "bind(stmtAddToAuditCache)", shared.Code());
+      return Failed(kFailed, shared.Code());
+    }
+    for (const clsSingleVar& field : fields) {
+      const UniString name = field.GetName();
+      XCacheBinder row(stmtAddToAuditCache);
+      row.Text(7, CacheUTF8(name));
+      row.Integer(8, fieldIDs->Values(name, '=', false).ToInt());
+      row.Text(9, CacheUTF8(fieldTypes->Values(name, '=', false)));
+      row.Text(10, CacheUTF8(field.GetValue_AsString()));
+      code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
+      if (code != SQLITE_DONE) return Failed(kFailed, code);
+    }
+    code = transaction.Commit();
+    if (code != SQLITE_OK) return Failed(kFailed, code);
+    return stcWriteOutcome();
+  });
+}
+
+UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                                          const AnsiString& userName, const AnsiString& accountName,
+                                          const AnsiString& privilegeSet, std::int64_t recordID,
+                                          const AnsiString& action, const AnsiString& notes,
+                                          const AnsiString& fileName, const AnsiString& tableName, long tableID,
+                                          const AnsiString& layoutName, long layoutID,
+                                          UniStringList* customFields) {
+  clsFuncDebug function(UniString("AddToAccessCache"), dlFull);
+  XCacheTrace trace(&function);
+  const UniString setup = SetupCacheDB();
+  if (setup.IsNotEmpty()) return setup;
+
+  const stcStamps stamps = ReadStamps(*this, "AddToAccessCache", localTimestamp, hostTimestamp);
+  const std::string custom = CustomFieldsText(customFields);
+  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
+    const char kFailed[] = "Error adding field values to access cache.";
+    int code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToAccessCache, "stmtAddToAccessCache",
+                                     kAddToAccessCacheSQL, trace);
+    if (code != SQLITE_OK) return Failed("Could not prepare add to access cache statement.", code);
+    XCacheTransaction transaction(m_udtCacheDB, trace);
+    code = transaction.Begin();
+    if (code != SQLITE_OK) return Failed(kFailed, code);
+
+    XCacheBinder bind(stmtAddToAccessCache);
+    bind.Integer(1, stamps.local);
+    bind.Integer(2, stamps.host);
+    bind.Text(3, userName);
+    bind.Text(4, accountName);
+    bind.Text(5, privilegeSet);
+    bind.Text(6, action);
+    bind.Text(7, notes);
+    bind.Integer(8, recordID);
+    bind.Text(9, fileName);
+    bind.Text(10, tableName);
+    bind.Integer(11, tableID);
+    bind.Text(12, layoutName);
+    bind.Integer(13, layoutID);
+    bind.Text(14, m_astrMachineAddress);
+    bind.Text(15, custom);
+    code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
+    if (code != SQLITE_DONE) return Failed(kFailed, code);
+    code = transaction.Commit();
+    if (code != SQLITE_OK) return Failed(kFailed, code);
+    return stcWriteOutcome();
+  });
+}
+
+UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                                          const AnsiString& userName, const AnsiString& accountName,
+                                          const AnsiString& privilegeSet, std::int64_t recordID,
+                                          const AnsiString& action, const AnsiString& fileName,
+                                          const AnsiString& tableName, long tableID, const AnsiString& layoutName,
+                                          long layoutID, UniStringList* customFields) {
+  // Its lines go straight into the log, without a trace object.
+  XCacheTrace trace(nullptr);
+  const UniString setup = SetupCacheDB();
+  if (setup.IsNotEmpty()) return setup;
+
+  const stcStamps stamps = ReadStamps(*this, "AddToDeleteCache", localTimestamp, hostTimestamp);
+  const std::string custom = CustomFieldsText(customFields);
+  // Positions 1 to 14 of the insert and of the update.
+  auto bindColumns = [&](XCacheBinder& bind) {
+    bind.Integer(1, stamps.local);
+    bind.Integer(2, stamps.host);
+    bind.Text(3, userName);
+    bind.Text(4, accountName);
+    bind.Text(5, privilegeSet);
+    bind.Text(6, action);
+    bind.Integer(7, recordID);
+    bind.Text(8, fileName);
+    bind.Text(9, tableName);
+    bind.Integer(10, tableID);
+    bind.Text(11, layoutName);
+    bind.Integer(12, layoutID);
+    bind.Text(13, m_astrMachineAddress);
+    bind.Text(14, custom);
+  };
+  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
+    const char kAddFailed[] = "Error adding field values to delete cache.";
+    int code = PrepareCacheStatement(m_udtCacheDB, &stmtCheckDeleteCache, "stmtCheckDeleteCache",
+                                     kCheckDeleteCacheSQL, trace);
+    if (code != SQLITE_OK) return Failed("Could not prepare check delete cache statement.", code);
+    // The check and the write share the transaction, so no other writer
+    // comes between them.
+    XCacheTransaction transaction(m_udtCacheDB, trace);
+    code = transaction.Begin();
+    if (code != SQLITE_OK) return Failed(kAddFailed, code);
+
+    XCacheBinder check(stmtCheckDeleteCache);
+    check.Text(1, userName);
+    check.Text(2, accountName);
+    check.Integer(3, recordID);
+    check.Text(4, fileName);
+    check.Integer(5, tableID);
+    code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
+    const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
+    if (code != SQLITE_ROW && code != SQLITE_DONE) {
+      trace.Result(m_udtCacheDB, "step(stmtCheckDeleteCache)", code);
+      sqlite3_reset(stmtCheckDeleteCache);
+      return Failed(kAddFailed, code);
+    }
+    sqlite3_reset(stmtCheckDeleteCache);
+
+    if (pendingID != 0) {
+      code = PrepareCacheStatement(m_udtCacheDB, &stmtUpdateDeleteCache, "stmtUpdateDeleteCache",
+                                   kUpdateDeleteCacheSQL, trace);
+      if (code != SQLITE_OK) return Failed("Could not prepare update delete cache statement.", code);
+      XCacheBinder bind(stmtUpdateDeleteCache);
+      bindColumns(bind);
+      bind.Integer(15, pendingID);
+      code = StepWrite(m_udtCacheDB, stmtUpdateDeleteCache, bind, "stmtUpdateDeleteCache", trace, false);
+      if (code != SQLITE_DONE) return Failed("Error update field values to delete cache.", code);
+    } else {
+      code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToDeleteCache, "stmtAddToDeleteCache",
+                                   kAddToDeleteCacheSQL, trace);
+      if (code != SQLITE_OK) return Failed("Could not prepare add to delete cache statement.", code);
+      XCacheBinder bind(stmtAddToDeleteCache);
+      bindColumns(bind);
+      code = StepWrite(m_udtCacheDB, stmtAddToDeleteCache, bind, "stmtAddToDeleteCache", trace, false);
+      if (code != SQLITE_DONE) return Failed(kAddFailed, code);
+    }
+    code = transaction.Commit();
+    if (code != SQLITE_OK)
+      return Failed(pendingID != 0 ? "Error update field values to delete cache." : kAddFailed, code);
+    return stcWriteOutcome();
+  });
+}

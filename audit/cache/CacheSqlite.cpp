@@ -1,0 +1,204 @@
+// Shared SQLite handling of the audit cache.
+#include "audit/cache/CacheSqlite.h"
+
+#include <cstdio>
+
+#include "audit/structure/PluginVars.h"
+#include "files/XFileSpec.h"
+
+const char kCacheFileName[] = "cache.db";
+
+namespace {
+
+// The files SQLite may keep beside a database; a damaged database takes them
+// along, so that a new file of the old name never meets its predecessor's
+// journal.
+const char* const kCompanionSuffixes[] = {"-journal", "-wal"};
+
+// Every statement member of the state object, in member order.
+sqlite3_stmt* clsPluginVars::*const kStatementMembers[] = {
+    &clsPluginVars::stmtAddToAuditCache,     &clsPluginVars::stmtCountAuditCacheForFile,
+    &clsPluginVars::stmtGetAuditCacheItem,   &clsPluginVars::stmtRemoveAuditCacheItem,
+    &clsPluginVars::stmtAddToAccessCache,    &clsPluginVars::stmtCountAccessCacheForFile,
+    &clsPluginVars::stmtGetAccessCacheItem,  &clsPluginVars::stmtRemoveAccessCacheItem,
+    &clsPluginVars::stmtCheckDeleteCache,    &clsPluginVars::stmtUpdateDeleteCache,
+    &clsPluginVars::stmtAddToDeleteCache,    &clsPluginVars::stmtCountDeleteCacheForFile,
+    &clsPluginVars::stmtGetDeleteCacheItem,  &clsPluginVars::stmtRemoveDeleteCacheItem,
+};
+
+UniString PathOf(XFileSpec folder, const UniString& name) {
+  folder.AddFileOrDirName(name);
+  return folder.GetPath(psPosix, true);
+}
+
+bool EntryExists(XFileSpec& folder, const UniString& name) {
+  return folder.XFileExists(name) || folder.XDirExists(name);
+}
+
+}  // namespace
+
+void XCacheTrace::Line(const UniString& text) {
+  if (m_udtTrace)
+    m_udtTrace->Output(dlInfo, text);
+  else
+    DebugOutput(dlInfo, text);
+}
+
+void XCacheTrace::Result(sqlite3* db, const char* call, int code) {
+  if (!Wanted()) return;
+  Line(UniString("sqlite3_") + UniString(call) + UniString(" returned: ") + SqliteResultText(db, code));
+}
+
+void XCacheTrace::Statement(const char* prefix, const std::string& sql) {
+  if (!Wanted()) return;
+  Line(UniString(prefix) + UniString(sql.c_str(), 1, int(sql.size())).Left(100));
+}
+
+UniString SqliteResultText(sqlite3* db, int code) {
+  UniString text{long(code)};
+  if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) {
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    text += UniString(" (") + UniString(message) + UniString(")");
+  }
+  return text;
+}
+
+bool IsCacheDamage(int code) {
+  const int primary = code & 0xFF;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* name, const std::string& sql,
+                          XCacheTrace& trace) {
+  if (*statement) return SQLITE_OK;
+  trace.Statement("Preparing SQL (first 100 chars): ", sql);
+  const int code = sqlite3_prepare_v2(db, sql.c_str(), -1, statement, nullptr);
+  trace.Result(db, (std::string("prepare(") + name + ")").c_str(), code);
+  if (code != SQLITE_OK) {
+    const int finalized = sqlite3_finalize(*statement);
+    *statement = nullptr;
+    trace.Result(db, (std::string("finalize(") + name + ")").c_str(), finalized);
+  }
+  return code;
+}
+
+std::string CacheUTF8(const UniString& text) {
+  std::string bytes(3 * std::size_t(text.Length()), '\0');
+  if (bytes.empty()) return bytes;
+  const int written =
+      text.GetCString(reinterpret_cast<unsigned char*>(&bytes[0]), int(bytes.size()), 1);
+  bytes.resize(std::size_t(written));
+  return bytes;
+}
+
+void XCacheBinder::Text(int position, const char* bytes, std::size_t length) {
+  static const char kEmpty[] = "";
+  const int code = sqlite3_bind_text64(m_udtStatement, position, bytes ? bytes : kEmpty,
+                                       bytes ? length : 0, SQLITE_TRANSIENT, SQLITE_UTF8);
+  if (m_intCode == SQLITE_OK) m_intCode = code;
+}
+
+void XCacheBinder::Integer(int position, std::int64_t value) {
+  const int code = sqlite3_bind_int64(m_udtStatement, position, value);
+  if (m_intCode == SQLITE_OK) m_intCode = code;
+}
+
+int XCacheTransaction::Begin() {
+  const int code = sqlite3_exec(m_udtDB, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  m_udtTrace.Result(m_udtDB, "exec(BEGIN IMMEDIATE)", code);
+  m_bolOpen = code == SQLITE_OK;
+  return code;
+}
+
+int XCacheTransaction::Commit() {
+  const int code = sqlite3_exec(m_udtDB, "COMMIT;", nullptr, nullptr, nullptr);
+  m_udtTrace.Result(m_udtDB, "exec(COMMIT)", code);
+  if (code == SQLITE_OK) m_bolOpen = false;
+  return code;
+}
+
+XCacheTransaction::~XCacheTransaction() {
+  if (m_bolOpen) RollBackCacheTransaction(m_udtDB, m_udtTrace);
+}
+
+void RollBackCacheTransaction(sqlite3* db, XCacheTrace& trace) {
+  // A failed COMMIT, a full disk or an I/O error may have ended the
+  // transaction already.
+  if (!db || sqlite3_get_autocommit(db)) return;
+  const int code = sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+  trace.Result(db, "exec(ROLLBACK)", code);
+}
+
+void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace) {
+  for (sqlite3_stmt* clsPluginVars::*member : kStatementMembers) {
+    sqlite3_stmt*& statement = vars.*member;
+    if (!statement) continue;
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  if (!vars.m_udtCacheDB) return;
+  RollBackCacheTransaction(vars.m_udtCacheDB, trace);
+  const int code = sqlite3_close(vars.m_udtCacheDB);
+  trace.Result(nullptr, "close", code);
+  vars.m_udtCacheDB = nullptr;
+}
+
+UniString LocateCacheFolder(XFileSpec* folder) {
+  if (!folder->FindSysFolder(sfPreferences)) return UniString("Could not find Preferences folder.");
+  for (const char* name : {"ZQV", "ZQV Audit"}) {
+    folder->AddFileOrDirName(UniString(name));
+    // A folder made by someone else between the test and the creation is
+    // just as good.
+    if (!folder->XDirExists(UniString()) && !folder->XCreateDir(UniString()) &&
+        !folder->XDirExists(UniString()))
+      return UniString("Could not create ") + UniString(name) + UniString(" folder in Preferences folder.");
+  }
+  return UniString();
+}
+
+UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
+  CloseCacheDB(vars, trace);
+  XFileSpec folder;
+  UniString error = LocateCacheFolder(&folder);
+  if (error.IsNotEmpty()) return error;
+  const UniString cacheName(kCacheFileName);
+
+  unsigned short year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  vars.Now().DecodeDateTime(&year, &month, &day, &hour, &minute, &second);
+  char stamp[64];
+  std::snprintf(stamp, sizeof stamp, ".bad-%04u%02u%02u-%02u%02u%02u", unsigned(year), unsigned(month),
+                unsigned(day), unsigned(hour), unsigned(minute), unsigned(second));
+  const UniString base = cacheName + UniString(stamp);
+
+  // A free name: free for the file and for each of its companions.
+  UniString badName;
+  for (long n = 1; n <= 1000 && badName.IsEmpty(); ++n) {
+    const UniString candidate = n == 1 ? base : base + UniString("-") + UniString(n);
+    bool free = !EntryExists(folder, candidate);
+    for (const char* suffix : kCompanionSuffixes)
+      free = free && !EntryExists(folder, candidate + UniString(suffix));
+    if (free) badName = candidate;
+  }
+  if (badName.IsEmpty()) return UniString("Could not move the damaged cache db aside.");
+
+  // The companions go first: a journal left behind would be played into the
+  // new file of the old name.
+  for (const char* suffix : kCompanionSuffixes) {
+    const UniString from = cacheName + UniString(suffix);
+    if (!folder.XFileExists(from)) continue;
+    if (!folder.XRenameFile(badName + UniString(suffix), from)) {
+      DebugOutput(dlError, UniString("SetupCacheDB: Could not move ") + PathOf(folder, from) +
+                               UniString(" aside: ") + folder.ErrorString());
+      return UniString("Could not move the damaged cache db aside.");
+    }
+  }
+  if (folder.XFileExists(cacheName) && !folder.XRenameFile(badName, cacheName)) {
+    DebugOutput(dlError, UniString("SetupCacheDB: Could not move ") + PathOf(folder, cacheName) +
+                             UniString(" aside: ") + folder.ErrorString());
+    return UniString("Could not move the damaged cache db aside.");
+  }
+  DebugOutput(dlError, UniString("SetupCacheDB: The cache db ") + PathOf(folder, cacheName) +
+                           UniString(" is damaged; it was moved to ") + PathOf(folder, badName) +
+                           UniString(" and a new one is made."));
+  return UniString();
+}

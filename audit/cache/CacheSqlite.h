@@ -1,0 +1,103 @@
+// What the cache's operations share in their dealings with SQLite: trace
+// lines, preparing a member statement, binding, the write transaction and the
+// handling of a damaged cache file.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/AnsiString.h"
+#include "core/DebugLog.h"
+#include "core/UniString.h"
+
+class clsPluginVars;
+class XFileSpec;
+
+// Where an operation's trace lines go: through its trace object, or, without
+// one, straight into the log; always at level Info.
+class XCacheTrace {
+ public:
+  explicit XCacheTrace(clsFuncDebug* trace) : m_udtTrace(trace) {}
+  bool Wanted() const { return DebugLevelWanted(dlInfo); }
+  void Line(const UniString& text);
+  // "sqlite3_" + call + " returned: " + ResultText.
+  void Result(sqlite3* db, const char* call, int code);
+  // Prefix + the first 100 characters of the statement.
+  void Statement(const char* prefix, const std::string& sql);
+
+ private:
+  clsFuncDebug* m_udtTrace;
+};
+
+// The result code in decimal; a failing code is followed by SQLite's message
+// in parentheses, as in "5 (database is locked)".
+UniString SqliteResultText(sqlite3* db, int code);
+
+// A damaged file: the bytes are not a database, or its structure is broken.
+bool IsCacheDamage(int code);
+
+// Prepares `sql` into *statement (named `name` in the trace) unless it is
+// prepared already. A failed preparation finalises the statement and leaves
+// it null, so that the next call prepares again. Answers the SQLite code.
+int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* name, const std::string& sql,
+                          XCacheTrace& trace);
+
+// UTF-8 of a text, character by character (charset 1), zero characters kept.
+std::string CacheUTF8(const UniString& text);
+
+// Binds values by position and keeps the first failing code. Texts are bound
+// with their byte length and a pointer that is never null, so that a zero
+// byte stays and an empty text is stored as an empty text, never NULL.
+class XCacheBinder {
+ public:
+  explicit XCacheBinder(sqlite3_stmt* statement) : m_udtStatement(statement) {}
+  void Text(int position, const char* bytes, std::size_t length);
+  void Text(int position, const AnsiString& text) { Text(position, text.c_str(), std::size_t(text.Length())); }
+  void Text(int position, const std::string& text) { Text(position, text.data(), text.size()); }
+  void Integer(int position, std::int64_t value);
+  int Code() const { return m_intCode; }
+
+ private:
+  sqlite3_stmt* m_udtStatement;
+  int m_intCode = SQLITE_OK;
+};
+
+// One write transaction, BEGIN IMMEDIATE ... COMMIT: the write lock is taken
+// at the start, so that every row of the transaction is written or none. A
+// transaction begun and not committed is rolled back when the guard ends.
+class XCacheTransaction {
+ public:
+  XCacheTransaction(sqlite3* db, XCacheTrace& trace) : m_udtDB(db), m_udtTrace(trace) {}
+  ~XCacheTransaction();
+  int Begin();
+  int Commit();
+  XCacheTransaction(const XCacheTransaction&) = delete;
+  XCacheTransaction& operator=(const XCacheTransaction&) = delete;
+
+ private:
+  sqlite3* m_udtDB;
+  XCacheTrace& m_udtTrace;
+  bool m_bolOpen = false;
+};
+
+// Rolls back a transaction left open on the connection, if any.
+void RollBackCacheTransaction(sqlite3* db, XCacheTrace& trace);
+
+// Finalises every statement of the state object and closes the cache; the
+// handle is null afterwards and the next SetupCacheDB opens the file anew.
+void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace);
+
+// The folder "ZQV Audit" in the folder "ZQV" of the user's preferences
+// folder, made when missing. Answers an error text, empty on success.
+UniString LocateCacheFolder(XFileSpec* folder);
+
+// Closes the cache and moves its damaged file (and a journal beside it) aside
+// under the free name "cache.db.bad-YYYYMMDD-HHMMSS" (a counter appended when
+// that is taken), logging both paths at level Error. Answers an error text,
+// empty when the file was moved.
+UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace);
+
+// The name of the cache file in its folder.
+extern const char kCacheFileName[];

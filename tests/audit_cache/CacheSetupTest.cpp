@@ -1,0 +1,225 @@
+// Opening, making and repairing "cache.db".
+#include <filesystem>
+
+#include "audit/cache/CacheSchema.h"
+#include "files/posix/FileCalls.h"
+#include "tests/audit_cache/CacheTestSupport.h"
+#include "tests/support/ShowUniString.h"
+
+using namespace cachetest;
+using zqvtest::Utf8;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::vector<std::string> kAuditColumns = {
+    "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
+    "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Field Name TEXT",
+    "Field ID INTEGER",       "Field Type TEXT",         "Field Value TEXT",       "Record ID INTEGER",
+    "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
+    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT"};
+const std::vector<std::string> kAccessColumns = {
+    "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
+    "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
+    "Record ID INTEGER",      "File Name TEXT",          "Table Name TEXT",        "Table ID INTEGER",
+    "Layout Name TEXT",       "Layout ID INTEGER",       "Machine Address TEXT",   "Custom Fields TEXT",
+    "Move ID TEXT"};
+const std::vector<std::string> kDeleteColumns = {
+    "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
+    "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Record ID INTEGER",
+    "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
+    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT"};
+
+// The statement with which an older version made a table: the current one
+// without the columns named.
+std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without) {
+  std::string sql = CacheCreateTableSQL(table);
+  for (const std::string& column : without) {
+    for (const char* type : {" TEXT", " INTEGER PRIMARY KEY", " INTEGER"}) {
+      const std::string piece = "\"" + column + "\"" + type;
+      const size_t at = sql.find(piece);
+      if (at == std::string::npos) continue;
+      const bool first = sql.compare(at + piece.size(), 2, ", ") == 0;
+      sql.erase(first ? at : at - 2, piece.size() + 2);
+      break;
+    }
+  }
+  return sql;
+}
+
+std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::string> out;
+  for (const auto& row : rows) out.push_back(row.empty() ? "" : row[0]);
+  return out;
+}
+
+}  // namespace
+
+
+TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
+  ASSERT_FALSE(fs::exists(Config() + "/ZQV"));
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  ASSERT_TRUE(FileExists(CachePath()));
+  {
+    XInspect db(CachePath());
+    EXPECT_EQ(Columns(db, "ZQV Audit Log"), kAuditColumns);
+    EXPECT_EQ(Columns(db, "ZQV Access Log"), kAccessColumns);
+    EXPECT_EQ(Columns(db, "ZQV Delete Log"), kDeleteColumns);
+    for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
+      const std::string index = std::string(table) + " by File";
+      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "')")),
+                std::vector<std::string>{index});
+      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
+                (std::vector<std::string>{"File Name", "ID"}));
+    }
+    // A new file has incremental auto-vacuum from its first table on.
+    EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
+    XInspect own(vars->m_udtCacheDB);
+    EXPECT_EQ(own.One("PRAGMA journal_mode"), "delete");
+    EXPECT_EQ(own.One("PRAGMA synchronous"), "2");
+  }
+  EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
+
+  // Once open, a call only finds the connection.
+  capture->Clear();
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  ASSERT_EQ(capture->Lines().size(), 2u) << Log();
+
+  // The next run opens the file without making or rebuilding anything.
+  Restart();
+  capture->Clear();
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("CREATE TABLE"), std::string::npos) << Log();
+}
+
+TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
+  MakeFolder();
+  std::string auditBefore, deleteBefore;
+  {
+    XInspect db(CachePath());
+    ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
+                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID"})),
+              SQLITE_OK);
+    ASSERT_EQ(db.Exec("INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('before');"), SQLITE_OK);
+    auditBefore = db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'");
+    deleteBefore = db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Delete Log'");
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+
+  XInspect db(CachePath());
+  std::vector<std::string> expected;
+  for (const std::string& column : kAccessColumns)
+    if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT")
+      expected.push_back(column);
+  expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT"});
+  EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
+  EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Notes\", \"Custom Fields\" FROM \"ZQV Access Log\""),
+            (std::vector<std::vector<std::string>>{{"1", "before", "(null)", "(null)"}}));
+  EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'"), auditBefore);
+  EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Delete Log'"), deleteBefore);
+  // The older file had no incremental auto-vacuum: it is rebuilt once to get it.
+  EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
+}
+
+TEST_F(CacheTest, ATableWithoutItsRowIDIsRebuiltWithItsRowsInOrder) {
+  std::string textID = CacheCreateTableSQL(ctAuditLog);
+  textID.replace(textID.find("\"ID\" INTEGER PRIMARY KEY"), 24, "\"ID\" TEXT");
+  const struct {
+    const char* name;
+    std::string create;
+    const char* insert;
+  } cases[] = {
+      {"no ID", OlderTable(ctAuditLog, {"ID", "Move ID"}), "INSERT INTO \"ZQV Audit Log\" (\"Field Value\") VALUES"},
+      {"ID as text", textID, "INSERT INTO \"ZQV Audit Log\" (\"ID\", \"Field Value\") VALUES"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vars.reset();
+    fs::remove_all(Folder());
+    MakeFolder();
+    {
+      XInspect db(CachePath());
+      const bool withID = std::string(c.insert).find("\"ID\"") != std::string::npos;
+      std::string rows;
+      for (const char* value : {"b", "a", "c"})
+        rows += std::string(c.insert) + (withID ? "('x', '" : "('") + value + "');";
+      ASSERT_EQ(db.Exec(c.create + rows), SQLITE_OK);
+    }
+    vars.reset(new clsPluginVars());
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+
+    XInspect db(CachePath());
+    EXPECT_EQ(Columns(db, "ZQV Audit Log"), kAuditColumns);
+    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""),
+              (std::vector<std::vector<std::string>>{{"1", "b"}, {"2", "a"}, {"3", "c"}}));
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log by File'"), "1");
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+  }
+}
+
+TEST_F(CacheTest, AFolderThatCannotBeMadeIsReportedAndTriedAgain) {
+  struct XInjector {
+    ~XInjector() { FileCalls::SetFaultInjector({}); }
+  } removeInjector;
+  for (const char* folder : {"ZQV", "ZQV Audit"}) {
+    SCOPED_TRACE(folder);
+    vars.reset(new clsPluginVars());
+    fs::remove_all(Config() + "/ZQV");
+    const std::string refused = Config() + (std::string(folder) == "ZQV" ? "/ZQV" : "/ZQV/ZQV Audit");
+    FileCalls::SetFaultInjector([refused](FileCalls::enumFileCall call, const std::string& path) {
+      return call == FileCalls::fcMkdir && path == refused ? EACCES : 0;
+    });
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), std::string("Could not create ") + folder + " folder in Preferences folder.");
+    EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+    FileCalls::SetFaultInjector({});
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    EXPECT_TRUE(FileExists(CachePath()));
+  }
+}
+
+TEST_F(CacheTest, AFailedCreationLeavesNothingBehindAndIsTriedAgain) {
+  MakeFolder();
+  {
+    XInspect db(CachePath());
+    ASSERT_EQ(db.Exec("CREATE VIEW \"ZQV Access Log\" AS SELECT 1 AS x;"), SQLITE_OK);
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache tables.");
+  EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+  {
+    XInspect db(CachePath());
+    // The script's first table was rolled back, and no lock stayed behind.
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "0");
+    EXPECT_EQ(db.Exec("BEGIN IMMEDIATE; COMMIT;"), SQLITE_OK);
+    ASSERT_EQ(db.Exec("DROP VIEW \"ZQV Access Log\";"), SQLITE_OK);
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  ASSERT_NE(vars->m_udtCacheDB, nullptr);
+  EXPECT_EQ(sqlite3_get_autocommit(vars->m_udtCacheDB), 1);
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+}
+
+TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
+  MakeFolder();
+  const std::string garbage(5000, 'x');
+  WriteFile(CachePath(), garbage);
+  const std::string earlier = Folder() + "/cache.db.bad-20240102-030405";
+  WriteFile(earlier, "an earlier one");
+  vars->SetClock([] {
+    clsDateTime now;
+    now.SetAsString(AnsiString("01/02/2024 03:04:05"), AnsiString());
+    return now;
+  });
+
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  const std::string moved = earlier + "-2";
+  EXPECT_EQ(ReadFile(moved), garbage);
+  EXPECT_EQ(ReadFile(earlier), "an earlier one");
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+  const std::string log = Log();
+  const size_t line = log.find("Err : SetupCacheDB: The cache db " + CachePath());
+  ASSERT_NE(line, std::string::npos) << log;
+  EXPECT_NE(log.find(moved, line), std::string::npos) << log;
+}

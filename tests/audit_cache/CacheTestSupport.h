@@ -1,0 +1,114 @@
+// What the cache tests share: a state object over a preferences folder of
+// each test's own, and a second connection to look into "cache.db".
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audit/structure/PluginVars.h"
+#include "core/AnsiString.h"
+#include "core/DebugLog.h"
+#include "tests/support/ScopedDebugLevel.h"
+#include "tests/support/TestEnv.h"
+
+namespace cachetest {
+
+// A second connection to a database file, as another program would hold it.
+class XInspect {
+ public:
+  explicit XInspect(const std::string& path);
+  // Borrows a connection (the plug-in's own), which it leaves open.
+  explicit XInspect(sqlite3* borrowed) : m_udtDB(borrowed), m_bolOwned(false) {}
+  ~XInspect();
+  XInspect(const XInspect&) = delete;
+  XInspect& operator=(const XInspect&) = delete;
+
+  // Every row of a query, each cell as its bytes (zero bytes kept), NULL as
+  // "(null)". A failing statement fails the test.
+  std::vector<std::vector<std::string>> Rows(const std::string& sql);
+  // The first cell of the first row.
+  std::string One(const std::string& sql);
+  // Answers the SQLite code of a script.
+  int Exec(const std::string& sql);
+  sqlite3* DB() const { return m_udtDB; }
+
+ private:
+  sqlite3* m_udtDB = nullptr;
+  bool m_bolOwned = true;
+};
+
+// The columns of a table as "name type" texts, in their order.
+std::vector<std::string> Columns(XInspect& db, const std::string& table);
+
+// Writes bytes into a file, replacing it.
+void WriteFile(const std::string& path, const std::string& bytes);
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A list of the given lines.
+UniStringList Lines(const std::vector<std::string>& lines);
+
+// A record variable as the audit functions hand it over: an array of the
+// fields, each named by its field and holding its value as text (kept as it
+// is, zero characters included).
+class XRecord {
+ public:
+  explicit XRecord(const std::vector<std::pair<std::string, std::string>>& fields);
+  clsSingleVar* Get() { return &m_udtRecord; }
+
+ private:
+  clsSingleVar m_udtRecord;
+};
+
+// Every test gets its own preferences folder (XDG_CONFIG_HOME) and its own
+// state object over it; the debug log runs at level Full into a capture.
+class CacheTest : public ::testing::Test {
+ protected:
+  CacheTest();
+  ~CacheTest() override;
+
+  std::string Config() const { return m_strConfig; }
+  std::string Folder() const { return m_strConfig + "/ZQV/ZQV Audit"; }
+  std::string CachePath() const { return Folder() + "/cache.db"; }
+  // Makes the cache's folder, for a test that puts a file there first.
+  void MakeFolder() const;
+  // A new state object in place of the old one (a new run of the plug-in).
+  void Restart();
+  // The captured log lines, one per line, as UTF-8.
+  std::string Log() const;
+
+  // The values every capture passes, changed by the tests where they matter.
+  struct stcEntry {
+    std::string local = "01/02/2024 03:04:05";
+    std::string host = "01/02/2024 03:04:06";
+    std::string user = "Ann";
+    std::string account = "ann";
+    std::string privileges = "[Full Access]";
+    std::int64_t recordID = 12;
+    std::string action = "Change";
+    std::string notes = "note";
+    std::string file = "Sales";
+    std::string table = "Invoices";
+    long tableID = 1065089;
+    std::string layout = "Invoice Entry";
+    long layoutID = 7;
+  };
+  UniString Audit(clsSingleVar* record, const stcEntry& entry, UniStringList* custom, UniStringList* ids,
+                  UniStringList* types);
+  UniString Access(const stcEntry& entry, UniStringList* custom = nullptr);
+  UniString Delete(const stcEntry& entry, UniStringList* custom = nullptr);
+
+  std::unique_ptr<clsPluginVars> vars;
+  std::unique_ptr<XDebugCaptureSink> capture;
+
+ private:
+  std::string m_strConfig;
+  zqvtest::ScopedEnv m_udtConfigEnv;
+  zqvtest::ScopedDebugLevel m_udtLevel{dlFull};
+};
+
+}  // namespace cachetest

@@ -74,7 +74,7 @@ UniStringList Lines(const std::vector<std::string>& lines) {
   return list;
 }
 
-XRecord::XRecord(const std::vector<std::pair<std::string, std::string>>& fields) {
+XRecord::XRecord(const Fields& fields) {
   clsMultiVar array;
   for (const auto& field : fields) {
     clsSingleVar variable;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,7 +58,9 @@ UniStringList Lines(const std::vector<std::string>& lines);
 // is, zero characters included).
 class XRecord {
  public:
-  explicit XRecord(const std::vector<std::pair<std::string, std::string>>& fields);
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  XRecord(std::initializer_list<Fields::value_type> fields) : XRecord(Fields(fields)) {}
+  explicit XRecord(const Fields& fields);
   clsSingleVar* Get() { return &m_udtRecord; }
 
  private:

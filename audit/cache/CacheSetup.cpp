@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <vector>
 
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -104,7 +105,7 @@ int clsCacheOpener::ProbeTables(bool exists[3]) {
 
 int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
   const stcCacheTableDef& def = CacheTableDef(table);
-  bool hasColumn[32] = {};
+  std::vector<bool> hasColumn(def.columnCount, false);
   bool idIsRowID = false;
   for (std::size_t i = 0; i < def.columnCount; ++i) {
     const char* dataType = nullptr;

@@ -1,6 +1,7 @@
 // Shared SQLite handling of the audit cache.
 #include "audit/cache/CacheSqlite.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "audit/structure/PluginVars.h"
@@ -83,10 +84,17 @@ int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* nam
 }
 
 std::string CacheUTF8(const UniString& text) {
-  std::string bytes(3 * std::size_t(text.Length()), '\0');
-  if (bytes.empty()) return bytes;
-  const int written =
-      text.GetCString(reinterpret_cast<unsigned char*>(&bytes[0]), int(bytes.size()), 1);
+  // Charset 1 writes each unit as one to three bytes, a zero unit as a zero byte.
+  std::size_t size = 0;
+  for (int i = 0; i < text.Length(); ++i) {
+    const unsigned short unit = text.GetBytes()[i];
+    size += unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+  }
+  if (size == 0) return std::string();
+  // Beyond what one call can write, SQLite's own limit refuses the text anyway.
+  if (size > std::size_t(INT_MAX)) size = std::size_t(INT_MAX);
+  std::string bytes(size + 1, '\0');  // GetCString closes with a 0 byte
+  const int written = text.GetCString(reinterpret_cast<unsigned char*>(&bytes[0]), int(size), 1);
   bytes.resize(std::size_t(written));
   return bytes;
 }
@@ -187,17 +195,17 @@ UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
     const UniString from = cacheName + UniString(suffix);
     if (!folder.XFileExists(from)) continue;
     if (!folder.XRenameFile(badName + UniString(suffix), from)) {
-      DebugOutput(dlError, UniString("SetupCacheDB: Could not move ") + PathOf(folder, from) +
+      DebugOutput(dlError, UniString("Audit cache: Could not move ") + PathOf(folder, from) +
                                UniString(" aside: ") + folder.ErrorString());
       return UniString("Could not move the damaged cache db aside.");
     }
   }
   if (folder.XFileExists(cacheName) && !folder.XRenameFile(badName, cacheName)) {
-    DebugOutput(dlError, UniString("SetupCacheDB: Could not move ") + PathOf(folder, cacheName) +
+    DebugOutput(dlError, UniString("Audit cache: Could not move ") + PathOf(folder, cacheName) +
                              UniString(" aside: ") + folder.ErrorString());
     return UniString("Could not move the damaged cache db aside.");
   }
-  DebugOutput(dlError, UniString("SetupCacheDB: The cache db ") + PathOf(folder, cacheName) +
+  DebugOutput(dlError, UniString("Audit cache: The cache db ") + PathOf(folder, cacheName) +
                            UniString(" is damaged; it was moved to ") + PathOf(folder, badName) +
                            UniString(" and a new one is made."));
   return UniString();

@@ -305,7 +305,7 @@ TEST_F(CacheTest, ACacheDamagedWhileOpenIsMovedAsideAndTheChangeKept) {
   EXPECT_EQ(ReadFile(moved).substr(0, 100), std::string(100, '\x5A'));
   XInspect db(CachePath());
   EXPECT_EQ(db.Rows("SELECT \"Action\" FROM \"ZQV Access Log\""), (Rows{{"Log Out"}}));
-  EXPECT_NE(Log().find("Err : SetupCacheDB: The cache db " + CachePath() + " is damaged; it was moved to " + moved),
+  EXPECT_NE(Log().find("Err : Audit cache: The cache db " + CachePath() + " is damaged; it was moved to " + moved),
             std::string::npos)
       << Log();
 }

@@ -219,7 +219,7 @@ TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
   XInspect db(CachePath());
   EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
   const std::string log = Log();
-  const size_t line = log.find("Err : SetupCacheDB: The cache db " + CachePath());
+  const size_t line = log.find("Err : Audit cache: The cache db " + CachePath());
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_NE(log.find(moved, line), std::string::npos) << log;
 }

@@ -14,15 +14,15 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
-#include "files/XFileSpec.h"
 #include "core/SystemText.h"
+#include "files/XFileSpec.h"
 
 namespace {
 
 const char kExecuting[] = "Executing SQL (first 100 chars): ";
 
 struct stcSetupOutcome {
-  UniString error;     // empty on success
+  UniString error;       // empty on success
   bool damaged = false;  // the file is not a database or is corrupt
 };
 

@@ -76,6 +76,35 @@ std::string CustomFieldsText(const UniStringList* customFields) {
   return customFields ? CacheUTF8(customFields->Text(leCR)) : std::string();
 }
 
+// The value part of the first "name=value" item whose name part, trimmed,
+// equals the trimmed name without regard to ASCII case (an item without "="
+// has an empty name part), as UniStringList::Values answers it; empty when
+// none matches. It compares in place, copying nothing but the answer: it
+// runs once per captured field over the table's whole field list.
+UniString LookUpNamedValue(const UniStringList& list, const UniString& name) {
+  const unsigned short* wanted = name.GetBytes();
+  int first = 0, end = name.Length();
+  while (first < end && UniString::IsBlank(wanted[first])) ++first;
+  while (end > first && UniString::IsBlank(wanted[end - 1])) --end;
+  const int length = end - first;
+  auto fold = [](unsigned short unit) -> unsigned short { return unit >= 'a' && unit <= 'z' ? unit - 32 : unit; };
+  for (const UniString& item : list) {
+    const unsigned short* units = item.GetBytes();
+    int delimiter = 0;
+    while (delimiter < item.Length() && units[delimiter] != '=') ++delimiter;
+    const bool hasDelimiter = delimiter < item.Length();
+    int start = 0, stop = hasDelimiter ? delimiter : 0;
+    while (start < stop && UniString::IsBlank(units[start])) ++start;
+    while (stop > start && UniString::IsBlank(units[stop - 1])) --stop;
+    if (stop - start != length) continue;
+    int i = 0;
+    while (i < length && fold(units[start + i]) == fold(wanted[first + i])) ++i;
+    if (i < length) continue;
+    return hasDelimiter ? item.SubString(delimiter + 2, -1) : UniString();
+  }
+  return UniString();
+}
+
 // Runs one write; when it found the cache file damaged, the file is moved
 // aside, a new cache is made and the write runs once more.
 template <typename Write>
@@ -94,13 +123,13 @@ int StepWrite(sqlite3* db, sqlite3_stmt* statement, const XCacheBinder& binder, 
               XCacheTrace& trace, bool traceAlways) {
   int code = binder.Code();
   if (code != SQLITE_OK) {
-    trace.Result(db, (std::string("bind(") + name + ")").c_str(), code);
+    trace.Result(db, "bind", name, code);
   } else {
     code = sqlite3_step(statement);
-    if (traceAlways) trace.Result(db, (std::string("step(") + name + ")").c_str(), code);
+    if (traceAlways) trace.Result(db, "step", name, code);
   }
   const int reset = sqlite3_reset(statement);
-  if (traceAlways || code != SQLITE_DONE) trace.Result(db, (std::string("reset(") + name + ")").c_str(), reset);
+  if (traceAlways || code != SQLITE_DONE) trace.Result(db, "reset", name, reset);
   return code;
 }
 
@@ -152,15 +181,15 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
     shared.Text(17, m_astrMachineAddress);
     shared.Text(18, custom);
     if (shared.Code() != SQLITE_OK) {
-      trace.Result(m_udtCacheDB, "bind(stmtAddToAuditCache)", shared.Code());
+      trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
       return Failed(kFailed, shared.Code());
     }
     for (const clsSingleVar& field : fields) {
       const UniString name = field.GetName();
       XCacheBinder row(stmtAddToAuditCache);
       row.Text(7, CacheUTF8(name));
-      row.Integer(8, fieldIDs->Values(name, '=', false).ToInt());
-      row.Text(9, CacheUTF8(fieldTypes->Values(name, '=', false)));
+      row.Integer(8, LookUpNamedValue(*fieldIDs, name).ToInt());
+      row.Text(9, CacheUTF8(LookUpNamedValue(*fieldTypes, name)));
       row.Text(10, CacheUTF8(field.GetValue_AsString()));
       code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
       if (code != SQLITE_DONE) return Failed(kFailed, code);
@@ -268,7 +297,7 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
     code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
     const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
     if (code != SQLITE_ROW && code != SQLITE_DONE) {
-      trace.Result(m_udtCacheDB, "step(stmtCheckDeleteCache)", code);
+      trace.Result(m_udtCacheDB, "step", "stmtCheckDeleteCache", code);
       sqlite3_reset(stmtCheckDeleteCache);
       return Failed(kAddFailed, code);
     }

@@ -50,6 +50,12 @@ void XCacheTrace::Result(sqlite3* db, const char* call, int code) {
   Line(UniString("sqlite3_") + UniString(call) + UniString(" returned: ") + SqliteResultText(db, code));
 }
 
+void XCacheTrace::Result(sqlite3* db, const char* call, const char* statement, int code) {
+  if (!Wanted()) return;
+  Line(UniString("sqlite3_") + UniString(call) + UniString("(") + UniString(statement) + UniString(") returned: ") +
+       SqliteResultText(db, code));
+}
+
 void XCacheTrace::Statement(const char* prefix, const std::string& sql) {
   if (!Wanted()) return;
   Line(UniString(prefix) + UniString(sql.c_str(), 1, int(sql.size())).Left(100));
@@ -74,11 +80,11 @@ int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* nam
   if (*statement) return SQLITE_OK;
   trace.Statement("Preparing SQL (first 100 chars): ", sql);
   const int code = sqlite3_prepare_v2(db, sql.c_str(), -1, statement, nullptr);
-  trace.Result(db, (std::string("prepare(") + name + ")").c_str(), code);
+  trace.Result(db, "prepare", name, code);
   if (code != SQLITE_OK) {
     const int finalized = sqlite3_finalize(*statement);
     *statement = nullptr;
-    trace.Result(db, (std::string("finalize(") + name + ")").c_str(), finalized);
+    trace.Result(db, "finalize", name, finalized);
   }
   return code;
 }

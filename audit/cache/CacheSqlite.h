@@ -22,8 +22,10 @@ class XCacheTrace {
   explicit XCacheTrace(clsFuncDebug* trace) : m_udtTrace(trace) {}
   bool Wanted() const { return DebugLevelWanted(dlInfo); }
   void Line(const UniString& text);
-  // "sqlite3_" + call + " returned: " + ResultText.
+  // "sqlite3_" + call + " returned: " + SqliteResultText.
   void Result(sqlite3* db, const char* call, int code);
+  // "sqlite3_" + call + "(" + statement + ") returned: " + SqliteResultText.
+  void Result(sqlite3* db, const char* call, const char* statement, int code);
   // Prefix + the first 100 characters of the statement.
   void Statement(const char* prefix, const std::string& sql);
 

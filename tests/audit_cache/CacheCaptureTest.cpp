@@ -53,9 +53,10 @@ TEST_F(CacheTest, ARecordWritesOneRowPerFieldSharingEverythingElse) {
 }
 
 TEST_F(CacheTest, AFieldsIDAndTypeAreLookedUpTrimmedAndBlindToCase) {
-  UniStringList ids = Lines({"Amount=3", "Customer Name=4"});
-  UniStringList types = Lines({"amount=Number", "CUSTOMER NAME=Text"});
-  XRecord record({{" AMOUNT ", "1"}, {"customer name", "2"}, {"Unlisted", "3"}});
+  // The first item of a name counts; an item without "=" names nothing.
+  UniStringList ids = Lines({"Notes", "Amount=3", " Customer Name =4", "amount=99"});
+  UniStringList types = Lines({"amount=Number", "CUSTOMER NAME=Text", "Notes"});
+  XRecord record({{" AMOUNT ", "1"}, {"customer name", "2"}, {"Notes", "3"}});
   EXPECT_EQ(Utf8(Audit(record.Get(), stcEntry(), nullptr, &ids, &types)), "");
 
   XInspect db(CachePath());
@@ -63,7 +64,7 @@ TEST_F(CacheTest, AFieldsIDAndTypeAreLookedUpTrimmedAndBlindToCase) {
                     "FROM \"ZQV Audit Log\" ORDER BY \"ID\""),
             (Rows{{" AMOUNT ", "3", "Number", "text"},
                   {"customer name", "4", "Text", "text"},
-                  {"Unlisted", "0", "", "text"}}));
+                  {"Notes", "0", "", "text"}}));
 }
 
 TEST_F(CacheTest, TextsAreStoredWhole) {

@@ -79,6 +79,10 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     EXPECT_EQ(own.One("PRAGMA synchronous"), "2");
   }
   EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
+  // A statement is traced with its first 100 characters.
+  const std::string script = "BEGIN TRANSACTION;\r" + CacheCreateTableSQL(ctAuditLog);
+  EXPECT_NE(Log().find("Executing SQL (first 100 chars): " + script.substr(0, 100) + "\n"), std::string::npos)
+      << Log();
 
   // Once open, a call only finds the connection.
   capture->Clear();

@@ -25,6 +25,8 @@ sqlite3_stmt* clsPluginVars::*const kStatementMembers[] = {
     &clsPluginVars::stmtCheckDeleteCache,    &clsPluginVars::stmtUpdateDeleteCache,
     &clsPluginVars::stmtAddToDeleteCache,    &clsPluginVars::stmtCountDeleteCacheForFile,
     &clsPluginVars::stmtGetDeleteCacheItem,  &clsPluginVars::stmtRemoveDeleteCacheItem,
+    &clsPluginVars::stmtClaimAuditCacheItem, &clsPluginVars::stmtClaimAccessCacheItem,
+    &clsPluginVars::stmtClaimDeleteCacheItem,
 };
 
 UniString PathOf(XFileSpec folder, const UniString& name) {

@@ -85,6 +85,7 @@ void clsPluginVars::DropFileBranch(const UniString& fileName) {
 }
 
 void clsPluginVars::ForgetCatalogue(const UniString& fileName) {
+  m_mapLogTypes.erase(UpperKey(fileName));
   const std::string prefix = UpperKey(fileName) + "\r";
   for (auto entry = m_mapCatalogue.lower_bound(prefix); entry != m_mapCatalogue.end();) {
     if (entry->first.compare(0, prefix.size(), prefix) != 0) break;

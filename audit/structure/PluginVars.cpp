@@ -33,6 +33,9 @@ clsPluginVars::clsPluginVars()
       stmtCountDeleteCacheForFile(nullptr),
       stmtGetDeleteCacheItem(nullptr),
       stmtRemoveDeleteCacheItem(nullptr),
+      stmtClaimAuditCacheItem(nullptr),
+      stmtClaimAccessCacheItem(nullptr),
+      stmtClaimDeleteCacheItem(nullptr),
       m_intCacheItemsProcessed(0),
       m_bolVacuumPending(false),
       m_ulstDirtyPrefsFiles(nullptr) {
@@ -61,6 +64,9 @@ clsPluginVars::~clsPluginVars() {
       {&stmtCountDeleteCacheForFile, "stmtCountDeleteCacheForFile"},
       {&stmtGetDeleteCacheItem, "stmtGetDeleteCacheItem"},
       {&stmtRemoveDeleteCacheItem, "stmtRemoveDeleteCacheItem"},
+      {&stmtClaimAuditCacheItem, "stmtClaimAuditCacheItem"},
+      {&stmtClaimAccessCacheItem, "stmtClaimAccessCacheItem"},
+      {&stmtClaimDeleteCacheItem, "stmtClaimDeleteCacheItem"},
   };
   for (const stcStatement& entry : statements) {
     if (!*entry.statement) continue;

@@ -39,6 +39,13 @@ struct sqlite3;
 struct sqlite3_stmt;
 class clsFuncDebug;
 
+// What one ProcessCache call did, for the callers that drain the cache.
+struct stcCacheMoveReport {
+  bool bolMoved = false;  // an item was written into the log or dropped
+  long intSetAside = 0;   // rows of the file set aside for this run
+  UniString ustrError;    // the call's error text, empty without one
+};
+
 // What a forced load of a file's model keeps of the branch it replaces (and
 // of anything waiting for the file since its branch was dropped): nothing,
 // the table preferences marked "_Dirty", or those and both suspension flags.
@@ -75,6 +82,9 @@ class clsPluginVars {
   sqlite3_stmt* stmtCountDeleteCacheForFile;
   sqlite3_stmt* stmtGetDeleteCacheItem;
   sqlite3_stmt* stmtRemoveDeleteCacheItem;
+  sqlite3_stmt* stmtClaimAuditCacheItem;  // the mover's claims ("Move ID")
+  sqlite3_stmt* stmtClaimAccessCacheItem;
+  sqlite3_stmt* stmtClaimDeleteCacheItem;
   int m_intCacheItemsProcessed;
   bool m_bolVacuumPending;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
@@ -135,7 +145,10 @@ class clsPluginVars {
                              const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                              const AnsiString& fileName, const AnsiString& tableName, long tableID,
                              const AnsiString& layoutName, long layoutID, UniStringList* customFields);
-  long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist);
+  // Moves at most one cached entry of the environment's file into its log
+  // tables. Answers the number of that file's entries that can still move
+  // (set-aside rows left out), the one of this call included; 0 ends a drain.
+  long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
 
   // ---- Seams ------------------------------------------------------------------
   // The clock of the audit IDs (local time now by default).
@@ -185,6 +198,20 @@ class clsPluginVars {
     UniStringList ulstFields;
   };
   void ForgetCatalogue(const UniString& fileName);
+
+  // The mover's memory for this run (audit/cache/CacheMover.cpp).
+  struct stcLogTypes {
+    bool bolAudit = false, bolAccess = false;  // read since the file's last load
+    UniStringList ulstAudit, ulstAccess;       // GetFieldTypes' lines
+  };
+  // One item of one kind (an enumCacheTable): an enumMoveOutcome, with the
+  // error text of a failure.
+  int MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName, int kind, bool tablesMustExist,
+                    UniString* error);
+  std::map<std::string, int> m_mapMoveFailures;                  // by kind, CR, cache ID
+  std::map<std::string, std::set<std::int64_t>> m_mapSetAside;   // by kind, CR, file name
+  std::map<std::int64_t, unsigned long> m_mapDeleteSeen;         // delete row: seconds its record was first seen
+  std::map<std::string, stcLogTypes> m_mapLogTypes;              // by upper-case file name
 
   std::function<clsDateTime()> m_fncClock;
   int m_intPumpDepth = 0;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "audit/structure/PluginVars.h"
@@ -184,6 +185,26 @@ void Internal_PluginIdle(fmx::uint8 level) {
   if (gFMX_ExternCallPtr->currentEnv(environment.get()) != 0) return;
   // At most one queued statement per idle call, and nothing else in that call.
   if (ProcessSQLQueue(*environment)) return;
+
+  // The front file's changed table preferences, then one cached entry. A
+  // drain that pumps the host's events holds the pump counter: the branches
+  // it works on must not change under it. Exceptions stay in this step.
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars || vars->PumpDepth() > 0) return;
+  try {
+    if (vars->m_ulstDirtyPrefsFiles && vars->m_ulstDirtyPrefsFiles->Count() > 0) vars->SaveTablePrefs(*environment);
+  } catch (const std::exception& exception) {
+    DebugOutput(dlError, UniString("Idle: saving table preferences failed: ") + UniString(exception.what()));
+  } catch (...) {
+    DebugOutput(dlError, UniString("Idle: saving table preferences failed."));
+  }
+  try {
+    vars->ProcessCache(*environment, false);
+  } catch (const std::exception& exception) {
+    DebugOutput(dlError, UniString("Idle: moving a cached entry failed: ") + UniString(exception.what()));
+  } catch (...) {
+    DebugOutput(dlError, UniString("Idle: moving a cached entry failed."));
+  }
 }
 
 void PluginGetString(fmx::int16 apiVersion, fmx::uint32 stringID, std::uintptr_t capacity, std::uintptr_t,

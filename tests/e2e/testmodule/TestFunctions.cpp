@@ -222,6 +222,164 @@ UniString GenerateID(const fmx::ExprEnv&, const tArguments&) {
   return vars ? vars->GenerateID() : error;
 }
 
+// (table): LoadTablePrefs for one table, or every base table when empty.
+// "OK" or the error.
+UniString LoadPrefs(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsNotEmpty()) return error;
+  error = vars->LoadTablePrefs(environment, fileName, Argument(arguments, 0));
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+// (): SaveTablePrefs in the environment; "OK" (it always answers false).
+UniString SavePrefs(const fmx::ExprEnv& environment, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  vars->SaveTablePrefs(environment);
+  return UniString("OK");
+}
+
+// What a capture shares: the occurrence's ID from the model, texts in UTF-8,
+// custom lines cut at returns.
+struct stcCapture {
+  UniString fileName;
+  AnsiString table;
+  long tableID = 0;
+  UniStringList custom;
+  UniStringList* Custom() { return custom.IsEmpty() ? nullptr : &custom; }
+};
+
+UniString PrepareCapture(const fmx::ExprEnv& environment, clsPluginVars* vars, const UniString& table,
+                         const UniString& customLines, stcCapture* capture) {
+  UniString error;
+  capture->fileName = FrontFile(environment, &error);
+  if (error.IsEmpty()) error = vars->LoadCurrentFile(environment, capture->fileName, false);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* branch = nullptr;
+  UniStringList* tableIDs = nullptr;
+  if (FindArray(vars->m_udtVars, capture->fileName, &branch) != tlFound ||
+      FindList(*branch, UniString("TableIDs"), &tableIDs) != tlFound)
+    return UniString("ERROR: no model");
+  capture->tableID = tableIDs->Values(table, '=', false).ToInt();
+  capture->table = table.GetAnsiString(1);
+  if (customLines.IsNotEmpty()) capture->custom.BreakApart(customLines, kReturn, false, batNone);
+  return UniString();
+}
+
+const AnsiString kLocalStamp("1/2/2024 10:00:00");
+
+// (table; field; value; record ID {; host time stamp ; custom lines}):
+// captures one field value as the audit functions do. "OK" or the error.
+UniString CaptureAudit(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  stcCapture capture;
+  error = PrepareCapture(environment, vars, Argument(arguments, 0), Argument(arguments, 5), &capture);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* table = TableOf(vars, capture.fileName, Argument(arguments, 0), &error);
+  if (!table) return error;
+  UniStringList* fieldIDs = nullptr;
+  UniStringList* fieldTypes = nullptr;
+  FindList(*table, UniString("FieldIDs"), &fieldIDs);
+  FindList(*table, UniString("FieldTypes"), &fieldTypes);
+  if (!fieldIDs || !fieldTypes) return UniString("ERROR: no fields");
+  clsSingleVar record;
+  clsMultiVar values;
+  values.AddStringVar(Argument(arguments, 1), Argument(arguments, 2), true);
+  {
+    clsMultiVar holder;
+    holder.AddArrayVar(UniString("Record"), &values, true, false);
+    record = *holder.begin();
+  }
+  const AnsiString host = Argument(arguments, 4).IsEmpty() ? kLocalStamp : Argument(arguments, 4).GetAnsiString(1);
+  error = vars->AddToAuditCache(&record, kLocalStamp, host, AnsiString("Ann"), AnsiString("ann"),
+                                AnsiString("[Full Access]"), Argument(arguments, 3).ToInt(), AnsiString("Modified"),
+                                capture.fileName.GetAnsiString(1), capture.table, capture.tableID,
+                                AnsiString("Layout"), 1, capture.Custom(), fieldIDs, fieldTypes);
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+// (table; record ID): captures a deletion. "OK" or the error.
+UniString CaptureDelete(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  stcCapture capture;
+  error = PrepareCapture(environment, vars, Argument(arguments, 0), UniString(), &capture);
+  if (error.IsNotEmpty()) return error;
+  error = vars->AddToDeleteCache(kLocalStamp, kLocalStamp, AnsiString("Ann"), AnsiString("ann"),
+                                 AnsiString("[Full Access]"), Argument(arguments, 1).ToInt(), AnsiString("Deleted"),
+                                 capture.fileName.GetAnsiString(1), capture.table, capture.tableID,
+                                 AnsiString("Layout"), 1, capture.Custom());
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+// (table; notes {; custom lines}): captures a logged action. "OK" or the error.
+UniString CaptureAccess(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  stcCapture capture;
+  error = PrepareCapture(environment, vars, Argument(arguments, 0), Argument(arguments, 2), &capture);
+  if (error.IsNotEmpty()) return error;
+  error = vars->AddToAccessCache(kLocalStamp, kLocalStamp, AnsiString("Ann"), AnsiString("ann"),
+                                 AnsiString("[Full Access]"), 0, AnsiString("Viewed"),
+                                 Argument(arguments, 1).GetAnsiString(1), capture.fileName.GetAnsiString(1),
+                                 capture.table, capture.tableID, AnsiString("Layout"), 1, capture.Custom());
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
+UniString ReportText(long answer, const stcCacheMoveReport& report) {
+  return UniString(answer) + UniString(";") + Flag(report.bolMoved) + UniString(";") +
+         UniString(report.intSetAside) + UniString(";") + report.ustrError;
+}
+
+// (drain): one ProcessCache call: answer;moved;set aside;error.
+UniString Move(const fmx::ExprEnv& environment, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  stcCacheMoveReport report;
+  const long answer = vars->ProcessCache(environment, IsTrue(Argument(arguments, 0)), &report);
+  return ReportText(answer, report);
+}
+
+// (): drains the file as ShutdownFile does, calling until the answer is 0:
+// the number of calls;the last call's report.
+UniString Drain(const fmx::ExprEnv& environment, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  clsPumpGuard guard(vars);
+  stcCacheMoveReport report;
+  long calls = 0;
+  long answer = 0;
+  do {
+    answer = vars->ProcessCache(environment, true, &report);
+    ++calls;
+  } while (answer > 0 && calls < 100000);
+  return UniString(calls) + UniString(";") + ReportText(answer, report);
+}
+
+// (seconds): the state object's clock runs that many seconds ahead.
+UniString ShiftClock(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  const long offset = Argument(arguments, 0).Trim().ToInt();
+  vars->SetClock([offset]() {
+    clsDateTime now;
+    now.SetToNow();
+    now.SetAsSeconds(now.GetAsSeconds() + static_cast<unsigned long>(offset));
+    return now;
+  });
+  return UniString("OK");
+}
+
 // (): the full path of the plug-in's debug log.
 UniString DebugLogPath(const fmx::ExprEnv&, const tArguments&) { return g_ustrDebugLogFileName; }
 
@@ -253,6 +411,20 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9010, "ZQVTest_MachineAddress", "ZQVTest_MachineAddress", 0, 0, TestCallback, nullptr}, MachineAddress},
       {{9011, "ZQVTest_GenerateID", "ZQVTest_GenerateID", 0, 0, TestCallback, nullptr}, GenerateID},
       {{9012, "ZQVTest_DebugLogPath", "ZQVTest_DebugLogPath", 0, 0, TestCallback, nullptr}, DebugLogPath},
+      {{9013, "ZQVTest_LoadPrefs", "ZQVTest_LoadPrefs( table )", 1, 1, TestCallback, nullptr}, LoadPrefs},
+      {{9014, "ZQVTest_SavePrefs", "ZQVTest_SavePrefs", 0, 0, TestCallback, nullptr}, SavePrefs},
+      {{9015, "ZQVTest_CaptureAudit",
+        "ZQVTest_CaptureAudit( table ; field ; value ; recordID { ; hostTimestamp ; custom } )", 4, 6, TestCallback,
+        nullptr},
+       CaptureAudit},
+      {{9016, "ZQVTest_CaptureDelete", "ZQVTest_CaptureDelete( table ; recordID )", 2, 2, TestCallback, nullptr},
+       CaptureDelete},
+      {{9017, "ZQVTest_CaptureAccess", "ZQVTest_CaptureAccess( table ; notes { ; custom } )", 2, 3, TestCallback,
+        nullptr},
+       CaptureAccess},
+      {{9018, "ZQVTest_Move", "ZQVTest_Move( drain )", 1, 1, TestCallback, nullptr}, Move},
+      {{9019, "ZQVTest_Drain", "ZQVTest_Drain", 0, 0, TestCallback, nullptr}, Drain},
+      {{9020, "ZQVTest_ShiftClock", "ZQVTest_ShiftClock( seconds )", 1, 1, TestCallback, nullptr}, ShiftClock},
   };
   return table;
 }

@@ -207,12 +207,21 @@ std::string SetAsideKey(int kind, const UniString& fileName) {
 
 UniString Decimal(std::int64_t value) { return UniString(std::to_string(value).c_str()); }
 
+// A text variable holding the value exactly (AddStringVar would take the
+// quotes off a value enclosed in them).
+void AddText(clsMultiVar& set, const UniString& name, const UniString& value) {
+  clsSingleVar variable;
+  variable.SetName(name);
+  variable.SetStringValue(value);
+  set.AddVar(&variable, true);
+}
+
 // An integer variable; a record ID beyond 32 bits goes as its decimal text.
 void AddInteger(clsMultiVar& set, const char* name, std::int64_t value) {
   if (value >= INT32_MIN && value <= INT32_MAX) {
     set.AddIntegerVar(UniString(name), long(value), true);
   } else {
-    set.AddStringVar(UniString(name), Decimal(value), true);
+    AddText(set, UniString(name), Decimal(value));
   }
 }
 
@@ -453,7 +462,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
   UniString newID = item.moveID;
   if (newID.IsNotEmpty()) {
     clsMultiVar criteria;
-    criteria.AddStringVar(UniString("ID"), newID, true);
+    AddText(criteria, UniString("ID"), newID);
     UniStringList idField;
     idField.Add(UniString("ID"));
     clsMultiVar records;
@@ -568,28 +577,28 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
   }
 
   clsMultiVar record;
-  record.AddStringVar(UniString("ID"), newID, true);
+  AddText(record, UniString("ID"), newID);
   record.AddDateTimeVar(UniString("Local Timestamp"), item.local, true);
   record.AddDateTimeVar(UniString("Host Timestamp"), item.host, true);
-  record.AddStringVar(UniString("User Name"), item.user, true);
-  record.AddStringVar(UniString("Account Name"), item.account, true);
-  record.AddStringVar(UniString("Privilege Set"), item.privileges, true);
-  record.AddStringVar(UniString("Action"), item.action, true);
+  AddText(record, UniString("User Name"), item.user);
+  AddText(record, UniString("Account Name"), item.account);
+  AddText(record, UniString("Privilege Set"), item.privileges);
+  AddText(record, UniString("Action"), item.action);
   if (kind == ctAuditLog) {
-    record.AddStringVar(UniString("Field Name"), item.fieldName, true);
+    AddText(record, UniString("Field Name"), item.fieldName);
     record.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
-    record.AddStringVar(UniString("Field Type"), item.fieldType, true);
-    record.AddStringVar(UniString("Field Value"), item.fieldValue, true);
+    AddText(record, UniString("Field Type"), item.fieldType);
+    AddText(record, UniString("Field Value"), item.fieldValue);
   } else if (kind == ctAccessLog) {
-    record.AddStringVar(UniString("Notes"), item.notes, true);
+    AddText(record, UniString("Notes"), item.notes);
   }
   AddInteger(record, "Record ID", item.recordID);
-  record.AddStringVar(UniString("File Name"), fileName, true);
-  record.AddStringVar(UniString("Table Name"), item.tableName, true);
+  AddText(record, UniString("File Name"), fileName);
+  AddText(record, UniString("Table Name"), item.tableName);
   record.AddIntegerVar(UniString("Table ID"), item.tableID, true);
-  record.AddStringVar(UniString("Layout Name"), item.layoutName, true);
+  AddText(record, UniString("Layout Name"), item.layoutName);
   record.AddIntegerVar(UniString("Layout ID"), item.layoutID, true);
-  record.AddStringVar(UniString("Machine Address"), item.machine, true);
+  AddText(record, UniString("Machine Address"), item.machine);
   for (const UniString& line : custom) {
     if (line.Pos(kEquals) == 0) continue;
     const UniString name = line.GetName(kEquals);
@@ -601,7 +610,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
                                  UniString("\" clashes with a standard or earlier field and is left out."));
       continue;
     }
-    record.AddStringVar(name, line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString("\r"), false), true);
+    AddText(record, name, line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString("\r"), false));
   }
   UniString added = AddRecord(environment, UniString(), logTable, &record, true, true, &typeList);
   if (added.IsNotEmpty()) return fail(UniString("Error adding record: ") + added);

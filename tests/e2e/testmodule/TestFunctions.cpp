@@ -289,7 +289,12 @@ UniString CaptureAudit(const fmx::ExprEnv& environment, const tArguments& argume
   if (!fieldIDs || !fieldTypes) return UniString("ERROR: no fields");
   clsSingleVar record;
   clsMultiVar values;
-  values.AddStringVar(Argument(arguments, 1), Argument(arguments, 2), true);
+  {
+    clsSingleVar value;  // as the value stands, quotes included
+    value.SetName(Argument(arguments, 1));
+    value.SetStringValue(Argument(arguments, 2));
+    values.AddVar(&value, true);
+  }
   {
     clsMultiVar holder;
     holder.AddArrayVar(UniString("Record"), &values, true, false);

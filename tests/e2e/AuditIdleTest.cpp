@@ -1,0 +1,337 @@
+// Idle-time work through the test build: table preferences read with their
+// defaults and saved over their record, and cached entries moved into the
+// log tables once each, with the newest logged value deciding what is
+// dropped, deletions tested against the host, and stuck rows set aside.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+
+namespace {
+
+using namespace zqvhost;
+
+const char kPilcrow[] = "\xC2\xB6";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+// A text as a calculation's text constant.
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+class AuditIdle : public e2e::AuditTestHost {
+ protected:
+  // "Shop": "Things" (Name, Amount, global Setting) with a second occurrence
+  // "Things Too", and three records.
+  void OpenShop() {
+    OpenFile("Shop", [](clsFileBuilder& b) {
+      b.Table("Things").Field("Name", kValueText).Field("Amount", kValueNumber).Global("Setting", kValueText);
+      b.Occurrence("Things Too", "Things");
+      b.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
+    });
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  }
+
+  // The values of one field of a table, in record order.
+  std::vector<std::string> Column(const std::string& file, const std::string& occurrence,
+                                  const std::string& field) {
+    std::vector<std::string> texts;
+    const stcBaseTable* table = BaseTable(file, occurrence);
+    if (!table) return {"(no table)"};
+    for (const stcField& f : table->fields) {
+      if (f.name != field) continue;
+      std::vector<clsHostValue> values;
+      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
+      for (const clsHostValue& value : values) texts.push_back(value.AsText());
+      return texts;
+    }
+    return {"(no field)"};
+  }
+
+  std::string CaptureAudit(const std::string& field, const std::string& value, int record,
+                           const std::string& table = "Things", const std::string& host = "",
+                           const std::string& custom = "") {
+    return Eval("ZQVTest_CaptureAudit(" + Quoted(table) + ";" + Quoted(field) + ";" + Quoted(value) + ";" +
+                std::to_string(record) + ";" + Quoted(host) + ";" + Quoted(custom) + ")");
+  }
+
+  // One idle-mode call: answer;moved;set aside;error.
+  std::string Move() { return Eval("ZQVTest_Move(0)"); }
+
+  // Idle-mode calls until one answers 0; the answers, joined by " ".
+  std::string MoveAll() {
+    std::string answers;
+    for (int i = 0; i < 50; ++i) {
+      const std::string report = Move();
+      answers += (answers.empty() ? "" : " ") + report.substr(0, report.find(';'));
+      if (report.rfind("0;", 0) == 0) break;
+    }
+    return answers;
+  }
+
+  std::string CachePath() { return SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db"; }
+
+  void ExecIn(const std::string& path, const std::string& sql) {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(path, false), "");
+    ASSERT_EQ(db.Exec(sql), "");
+  }
+};
+
+// ---- Preferences ----
+
+TEST_F(AuditIdle, PreferencesDefaultWithoutTheirTable) {
+  Start({"DebugLevel=\"Full\""});
+  OpenShop();
+  EXPECT_EQ(Eval("ZQVTest_LoadPrefs(\"\")"), "OK");
+  const std::string branch = Eval("ZQVTest_Branch");
+  EXPECT_NE(branch.find("    Prefs:\n      Audit Type = \"Active Layout\"\n      Layout Name = \"\"\n"
+                        "      Pattern Choice = \"do\"\n      Pattern Type = \"begin with\"\n"
+                        "      Pattern = \"\"\n      User Fields = []\n      Custom Fields = []\n"
+                        "      Ignore Layout Name Conflicts = 0\n"),
+            std::string::npos)
+      << branch;
+  // Without the table the host is not asked.
+  EXPECT_EQ(Count(DebugLog(), "ZQV Audit Prefs"), 0u);
+  // Loaded once: the next call leaves them.
+  EXPECT_EQ(Eval("ZQVTest_LoadPrefs(\"Things Too\")"), "OK");
+  EXPECT_NE(DebugLog().find("Prefs for this Table are already loaded."), std::string::npos);
+  EXPECT_EQ(Eval("ZQVTest_LoadPrefs(\"Nowhere\")"), "Could not load Table Variable.");
+}
+
+TEST_F(AuditIdle, PreferencesAreSavedOverTheirRecordAndReadBack) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Audit Type\";\"\")"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"x\")"), "OK");
+  // The first save makes the table, and the marked preferences survive the
+  // reload of the model that follows; the next one writes them.
+  EXPECT_EQ(Eval("ZQVTest_SavePrefs"), "OK");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{});
+  EXPECT_EQ(Eval("ZQVTest_SavePrefs"), "OK");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{"x"});
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Audit Type"), std::vector<std::string>{""});
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Table Names"), std::vector<std::string>{"Things\rThings Too"});
+  // Saved again: the record is updated, never doubled.
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"y\")"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_SavePrefs"), "OK");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{"y"});
+  // A later run reads them back; the empty "Audit Type" stays empty.
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_LoadPrefs(\"Things Too\")"), "OK");
+  const std::string branch = Eval("ZQVTest_Branch");
+  EXPECT_NE(branch.find("Audit Type = \"\"\n"), std::string::npos) << branch;
+  EXPECT_NE(branch.find("Pattern = \"y\"\n"), std::string::npos) << branch;
+  EXPECT_EQ(branch.find("_Dirty"), std::string::npos) << branch;
+}
+
+// A record that cannot be looked for ends the save: a second record for the
+// table would follow otherwise.
+TEST_F(AuditIdle, AFailedLookUpAddsNoSecondRecord) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenFile("Odd", [](clsFileBuilder& b) {
+    b.Table("Things").Field("Name", kValueText);
+    b.Table("ZQV Audit Prefs").Field("Table Names", kValueText).Field("Table IDs", kValueNumber);
+    for (const char* name : {"Audit Type", "Layout Name", "Pattern Choice", "Pattern Type", "Pattern",
+                             "User Fields", "Custom Fields"})
+      b.Field(name, kValueText);
+    b.Global("Ignore Layout Name Conflicts", kValueText);
+    b.Record({{"Table Names", "Things"}, {"Table IDs", "1"}});
+  });
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"x\")"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_SavePrefs"), "OK");
+  EXPECT_EQ(Column("Odd", "ZQV Audit Prefs", "Pattern").size(), 1u);
+  EXPECT_NE(DebugLog().find("SaveTablePrefs: Attempting to Find a Previous Record"), std::string::npos);
+}
+
+// ---- Moving ----
+
+TEST_F(AuditIdle, EntriesMoveOneByOneAndTheCallsCountDown) {
+  Start({"DebugLevel=\"Info\""});
+  OpenShop();
+  ASSERT_EQ(CaptureAudit("Name", "a", 1), "OK");
+  ASSERT_EQ(CaptureAudit("Name", "b", 2), "OK");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"seen\")"), "OK");
+  // The first call makes the log table and moves nothing.
+  EXPECT_EQ(Move(), "3;0;0;");
+  // The access log table is made when its first entry comes up.
+  EXPECT_EQ(MoveAll(), "3 2 1 1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Record ID"), (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"seen"});
+  // The emptied cache is vacuumed once.
+  EXPECT_EQ(Move(), "0;0;0;");
+  EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);
+}
+
+TEST_F(AuditIdle, CustomLinesBecomeFields) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const std::string custom = std::string("Note=a<CR>b") + kPilcrow + "Lonely" + kPilcrow + "k=v=w" + kPilcrow +
+                             "ID=clash";
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"n\";" + Quoted(custom) + ")"), "OK");
+  // The table is made with the custom fields, then written.
+  EXPECT_EQ(MoveAll(), "1 1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Note"), std::vector<std::string>{"a\rb"});
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "k"), std::vector<std::string>{"v=w"});
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Lonely"), std::vector<std::string>{"(no field)"});
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "ID").size(), 1u);
+}
+
+TEST_F(AuditIdle, DrainingNeverMakesALogTable) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"n\")"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "1;0;0;0;");
+  EXPECT_EQ(Eval("ZQVTest_CheckForTable(\"ZQV Access Log\")"), "0");
+  // Idle time makes it; the drain then moves the entry.
+  EXPECT_EQ(Move(), "1;0;0;");
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "2;0;0;0;");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"n"});
+}
+
+TEST_F(AuditIdle, TheHundredAndFirstCallVacuumsIncrementally) {
+  Start({"DebugLevel=\"Info\""});
+  OpenShop();
+  for (int i = 0; i < 101; ++i) ASSERT_EQ(CaptureAudit("Amount", std::to_string(i + 1), 1), "OK");
+  EXPECT_EQ(Move(), "101;0;0;");  // makes the table: call 1
+  for (int i = 0; i < 99; ++i) Move();  // calls 2 to 100
+  EXPECT_EQ(Count(DebugLog(), "PRAGMA incremental_vacuum;"), 0u);
+  Move();  // call 101
+  EXPECT_EQ(Count(DebugLog(), "PRAGMA incremental_vacuum;"), 1u);
+}
+
+// ---- Dropping what repeats ----
+
+TEST_F(AuditIdle, OnlyChangedValuesAreLogged) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval(Quoted("\"x\"")), "\"x\"");
+  struct Step {
+    const char* field;
+    const char* value;
+    int record;
+    const char* table;
+    const char* host;
+  } steps[] = {
+      {"Name", "", 1, "Things", ""},                       // empty, no history: dropped
+      {"Name", "a", 1, "Things", ""},                      // written
+      {"Name", "a", 1, "Things", ""},                      // equal: dropped
+      {"Name", "", 1, "Things", ""},                       // empty after a value: written
+      {"Name", "A", 1, "Things", ""},                      // case counts
+      {"Name", "A ", 1, "Things", ""},                     // so does a trailing blank
+      {"Name", "\"x\"", 2, "Things", ""},                  // quotes kept
+      {"Name", "x", 2, "Things", ""},                      // differs from "x" in quotes
+      {"Name", "p\rq", 2, "Things", ""},                   // CR
+      {"Name", "p\r\nq", 2, "Things", ""},                 // CR LF differs
+      {"Name", "s", 3, "Things", ""},                      // one base table
+      {"Name", "s", 3, "Things Too", ""},                  // its sibling: equal, dropped
+      {"Setting", "g", 1, "Things", ""},                   // a global field
+      {"Setting", "g", 2, "Things", ""},                   // across records: dropped
+      {"Amount", "1", 1, "Things", "3/4/2024 10:00:00"},   // two in one second:
+      {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},   // the later one is the newest
+      {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},   // equal to it: dropped
+  };
+  for (const Step& step : steps) {
+    ASSERT_EQ(CaptureAudit(step.field, step.value, step.record, step.table, step.host), "OK");
+    MoveAll();
+  }
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"),
+            (std::vector<std::string>{"a", "", "A", "A ", "\"x\"", "x", "p\rq", "p\r\nq", "s", "g", "1", "2"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table Name").back(), "Things");
+}
+
+// ---- Deletions ----
+
+TEST_F(AuditIdle, ADeletionIsLoggedOnlyWhenTheRecordIsGone) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const stcBaseTable* things = BaseTable("Shop", "Things");
+  ASSERT_NE(things, nullptr);
+  ASSERT_EQ(files.Find("Shop")->DeleteRecord(things->id, 2), "");
+  ASSERT_EQ(Eval("ZQVTest_CaptureDelete(\"Things\";2)"), "OK");
+  EXPECT_EQ(MoveAll(), "1 1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"), std::vector<std::string>{"Deleted"});
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Name"), std::vector<std::string>{""});
+
+  // Still there: the entry waits, access entries move meanwhile, and it is
+  // dropped a minute later.
+  ASSERT_EQ(Eval("ZQVTest_CaptureDelete(\"Things\";1)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"seen\")"), "OK");
+  EXPECT_EQ(Move(), "2;0;0;");  // makes the access log table
+  EXPECT_EQ(Move(), "2;1;0;");  // the deletion waits; the access entry moves
+  EXPECT_EQ(Move(), "1;0;0;");
+  ASSERT_EQ(Eval("ZQVTest_ShiftClock(61)"), "OK");
+  EXPECT_EQ(Move(), "1;1;0;");
+  EXPECT_EQ(Move(), "0;0;0;");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action").size(), 1u);
+
+  // A drain drops it at once.
+  ASSERT_EQ(Eval("ZQVTest_CaptureDelete(\"Things\";3)"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "2;0;0;0;");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action").size(), 1u);
+}
+
+// ---- Failures ----
+
+TEST_F(AuditIdle, ARefusedRowIsSetAsideAndTheOthersMove) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(CaptureAudit("Name", "a", 1), "OK");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"seen\")"), "OK");
+  ASSERT_EQ(Move(), "2;0;0;");  // the audit log table
+  const stcBaseTable* log = BaseTable("Shop", "ZQV Audit Log");
+  ASSERT_NE(log, nullptr);
+  ExecIn(files.Find("Shop")->Path(), "CREATE TRIGGER refuse BEFORE INSERT ON \"" + log->dataTable +
+                                         "\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  for (int i = 0; i < 3; ++i) {
+    const std::string report = Move();
+    EXPECT_EQ(report.substr(0, 4), "2;0;") << report;
+    EXPECT_NE(report.find("Error adding record: "), std::string::npos) << report;
+  }
+  // Set aside: no longer counted, and the access entry moves.
+  EXPECT_EQ(MoveAll(), "1 1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"seen"});
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "1;0;0;1;");
+  EXPECT_EQ(Count(DebugLog(), "failed 3 times and is set aside"), 1u);
+  // Never deleted: it is still in the cache.
+  XSqliteDb cache;
+  ASSERT_EQ(cache.Open(CachePath(), false), "");
+  XSqliteStmt count;
+  ASSERT_EQ(cache.Prepare("SELECT count(*) FROM \"ZQV Audit Log\"", &count), "");
+  ASSERT_TRUE(count.Step());
+  EXPECT_EQ(count.ColumnInt(0), 1);
+}
+
+// The record is written but the row cannot be removed: the next call finds
+// the record by the row's claim and only removes the row.
+TEST_F(AuditIdle, ABlockedRemovalWritesNoDuplicate) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"once\")"), "OK");
+  ASSERT_EQ(Move(), "1;0;0;");
+  ExecIn(CachePath(),
+         "CREATE TRIGGER hold BEFORE DELETE ON \"ZQV Access Log\" BEGIN SELECT RAISE(ABORT, 'held'); END;");
+  const std::string blocked = Move();
+  EXPECT_NE(blocked.find("Could not remove the cached entry"), std::string::npos) << blocked;
+  ExecIn(CachePath(), "DROP TRIGGER hold;");
+  EXPECT_EQ(MoveAll(), "1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"once"});
+}
+
+}  // namespace

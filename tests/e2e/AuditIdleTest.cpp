@@ -92,6 +92,26 @@ class AuditIdle : public e2e::AuditTestHost {
   }
 };
 
+// ---- The idle message ----
+
+// Idle messages save the marked preferences and move the captured change:
+// the first makes the preferences table, the next ones write its record and
+// make the log table, and a few more bring the change into the log.
+TEST_F(AuditIdle, IdleMessagesSaveAndMove) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"x\")"), "OK");
+  ASSERT_EQ(CaptureAudit("Name", "changed", 1), "OK");
+  for (int i = 0; i < 6; ++i) ASSERT_EQ(driver.Idle(0), "");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{"x"});
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), std::vector<std::string>{"changed"});
+  EXPECT_EQ(Move(), "0;0;0;");
+  // Levels above 3 do nothing.
+  ASSERT_EQ(CaptureAudit("Name", "later", 1), "OK");
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(driver.Idle(4), "");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value").size(), 1u);
+}
+
 // ---- Preferences ----
 
 TEST_F(AuditIdle, PreferencesDefaultWithoutTheirTable) {

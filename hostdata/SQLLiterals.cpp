@@ -234,8 +234,7 @@ UniString OrderList(const clsMultiVar& sortOrder) {
     if (entry.IsEmpty()) continue;
     const UniString direction = entry.GetValue_AsString().UpperCase();
     if (order.IsNotEmpty()) order += UniString(", ");
-    const UniString name = entry.GetName().Trim();
-    order += (name.UpperCase() == UniString("ROWID") ? UniString("rowid") : SQLName(name)) + UniString(" ") +
+    order += SQLName(entry.GetName()) + UniString(" ") +
              (direction == UniString("DESC") ? UniString("DESC") : UniString("ASC"));
   }
   return order;

@@ -19,6 +19,8 @@ class AuditTestHost : public PluginHost {
   void Start(const std::vector<std::string>& prefs = {}) {
     if (!prefs.empty()) WriteSystemPrefs(prefs);
     ASSERT_EQ(LoadTestBuildAndInit(), 52);
+    // The log file outlives a test: this test reads only what follows.
+    m_logStart = ReadFile(Eval("ZQVTest_DebugLogPath")).size();
   }
 
   // Opens a fixture under a name of its own and brings it to the front.
@@ -62,8 +64,14 @@ class AuditTestHost : public PluginHost {
     return names;
   }
 
-  // The plug-in's debug log as it stands.
-  std::string DebugLog() { return ReadFile(Eval("ZQVTest_DebugLogPath")); }
+  // The plug-in's debug log as this test wrote it.
+  std::string DebugLog() {
+    const std::string log = ReadFile(Eval("ZQVTest_DebugLogPath"));
+    return log.size() >= m_logStart ? log.substr(m_logStart) : log;
+  }
+
+ private:
+  size_t m_logStart = 0;
 };
 
 }  // namespace e2e

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "audit/cache/CacheSchema.h"
@@ -374,6 +375,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
   }
   stcItem item;
   bool found = false;
+  std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
   {
     XResetGuard reset{*statements.get};
     XCacheBinder binder(*statements.get);
@@ -383,7 +385,10 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
       code = sqlite3_step(*statements.get);
       if (code != SQLITE_ROW) break;
       const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
-      if (aside && aside->count(id)) continue;
+      if (aside && aside->count(id)) {
+        asideSeen.insert(id);
+        continue;
+      }
       if (kind == ctDeleteLog && !tablesMustExist) {
         auto seen = m_mapDeleteSeen.find(id);
         if (seen != m_mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds && now >= seen->second)
@@ -394,7 +399,13 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
       break;
     }
     if (!found) {
-      if (code == SQLITE_DONE && kind == ctDeleteLog) return moWaiting;
+      if (code == SQLITE_DONE && aside) {
+        // Rows removed by another process no longer count as set aside.
+        const bool pruned = asideSeen.size() != aside->size();
+        m_mapSetAside[SetAsideKey(kind, fileName)] = asideSeen;
+        if (pruned) return moWaiting;
+      }
+      if (code == SQLITE_DONE && kind == ctDeleteLog && !tablesMustExist) return moWaiting;
       *error = UniString(sql.getError);
       return moFailed;
     }

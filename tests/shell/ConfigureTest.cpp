@@ -15,6 +15,7 @@
 #include "shell/Lifecycle.h"
 #include "shell/prefs/Prefs.h"
 #include "tests/shell/ShellTestSupport.h"
+#include "tests/support/DWDialogTest.h"
 
 namespace {
 
@@ -190,6 +191,58 @@ TEST_F(ConfigureTest, ArgumentsThatAreNotTextAreRefusedByConfigureAndSkippedByVe
   EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{TextData("Get"), TextData("DebugLevel"), container}),
             "Debug Level Set to \"Full\"");
   EXPECT_EQ(FakeConfigDialog::s_shows, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace shelltest;
+
+// The real dialog behind every road: a script plays its user.
+class ConfigureWithDialogTest : public ConfigureTest {
+ protected:
+  ConfigureWithDialogTest() { DWReportToGTest(driver); }
+  ~ConfigureWithDialogTest() override { driver.Finish(); }
+
+  static XDWScript Dialog(int shownPage) {
+    return std::move(XDWScript("configuration dialog")
+                         .ExpectTitle(UniString("ZQV Audit - A FileMaker Pro Plug-in"))
+                         .Do(
+                             [shownPage](XDWScriptContext& c) {
+                               EXPECT_EQ(XDWMemWindow::Of(*c.Window())->Control(CfgDlgID::Tabs)->intValue, shownPage);
+                             },
+                             "check the page shown"));
+  }
+
+  XDWMemDriver driver{backEnd};
+};
+
+TEST_F(ConfigureWithDialogTest, EveryRoadShowsTheDialogAndOKReregistersAsTheBoxesSay) {
+  Start(true, true);
+  bridge.events.clear();
+  // Configure on the About tab; Cancel changes nothing.
+  driver.Expect(Dialog(1).SwitchTab(CfgDlgID::Tabs, 0).Click(CfgDlgID::AddHelp).Click(CfgDlgID::Cancel));
+  EXPECT_EQ(Configure({"About"}), "Configuration Dialog Shown.");
+  EXPECT_EQ(Count("register "), 0);
+  EXPECT_TRUE(g_udtPrefs.GetBooleanPref(UniString("AddHelp"), false));
+
+  // Version "About" on the About tab; OK without help registers anew.
+  driver.Expect(Dialog(1).SwitchTab(CfgDlgID::Tabs, 0).Click(CfgDlgID::AddHelp).Click(CfgDlgID::OK));
+  EXPECT_EQ(bridge.Call(1000, std::vector<std::string>{"about"}), "Configuration Dialog Shown.");
+  EXPECT_EQ(Count("unregister "), 30);
+  EXPECT_EQ(Count("register "), 13);
+  EXPECT_EQ(Prototype(25), "ZQVAudit_ListSiblingIDs( TableNameOrID )");
+  EXPECT_FALSE(g_udtPrefs.GetBooleanPref(UniString("AddHelp"), true));
+
+  // The preferences button on Basics; help back on.
+  bridge.events.clear();
+  driver.Expect(Dialog(0).Click(CfgDlgID::AddHelp).Click(CfgDlgID::OK));
+  PressPreferencesButton();
+  EXPECT_EQ(Count("unregister "), 30);
+  EXPECT_NE(Prototype(25), "ZQVAudit_ListSiblingIDs( TableNameOrID )");
+  EXPECT_EQ(g_udtNewCfgDlg, nullptr);
+  PluginShutdown();
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+// What the dialog tests share: a stub host that answers the privilege set
+// and the calculations the dialogs verify, a call record whose call-back
+// attaches an environment, and a fixture that gives every test its own
+// preferences folders, a captured debug log and the headless back end with
+// its scripted user.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/DebugLog.h"
+#include "sdk/FMXCallRecord.h"
+#include "sdk/FMXHostBridge.h"
+#include "tests/support/DWDialogTest.h"
+#include "tests/support/ScopedDebugLevel.h"
+#include "tests/support/ShowUniString.h"
+
+namespace dialogstest {
+
+using zqvtest::Utf8;
+
+// The host: installs itself as the bridge and its call record as the call in
+// progress for its lifetime.
+class XStubHost : public fmx::HostBridge {
+ public:
+  XStubHost();
+  ~XStubHost() override;
+  XStubHost(const XStubHost&) = delete;
+  XStubHost& operator=(const XStubHost&) = delete;
+
+  fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) override;
+
+  // The privilege set the host reports.
+  std::string privilegeSet = "[Full Access]";
+  // Any other calculation: answers the host's code and fills the answer (the
+  // default answers 0 and "1").
+  std::function<fmx::errcode(const std::string& calculation, std::string* answer)> evaluate;
+  // Every calculation asked for, in order.
+  std::vector<std::string> evaluated;
+  // What the call record's environment call-back answers.
+  fmx::errcode attachAnswer = 0;
+  int attaches = 0;
+
+  fmx::ExternCallRecord record{};
+
+ private:
+  fmx::ExternCallRecord* m_pPreviousRecord;
+};
+
+class DialogsTest : public DWDialogTest {
+ protected:
+  DialogsTest();
+  ~DialogsTest() override;
+
+  // Every captured log line (without time stamps), joined by LF.
+  std::string Log() const;
+  // The user's preferences file as it stands ("" when there is none).
+  std::string PrefsFile() const;
+  // Writes the user's preferences file (lines of the value syntax) and loads it.
+  void WritePrefs(const std::vector<std::string>& lines);
+
+  XStubHost host;
+  zqvtest::ScopedDebugLevel level{dlFull};
+  std::unique_ptr<XDebugCaptureSink> capture;
+
+ private:
+  std::string m_root;
+  std::uint8_t m_product;
+  UniString m_logName;
+};
+
+}  // namespace dialogstest

@@ -748,7 +748,8 @@ std::vector<unsigned int> clsDynamicWindow::RowOrder(const clsDWLayoutObject& li
   const unsigned int count = ItemCount(list);
   std::vector<unsigned int> order(count);
   for (unsigned int i = 0; i < count; ++i) order[i] = i;
-  if (list.HasFeature(DWFeature::SortedList)) {
+  // A sorted list box may still have no item list at all.
+  if (count > 1 && list.HasFeature(DWFeature::SortedList)) {
     // UTF-16 unit order, a proper prefix first; equal texts keep their item order.
     const UniStringList& items = *list.pItems;
     std::vector<UniString> texts(items.begin(), items.end());

@@ -14,6 +14,7 @@ class ListBox : public WindowTest {
     clsDWLayoutObject* sorted = root().AddListBox(301, 0, 0, true, true);
     for (const char* item : {"b", "B", "a"}) sorted->AddItem(UniString(item));
     root().AddListBox(302);  // no item list, single selection
+    root().AddListBox(304, 0, 0, false, true);  // sorted, no item list
     root().AddEdit(303, UniString());
   }
 
@@ -52,6 +53,14 @@ TEST_F(ListBox, SortedListShowsUnitOrderWhilePositionsStayItemPositions) {
   EXPECT_EQ(Utf8(Native(301).vecItems[0]), "A");
   EXPECT_EQ(window.GetListBoxSelection(301, -1), 1);
   EXPECT_EQ(Native(301).vecSelectedRows, (std::vector<int>{1}));
+}
+
+TEST_F(ListBox, ASortedListWithoutItemsIsBuiltEmptyAndFilledLater) {
+  Show();
+  EXPECT_TRUE(Native(304).vecItems.empty());
+  UniStringList lines = Lines({"b", "a"});
+  window.AddListBoxItems(304, &lines);
+  EXPECT_EQ(Texts(Native(304).vecItems), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST_F(ListBox, SelectionWalkAndSelectionQueries) {

@@ -61,7 +61,7 @@ fmx::errcode XStubHost::Evaluate(const fmx::ExprEnv&, const fmx::Text& expressio
   }
   std::string answer = "1";
   const fmx::errcode code = evaluate ? evaluate(text, &answer) : 0;
-  SetText(result, answer);
+  if (code == 0 || !answer.empty()) SetText(result, answer);
   return code;
 }
 

@@ -37,7 +37,8 @@ class XStubHost : public fmx::HostBridge {
   // The privilege set the host reports.
   std::string privilegeSet = "[Full Access]";
   // Any other calculation: answers the host's code and fills the answer (the
-  // default answers 0 and "1").
+  // default answers 0 and "1"); with an error code, an empty answer leaves
+  // the result without text.
   std::function<fmx::errcode(const std::string& calculation, std::string* answer)> evaluate;
   // Every calculation asked for, in order.
   std::vector<std::string> evaluated;

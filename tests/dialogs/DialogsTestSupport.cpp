@@ -65,7 +65,7 @@ fmx::errcode XStubHost::Evaluate(const fmx::ExprEnv&, const fmx::Text& expressio
   return code;
 }
 
-DialogsTest::DialogsTest()
+XDialogsEnvironment::XDialogsEnvironment()
     : m_root(zqvtest::MakeTempDir("dialogs")), m_product(g_fudtFMProduct), m_logName(g_ustrDebugLogFileName) {
   fs::create_directories(m_root + "/plugin");
   fs::create_directories(m_root + "/config");
@@ -86,7 +86,7 @@ DialogsTest::DialogsTest()
   g_ustrDebugLogFileName = UniString("/logs/ZQV Audit Debug Log.txt");
 }
 
-DialogsTest::~DialogsTest() {
+XDialogsEnvironment::~XDialogsEnvironment() {
   capture.reset();
   g_udtPrefs.SetRootSource(clsPrefs::RootSource());
   g_udtPrefs.SetSteadyClock(clsPrefs::SteadyClock());
@@ -95,18 +95,18 @@ DialogsTest::~DialogsTest() {
   g_ustrDebugLogFileName = m_logName;
 }
 
-std::string DialogsTest::Log() const {
+std::string XDialogsEnvironment::Log() const {
   std::string all;
   for (const UniString& line : capture->Lines()) all += Utf8(line) + "\n";
   return all;
 }
 
-std::string DialogsTest::PrefsFile() const {
+std::string XDialogsEnvironment::PrefsFile() const {
   std::ifstream in(m_root + "/config/ZQV/ZQV Audit/1.0/ZQV Audit Prefs", std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void DialogsTest::WritePrefs(const std::vector<std::string>& lines) {
+void XDialogsEnvironment::WritePrefs(const std::vector<std::string>& lines) {
   const std::string path = m_root + "/config/ZQV/ZQV Audit/1.0/ZQV Audit Prefs";
   fs::create_directories(fs::path(path).parent_path());
   {

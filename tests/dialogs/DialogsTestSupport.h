@@ -1,8 +1,8 @@
 // What the dialog tests share: a stub host that answers the privilege set
 // and the calculations the dialogs verify, a call record whose call-back
-// attaches an environment, and a fixture that gives every test its own
-// preferences folders, a captured debug log and the headless back end with
-// its scripted user.
+// attaches an environment, and an environment that gives every test its own
+// preferences folders and a captured debug log; with the headless back end
+// and its scripted user, the fixture of the headless tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -52,16 +52,21 @@ class XStubHost : public fmx::HostBridge {
   fmx::ExternCallRecord* m_pPreviousRecord;
 };
 
-class DialogsTest : public DWDialogTest {
- protected:
-  DialogsTest();
-  ~DialogsTest() override;
+// What every dialog test needs besides a back end: the stub host, its own
+// preferences folders, a captured debug log at level Full, a desktop host.
+class XDialogsEnvironment {
+ public:
+  XDialogsEnvironment();
+  ~XDialogsEnvironment();
+  XDialogsEnvironment(const XDialogsEnvironment&) = delete;
+  XDialogsEnvironment& operator=(const XDialogsEnvironment&) = delete;
 
   // Every captured log line (without time stamps), joined by LF.
   std::string Log() const;
   // The user's preferences file as it stands ("" when there is none).
   std::string PrefsFile() const;
-  // Writes the user's preferences file (lines of the value syntax) and loads it.
+  // Writes the user's preferences file (lines of the value syntax) and loads
+  // it (which sets the debug level from it).
   void WritePrefs(const std::vector<std::string>& lines);
 
   XStubHost host;
@@ -73,5 +78,8 @@ class DialogsTest : public DWDialogTest {
   std::uint8_t m_product;
   UniString m_logName;
 };
+
+// The dialogs on the headless back end, each window played by a script.
+class DialogsTest : public DWDialogTest, public XDialogsEnvironment {};
 
 }  // namespace dialogstest

@@ -46,15 +46,18 @@ inline clsMultiVar DefaultPrefs() {
   return prefs;
 }
 
-class SetupDialogTest : public DialogsTest {
- protected:
-  SetupDialogTest() : m_pPrevious(m_udtPluginVars) {
+// The file's model in a state object of its own, which is the plug-in's one
+// while this object lives, and its readers and writers.
+class XShopModel {
+ public:
+  XShopModel() : m_pPrevious(m_udtPluginVars) {
     m_udtPluginVars = &vars;
     BuildShop();
   }
-  ~SetupDialogTest() override { m_udtPluginVars = m_pPrevious; }
+  ~XShopModel() { m_udtPluginVars = m_pPrevious; }
+  XShopModel(const XShopModel&) = delete;
+  XShopModel& operator=(const XShopModel&) = delete;
 
- public:
   clsPluginVars vars;
 
   // --- The tree --------------------------------------------------------------------
@@ -108,49 +111,11 @@ class SetupDialogTest : public DialogsTest {
     return Utf8(vars.m_ulstDirtyPrefsFiles->Text(leNone, U(", ")));
   }
 
-  // --- Running the dialog --------------------------------------------------------------
-  std::string Run(const std::string& file = "Shop") {
+  // Runs the File Setup dialog on a file.
+  std::string RunSetup(const std::string& file = "Shop") {
     fmx::ExprEnv environment;
     return Utf8(ShowSetupDialog(environment, U(file)));
   }
-
-  static XDWScript Setup(const std::string& name) {
-    return std::move(XDWScript(name).ExpectTitle(U("ZQV Audit - File Setup")).ExpectControl(SetupDlgID::Tables));
-  }
-  // A message box: checks its text and presses a button.
-  static XDWScript Message(const std::string& text, long button = kMsgDlgOK) {
-    return std::move(XDWScript("message \"" + text.substr(0, 30) + "\"")
-                         .ExpectControl(kMsgDlgLabelID)
-                         .Do(
-                             [text](XDWScriptContext& c) {
-                               EXPECT_EQ(Utf8(XDWMemWindow::Of(*c.Window())->Control(kMsgDlgLabelID)->ustrText),
-                                         text);
-                             },
-                             "check the message")
-                         .Click(button));
-  }
-  static XDWScript SaveChanges(long button) {
-    return Message("You have made changes to this Table's Audit Preferences.\rDo you want to save these changes?",
-                   button);
-  }
-
-  // --- Reading the shown window --------------------------------------------------------
-  static const stcDWMemControl& Control(XDWScriptContext& c, long id) {
-    static const stcDWMemControl none;
-    const stcDWMemControl* control = XDWMemWindow::Of(*c.Window())->Control(id);
-    EXPECT_NE(control, nullptr) << id;
-    return control ? *control : none;
-  }
-  static std::vector<std::string> Texts(const std::vector<UniString>& items) {
-    std::vector<std::string> texts;
-    for (const UniString& item : items) texts.push_back(Utf8(item));
-    return texts;
-  }
-  // The rows a list box or pop-up shows.
-  static std::vector<std::string> Rows(XDWScriptContext& c, long id) { return Texts(Control(c, id).vecItems); }
-  static std::string Text(XDWScriptContext& c, long id) { return Utf8(Control(c, id).ustrText); }
-  static bool Enabled(XDWScriptContext& c, long id) { return Control(c, id).bolEnabled; }
-  static int Value(XDWScriptContext& c, long id) { return c.Window()->GetControlValue(id); }
 
  private:
   void AddTable(clsMultiVar& tables, const std::string& name, const std::vector<std::string>& siblings,
@@ -201,6 +166,51 @@ class SetupDialogTest : public DialogsTest {
   }
 
   clsPluginVars* m_pPrevious;
+};
+
+// The File Setup dialog's window titles and message boxes, for scripts on any
+// back end.
+inline XDWScript FileSetup(const std::string& name) {
+  return std::move(XDWScript(name).ExpectTitle(U("ZQV Audit - File Setup")).ExpectControl(SetupDlgID::Tables));
+}
+
+// The headless fixture, with readers of the headless controls.
+class SetupDialogTest : public DialogsTest, public XShopModel {
+ protected:
+  // A message box: checks its text and presses a button.
+  static XDWScript Message(const std::string& text, long button = kMsgDlgOK) {
+    return std::move(XDWScript("message \"" + text.substr(0, 30) + "\"")
+                         .ExpectControl(kMsgDlgLabelID)
+                         .Do(
+                             [text](XDWScriptContext& c) {
+                               EXPECT_EQ(Utf8(XDWMemWindow::Of(*c.Window())->Control(kMsgDlgLabelID)->ustrText),
+                                         text);
+                             },
+                             "check the message")
+                         .Click(button));
+  }
+  static XDWScript SaveChanges(long button) {
+    return Message("You have made changes to this Table's Audit Preferences.\rDo you want to save these changes?",
+                   button);
+  }
+
+  // --- Reading the shown window --------------------------------------------------------
+  static const stcDWMemControl& Control(XDWScriptContext& c, long id) {
+    static const stcDWMemControl none;
+    const stcDWMemControl* control = XDWMemWindow::Of(*c.Window())->Control(id);
+    EXPECT_NE(control, nullptr) << id;
+    return control ? *control : none;
+  }
+  static std::vector<std::string> Texts(const std::vector<UniString>& items) {
+    std::vector<std::string> texts;
+    for (const UniString& item : items) texts.push_back(Utf8(item));
+    return texts;
+  }
+  // The rows a list box or pop-up shows.
+  static std::vector<std::string> Rows(XDWScriptContext& c, long id) { return Texts(Control(c, id).vecItems); }
+  static std::string Text(XDWScriptContext& c, long id) { return Utf8(Control(c, id).ustrText); }
+  static bool Enabled(XDWScriptContext& c, long id) { return Control(c, id).bolEnabled; }
+  static int Value(XDWScriptContext& c, long id) { return c.Window()->GetControlValue(id); }
 };
 
 }  // namespace dialogstest

@@ -16,7 +16,7 @@ using namespace dialogstest;
 using namespace SetupDlgID;
 
 TEST_F(SetupDialogTest, OffersEveryOccurrenceButThePluginsOwnAndShowsTheSiblings) {
-  driver.Expect(Setup("offer")
+  driver.Expect(FileSetup("offer")
                     .Do(
                         [](XDWScriptContext& c) {
                           EXPECT_EQ(Rows(c, Tables),
@@ -34,7 +34,7 @@ TEST_F(SetupDialogTest, OffersEveryOccurrenceButThePluginsOwnAndShowsTheSiblings
                     .ChooseCombo(Tables, U("Orders"))
                     .Do([](XDWScriptContext& c) { EXPECT_EQ(Text(c, Siblings), "Orders"); })
                     .Click(Close));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(DirtyFiles(), "(none)");
 }
 
@@ -62,7 +62,7 @@ TEST_F(SetupDialogTest, ReadsTheStoredRecordBack) {
     SCOPED_TRACE(t.stored.front().second);
     Prefs("Customers") = DefaultPrefs();
     for (const auto& [key, value] : t.stored) SetPref("Customers", key, value);
-    driver.Expect(Setup("read back")
+    driver.Expect(FileSetup("read back")
                       .Do(
                           [&](XDWScriptContext& c) {
                             EXPECT_EQ(Value(c, AuditType), t.auditType);
@@ -75,14 +75,14 @@ TEST_F(SetupDialogTest, ReadsTheStoredRecordBack) {
                           },
                           "check the controls")
                       .Click(Close));
-    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(RunSetup(), "");
   }
 }
 
 TEST_F(SetupDialogTest, SaveWritesEveryKeyAndNamesTheFileAgainEachTime) {
   SetPrefList("Customers", "User Fields", {"Name"});
   SetPrefList("Customers", "Custom Fields", {"Dept=Get(AccountName)"});
-  driver.Expect(Setup("save")
+  driver.Expect(FileSetup("save")
                     .Click(Pattern)
                     .Do([](XDWScriptContext& c) {
                       EXPECT_TRUE(Enabled(c, Save));
@@ -99,7 +99,7 @@ TEST_F(SetupDialogTest, SaveWritesEveryKeyAndNamesTheFileAgainEachTime) {
                     .ChooseCombo(Layouts, U("Order Entry"))
                     .Click(Save)
                     .Click(Close));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefsOf("Customers"), (std::vector<std::string>{
                                       "Audit Type: Specific Layout",
                                       "Layout Name: Order Entry",
@@ -130,7 +130,7 @@ TEST_F(SetupDialogTest, CloseAsksAboutUnsavedChangesAndACloseRequestAsksToo) {
     SCOPED_TRACE(t.name);
     Prefs("Customers") = DefaultPrefs();
     vars.m_ulstDirtyPrefsFiles = nullptr;
-    XDWScript script = Setup(t.name);
+    XDWScript script = FileSetup(t.name);
     script.Click(AllFields);
     if (t.closeBox)
       script.CloseBox();
@@ -138,7 +138,7 @@ TEST_F(SetupDialogTest, CloseAsksAboutUnsavedChangesAndACloseRequestAsksToo) {
       script.Click(Close);
     driver.Expect(std::move(script));
     driver.Expect(SaveChanges(t.answer));
-    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(RunSetup(), "");
     EXPECT_EQ(PrefValue("Customers", "Audit Type"), t.auditType);
     EXPECT_EQ(DirtyFiles() == "Shop", t.dirtyFile);
     delete vars.m_ulstDirtyPrefsFiles;
@@ -147,7 +147,7 @@ TEST_F(SetupDialogTest, CloseAsksAboutUnsavedChangesAndACloseRequestAsksToo) {
 
   // Cancel keeps the dialog and the changes; unchanged, Close asks nothing.
   Prefs("Customers") = DefaultPrefs();
-  driver.Expect(Setup("cancel")
+  driver.Expect(FileSetup("cancel")
                     .Click(AllFields)
                     .Click(Close)
                     .Do([](XDWScriptContext& c) {
@@ -157,14 +157,14 @@ TEST_F(SetupDialogTest, CloseAsksAboutUnsavedChangesAndACloseRequestAsksToo) {
                     .Click(Save)
                     .Click(Close));
   driver.Expect(SaveChanges(kMsgDlgCancel));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefValue("Customers", "Audit Type"), "All Fields");
 }
 
 TEST_F(SetupDialogTest, TheTableSwitchAsksAndCancelStaysOnTheTableWithItsChanges) {
   SetPref("Orders", "Audit Type", "Pattern");
   SetPref("Orders", "Pattern", "x_");
-  driver.Expect(Setup("switch")
+  driver.Expect(FileSetup("switch")
                     .Click(AllFields)
                     .ChooseCombo(Tables, U("Orders"))
                     .Do(
@@ -190,7 +190,7 @@ TEST_F(SetupDialogTest, TheTableSwitchAsksAndCancelStaysOnTheTableWithItsChanges
   driver.Expect(SaveChanges(kMsgDlgCancel));
   driver.Expect(SaveChanges(kMsgDlgYes));
   driver.Expect(SaveChanges(kMsgDlgNo));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefValue("Customers", "Audit Type"), "All Fields");
   EXPECT_EQ(PrefValue("Orders", "Audit Type"), "Pattern");
   EXPECT_EQ(DirtyFiles(), "Shop");
@@ -200,7 +200,7 @@ TEST_F(SetupDialogTest, ALayoutNameNoLongerInTheFileStaysChosenAndSaved) {
   SetPref("Customers", "Layout Name", "Old Layout");
   SetPref("Orders", "Layout Name", "Gone Too");
   SetPref("Items", "Layout Name", " order entry ");
-  driver.Expect(Setup("layout")
+  driver.Expect(FileSetup("layout")
                     .Do(
                         [](XDWScriptContext& c) {
                           EXPECT_EQ(Rows(c, Layouts),
@@ -219,13 +219,13 @@ TEST_F(SetupDialogTest, ALayoutNameNoLongerInTheFileStaysChosenAndSaved) {
                       EXPECT_EQ(Rows(c, Layouts).size(), 5u);
                     })
                     .Click(Close));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefValue("Customers", "Layout Name"), "Old Layout");
 }
 
 TEST_F(SetupDialogTest, ARecordGoneFromTheTreeKeepsTheChangesAndSaysSo) {
   const std::string cannotSave = "Could not save the Table's Audit Preferences; close and reopen the File Setup Dialog.";
-  driver.Expect(Setup("gone")
+  driver.Expect(FileSetup("gone")
                     .Click(AllFields)
                     .Do([this](XDWScriptContext&) { Table("Customers").RemoveVar(U("Prefs")); }, "drop the record")
                     .Click(Save)
@@ -244,7 +244,7 @@ TEST_F(SetupDialogTest, ARecordGoneFromTheTreeKeepsTheChangesAndSaysSo) {
   driver.Expect(SaveChanges(kMsgDlgYes));  // ...but they are still shown, and Yes cannot save them
   driver.Expect(Message(cannotSave));
   driver.Expect(SaveChanges(kMsgDlgNo));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(DirtyFiles(), "(none)");
 }
 
@@ -257,7 +257,7 @@ TEST_F(SetupDialogTest, CustomFieldsAreAddedEditedToTheEndRemovedAndCleared) {
       return static_cast<int>(std::find(rows.begin(), rows.end(), name) - rows.begin());
     };
   };
-  XDWScript script = Setup("custom");
+  XDWScript script = FileSetup("custom");
   script.SwitchTab(SetupDlgID::Tabs, 1)
       .Do([](XDWScriptContext& c) {
         EXPECT_EQ(Rows(c, CustomFields), (std::vector<std::string>{"Dept", "Station", "Zone"}));
@@ -307,7 +307,7 @@ TEST_F(SetupDialogTest, CustomFieldsAreAddedEditedToTheEndRemovedAndCleared) {
   driver.Expect(Message("Are you sure you want to Clear all Custom Fields?", kMsgDlgYes));
   driver.Expect(Message("There are no Custom Fields defined."));
   driver.Expect(SaveChanges(kMsgDlgNo));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefsOf("Customers")[6], "Custom Fields: Area=Get(LayoutName) | Department=Get(AccountName) | Zone=1");
   EXPECT_EQ(host.evaluated.size(), 1u);  // Department was verified; Area was not
 }
@@ -356,31 +356,31 @@ TEST_F(SetupDialogTest, OpeningErrorsNameWhatIsMissing) {
     SCOPED_TRACE(t.name);
     vars.m_udtVars = pristine;
     if (t.change) t.change(*this);
-    EXPECT_EQ(Run(t.file), t.error);
+    EXPECT_EQ(RunSetup(t.file), t.error);
     m_udtPluginVars = &vars;
   }
   vars.m_udtVars = pristine;
   backEnd.Failures().bolNewWindow = true;
-  EXPECT_EQ(Run(), "Could not build File Setup Dialog.");
+  EXPECT_EQ(RunSetup(), "Could not build File Setup Dialog.");
   EXPECT_NE(Log().find("ShowSetupDialog: Could not build File Setup Dialog."), std::string::npos);
 }
 
 TEST_F(SetupDialogTest, ASecondDialogWhileOneIsOpenIsRefusedAndIdleWaits) {
   std::string inner;
-  driver.Expect(Setup("outer")
+  driver.Expect(FileSetup("outer")
                     .Do(
                         [&](XDWScriptContext&) {
                           EXPECT_EQ(vars.PumpDepth(), 1);
-                          inner = Run();
+                          inner = RunSetup();
                         },
                         "open another")
                     .Click(Close));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(inner, "The File Setup Dialog is already open.");
   EXPECT_EQ(vars.PumpDepth(), 0);
   // Once closed, it opens again.
-  driver.Expect(Setup("again").Click(Close));
-  EXPECT_EQ(Run(), "");
+  driver.Expect(FileSetup("again").Click(Close));
+  EXPECT_EQ(RunSetup(), "");
 }
 
 }  // namespace

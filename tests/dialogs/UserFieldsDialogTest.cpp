@@ -18,7 +18,7 @@ class UserFieldsDialogTest : public SetupDialogTest {
   // The File Setup dialog on the table: User Defined, "Specify...", the
   // steps after it, then Save unless the dialog is clean, and Close.
   void SetupWith(const std::string& table, std::function<void(XDWScript&)> afterSpecify) {
-    XDWScript script = Setup("setup");
+    XDWScript script = FileSetup("setup");
     if (table != "Customers") script.ChooseCombo(SetupDlgID::Tables, U(table));
     script.Click(SetupDlgID::UserDefined).Click(SetupDlgID::Specify);
     afterSpecify(script);
@@ -86,7 +86,7 @@ TEST_F(UserFieldsDialogTest, OffersWhatMayBeAuditedAndMovesNamesBothWays) {
                     .Click(AddSelected)
                     .Do(Expect("Gone,Kind,Owner, | ID,Region,name, | 1001"))
                     .Click(OK));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefValue("Customers", "User Fields"), "ID\rRegion\rname");
   EXPECT_EQ(PrefValue("Customers", "Audit Type"), "User Defined");
 }
@@ -96,7 +96,7 @@ TEST_F(UserFieldsDialogTest, NothingOfferableAndOKUnchangedStillCountsAsAChange)
   Table("Orders").SetListVar(U("FieldTypes"), &types, false);
   SetPref("Orders", "Audit Type", "User Defined");
   SetPrefList("Orders", "User Fields", {"Stale"});
-  XDWScript script = Setup("setup");
+  XDWScript script = FileSetup("setup");
   script.ChooseCombo(SetupDlgID::Tables, U("Orders"))
       .Click(SetupDlgID::Specify)
       .Do([](XDWScriptContext& c) { EXPECT_TRUE(Enabled(c, SetupDlgID::Save)); }, "changed by OK")
@@ -104,7 +104,7 @@ TEST_F(UserFieldsDialogTest, NothingOfferableAndOKUnchangedStillCountsAsAChange)
       .Click(SetupDlgID::Close);
   driver.Expect(std::move(script));
   driver.Expect(Dialog("empty").Do(Expect(" | Stale, | 0001")).Click(OK));
-  EXPECT_EQ(Run(), "");
+  EXPECT_EQ(RunSetup(), "");
   EXPECT_EQ(PrefValue("Orders", "User Fields"), "Stale");
 }
 
@@ -112,7 +112,7 @@ TEST_F(UserFieldsDialogTest, CancelAndTheCloseBoxChangeNothing) {
   for (bool closeBox : {false, true}) {
     Prefs("Customers") = DefaultPrefs();
     SetPrefList("Customers", "User Fields", {"Name"});
-    XDWScript script = Setup("setup");
+    XDWScript script = FileSetup("setup");
     script.Click(SetupDlgID::UserDefined)
         .Click(SetupDlgID::Save)
         .Click(SetupDlgID::Specify)
@@ -126,7 +126,7 @@ TEST_F(UserFieldsDialogTest, CancelAndTheCloseBoxChangeNothing) {
     else
       dialog.Click(Cancel);
     driver.Expect(std::move(dialog));
-    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(RunSetup(), "");
     EXPECT_EQ(PrefValue("Customers", "User Fields"), "Name");
     driver.Finish();
   }
@@ -161,7 +161,7 @@ TEST_F(UserFieldsDialogTest, ATableWithoutFieldsOrRemovedWhileOpenIsReported) {
   for (const stcCase& t : cases) {
     SCOPED_TRACE(t.name);
     vars.m_udtVars = pristine;
-    XDWScript script = Setup(t.name);
+    XDWScript script = FileSetup(t.name);
     script.ChooseCombo(SetupDlgID::Tables, U(t.table)).Click(SetupDlgID::UserDefined);
     if (t.change) script.Do([this, &t](XDWScriptContext&) { t.change(*this); }, "change the tree");
     script.Click(SetupDlgID::Specify)
@@ -170,7 +170,7 @@ TEST_F(UserFieldsDialogTest, ATableWithoutFieldsOrRemovedWhileOpenIsReported) {
     driver.Expect(std::move(script));
     driver.Expect(Message(t.message));
     driver.Expect(SaveChanges(kMsgDlgNo));
-    EXPECT_EQ(Run(), "");
+    EXPECT_EQ(RunSetup(), "");
     driver.Finish();
   }
 }

@@ -363,7 +363,9 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
       if (!none) none = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
       c.pOuter = c.pMain = c.pFocus = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(none));
       c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.0f);
-      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(spec.intValue > 0 ? c.pMain : none), TRUE);
+      // The hidden member is the group's first and so chosen from the start; a
+      // button made unchosen leaves the choice of the buttons made before it.
+      if (spec.intValue > 0) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.pMain), TRUE);
       break;
     }
     case DWLO_RadioGroup: {

@@ -66,6 +66,8 @@ TEST_F(SetupDialogTest, ReadsTheStoredRecordBack) {
                       .Do(
                           [&](XDWScriptContext& c) {
                             EXPECT_EQ(Value(c, AuditType), t.auditType);
+                            for (long id = ActiveLayout; id <= UserDefined; ++id)
+                              EXPECT_EQ(Value(c, id), id - ActiveLayout == t.auditType ? 1 : 0) << id;
                             EXPECT_EQ(Value(c, PatternChoice), t.patternChoice);
                             EXPECT_EQ(Value(c, PatternType), t.patternType);
                             for (long id : companions) {

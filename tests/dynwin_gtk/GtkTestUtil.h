@@ -175,6 +175,13 @@ inline std::vector<std::string> ShownControlFaults(clsDynamicWindow& window) {
     std::vector<GtkLabel*> labels;
     CollectLabels(outer, labels);
     for (GtkLabel* label : labels) {
+      // Only the control's own texts: a tab control's tab captions, not the
+      // controls on its pages (they are checked as themselves).
+      const long owner = native->ControlOfWidget(GTK_WIDGET(label));
+      bool found = false;
+      const clsDWLayoutObject* object = window.GetLayout().FindControlWithID(owner, found);
+      if (!found || (owner != s.pObject->lngID && !(object->IsTabPage() && s.pObject->udtType == DWLO_TabControl)))
+        continue;
       const std::string text = gtk_label_get_text(label);
       PangoLayout* layout = gtk_label_get_layout(label);
       if (pango_layout_is_ellipsized(layout)) faults.push_back(id + "\"" + text + "\" is cut");
@@ -184,8 +191,14 @@ inline std::vector<std::string> ShownControlFaults(clsDynamicWindow& window) {
                                                 &minimumHeight, &naturalHeight);
       if (gtk_widget_get_allocated_height(GTK_WIDGET(label)) < naturalHeight)
         faults.push_back(id + "\"" + text + "\" is lower than its lines");
-      if (s.pObject->intMaxWidth == 0 && text.find('\n') == std::string::npos &&
-          pango_layout_get_line_count(layout) > 1)
+      // Without a maximum width a caption keeps to its own lines.
+      int lines = 1;
+      const UniString& caption = object->ustrCaption;
+      for (int i = 0; i < caption.Length(); ++i) {
+        const unsigned short unit = caption.GetBytes()[i];
+        if (unit == 10 || (unit == 13 && !(i + 1 < caption.Length() && caption.GetBytes()[i + 1] == 10))) ++lines;
+      }
+      if (object->intMaxWidth == 0 && pango_layout_get_line_count(layout) > lines)
         faults.push_back(id + "\"" + text + "\" wraps");
     }
   }

@@ -15,11 +15,13 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostText.h"
+#include "dialogs/SetupDialog.h"
 #include "hostdata/Calculations.h"
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
 #include "shell/Registration.h"
 #include "shell/frame/FunctionResult.h"
+#include "tests/e2e/testmodule/TestUser.h"
 
 namespace {
 
@@ -388,6 +390,21 @@ UniString ShiftClock(const fmx::ExprEnv&, const tArguments& arguments) {
 // (): the full path of the plug-in's debug log.
 UniString DebugLogPath(const fmx::ExprEnv&, const tArguments&) { return g_ustrDebugLogFileName; }
 
+// (): what the scripted user of the windows saw go wrong (TestUser.h).
+UniString UserReport(const fmx::ExprEnv&, const tArguments&) { return TestUserReport(); }
+
+// (): the File Setup dialog on the environment's file, its model and its
+// tables' preferences loaded first as SetupFile loads them. "OK" or the error.
+UniString SetupDialog(const fmx::ExprEnv& environment, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  const UniString fileName = FrontFile(environment, &error);
+  if (error.IsEmpty()) error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsEmpty()) error = vars->LoadTablePrefs(environment, fileName, UniString());
+  if (error.IsEmpty()) error = ShowSetupDialog(environment, fileName);
+  return error.IsEmpty() ? UniString("OK") : error;
+}
+
 struct stcTestFunction {
   stcPluginFunction registration;
   tWorker worker;
@@ -430,6 +447,8 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9018, "ZQVTest_Move", "ZQVTest_Move( drain )", 1, 1, TestCallback, nullptr}, Move},
       {{9019, "ZQVTest_Drain", "ZQVTest_Drain", 0, 0, TestCallback, nullptr}, Drain},
       {{9020, "ZQVTest_ShiftClock", "ZQVTest_ShiftClock( seconds )", 1, 1, TestCallback, nullptr}, ShiftClock},
+      {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
+      {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
   };
   return table;
 }

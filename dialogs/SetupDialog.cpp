@@ -450,7 +450,9 @@ void clsSetupDialogHelper::RadioControllerChange(long controllerID) {
 }
 
 void clsSetupDialogHelper::EditChange(long id) {
-  if (id == PatternText) MarkDirty();
+  RunDialogHandler("clsSetupDialogHelper::EditChange", [this, id] {
+    if (id == PatternText) MarkDirty();
+  });
 }
 
 void clsSetupDialogHelper::ComboBoxChange(long id) {

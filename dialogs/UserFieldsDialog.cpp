@@ -106,12 +106,14 @@ void clsSUFDialogHelper::ButtonClick(long id, bool* close) {
 }
 
 void clsSUFDialogHelper::ListBoxChange(long id, int index, bool) {
-  const long button = id == Available ? AddSelected : id == Chosen ? RemoveSelected : 0;
-  if (button == 0) return;
-  if (index >= 0)
-    m_udtWindow->EnableControl(button);
-  else
-    m_udtWindow->DisableControl(button);
+  RunDialogHandler("clsSUFDialogHelper::ListBoxChange", [this, id, index] {
+    const long button = id == Available ? AddSelected : id == Chosen ? RemoveSelected : 0;
+    if (button == 0) return;
+    if (index >= 0)
+      m_udtWindow->EnableControl(button);
+    else
+      m_udtWindow->DisableControl(button);
+  });
 }
 
 void clsSUFDialogHelper::ListBoxDoubleClick(long id, int index, bool several) {

@@ -29,7 +29,12 @@ void KeepGtkLoaded() {
 
 bool EnsureGtkStarted() {
   if (m_bolStarted) return true;
-  if (gdk_display_get_default() != nullptr) {
+  char const* display = g_getenv("DISPLAY");
+  const bool named = display != nullptr && display[0] != '\0';
+  // GDK can be asked for its display once the host has started it (its types
+  // are registered then) or when a display name is there; asked before, in a
+  // process without either, it fails inside and takes the process down.
+  if ((named || g_type_from_name("GdkDisplayManager") != 0) && gdk_display_get_default() != nullptr) {
     // The host (or an earlier start) has a display open already.
     m_bolStarted = true;
     KeepGtkLoaded();
@@ -37,8 +42,7 @@ bool EnsureGtkStarted() {
   }
   // Without a display name X11 cannot connect; skip the attempt (and GTK's
   // warning on stderr) at once.
-  char const* display = g_getenv("DISPLAY");
-  if (display == nullptr || display[0] == '\0') return false;
+  if (!named) return false;
   gdk_set_allowed_backends("x11");
   // GTK would otherwise set the whole process's locale from the environment,
   // changing how the host formats and reads numbers behind its back.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "gtkcommon/GtkStartup.h"
+
 namespace {
 
 // Waits shorter than this are not waited for.
@@ -29,7 +31,8 @@ void SetKey(KeyMap keys, short code) {
 
 void DWGtkProcessMessages(EventTypeSpec const* filter, double seconds) {
   (void)filter;
-  if (!gdk_display_get_default()) return;
+  // Without GTK started there is nothing to handle (and GDK may not be asked).
+  if (!EnsureGtkStarted() || !gdk_display_get_default()) return;
   GMainContext* context = g_main_context_default();
   // Another thread running the loop owns the events; leave them to it.
   if (!g_main_context_acquire(context)) return;
@@ -54,6 +57,9 @@ void DWGtkProcessMessages(EventTypeSpec const* filter, double seconds) {
 
 void DWGtkReadKeys(KeyMap keys) {
   std::memset(keys, 0, sizeof(KeyMap));
+  // GDK may not be asked anything before GTK has started; without a display
+  // no key is held.
+  if (!EnsureGtkStarted()) return;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return;
   const guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));

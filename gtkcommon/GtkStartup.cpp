@@ -27,27 +27,31 @@ void KeepGtkLoaded() {
 
 }  // namespace
 
-bool EnsureGtkStarted() {
+bool GtkHasStarted() {
   if (m_bolStarted) return true;
-  char const* display = g_getenv("DISPLAY");
-  const bool named = display != nullptr && display[0] != '\0';
-  // GDK can be asked for its display once the host has started it (its types
-  // are registered then) or when a display name is there; asked before, in a
-  // process without either, it fails inside and takes the process down.
-  if ((named || g_type_from_name("GdkDisplayManager") != 0) && gdk_display_get_default() != nullptr) {
-    // The host (or an earlier start) has a display open already.
-    m_bolStarted = true;
-    KeepGtkLoaded();
-    return true;
-  }
+  // Until GDK's types are registered (by the host's start of GTK or by ours)
+  // GDK may not be asked anything: asked without a display it fails inside
+  // and takes the process down.
+  if (g_type_from_name("GdkDisplayManager") == 0) return false;
+  KeepGtkLoaded();
+  m_bolStarted = gdk_display_get_default() != nullptr;
+  return m_bolStarted;
+}
+
+bool EnsureGtkStarted() {
+  // The host (or an earlier start) has a display open already.
+  if (GtkHasStarted()) return true;
   // Without a display name X11 cannot connect; skip the attempt (and GTK's
   // warning on stderr) at once.
-  if (!named) return false;
+  char const* display = g_getenv("DISPLAY");
+  if (display == nullptr || display[0] == '\0') return false;
+  // GDK registers its types now, also when the start fails: they must not
+  // outlive the code they name when the plug-in is unloaded.
+  KeepGtkLoaded();
   gdk_set_allowed_backends("x11");
   // GTK would otherwise set the whole process's locale from the environment,
   // changing how the host formats and reads numbers behind its back.
   gtk_disable_setlocale();
   m_bolStarted = gtk_init_check(nullptr, nullptr) != FALSE;
-  if (m_bolStarted) KeepGtkLoaded();
   return m_bolStarted;
 }

@@ -9,5 +9,10 @@
 // A failed start is tried again on the next call, so a display that appears
 // later is still found. When the host has started GTK itself, its display is
 // used as it is. Once started, GTK stays loaded even when the plug-in is
-// unloaded (it cannot be shut down).
+// unloaded (it cannot be shut down); so does a failed start, once GTK has
+// been asked anything.
 bool EnsureGtkStarted();
+
+// Whether GTK has been started (by EnsureGtkStarted or by the host), without
+// starting it.
+bool GtkHasStarted();

@@ -31,8 +31,9 @@ void SetKey(KeyMap keys, short code) {
 
 void DWGtkProcessMessages(EventTypeSpec const* filter, double seconds) {
   (void)filter;
-  // Without GTK started there is nothing to handle (and GDK may not be asked).
-  if (!EnsureGtkStarted() || !gdk_display_get_default()) return;
+  // Before GTK has started there is nothing to handle (and GDK may not be
+  // asked anything).
+  if (!GtkHasStarted() || !gdk_display_get_default()) return;
   GMainContext* context = g_main_context_default();
   // Another thread running the loop owns the events; leave them to it.
   if (!g_main_context_acquire(context)) return;
@@ -57,8 +58,9 @@ void DWGtkProcessMessages(EventTypeSpec const* filter, double seconds) {
 
 void DWGtkReadKeys(KeyMap keys) {
   std::memset(keys, 0, sizeof(KeyMap));
-  // GDK may not be asked anything before GTK has started; without a display
-  // no key is held.
+  // The keys are read when a dialog is about to open, which starts GTK
+  // anyway: they are read from the display's own state, also before the
+  // first window. Without a display no key is held.
   if (!EnsureGtkStarted()) return;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return;

@@ -69,17 +69,19 @@ TEST_F(DWGtkPumpTest, HeldModifierKeysShowInTheKeyMap) {
   EXPECT_FALSE(IsKeyDown(keys, kKeyCodeControl));
 }
 
-TEST(DWGtkPumpNotStarted, DoesNothingBeforeGtkStarts) {
+TEST(DWGtkPumpNotStarted, PumpsNothingBeforeGtkStartsWhileReadingTheKeysStartsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
         DWGtkInstallSeams();
         OSX_ProcessMessages(nullptr, 0.5);
+        const bool pumpLeftGtkAlone = !GtkHasStarted();
+        // A dialog reads the keys held as it opens, also the first one.
         KeyMap keys;
         GetKeys(keys);
         bool clear = true;
         for (unsigned char byte : keys) clear = clear && byte == 0;
-        std::exit(clear && gdk_display_get_default() == nullptr ? 0 : 1);
+        std::exit(pumpLeftGtkAlone && clear && GtkHasStarted() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
 }

@@ -1,7 +1,7 @@
 // The dialogs in the real plug-in through the emulated host: the test build's
 // scripted user ticks a box of the configuration dialog that Configure opens,
 // and sets a table up in the File Setup dialog, whose custom field the host's
-// own engine verifies.
+// own engine verifies and whose settings idle time writes into the file.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/DatabaseFile.h"
 #include "tests/e2e/AuditTestHost.h"
 #include "tests/support/TestEnv.h"
 
@@ -22,6 +23,21 @@ class Dialogs : public e2e::AuditTestHost {
     std::ofstream out(path);
     for (const std::string& line : lines) out << line << "\n";
     m_user.emplace("ZQV_TEST_USER", path.c_str());
+  }
+
+  // The values of one field of a table of the front file, in record order.
+  std::vector<std::string> Column(const std::string& occurrence, const std::string& field) {
+    std::vector<std::string> texts;
+    const zqvhost::stcBaseTable* table = BaseTable("Contacts", occurrence);
+    if (!table) return {"(no table)"};
+    for (const zqvhost::stcField& f : table->fields) {
+      if (f.name != field) continue;
+      std::vector<zqvhost::clsHostValue> values;
+      EXPECT_EQ(files.Find("Contacts")->ReadColumn(table->id, f.id, &values), "");
+      for (const zqvhost::clsHostValue& value : values) texts.push_back(value.AsText());
+      return texts;
+    }
+    return {"(no field)"};
   }
 
  private:
@@ -58,6 +74,14 @@ TEST_F(Dialogs, FileSetupStoresUserDefinedFieldsAndAVerifiedCustomField) {
   }
   const std::string log = DebugLog();
   EXPECT_NE(log.find("Message Dialog: There seems to be an error in the Calculation:"), std::string::npos) << log;
+
+  // Idle time makes the preferences table and then writes the record.
+  const std::vector<std::string> userDefined = {"User Defined"};
+  for (int i = 0; i < 10 && Column("ZQV Audit Prefs", "Audit Type") != userDefined; ++i)
+    ASSERT_EQ(driver.Idle(0), "");
+  EXPECT_EQ(Column("ZQV Audit Prefs", "Audit Type"), userDefined);
+  EXPECT_EQ(Column("ZQV Audit Prefs", "User Fields"), std::vector<std::string>{"Amount\rBorn"});
+  EXPECT_EQ(Column("ZQV Audit Prefs", "Custom Fields"), std::vector<std::string>{"Dept=Get(AccountName)"});
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 # Helpers shared by the folder CMakeLists files.
 
+# The platform half of a folder, beside its neutral code: posix/ or win/.
+if(WIN32)
+  set(ZQV_PLATFORM_HALF win)
+else()
+  set(ZQV_PLATFORM_HALF posix)
+endif()
+
 # zqv_folder_library(<target> [DEPS <targets>...])
 # One static library from the *.cpp of the calling folder and of its platform half
-# (posix/ on this build).
+# (posix/ or win/).
 function(zqv_folder_library target)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/posix/*.cpp)
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ZQV_PLATFORM_HALF}/*.cpp)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)
@@ -16,8 +23,9 @@ function(zqv_folder_library target)
 endfunction()
 
 # zqv_test_suite(<target> [LABEL <label>] DEPS <targets>...)
-# One GoogleTest program from the *.cpp of the calling tests folder; every test
-# becomes a ctest test carrying the label (unit by default). ctest runs each
+# One GoogleTest program from the *.cpp of the calling tests folder and of its
+# platform half (posix/ or win/); every test becomes a ctest test carrying the
+# label (unit by default; wine for every test of the Windows build). ctest runs each
 # test in a process of its own, which hides what one test leaves behind for the
 # next (a leak, a changed global, a handler not put back); so the whole program
 # runs once more as the test <target>.whole, all tests in one process in a
@@ -27,7 +35,11 @@ function(zqv_test_suite target)
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    set(ARG_LABEL wine)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${ZQV_PLATFORM_HALF}/*.cpp)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zqv_testmain)
   gtest_discover_tests(${target}

@@ -1,7 +1,8 @@
 // AnsiString: the 8-bit string through which text passes as bytes (date-time
 // texts, zero-terminated byte interfaces such as file paths and SQLite, small
 // number texts). It has no charset of its own; UniString::GetAnsiString makes
-// one and UniString(AnsiString) reads one back as UTF-8.
+// one and UniString(AnsiString) reads one back in the platform's encoding
+// (UTF-8 on POSIX, the ANSI code page on Windows).
 //
 // Layout: an owned buffer whose byte 0 holds min(length, 255), bytes 1..length
 // the characters and byte length + 1 a closing 0. No buffer means empty.

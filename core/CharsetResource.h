@@ -1,7 +1,10 @@
 // Where the charset tables come from.
 //
-// Each table charset (2 to 5) has one table resource, numbered 128 + charset
-// (130 to 133): a run of records made of big-endian 16-bit words:
+// Each table charset (2 to 5) has one table resource: a run of records made of
+// 16-bit words, big-endian in the POSIX build (compiled in, numbered 128 +
+// charset) and little-endian in the Windows build (RCDATA resources of the
+// module, named "CS_ISO_8859_1", "CS_MacRoman", "CS_ISO_8859_2" and
+// "CS_MacCentEurope"):
 //
 //   end             0
 //   single mapping  1, n, m, n words (low byte: one byte of the sequence each),
@@ -11,7 +14,9 @@
 //                   m words: last unit of each position
 //   anything else   the one word is skipped
 //
-// The platform half (core/posix) supplies the compiled-in tables. Tests and
+// A little-endian table of fewer than 6 bytes does not load.
+//
+// The platform half (core/posix, core/win) supplies the tables. Tests and
 // other callers may put their own source in front of it; the loader reads
 // whatever the source gives through the same parsing code.
 #pragma once
@@ -19,8 +24,9 @@
 #include <cstddef>
 
 struct stcCharsetResource {
-  unsigned char const* bytData = nullptr;  // big-endian 16-bit words
+  unsigned char const* bytData = nullptr;  // 16-bit words
   size_t intSize = 0;                      // in bytes
+  bool bolLittleEndian = false;            // the byte order of the words
 };
 
 // Platform half: the built-in table resource of a charset; false when there is none.

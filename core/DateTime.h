@@ -1,49 +1,68 @@
-// clsDateTime: the system's point in time.
+// clsDateTime: the system's point in time, one double whose meaning is the
+// platform's (each platform supplies the bodies in its own folder):
 //
-// The value counts seconds, fractions allowed, since 2001-01-01 00:00:00 UTC.
-// It is taken apart into calendar fields and put together from them in the
-// system time zone (local time), rendered in fixed text forms, read back from
-// such texts, and converted to and from whole seconds since 1970 UTC.
-//
-// Local times that do not exist or exist twice (daylight-saving changes):
+// core/posix/ (the Mac-like build): seconds, fractions allowed, since
+// 2001-01-01 00:00:00 UTC. It is taken apart into calendar fields and put
+// together from them in the system time zone (local time); the seconds form
+// counts from 1970-01-01 00:00:00 UTC. Local times that do not exist or exist
+// twice (daylight-saving changes):
 // - a time inside the gap of a spring-forward change is read with the offset in
 //   force before the gap, so it moves forward by the length of the gap
 //   (02:30 in a one-hour gap becomes 03:30 of the new offset);
 // - a time inside the repeated hour of a fall-back change means its first
 //   occurrence (the one still on the earlier offset).
+//
+// core/win/: local wall-clock time counted in days since 1899-12-30 00:00, the
+// whole part the date and the fraction the time of day; no zone is stored. The
+// seconds form counts local seconds from 1899-12-30; encoding takes the parts
+// it is not given from the current clock; the text form writes the year
+// without padding and the time with the system's time separator.
+//
+// On both, parts that form no valid date or time leave the value unchanged and
+// the seconds form is cut to 0..4294967295.
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 #include "core/AnsiString.h"
 
+// The file-system times of the two platforms, each taken by Assign where it
+// exists: seconds and nanoseconds since 1970 UTC (POSIX), 100-nanosecond
+// intervals since 1601 UTC (Windows).
+struct timespec;
+struct _FILETIME;
+
 class clsDateTime {
  public:
-  // Seconds between 1970-01-01 and 2001-01-01 (31 years with 8 leap days).
-  static constexpr double kIntervalSince1970 = 978307200.0;
-
-  // A new value starts at the origin of the scale, 2001-01-01 00:00:00 UTC.
+  // A new value starts at the origin of the scale (2001-01-01 00:00:00 UTC on
+  // POSIX, 1899-12-30 00:00:00 on Windows).
   clsDateTime() noexcept = default;
 
+  // The current time (Windows: to the millisecond).
   void SetToNow() noexcept;
 
-  // Whole seconds since 1970-01-01 00:00:00 UTC, cut to 0..4294967295.
+  // Whole seconds since 1970-01-01 00:00:00 UTC (Windows: local seconds since
+  // 1899-12-30), cut to 0..4294967295.
   unsigned long GetAsSeconds() const noexcept;
   void SetAsSeconds(unsigned long seconds) noexcept;
 
-  // A file-system time (seconds and nanoseconds since 1970 UTC, as stat gives
-  // it). Answers 0, or -50 (parameter error, value unchanged) when the
-  // nanoseconds lie outside 0..999999999.
-  int Assign(const std::timespec& fileTime) noexcept;
+  // POSIX: a file-system time as stat gives it. Answers 0, or -50 (parameter
+  // error, value unchanged) when the nanoseconds lie outside 0..999999999.
+  int Assign(const ::timespec& fileTime) noexcept;
+  // Windows: a file time, in local time by the zone's rule at that date
+  // (milliseconds kept). false, value unchanged, for a zero file time or one
+  // that cannot be converted.
+  bool Assign(_FILETIME fileTime) noexcept;
 
-  // Setting from calendar fields: the other fields are those of the current
-  // value in local time; when the resulting date is not valid in every field
-  // the value stays unchanged.
+  // Setting from calendar fields; when the resulting date is not valid in every
+  // field the value stays unchanged. POSIX: the other fields are those of the
+  // current value in local time. Windows: those of the clock.
+  // EncodeDate: POSIX keeps the value's time of day, Windows takes the clock's.
   void EncodeDate(unsigned short year, unsigned short month, unsigned short day) noexcept;
-  // Sets a whole second (the fraction is dropped).
+  // Sets a whole second (the fraction is dropped); Windows: on today's date.
   void EncodeTime(unsigned short hour, unsigned short minute, unsigned short second) noexcept;
-  // Replaces year, month and day where they are not 0, and the time always.
+  // The time always; POSIX replaces year, month and day where they are not 0,
+  // Windows takes the given date when all three are not 0 and today's else.
   void EncodeDateTime(unsigned short year, unsigned short month, unsigned short day,
                       unsigned short hour, unsigned short minute,
                       unsigned short second) noexcept;
@@ -57,16 +76,20 @@ class clsDateTime {
                       unsigned short* hour, unsigned short* minute,
                       unsigned short* second) const noexcept;
 
-  // "MM/DD/YYYY HH:NN:SS" in local time.
+  // "MM/DD/YYYY HH:NN:SS" in local time (Windows: the year without padding
+  // and the system's time separator).
   AnsiString GetAsString() const;
-  // "HH:NN:SS", or with the fraction "HH:NN:SS.ffffff" (microseconds).
+  // "HH:NN:SS", or with the fraction "HH:NN:SS.ffffff" (microseconds; Windows:
+  // milliseconds and three zeros). Windows joins the first form with the
+  // system's time separator.
   AnsiString GetTimeAsString(bool withFraction) const;
 
   // Reads the value from a text. With an empty format the text has the form
   // of GetAsString (month, day and hour may have one digit); otherwise the
   // format's codes YYYY or YY, MM, DD, HH, NN and SS say where each field
   // stands, and fields without a code keep those of the current time.
-  // Unreadable texts and invalid dates leave the value unchanged.
+  // Invalid dates leave the value unchanged (POSIX: unreadable texts too;
+  // Windows: a part that is no number takes month 1, day 1, year 2000, 0).
   void SetAsString(const AnsiString& text, const AnsiString& format);
 
   // Comparisons by whole seconds: two values within one second are equal.
@@ -90,9 +113,6 @@ class clsDateTime {
     std::int64_t minute = 0;
     double second = 0.0;
   };
-
-  // Values beyond about 285,000 years from 2001 have no calendar fields.
-  static constexpr double kValueLimit = 9e12;
 
   bool Split(std::int64_t* whole, long* micro) const noexcept;
   std::int64_t WholeSeconds() const noexcept;

@@ -4,7 +4,8 @@
 
 #include "core/AnsiString.h"
 
-// For example "Linux 6.1.0 (x86_64)". The three numbers are stored in the
-// outputs that are given (each may be null; 0 when unknown). An empty text
-// when the platform cannot say.
+// For example "Linux 6.1.0 (x86_64)" (POSIX) or "Windows XP Professional
+// (Build 2600) Service Pack 3.0" (Windows). The three numbers (Windows: major,
+// minor and build) are stored in the outputs that are given (each may be
+// null; 0 when unknown). An empty text when the platform cannot say.
 AnsiString GetOSVersionText(int* major, int* minor, int* patch);

@@ -7,8 +7,13 @@ namespace {
 
 UniString Text(const char* text) { return UniString(text, 1, -1); }
 
-// The code points of a UniString; a surrogate pair becomes one character, an
-// unpaired surrogate stays the unit it is.
+// A wide character holds a whole code point where it has 32 bits; where it has
+// 16 (Windows) it is a UTF-16 unit, and a pair stays two units.
+constexpr bool kWideHoldsCodePoints = sizeof(wchar_t) == 4;
+
+// The characters of a UniString for the regex engine: with 32-bit wide
+// characters a surrogate pair becomes one character and an unpaired surrogate
+// stays the unit it is; with 16-bit ones every unit is copied as it is.
 bool ToWide(const UniString& text, std::wstring* wide) {
   try {
     wide->clear();
@@ -16,8 +21,8 @@ bool ToWide(const UniString& text, std::wstring* wide) {
     const unsigned short* units = text.GetBytes();
     for (int i = 0; i < text.Length(); ++i) {
       const unsigned u = units[i];
-      if (u >= 0xD800 && u <= 0xDBFF && i + 1 < text.Length() && units[i + 1] >= 0xDC00 &&
-          units[i + 1] <= 0xDFFF) {
+      if (kWideHoldsCodePoints && u >= 0xD800 && u <= 0xDBFF && i + 1 < text.Length() &&
+          units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
         wide->push_back(static_cast<wchar_t>(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00)));
         ++i;
       } else {

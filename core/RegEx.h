@@ -2,10 +2,12 @@
 // against whole texts. The audit functions use it for the "MATCH REGEX" field
 // pattern of a table's preferences.
 //
-// Texts go to the engine as Unicode code points (a surrogate pair of a
-// UniString is one character), so "." and character classes see characters,
-// not UTF-16 halves. Every failure answers false with the error text set;
-// nothing throws to the caller.
+// Texts go to the engine as wide characters. Where a wide character has 32
+// bits (POSIX) they are Unicode code points (a surrogate pair of a UniString is
+// one character), so "." and character classes see characters, not UTF-16
+// halves; where it has 16 (Windows) they are the UTF-16 units, and a pair is
+// two of them, kept whole in every match. Every failure answers false with the
+// error text set; nothing throws to the caller.
 #pragma once
 
 #include <memory>

@@ -81,6 +81,9 @@ bool UniConverter::LoadFromResource(int charset) {
   const CharsetResourceSource source =
       m_pfnCharsetResourceSource ? m_pfnCharsetResourceSource : GetCharsetResource;
   if (!source(charset, &resource) || (!resource.bytData && resource.intSize)) return false;
+  // A table in the Windows resource form (little-endian) holds at least a
+  // kind word and a count pair; a shorter one is no table there.
+  if (resource.bolLittleEndian && resource.intSize < 6) return false;
   FreeItems();
   m_intCharset = charset;
 
@@ -88,7 +91,10 @@ bool UniConverter::LoadFromResource(int charset) {
   // data is dropped and loading ends there, as it does at an end record.
   unsigned char const* data = resource.bytData;
   const size_t words = resource.intSize / 2;
-  auto word = [data](size_t i) -> unsigned { return (unsigned(data[2 * i]) << 8) | data[2 * i + 1]; };
+  const size_t high = resource.bolLittleEndian ? 1 : 0;  // the byte of the high half
+  auto word = [data, high](size_t i) -> unsigned {
+    return (unsigned(data[2 * i + high]) << 8) | data[2 * i + 1 - high];
+  };
   size_t pos = 0;
   while (pos < words) {
     const unsigned kind = word(pos++);

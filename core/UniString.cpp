@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/PlatformCharset.h"
 #include "core/TextSearch.h"
 
 using namespace zqv_text_detail;
@@ -132,9 +133,7 @@ UniString::UniString(unsigned char const* bytes, int charset, int length) {
   Decode(bytes, charset, length);
 }
 
-UniString::UniString(AnsiString const& text) {
-  Decode(reinterpret_cast<unsigned char const*>(text.c_str()), 1, -1);
-}
+UniString::UniString(AnsiString const& text) { DecodePlatformText(text.c_str(), this); }
 
 void UniString::Assign(unsigned short const* units, int count) {
   if (!units) {

@@ -16,7 +16,8 @@
 //  101  UTF-8 whose invalid bytes keep their Latin-1 value (decoding only)
 //    2  ISO 8859-1   3  Mac Roman   4  ISO 8859-2   5  Mac Central European
 //       (2 to 5 through the charset tables, see UniConverter.h)
-//   -1  the platform's 8-bit encoding (GetAnsiString only; UTF-8 here)
+//   -1  the platform's 8-bit encoding (GetAnsiString only; UTF-8 on POSIX,
+//       the ANSI code page on Windows: core/PlatformCharset.h)
 //
 // Numbers: pass a long for the decimal text, a double for the four-decimal text
 // and an unsigned short for the one-unit string.
@@ -51,7 +52,8 @@ class UniString {
   // UTF-8: UniString("text").
   UniString(char const* bytes, int charset = 1, int length = -1);
   UniString(unsigned char const* bytes, int charset = 1, int length = -1);
-  // The bytes of the AnsiString, up to its first 0 byte, decoded as UTF-8.
+  // The bytes of the AnsiString, up to its first 0 byte, decoded from the
+  // platform's 8-bit encoding (charset -1). Stored texts use charset 1 instead.
   explicit UniString(AnsiString const& text);
   ~UniString();
 
@@ -61,7 +63,8 @@ class UniString {
   // (units, count): replaces the content; a null pointer empties the string and
   // a negative count means up to the first 0 unit.
   void Assign(unsigned short const* units, int count);
-  // The same from wide characters, each cut to its low 16 bits.
+  // The same from wide characters, each cut to its low 16 bits (on Windows
+  // they are the UTF-16 units themselves).
   void Assign(wchar_t const* chars, int count);
   void Clear() noexcept;  // frees the buffer
 
@@ -89,7 +92,8 @@ class UniString {
   // then a 0 byte (dest holds capacity + 1 bytes), and answers the bytes written
   // before the 0. Charset 0 copies an even number of bytes.
   int GetCString(unsigned char* dest, int capacity, int charset) const;
-  // The bytes of GetCString(charset) as an AnsiString; -1 means UTF-8 here.
+  // The bytes of GetCString(charset) as an AnsiString; -1 is the platform's
+  // 8-bit encoding.
   AnsiString GetAnsiString(int charset) const;
 
   bool operator==(UniString const& other) const noexcept;

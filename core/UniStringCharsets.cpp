@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/PlatformCharset.h"
 #include "core/UniConverter.h"
 #include "core/UniString.h"
 
@@ -279,7 +280,7 @@ int UniString::GetCString(unsigned char* dest, int capacity, int charset) const 
 }
 
 AnsiString UniString::GetAnsiString(int charset) const {
-  if (charset == -1) charset = 1;  // the platform's 8-bit encoding is UTF-8 here
+  if (charset == -1) return EncodePlatformText(*this);
   char* bytes = GetCString(charset);
   if (!bytes) return AnsiString();
   AnsiString result(bytes);

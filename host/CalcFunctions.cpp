@@ -7,6 +7,7 @@
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
+#include "host/HostPlatform.h"
 #include "host/HostTextCase.h"
 
 namespace zqvhost {
@@ -241,12 +242,7 @@ std::string FieldType(const stcCalcState& state, const clsDatabaseFile* file, co
 
 std::string FilePath(const clsDatabaseFile* file) {
   if (!file) return std::string();
-  std::string path = file->Path();
-  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-    path = resolved;
-    std::free(resolved);
-  }
-  return "file:" + path;
+  return FilePathReference(file->Path());
 }
 
 clsHostValue CalendarPart(const clsHostValue& v, enumCalcBuiltin which) {

@@ -1,9 +1,8 @@
 #include "host/DatabaseFile.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 
 #include "host/HostTextCase.h"
 
@@ -27,14 +26,34 @@ const char* const kSchema =
     " PRIMARY KEY(base_table_id, field_id));"
     "INSERT INTO zqv_meta VALUES('format', 1);";
 
+// Paths are UTF-8 on every platform (a path that is not, on a platform whose
+// paths are UTF-16, names no file).
 bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
+  try {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::u8path(path), ec);
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
+void Remove(const std::string& path) {
+  try {
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::u8path(path), ec);
+  } catch (const std::exception&) {
+  }
+}
+
+// The file's name without its folder (in the platform's path form) and without
+// its last extension.
 std::string StemOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name;
+  try {
+    name = std::filesystem::u8path(path).filename().u8string();
+  } catch (const std::exception&) {
+    name = path;
+  }
   size_t dot = name.find_last_of('.');
   if (dot != std::string::npos && dot > 0) name.erase(dot);
   return name;
@@ -77,7 +96,7 @@ std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<cls
   if (error.empty()) error = file->CreateSchema();
   if (!error.empty()) {
     file->m_db.Close();
-    ::unlink(path.c_str());
+    Remove(path);
     return error;
   }
   file->m_name = StemOf(path);

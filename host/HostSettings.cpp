@@ -1,7 +1,8 @@
 #include "host/HostSettings.h"
 
 #include <chrono>
-#include <ctime>
+
+#include "host/HostPlatform.h"
 
 namespace zqvhost {
 
@@ -74,15 +75,12 @@ fmx::DateTime LocalTimeStampOf(std::int64_t unixMicros) {
     micros += 1000000;
     --seconds;
   }
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  tzset();  // follow a TZ changed since the last call
-  localtime_r(&t, &local);
+  stcLocalTime local;
+  LocalTimeOf(seconds, &local);
   fmx::DateTime stamp;
-  stamp.SetNormalizedDate(static_cast<fmx::int16>(local.tm_mon + 1),
-                          static_cast<fmx::int16>(local.tm_mday),
-                          static_cast<fmx::int16>(local.tm_year + 1900));
-  stamp.SetNormalizedTime(local.tm_hour, local.tm_min, local.tm_sec, micros);
+  stamp.SetNormalizedDate(static_cast<fmx::int16>(local.month), static_cast<fmx::int16>(local.day),
+                          static_cast<fmx::int16>(local.year));
+  stamp.SetNormalizedTime(local.hour, local.minute, local.second, micros);
   return stamp;
 }
 

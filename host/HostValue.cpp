@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "host/HostPlatform.h"
 #include "sdk/FMXFixPt.h"
 #include "sdk/FMXText.h"
 
@@ -312,16 +313,15 @@ double HostDecimalValue(const std::string& text) {
 }
 
 clsHostValue HostLocalTimestamp(int64_t unixSeconds) {
-  time_t t = static_cast<time_t>(unixSeconds);
-  struct tm local {};
-  localtime_r(&t, &local);
+  stcLocalTime local;
+  LocalTimeOf(unixSeconds, &local);
   stcCalendar when;
-  when.year = local.tm_year + 1900;
-  when.month = local.tm_mon + 1;
-  when.day = local.tm_mday;
-  when.hour = local.tm_hour;
-  when.minute = local.tm_min;
-  when.second = local.tm_sec;
+  when.year = local.year;
+  when.month = local.month;
+  when.day = local.day;
+  when.hour = local.hour;
+  when.minute = local.minute;
+  when.second = local.second;
   return clsHostValue::FromCalendarTimestamp(when);
 }
 

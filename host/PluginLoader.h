@@ -1,5 +1,6 @@
-// Loads a plug-in module the way the host does: dlopen of the shared object
-// and a look-up of its one entry point, FMExternCallProc.
+// Loads a plug-in module the way the host does: the shared object (POSIX,
+// host/posix/) or the DLL (Windows, host/win/), and a look-up of its one entry
+// point, FMExternCallProc.
 #pragma once
 
 #include <string>

@@ -40,11 +40,14 @@ typedef AutoPtr<QuadChar> QuadCharAutoPtr;
 
 class FMX_API BinaryData {
  public:
-  // Answers of GetData and Add.
-  static constexpr errcode kErrStreamMissing = kErrDataMissing;  // no such stream, or a
-                                                                 // read beyond its end
-  static constexpr errcode kErrStreamExists = kErrNameExists;    // the code is taken
-  static constexpr errcode kErrBadArgument = kErrCommandInvalid;  // bytes but no buffer
+  // Answers of GetData and Add. Enumerators, not static data members: a
+  // member constant of a class exported from a DLL would have to be imported
+  // from it wherever it is bound to a reference.
+  enum : errcode {
+    kErrStreamMissing = kErrDataMissing,  // no such stream, or a read beyond its end
+    kErrStreamExists = kErrNameExists,    // the code is taken
+    kErrBadArgument = kErrCommandInvalid  // bytes but no buffer
+  };
 
   BinaryData();
   BinaryData(const BinaryData& other);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -14,8 +15,10 @@ namespace {
 
 long double Finite(long double value) { return std::isfinite(value) ? value : 0.0L; }
 
-// Numbers are written and read with std::to_chars and std::from_chars, which
-// never follow the process locale: the decimal point stays a point.
+// Numbers are written with std::to_chars and read here, neither following the
+// process locale: the decimal point stays a point. (Where the C++ library
+// writes a long double through the C library, the point it writes may be the
+// locale's; the digits are read from its answer whatever stands between them.)
 
 // The exponent after the 'e' of a number in scientific form.
 int ExponentOf(const char* e, const char* end) {
@@ -27,12 +30,62 @@ int ExponentOf(const char* e, const char* end) {
   return negative ? -exponent : exponent;
 }
 
-// The value of a number as C writes it (sign, digits, point, exponent); 0 when
-// it is out of range.
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of a number as C writes it ([-]digits[.digits][e[+-]digits]); 0
+// when it is no number or out of range. Read by hand, since some C++ libraries
+// read a long double only to the precision of a double: the first 19
+// significant digits form an integer, which is exact in a long double, and one
+// multiplication or division by an exact power of ten (up to 10^27) scales it,
+// correctly rounded; larger powers are near enough for the 18 digits shown.
 long double ReadDecimal(const std::string& number) {
-  long double value = 0.0L;
-  const auto res = std::from_chars(number.data(), number.data() + number.size(), value, std::chars_format::general);
-  return res.ec == std::errc() ? Finite(value) : 0.0L;
+  const char* p = number.c_str();
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  long long exponent = 0;
+  bool any = false;
+  for (; IsDigit(*p); ++p, any = true) {
+    if (significant < 19) {
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      if (mantissa != 0) ++significant;
+    } else {
+      ++exponent;  // beyond 19 digits the integer part only scales
+    }
+  }
+  if (*p == '.') {
+    for (++p; IsDigit(*p); ++p, any = true) {
+      if (significant < 19) {
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        if (mantissa != 0) ++significant;
+        --exponent;
+      }
+    }
+  }
+  if (!any) return 0.0L;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    const bool down = *q == '-';
+    if (*q == '+' || *q == '-') ++q;
+    long long power = 0;
+    const auto res = std::from_chars(q, number.c_str() + number.size(), power);
+    if (res.ec == std::errc::result_out_of_range) power = 100000;  // far beyond any long double
+    exponent += down ? -power : power;
+  }
+  if (mantissa == 0) return 0.0L;
+  long double value = static_cast<long double>(mantissa);
+  if (exponent > 5000 || exponent < -5000) {
+    value = exponent > 0 ? HUGE_VALL : 0.0L;
+  } else if (exponent >= -27 && exponent <= 27) {
+    long double scale = 1.0L;
+    for (long long i = 0; i < (exponent < 0 ? -exponent : exponent); ++i) scale *= 10.0L;
+    value = exponent < 0 ? value / scale : value * scale;
+  } else {
+    value *= std::pow(10.0L, static_cast<long double>(exponent));
+  }
+  if (!std::isfinite(value)) return 0.0L;
+  return negative ? -value : value;
 }
 
 // Plain decimal digits of `value` with at most 18 significant digits and at
@@ -60,7 +113,7 @@ std::string Render(long double value, int32 precision) {
   if (negative) ++p;
   std::string digits;
   for (; p < end && *p != 'e'; ++p) {
-    if (*p != '.') digits.push_back(*p);
+    if (IsDigit(*p)) digits.push_back(*p);
   }
   exponent = ExponentOf(p, end);
   std::string whole, fraction;

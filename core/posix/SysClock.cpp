@@ -1,5 +1,5 @@
 // POSIX bodies of the clock and time-zone seam.
-#include "core/SysClock.h"
+#include "core/posix/SysClock.h"
 
 #include <ctime>
 #include <limits>

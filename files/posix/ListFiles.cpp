@@ -7,6 +7,7 @@
 #include <new>
 #include <cerrno>
 #include <cstdint>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>

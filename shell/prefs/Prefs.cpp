@@ -213,7 +213,7 @@ clsSingleVar clsPrefs::GetPref(UniString name, clsSingleVar defaultValue) {
   if (!FindPref(name, it)) return defaultValue;
   clsSingleVar copy(*it);
   if (IsPasswordName(name))
-    copy.SetStringValue(UniString(DecryptPassword(it->GetValue_AsString().GetAnsiString(-1))));
+    copy.SetStringValue(UniString(DecryptPassword(it->GetValue_AsString().GetAnsiString(1)).c_str(), 1));
   return copy;
 }
 
@@ -227,10 +227,10 @@ clsMultiVar::iterator clsPrefs::PrefForUpdate(const UniString& name, bool* found
 
 void clsPrefs::SetStringPref(UniString name, UniString value) {
   if (IsPasswordName(name) && value.IsNotEmpty()) {
-    const AnsiString stored = EncryptPassword(value.GetAnsiString(-1));
+    const AnsiString stored = EncryptPassword(value.GetAnsiString(1));
     // Without its stored form a password is not kept at all (never in the clear).
     if (stored.Length() == 0) return;
-    value = UniString(stored);
+    value = UniString(stored.c_str(), 1);
   }
   DebugOutput(dlFull, UniString("SetStringPref: ") + name + UniString(" = ") + ShownValue(name, value));
   bool found = false;

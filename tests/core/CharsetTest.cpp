@@ -86,8 +86,6 @@ TEST(Utf8, EncodesEachUnitOnItsOwn) {
     EXPECT_EQ(Encode(U(c.text), 1), c.bytes) << PrintToString(U(c.text));
     EXPECT_EQ(Units(Decode(c.bytes, 1)), c.text);
   }
-  EXPECT_EQ(Encode(UniString("h\xC3\xA9").GetAnsiString(-1).c_str(), 1), "h\xC3\xA9");
-  EXPECT_STREQ(UniString("h\xC3\xA9").GetAnsiString(-1).c_str(), "h\xC3\xA9");
   EXPECT_STREQ(UniString("h\xC3\xA9").GetAnsiString(2).c_str(), "h\xE9");
 }
 

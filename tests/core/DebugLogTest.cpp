@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/OSVersion.h"
 #include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/ShowUniString.h"
 
@@ -173,8 +174,9 @@ TEST_F(DebugLog, InitWritesItsHeaderOnlyWhenTheLevelAlreadyAdmitsIt) {
   const std::vector<std::string> lines = Bodies(m_sink);
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ("Err : *** ZQV Audit v.1.0.3", lines[0]);
-  EXPECT_TRUE(std::regex_match(lines[1], std::regex("Err : \\*\\*\\* \\S+ [0-9]+\\.[0-9]+\\.[0-9]+ \\(.+\\)")))
-      << lines[1];
+  const AnsiString system = GetOSVersionText(nullptr, nullptr, nullptr);
+  ASSERT_GT(system.Length(), 0);
+  EXPECT_EQ("Err : *** " + std::string(system.c_str()), lines[1]);
   EXPECT_TRUE(std::regex_match(
       lines[2], std::regex("Err : \\*\\*\\* File DateTime Stamp: [0-9]{2}/[0-9]{2}/[0-9]{4} "
                            "[0-9]{2}:[0-9]{2}:[0-9]{2}")))

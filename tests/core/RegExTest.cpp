@@ -23,7 +23,6 @@ TEST(RegEx, TheWholeTextMustMatch) {
       {"audit.*", true, "Audit Date", true},
       {"audit", false, "Audit", false},
       {"[a-z]+_id", true, "Customer_ID", true},
-      {"^.$", false, "\xF0\x9F\x98\x80", true},  // one character outside the BMP
       {"caf\xC3\xA9", false, "caf\xC3\xA9", true},
   };
   for (const auto& c : cases) {

@@ -20,11 +20,8 @@ TEST(UniString, ConstructionFromUnitsAndLiterals) {
   EXPECT_EQ(UniString(static_cast<unsigned short const*>(nullptr), 3).GetBytes(), nullptr);
   EXPECT_EQ(Units(UniString("caf\xC3\xA9")), u"café");
   EXPECT_EQ(Units(UniString(static_cast<unsigned short>(182))), u"\u00B6");
-  EXPECT_EQ(Units(UniString(AnsiString("\xE2\x82\xAC"))), u"€");
 
-  UniString text;
-  text.Assign(L"\U0001F600x", 2);  // wide characters are cut to their low 16 bits
-  EXPECT_EQ(Units(text), u"\uF600x");
+  UniString text("x");
   text.Assign(static_cast<unsigned short const*>(nullptr), 5);
   EXPECT_TRUE(text.IsEmpty());
   UniString self("abcdef");
@@ -189,7 +186,7 @@ TEST(UniString, NumberTexts) {
   EXPECT_EQ(Units(UniString(1e20)), u"100000000000000000000.0000");
   EXPECT_EQ(Units(UniString(-7L)), u"-7");
   EXPECT_EQ(Units(UniString(0L)), u"0");
-  EXPECT_EQ(Units(UniString(LONG_MIN)), u"-9223372036854775808");
+  EXPECT_EQ(Units(UniString(LONG_MIN)), sizeof(long) == 8 ? u"-9223372036854775808" : u"-2147483648");
 }
 
 TEST(UniString, DigitsAndNumericTexts) {

@@ -47,6 +47,16 @@ Maker Seconds(unsigned long seconds) {
     v.SetDateTimeValue(when);
   };
 }
+// The text of the date-time of a seconds count; the scale of the count is the
+// platform's (from 1970 UTC or from 1899 local), its texts are tested with the
+// date-time class.
+std::string DateText(unsigned long seconds) {
+  clsDateTime when;
+  when.SetAsSeconds(seconds);
+  return when.GetAsString().c_str();
+}
+// The text of a new date-time variable's value.
+std::string NewDateText() { return clsDateTime().GetAsString().c_str(); }
 Maker Array(const char* entries) {
   return [entries](clsSingleVar& v) {
     clsMultiVar holder;
@@ -68,7 +78,7 @@ std::string Show(const clsSingleVar& v) {
 TEST(ValueCoercion, TextForm) {
   struct Case {
     Maker make;
-    const char* text;
+    std::string text;
   };
   const Case cases[] = {
       {Integer(-5), "2:-5"},
@@ -78,7 +88,7 @@ TEST(ValueCoercion, TextForm) {
       {Array(""), "5:"},
       {Array("{a={b=1}; c=\"q\"}"), "5:{a={b=1}; c=q}"},
       {List({"a", "", "c"}), "6:a\\r\\rc"},
-      {Seconds(1272870249), "7:05/03/2010 07:04:09"},
+      {Seconds(1272870249), "7:" + DateText(1272870249)},
       {Empty(), "0:"},
   };
   zqvtest::ScopedTimeZone zone("UTC");
@@ -116,7 +126,7 @@ TEST(ValueCoercion, ConversionInPlace) {
   struct Case {
     Maker make;
     enumPluginVarType to;
-    const char* result;
+    std::string result;
   };
   const Case cases[] = {
       // to text and variable
@@ -124,7 +134,7 @@ TEST(ValueCoercion, ConversionInPlace) {
       {Float(2.5), pvtVariable, "4:2.5000"},
       {List({"a", "b", "c"}), pvtString, "1:a\\rb\\rc"},
       {Array("{7; b='x'}"), pvtString, "1:{7; b=x}"},
-      {Seconds(0), pvtString, "1:01/01/1970 00:00:00"},
+      {Seconds(0), pvtString, "1:" + DateText(0)},
       {Empty(), pvtString, "1:"},
       // to integer
       {Text("12abc"), pvtInteger, "2:12"},
@@ -154,7 +164,7 @@ TEST(ValueCoercion, ConversionInPlace) {
       {Integer(7), pvtArray, "5:{7}"},
       {Float(1.5), pvtArray, "5:{1.5000}"},
       {List({"a", "b", "c"}), pvtArray, "5:{a\\rb\\rc}"},
-      {Seconds(0), pvtArray, "5:{01/01/1970 00:00:00}"},
+      {Seconds(0), pvtArray, "5:{" + DateText(0) + "}"},
       {Empty(), pvtArray, "5:"},
       // to list
       {Text("a\rb"), pvtList, "6:a\\rb"},
@@ -164,17 +174,18 @@ TEST(ValueCoercion, ConversionInPlace) {
       {Float(0.5), pvtList, "6:0.5000"},
       {Array("{x=1}"), pvtList, "6:{x=1}"},
       {Array(""), pvtList, "6:"},
-      {Seconds(0), pvtList, "6:01/01/1970 00:00:00"},
+      {Seconds(0), pvtList, "6:" + DateText(0)},
       // to date-time
       {Text("5/3/2010 7:04:09"), pvtDateTime, "7:05/03/2010 07:04:09"},
       {List({"5/3/2010 7:04:09", "x"}), pvtDateTime, "7:05/03/2010 07:04:09"},
-      {Integer(-1), pvtDateTime, "7:02/07/2106 06:28:15"},
-      {Float(-5.5), pvtDateTime, "7:01/01/1970 00:00:00"},
-      {Float(86400.9), pvtDateTime, "7:01/02/1970 00:00:00"},
-      // unreadable: the date-time field stays as it was (2001-01-01 for a new variable)
-      {Text("soon"), pvtDateTime, "7:01/01/2001 00:00:00"},
-      {Array("{1}"), pvtDateTime, "7:01/01/2001 00:00:00"},
-      {Empty(), pvtDateTime, "7:01/01/2001 00:00:00"},
+      {Integer(-1), pvtDateTime, "7:" + DateText(4294967295UL)},
+      {Float(-5.5), pvtDateTime, "7:" + DateText(0)},
+      {Float(86400.9), pvtDateTime, "7:" + DateText(86400)},
+      // unreadable: the date-time field stays as it was (the scale's origin for
+      // a new variable)
+      {Text("soon"), pvtDateTime, "7:" + NewDateText()},
+      {Array("{1}"), pvtDateTime, "7:" + NewDateText()},
+      {Empty(), pvtDateTime, "7:" + NewDateText()},
       // no change
       {Integer(5), pvtEmpty, "2:5"},
       {Integer(5), pvtInteger, "2:5"},

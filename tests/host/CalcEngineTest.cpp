@@ -3,6 +3,7 @@
 #include "host/CalcEngine.h"
 #include "host/Fixtures.h"
 #include "host/OpenFiles.h"
+#include "tests/host/FilePathText.h"
 #include "tests/support/TestEnv.h"
 
 using namespace zqvhost;
@@ -248,5 +249,5 @@ TEST_F(CalcEngine, GetNamesAndSchemaFunctions) {
           {"FieldIDs(Get(FileName); \"Contacts\")", "1\r2\r3\r4\r10\r11"},
       },
       [this](const std::string& c) { return Eval(c); });
-  EXPECT_EQ("file:" + m_file->Path(), Eval("Get(FilePath)"));
+  EXPECT_EQ(ExpectedFilePath(m_file->Path()), Eval("Get(FilePath)"));
 }

@@ -7,6 +7,7 @@
 #include "host/CalcEngine.h"
 #include "host/Fixtures.h"
 #include "host/OpenFiles.h"
+#include "tests/host/FilePathText.h"
 #include "tests/support/TestEnv.h"
 
 using namespace zqvhost;
@@ -233,11 +234,7 @@ TEST_F(HostCalculations, EveryCalculationOfThePlugInAnswersWhatItParses) {
     std::string path;
     std::string answer = Evaluate(c, &path);
     std::string expected = c.expected;
-    if (expected == "<path>") {
-      char* real = ::realpath(path.c_str(), nullptr);
-      expected = "file:" + std::string(real ? real : path.c_str());
-      std::free(real);
-    }
+    if (expected == "<path>") expected = ExpectedFilePath(path);
     EXPECT_EQ(expected, answer) << c.what;
   }
 }

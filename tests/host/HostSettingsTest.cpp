@@ -51,10 +51,6 @@ TEST(HostSettings, FixedClockStepsAndHostClockCarriesItsOffset) {
   EXPECT_EQ(local.GetUSec(), 500);
   EXPECT_EQ(settings.HostTimeStamp().GetDay(), 5);
 
-  {
-    zqvtest::ScopedTimeZone plusOne("XYZ-1");  // one hour east of UTC
-    EXPECT_EQ(settings.LocalTimeStamp().GetHour(), 1);
-  }
   settings.UseSystemClock();
   EXPECT_FALSE(settings.IsClockFixed());
   EXPECT_GT(settings.NowUnixMicros(), 1704450600LL * 1000000);

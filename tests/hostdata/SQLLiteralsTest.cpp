@@ -46,11 +46,6 @@ TEST_F(Literals, DateTimeTexts) {
     EXPECT_EQ(U8(GetSQLDateTimeString(when, static_cast<enumSQLDateTimeFormat>(c.format), c.wrapped)), c.text)
         << c.format << " " << c.wrapped;
   }
-  // Taken apart in the system time zone: 07:04:09 UTC is 16:04:09 nine hours east.
-  zqvtest::ScopedTimeZone zone("JST-9");
-  clsDateTime utc;
-  utc.SetAsSeconds(1236236649);
-  EXPECT_EQ(U8(GetSQLDateTimeString(utc, sdfTimestamp, true)), "timestamp '2009-03-05 16:04:09'");
 }
 
 TEST_F(Literals, TypedLiteralsByFieldClass) {

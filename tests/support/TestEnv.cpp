@@ -1,100 +1,25 @@
+// The neutral part of the test environment: the private folder's name and the
+// folders made inside it.
 #include "tests/support/TestEnv.h"
 
-#include <clocale>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <stdexcept>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace zqvtest {
 
-namespace {
-std::string& RootStorage() {
+std::string& TempRootStorage() {
   static std::string root;
   return root;
 }
-}  // namespace
 
-void InitTestEnvironment() {
-  char pattern[] = "/tmp/zqv-test-XXXXXX";
-  if (!mkdtemp(pattern)) throw std::runtime_error("cannot create the test folder");
-  RootStorage() = pattern;
-  const fs::path root(pattern);
-  const struct {
-    const char* name;
-    const char* sub;
-  } vars[] = {{"HOME", "home"},          {"XDG_CONFIG_HOME", "home/.config"},
-              {"XDG_DATA_HOME", "home/.local/share"}, {"XDG_CACHE_HOME", "home/.cache"},
-              {"XDG_RUNTIME_DIR", "run"}, {"TMPDIR", "tmp"}};
-  for (const auto& v : vars) {
-    fs::create_directories(root / v.sub);
-    setenv(v.name, (root / v.sub).c_str(), 1);
-  }
-  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
-  unsetenv("XDG_DESKTOP_DIR");
-  unsetenv("XDG_DOCUMENTS_DIR");
-  setenv("TZ", "UTC", 1);
-  tzset();
-}
-
-void CleanTestEnvironment() {
-  std::error_code ec;
-  if (!RootStorage().empty()) fs::remove_all(RootStorage(), ec);
-}
-
-const std::string& TempRoot() { return RootStorage(); }
+const std::string& TempRoot() { return TempRootStorage(); }
 
 std::string MakeTempDir(const std::string& hint) {
   static int counter = 0;
-  fs::path dir = fs::path(TempRoot()) / "tmp" / (hint + "-" + std::to_string(++counter));
+  fs::path dir = fs::u8path(TempRoot()) / "tmp" / fs::u8path(hint + "-" + std::to_string(++counter));
   fs::create_directories(dir);
-  return dir.string();
-}
-
-ScopedTimeZone::ScopedTimeZone(const char* tz) {
-  const char* old = std::getenv("TZ");
-  m_hadPrevious = old != nullptr;
-  if (old) m_previous = old;
-  setenv("TZ", tz, 1);
-  tzset();
-}
-
-ScopedTimeZone::~ScopedTimeZone() {
-  if (m_hadPrevious)
-    setenv("TZ", m_previous.c_str(), 1);
-  else
-    unsetenv("TZ");
-  tzset();
-}
-
-namespace {
-
-// The folder holding the built locale (LOCPATH); empty when it cannot be built.
-const std::string& DecimalCommaLocaleFolder() {
-  static const std::string folder = [] {
-    const std::string dir = MakeTempDir("locale");
-    const std::string command = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-    return std::system(command.c_str()) == 0 ? dir : std::string();
-  }();
-  return folder;
-}
-
-}  // namespace
-
-ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() : m_previous(std::setlocale(LC_ALL, nullptr)) {
-  const std::string& folder = DecimalCommaLocaleFolder();
-  if (folder.empty()) return;
-  m_locPath.emplace("LOCPATH", folder.c_str());
-  m_active = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr &&
-             std::string(std::localeconv()->decimal_point) == ",";
-}
-
-ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() {
-  std::setlocale(LC_ALL, m_previous.c_str());
-  m_locPath.reset();
+  return dir.u8string();
 }
 
 }  // namespace zqvtest

@@ -3,6 +3,12 @@
 // Before any test runs, the test main points HOME, the XDG folders, TMPDIR and TZ
 // at a fresh private folder (TZ at "UTC"), so that no test reads or writes the
 // real home folder or the shared temporary folder: CI runs as root.
+//
+// The platform halves (tests/support/posix, tests/support/win) set the
+// environment up. On Windows the private folder lies under %TEMP% and the
+// local time zone is the system's, fixed for the process: scripts/wine-ctest.sh
+// runs the tests in UTC, and a test of another zone is a ctest test of its own
+// with TZ in its ENVIRONMENT.
 #pragma once
 
 #include <cstdlib>
@@ -17,6 +23,9 @@ const std::string& TempRoot();
 // A new empty folder inside TempRoot(), named after `hint`.
 std::string MakeTempDir(const std::string& hint);
 
+// Sets (or, with null, removes) an environment variable of the process.
+void SetEnvironmentValue(const char* name, const char* value);
+
 // Sets (or, with null, removes) an environment variable for the scope.
 class ScopedEnv {
  public:
@@ -24,17 +33,9 @@ class ScopedEnv {
     const char* old = std::getenv(name);
     m_hadOld = old != nullptr;
     if (old) m_old = old;
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
+    SetEnvironmentValue(name, value);
   }
-  ~ScopedEnv() {
-    if (m_hadOld)
-      setenv(m_name.c_str(), m_old.c_str(), 1);
-    else
-      unsetenv(m_name.c_str());
-  }
+  ~ScopedEnv() { SetEnvironmentValue(m_name.c_str(), m_hadOld ? m_old.c_str() : nullptr); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
@@ -44,6 +45,7 @@ class ScopedEnv {
 };
 
 // Sets TZ for the current scope and restores the previous value afterwards.
+// POSIX only: the Windows zone cannot change inside a process.
 class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* tz);

@@ -1,14 +1,19 @@
-// clsDateTime: calendar arithmetic on top of the clock and time-zone seam.
+// clsDateTime on POSIX: seconds since 2001-01-01 UTC, calendar arithmetic on
+// top of the clock and the system time zone (SysClock.h).
 #include "core/DateTime.h"
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdio>
 
-#include "core/SysClock.h"
+#include "core/posix/SysClock.h"
 
 namespace {
 
 constexpr std::int64_t kEpochShift = 978307200;  // 1970 -> 2001, in seconds
+// Values beyond about 285,000 years from 2001 have no calendar fields.
+constexpr double kValueLimit = 9e12;
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Years beyond this are refused before any arithmetic could overflow.
 constexpr std::int64_t kYearLimit = 100000000;
@@ -123,10 +128,10 @@ unsigned long clsDateTime::GetAsSeconds() const noexcept {
 }
 
 void clsDateTime::SetAsSeconds(unsigned long seconds) noexcept {
-  m_dblValue = static_cast<double>(seconds) - kIntervalSince1970;
+  m_dblValue = static_cast<double>(seconds) - static_cast<double>(kEpochShift);
 }
 
-int clsDateTime::Assign(const std::timespec& fileTime) noexcept {
+int clsDateTime::Assign(const ::timespec& fileTime) noexcept {
   if (fileTime.tv_nsec < 0 || fileTime.tv_nsec > 999999999) return -50;
   m_dblValue = static_cast<double>(static_cast<std::int64_t>(fileTime.tv_sec) - kEpochShift) +
                static_cast<double>(fileTime.tv_nsec) / 1e9;

@@ -1,6 +1,7 @@
 // clsDateTime: calendar fields in local time, text forms, seconds, comparisons.
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 
 #include "core/DateTime.h"

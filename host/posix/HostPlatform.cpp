@@ -1,0 +1,33 @@
+// POSIX bodies of the host's platform seams.
+#include "host/HostPlatform.h"
+
+#include <cstdlib>
+#include <ctime>
+
+namespace zqvhost {
+
+bool LocalTimeOf(std::int64_t unixSeconds, stcLocalTime* local) {
+  *local = stcLocalTime();
+  std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm parts{};
+  tzset();  // follow a TZ changed since the last call
+  if (localtime_r(&t, &parts) == nullptr) return false;
+  local->year = parts.tm_year + 1900;
+  local->month = parts.tm_mon + 1;
+  local->day = parts.tm_mday;
+  local->hour = parts.tm_hour;
+  local->minute = parts.tm_min;
+  local->second = parts.tm_sec;
+  return true;
+}
+
+std::string FilePathReference(const std::string& path) {
+  std::string full = path;
+  if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+    full = resolved;
+    std::free(resolved);
+  }
+  return "file:" + full;
+}
+
+}  // namespace zqvhost

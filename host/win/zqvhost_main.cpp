@@ -1,0 +1,16 @@
+// zqvhost on Windows: the wide-character entry point hands the arguments on
+// as UTF-8, the host's form of text on every platform.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "host/HostCommandLine.h"
+#include "host/HostConsole.h"
+#include "host/win/WideText.h"
+
+int wmain(int argc, wchar_t** argv) {
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(zqvhost::Utf8FromWide(argv[i]));
+  if (!args.empty() && args[0] == "console") return zqvhost::RunHostConsole(args, std::cin, std::cout, std::cerr);
+  return zqvhost::RunHostCommandLine(args, std::cout, std::cerr);
+}

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the tests of the Windows build (label wine) under wine:
+#   scripts/wine-ctest.sh [build folder, default build-win] [more ctest arguments]
+# Run it on an X display (the test command starts it under xvfb-run): the wine
+# server started here serves every test, and windows need the display it saw.
+#
+# - A fresh wine prefix and HOME inside the build folder (wine links Desktop and
+#   Documents to $HOME), so nothing outside the tree is touched. The prefix's
+#   Z: drive is the machine's root: the tests write only in their temporary
+#   folders.
+# - No debug output, no .NET or HTML engine, UTC.
+# - The server is started and the prefix made before ctest, with every stdio
+#   stream on /dev/null: a server started by the first test would inherit
+#   ctest's pipe and hold it open for ever. It is stopped on every exit.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$top/build-win}"
+[ $# -gt 0 ] && shift
+build="$(cd "$build" && pwd)"
+
+export WINEPREFIX="$build/wine/prefix"
+export HOME="$build/wine/home"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export TZ=UTC
+rm -rf "$build/wine"
+mkdir -p "$HOME" "$WINEPREFIX"
+
+stop_server() { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+trap stop_server EXIT
+
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+
+# A test that hangs (a crash caught by a debugger that waits) fails after two
+# minutes instead of ctest's default 25.
+ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 -j "$(nproc)" "$@"

@@ -1,8 +1,10 @@
 #include "files/XMemoryStream.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <new>
 
 namespace {
@@ -14,6 +16,15 @@ char const kResizeFailed[] = "Could not resize Memory Stream.";
 // |value| without overflow, LONG_MIN included.
 unsigned long Magnitude(long value) {
   return value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
+}
+
+// The first place of bytes[0..length) in data[0..size), or null (memmem is
+// not on every platform).
+unsigned char const* FindBytes(unsigned char const* data, long size, unsigned char const* bytes, long length) {
+  unsigned char const* const end = data + size;
+  unsigned char const* const hit =
+      std::search(data, end, std::boyer_moore_horspool_searcher<unsigned char const*>(bytes, bytes + length));
+  return hit == end && length > 0 ? nullptr : hit;
 }
 
 }  // namespace
@@ -192,9 +203,9 @@ long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet,
   if (forward) {
     // Matches may overlap: after each one the search goes on one byte further.
     while (p <= last) {
-      void const* hit = memmem(data + p, m_lngSize - p, bytes, length);
+      unsigned char const* hit = FindBytes(data + p, m_lngSize - p, bytes, length);
       if (hit == nullptr) return -1;
-      p = static_cast<unsigned char const*>(hit) - data;
+      p = hit - data;
       if (--remaining == 0) return p;
       ++p;
     }
@@ -327,8 +338,8 @@ void XMemoryStream::Replace(unsigned char const* find, long findLength,
   unsigned char const* const data = m_udtBuffer.get();
   auto nextMatch = [&](long from) -> long {
     if (from > m_lngSize - findLength) return -1;
-    void const* hit = memmem(data + from, m_lngSize - from, find, findLength);
-    return hit == nullptr ? -1 : static_cast<unsigned char const*>(hit) - data;
+    unsigned char const* hit = FindBytes(data + from, m_lngSize - from, find, findLength);
+    return hit == nullptr ? -1 : hit - data;
   };
   long matches = 0;
   for (long at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) ++matches;

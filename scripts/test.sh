@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (all labels), then the AddressSanitizer + UndefinedBehaviorSanitizer build
-# (the unit tests).
+# (the unit tests), then the Windows build under wine (label wine).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -21,4 +21,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZ
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+
+# The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
+# under wine on an X display; scripts/win-deps.sh fills the cache of the
+# libraries it compiles from Debian's sources when something is missing.
+scripts/win-deps.sh
+cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQV_BENCH=OFF \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+cmake --build build-win -j "$jobs"
+xvfb-run -a -s "-screen 0 1280x1024x24" scripts/wine-ctest.sh build-win
+
 echo "All tests passed."

@@ -39,8 +39,14 @@ clsPluginLoader::~clsPluginLoader() { Unload(); }
 
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();
-  const std::wstring wide = WideFromUtf8(path);
+  std::wstring wide = WideFromUtf8(path);
   const bool bareName = wide.find_first_of(L"\\/:") == std::wstring::npos;
+  if (!bareName) {
+    // The search beside the DLL needs its full path.
+    std::wstring full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length > 0 && length < full.size()) wide = full.substr(0, length);
+  }
   // A DLL loaded by its path finds the DLLs it links beside itself.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   HMODULE module = bareName ? LoadLibraryW(wide.c_str())

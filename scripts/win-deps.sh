@@ -77,10 +77,15 @@ echo "win-deps: reading the package lists (private configuration)"
 apt-get "${apt_private[@]}" -qq update
 
 # Downloads a source package at a version into a folder and unpacks it into
-# folder/src.
+# folder/src. When the archive no longer has that version (the machine's
+# package is older than the archive's), the archive's newest is taken.
 fetch_source() {  # package version folder
   mkdir -p "$3"
-  (cd "$3" && apt-get "${apt_private[@]}" -qq --download-only source "$1=$2")
+  if ! (cd "$3" && apt-get "${apt_private[@]}" -qq --download-only source "$1=$2"); then
+    echo "win-deps: $1 $2 is not in the archive; taking its newest version"
+    rm -f "$3"/*
+    (cd "$3" && apt-get "${apt_private[@]}" -qq --download-only source "$1")
+  fi
   local dsc
   dsc="$(ls "$3"/*.dsc | head -n 1)"
   dpkg-source --no-check -x "$dsc" "$3/src" >/dev/null

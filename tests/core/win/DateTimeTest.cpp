@@ -139,9 +139,12 @@ TEST(WinDateTime, FixedPartsSecondsAndTexts) {
     c.act(value);
     EXPECT_EQ(Text(value), c.text);
     EXPECT_EQ(value.GetAsSeconds(), c.seconds);
-    clsDateTime copy;
-    copy.SetAsSeconds(value.GetAsSeconds());
-    if (c.seconds != 0 && c.seconds != 4294967295UL) EXPECT_EQ(Text(copy), c.text);  // to the second
+    // SetAsSeconds restores the value to the second, where the count is not cut.
+    if (c.seconds != 0 && c.seconds != 4294967295UL) {
+      clsDateTime copy;
+      copy.SetAsSeconds(value.GetAsSeconds());
+      EXPECT_EQ(Text(copy), c.text);
+    }
   }
 }
 

@@ -33,5 +33,7 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 
 # A test that hangs (a crash caught by a debugger that waits) fails after two
-# minutes instead of ctest's default 25.
-ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 -j "$(nproc)" "$@"
+# minutes instead of ctest's default 25. Under load wine now and then fails to
+# start a test process at all (it ends at once, printing nothing); such a test
+# is run again, up to three times in all.
+ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 --repeat until-pass:3 -j "$(nproc)" "$@"

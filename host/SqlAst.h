@@ -48,6 +48,13 @@ struct stcSqlExpr;
 using SqlExprPtr = std::unique_ptr<stcSqlExpr>;
 
 struct stcSqlExpr {
+  stcSqlExpr() = default;
+  stcSqlExpr(const stcSqlExpr&) = delete;
+  stcSqlExpr& operator=(const stcSqlExpr&) = delete;
+  // Tears the operands down in a loop: a chain of operators is a tree as deep
+  // as the chain is long, too deep for one destructor call per level.
+  ~stcSqlExpr();
+
   enumSqlExpr kind = enumSqlExpr::Text;
   size_t pos = 0;
   std::string text;           // Text, Number, TypedLiteral: the literal as written

@@ -19,6 +19,23 @@ const char* SqlTypeName(enumSqlType type) {
   return "varchar";
 }
 
+stcSqlExpr::~stcSqlExpr() {
+  std::vector<SqlExprPtr> pending;
+  auto takeOperands = [&pending](stcSqlExpr& e) {
+    if (e.left) pending.push_back(std::move(e.left));
+    if (e.right) pending.push_back(std::move(e.right));
+    for (auto& item : e.list) {
+      if (item) pending.push_back(std::move(item));
+    }
+  };
+  takeOperands(*this);
+  while (!pending.empty()) {
+    SqlExprPtr e = std::move(pending.back());
+    pending.pop_back();
+    takeOperands(*e);
+  }  // e goes here, its operands already taken
+}
+
 namespace {
 
 // Words that end an expression or a name and can therefore never be bare names.
@@ -41,7 +58,14 @@ struct stcParseFault {
   std::string message;
 };
 
-const int kMaxDepth = 200;
+// What a statement may spend on depth. A bracket, a sub-select, a "not" or a
+// sign costs kNestingCost while the parser is inside it (the parser recurses
+// there); each operator of a chain ("a or b or c", "a + b - c") costs 1 until
+// the chain ends, so one chain holds at most about a thousand operators, as
+// many as SQLite takes in one expression. Chains are built, translated and
+// torn down in loops; the budget keeps the statement within what SQLite reads.
+const int kMaxDepth = 1000;
+const int kNestingCost = 5;
 
 class clsParser {
  public:
@@ -95,14 +119,29 @@ class clsParser {
   size_t m_at = 0;
   int m_depth = 0;
 
+  void Spend(int cost) {
+    m_depth += cost;
+    if (m_depth > kMaxDepth) Fail("The statement is nested too deeply", Peek());
+  }
+
+  // One level of nesting, given back when the level ends.
   struct stcDepthGuard {
-    explicit stcDepthGuard(clsParser& p) : parser(p) {
-      if (++parser.m_depth > kMaxDepth) {
-        parser.Fail("The statement is nested too deeply", parser.Peek());
-      }
-    }
-    ~stcDepthGuard() { --parser.m_depth; }
+    explicit stcDepthGuard(clsParser& p) : parser(p) { parser.Spend(kNestingCost); }
+    ~stcDepthGuard() { parser.m_depth -= kNestingCost; }
     clsParser& parser;
+  };
+
+  // The operators of one chain, each a level deeper than the one before;
+  // given back when the chain ends.
+  struct stcChainGuard {
+    explicit stcChainGuard(clsParser& p) : parser(p) {}
+    ~stcChainGuard() { parser.m_depth -= links; }
+    void Link() {
+      ++links;
+      parser.Spend(1);
+    }
+    clsParser& parser;
+    int links = 0;
   };
 
   const stcSqlToken& Peek(size_t ahead = 0) const {
@@ -380,7 +419,9 @@ class clsParser {
 
   SqlExprPtr ParseOr() {
     SqlExprPtr left = ParseAnd();
+    stcChainGuard chain(*this);
     while (IsWord(Peek(), "OR")) {
+      chain.Link();
       const size_t pos = Next().pos;
       left = MakeBinary(enumSqlBinaryOp::Or, std::move(left), ParseAnd(), pos);
     }
@@ -389,7 +430,9 @@ class clsParser {
 
   SqlExprPtr ParseAnd() {
     SqlExprPtr left = ParseNot();
+    stcChainGuard chain(*this);
     while (IsWord(Peek(), "AND")) {
+      chain.Link();
       const size_t pos = Next().pos;
       left = MakeBinary(enumSqlBinaryOp::And, std::move(left), ParseNot(), pos);
     }
@@ -477,8 +520,10 @@ class clsParser {
 
   SqlExprPtr ParseAdditive() {
     SqlExprPtr left = ParseMultiplicative();
+    stcChainGuard chain(*this);
     for (;;) {
       const stcSqlToken& t = Peek();
+      if (t.kind == enumSqlToken::Plus || t.kind == enumSqlToken::Minus) chain.Link();
       if (t.kind == enumSqlToken::Plus) {
         Next();
         left = MakeBinary(enumSqlBinaryOp::Plus, std::move(left), ParseMultiplicative(), t.pos);
@@ -493,8 +538,10 @@ class clsParser {
 
   SqlExprPtr ParseMultiplicative() {
     SqlExprPtr left = ParseUnary();
+    stcChainGuard chain(*this);
     for (;;) {
       const stcSqlToken& t = Peek();
+      if (t.kind == enumSqlToken::Star || t.kind == enumSqlToken::Slash) chain.Link();
       if (t.kind == enumSqlToken::Star) {
         Next();
         left = MakeBinary(enumSqlBinaryOp::Multiply, std::move(left), ParseUnary(), t.pos);

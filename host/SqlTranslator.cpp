@@ -38,19 +38,25 @@ struct stcPart {
   enumSqlType type = enumSqlType::Text;
   bool nullable = true;
   bool constant = false;  // a literal (or cast or negation of one): its value is known
-  // A chain of one operator ("a || b || c"), kept flat so that long chains do
-  // not nest parentheses beyond what SQLite's parser takes: the operator and
-  // the chain without its outer parentheses.
-  std::string chainOp;
-  std::string chain;
-
-  // Whether this part is still the chain of `op` (and not made into something else since).
-  bool IsChainOf(const std::string& op) const {
-    return chainOp == op && sql.size() == chain.size() + 2 && sql.compare(1, chain.size(), chain) == 0;
-  }
+  // A chain of operators of one kind ("(a OR b OR c)", "(a + b - c)"), kept
+  // flat so that long chains do not nest brackets beyond what SQLite's parser
+  // takes. While chainOp names the kind, sql is "(" + the chain + ")" and the
+  // next operator and operand go in before the closing bracket, so that a
+  // chain costs no copy of its text per operator. Whatever makes another
+  // expression of a chain clears chainOp.
+  const char* chainOp = nullptr;
+  bool real = false;      // a chain of * and /: a division has made its value real
   size_t param = 0;       // for constants: index into the parameters
   stcSqlConst value;      // for constants
 };
+
+// The kinds of chains; the associative ones also take in a chain of the same
+// kind on their right.
+const char kChainOr[] = " OR ";
+const char kChainAnd[] = " AND ";
+const char kChainConcat[] = " || ";
+const char kChainAdd[] = "+-";       // numbers: + and -, left to right
+const char kChainMultiply[] = "*/";  // numbers: * and /, left to right
 
 struct stcScope {
   const stcSqlTable* table = nullptr;
@@ -221,6 +227,7 @@ class clsTranslation {
     stcPart t = p;
     t.sql = TextSql(p);
     t.type = enumSqlType::Text;
+    t.chainOp = nullptr;
     return t;
   }
 
@@ -301,6 +308,7 @@ class clsTranslation {
           return a;
         }
         a.sql = "(- " + a.sql + ")";
+        a.chainOp = nullptr;
         return a;
       }
       case enumSqlExpr::Not: {
@@ -395,6 +403,7 @@ class clsTranslation {
             return text;
           }
           text.sql = "upper(" + text.sql + ")";
+          text.chainOp = nullptr;
           return text;
         }
         stcPart out;
@@ -427,6 +436,7 @@ class clsTranslation {
     if (p.type == type) return p;
     stcPart out = p;
     out.type = type;
+    out.chainOp = nullptr;
     switch (type) {
       case enumSqlType::Text:
         out.sql = TextSql(p);
@@ -463,26 +473,45 @@ class clsTranslation {
     Fail(kSqlErrBadValue, std::string("A ") + SqlTypeName(p.type) + " value cannot be cast as " + SqlTypeName(type));
   }
 
-  // a op b, continuing a chain of the same operator on either side.
-  static stcPart Chain(const std::string& op, const stcPart& a, const std::string& aSql, const stcPart& b,
-                       const std::string& bSql, enumSqlType type, bool nullable) {
+  // A new chain of that kind whose first operand is `first`.
+  static stcPart StartChain(const char* kind, const std::string& first) {
     stcPart out;
-    out.type = type;
-    out.nullable = nullable;
-    out.chainOp = op;
-    out.chain = (a.IsChainOf(op) ? a.chain : aSql) + op + (b.IsChainOf(op) ? b.chain : bSql);
-    out.sql = "(" + out.chain + ")";
+    out.chainOp = kind;
+    out.sql.reserve(first.size() + 32);
+    out.sql += '(';
+    out.sql += first;
+    out.sql += ')';
     return out;
   }
 
-  stcPart Binary(const stcSqlExpr& e, const stcScope* scope) {
-    stcPart a = Expr(*e.left, scope);
-    stcPart b = Expr(*e.right, scope);
-    switch (e.op) {
+  // Puts the operator and the operand at the end of a chain.
+  static void AppendLink(stcPart& chain, const char* op, const std::string& operand) {
+    chain.sql.pop_back();
+    chain.sql += op;
+    chain.sql += operand;
+    chain.sql += ')';
+  }
+
+  // An operand of an associative chain: a chain of the same kind joins without its brackets.
+  static std::string LinkOperand(const stcPart& b, const char* kind, const std::string& otherwise) {
+    if (b.chainOp == kind) return b.sql.substr(1, b.sql.size() - 2);
+    return otherwise;
+  }
+
+  static bool IsChainOf(const stcPart& p, const char* kind) { return p.chainOp == kind; }
+
+  // a op b for every binary operator. `a` continues its chain when it is one
+  // of the operator's kind.
+  stcPart Combine(enumSqlBinaryOp op, stcPart a, stcPart b) {
+    switch (op) {
       case enumSqlBinaryOp::Or:
       case enumSqlBinaryOp::And: {
-        const char* op = e.op == enumSqlBinaryOp::Or ? " OR " : " AND ";
-        return Chain(op, a, a.sql, b, b.sql, enumSqlType::Number, true);
+        const char* kind = op == enumSqlBinaryOp::Or ? kChainOr : kChainAnd;
+        stcPart out = IsChainOf(a, kind) ? std::move(a) : StartChain(kind, a.sql);
+        AppendLink(out, kind, LinkOperand(b, kind, b.sql));
+        out.type = enumSqlType::Number;
+        out.nullable = true;
+        return out;
       }
       case enumSqlBinaryOp::Equal: return Compare("=", std::move(a), std::move(b));
       case enumSqlBinaryOp::NotEqual: return Compare("<>", std::move(a), std::move(b));
@@ -492,29 +521,64 @@ class clsTranslation {
       case enumSqlBinaryOp::GreaterEqual: return Compare(">=", std::move(a), std::move(b));
       case enumSqlBinaryOp::Plus: {
         if (a.type == enumSqlType::Number && b.type == enumSqlType::Number) {
-          stcPart out;
+          stcPart out = IsChainOf(a, kChainAdd) ? std::move(a) : StartChain(kChainAdd, a.sql);
+          AppendLink(out, " + ", b.sql);
           out.type = enumSqlType::Number;
-          out.sql = "(" + a.sql + " + " + b.sql + ")";
+          out.nullable = true;
           return out;
         }
         // Between texts + joins them; an empty operand counts as empty text.
-        return Chain(" || ", a, NonNullText(a), b, NonNullText(b), enumSqlType::Text, false);
+        stcPart out = IsChainOf(a, kChainConcat) ? std::move(a) : StartChain(kChainConcat, NonNullText(a));
+        AppendLink(out, kChainConcat, IsChainOf(b, kChainConcat) ? LinkOperand(b, kChainConcat, b.sql)
+                                                                   : NonNullText(b));
+        out.type = enumSqlType::Text;
+        out.nullable = false;
+        return out;
       }
-      case enumSqlBinaryOp::Minus:
+      case enumSqlBinaryOp::Minus: {
+        a = NumberOperand(std::move(a), "-");
+        b = NumberOperand(std::move(b), "-");
+        stcPart out = IsChainOf(a, kChainAdd) ? std::move(a) : StartChain(kChainAdd, a.sql);
+        AppendLink(out, " - ", b.sql);
+        out.type = enumSqlType::Number;
+        out.nullable = true;
+        return out;
+      }
       case enumSqlBinaryOp::Multiply:
       case enumSqlBinaryOp::Divide: {
-        const char* op = e.op == enumSqlBinaryOp::Minus ? "-" : e.op == enumSqlBinaryOp::Multiply ? "*" : "/";
-        a = NumberOperand(std::move(a), op);
-        b = NumberOperand(std::move(b), op);
+        const bool divide = op == enumSqlBinaryOp::Divide;
+        a = NumberOperand(std::move(a), divide ? "/" : "*");
+        b = NumberOperand(std::move(b), divide ? "/" : "*");
         stcPart out;
+        if (IsChainOf(a, kChainMultiply) && (a.real || !divide)) {
+          out = std::move(a);
+        } else if (divide) {
+          // A division of whole numbers keeps its fraction.
+          out = StartChain(kChainMultiply, "CAST(" + a.sql + " AS REAL)");
+          out.real = true;
+        } else {
+          out = StartChain(kChainMultiply, a.sql);
+        }
+        AppendLink(out, divide ? " / " : " * ", b.sql);
         out.type = enumSqlType::Number;
-        // A division of whole numbers keeps its fraction.
-        out.sql = e.op == enumSqlBinaryOp::Divide ? "(CAST(" + a.sql + " AS REAL) / " + b.sql + ")"
-                                                  : "(" + a.sql + " " + op + " " + b.sql + ")";
+        out.nullable = true;
         return out;
       }
     }
     Fail(kSqlErrInvalid, "Unknown operator");
+  }
+
+  // A tree of binary operators. Its left operands, a chain as long as the
+  // statement's, are walked in a loop; only the right operands recurse.
+  stcPart Binary(const stcSqlExpr& e, const stcScope* scope) {
+    std::vector<const stcSqlExpr*> spine;
+    const stcSqlExpr* node = &e;
+    for (; node->kind == enumSqlExpr::Binary; node = node->left.get()) spine.push_back(node);
+    stcPart result = Expr(*node, scope);
+    for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+      result = Combine((*it)->op, std::move(result), Expr(*(*it)->right, scope));
+    }
+    return result;
   }
 
  private:

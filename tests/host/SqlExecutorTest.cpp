@@ -338,6 +338,28 @@ TEST_F(SqlExecutorTest, LongChainsOfSubSelectsRun) {
   EXPECT_EQ(Run(sql), expected);
 }
 
+// A statement of a few thousand chained operators is refused with error 5
+// and the file goes on answering; a chain within the budget runs.
+TEST_F(SqlExecutorTest, LongOperatorChainsAreRefusedOrRun) {
+  Open(kFixtureTwoOccurrences);
+  auto chain = [](const char* op, int operators) {
+    std::string sql = "select rowid from \"Invoices\" where \"Total\" = 250";
+    for (int i = 0; i < operators; ++i) sql += std::string(op) + "\"Total\" = " + std::to_string(i);
+    return sql;
+  };
+  int code = -1;
+  Run(chain(" or ", 5000), &code);
+  EXPECT_EQ(code, 5);
+  EXPECT_EQ(Run(chain(" or ", 900)), "1");
+  EXPECT_EQ(Run(chain(" and ", 900)), "");
+  std::string sum = "select \"Total\"";
+  for (int i = 0; i < 900; ++i) sum += i % 2 ? " - 1" : " + 1";
+  EXPECT_EQ(Run(sum + " from \"Invoices\" where rowid = 1"), "250");
+  std::string product = "select \"Total\"";
+  for (int i = 0; i < 900; ++i) product += i % 2 ? " / 2" : " * 2";
+  EXPECT_EQ(Run(product + " / 4 from \"Invoices\" where rowid = 1"), "62.5");
+}
+
 TEST_F(SqlExecutorTest, AnswersUseTheCallersSeparators) {
   Open(kFixtureTwoOccurrences);
   int code = -1;

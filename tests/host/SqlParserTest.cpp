@@ -254,6 +254,35 @@ TEST(SqlParser, DeepNestingIsRefusedWithoutExhaustingTheStack) {
   EXPECT_EQ(XSqlParser::Parse(nots, st).code, 5);
 }
 
+// A chain of one operator makes a tree as deep as the chain is long: past the
+// budget it is refused as deep nesting is, and the refused tree is torn down
+// without exhausting the stack. A chain within the budget parses.
+TEST(SqlParser, LongOperatorChainsAreRefusedWithoutExhaustingTheStack) {
+  for (const char* op : {" OR ", " AND ", " + ", " - ", " * ", " / "}) {
+    auto chain = [op](int operators) {
+      std::string sql = "select * from \"T\" where \"Amount\"";
+      for (int i = 0; i < operators; ++i) sql += op + std::string("\"Amount\"");
+      return sql;
+    };
+    stcSqlStatement st;
+    const stcSqlError refused = XSqlParser::Parse(chain(5000), st);
+    EXPECT_EQ(refused.code, 5) << op;
+    EXPECT_NE(refused.message.find("nested too deeply"), std::string::npos) << op << refused.message;
+    EXPECT_EQ(st.select, nullptr);
+    EXPECT_FALSE(XSqlParser::Parse(chain(900), st).Failed()) << op;
+  }
+  // Nested chains share the budget.
+  std::string nested = "select * from \"T\" where ";
+  for (int level = 0; level < 100; ++level) {
+    nested += "(\"A\"";
+    for (int i = 0; i < 20; ++i) nested += " OR \"A\"";
+    nested += " OR ";
+  }
+  nested += "\"A\"" + std::string(100, ')');
+  stcSqlStatement st;
+  EXPECT_EQ(XSqlParser::Parse(nested, st).code, 5);
+}
+
 TEST(SqlParser, TextsAndNamesKeepEveryCharacter) {
   stcSqlStatement st;
   // A quoted name and a text each double their own quote; a backslash is an

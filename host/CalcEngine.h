@@ -27,6 +27,11 @@
 // syntax, 1215 for an unknown Get name, ...). Inside Evaluate() a failure gives
 // the text "?" and keeps its code for EvaluationError().
 //
+// Limits: a text may hold at most kCalcMaxTextBytes bytes (a result that would
+// be larger answers 1200, before it is made); nesting of every kind shares one
+// budget per thread (clsCalcLevel in CalcTree.h: 1200 when spent); memory that
+// runs out anyway answers 2.
+//
 // Lists are values separated by returns (CR), without a return after the last
 // one; LeftValues, MiddleValues and RightValues put a return after each value.
 #pragma once
@@ -46,10 +51,11 @@ class clsCalcServices;
 // Error codes the engine answers.
 enum enumCalcError {
   kCalcOk = 0,
+  kCalcErrMemory = 2,              // memory ran out during the calculation
   kCalcErrNoFile = 100,            // no file to evaluate in
   kCalcErrRecordMissing = 101,
   kCalcErrFieldMissing = 102,
-  kCalcErrGeneric = 1200,          // nesting too deep, and the like
+  kCalcErrGeneric = 1200,          // nesting too deep, a text too large, and the like
   kCalcErrTooFewArguments = 1201,
   kCalcErrTooManyArguments = 1202,
   kCalcErrUnexpectedEnd = 1203,
@@ -64,6 +70,9 @@ enum enumCalcError {
   kCalcErrGetParameter = 1215,
   kCalcErrOwnFormula = 1219,       // a field used in its own formula
 };
+
+// The largest text (in UTF-8 bytes) that a calculation makes.
+constexpr size_t kCalcMaxTextBytes = size_t(64) << 20;
 
 // The host's message for an error code the engine answers ("Unknown Error"
 // for others).

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <vector>
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
@@ -13,6 +14,12 @@ namespace {
 
 constexpr int kMaxDepth = 64;
 thread_local int m_intEvalDepth = 0;
+
+// The levels of the shared budget (clsCalcLevel). The deepest level costs the
+// stack of a bracket in a parse (about a dozen calls), so this many fit in
+// 1 MB with room for the frames around the engine.
+constexpr int kMaxLevels = 300;
+thread_local int m_intLevels = 0;
 
 bool IsDateType(enumValueType t) { return t == kValueDate; }
 bool IsSecondsType(enumValueType t) { return t == kValueTime || t == kValueTimestamp; }
@@ -90,7 +97,9 @@ int EvalChain(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
     for (size_t i = 1; i < node.children.size(); ++i) {
       stcCalcValue right;
       if ((error = CalcEvalNode(*node.children[i], state, &right))) return error;
-      text += right.value.TakeText();
+      std::string more = right.value.TakeText();
+      if (more.size() > kCalcMaxTextBytes - text.size()) return kCalcErrGeneric;
+      text += more;
     }
     out->value = clsHostValue::Text(std::move(text));
     out->caught = 0;
@@ -170,11 +179,16 @@ int EvalExternal(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out
 
 }  // namespace
 
+clsCalcLevel::clsCalcLevel() : m_bolSpent(++m_intLevels > kMaxLevels) {}
+clsCalcLevel::~clsCalcLevel() { --m_intLevels; }
+
 clsCalcDepthGuard::clsCalcDepthGuard() { ++m_intEvalDepth; }
 clsCalcDepthGuard::~clsCalcDepthGuard() { --m_intEvalDepth; }
 bool clsCalcDepthGuard::TooDeep() const { return m_intEvalDepth > kMaxDepth; }
 
-int CalcEvalNode(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
+namespace {
+
+int EvalNodeOfKind(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
   switch (node.kind) {
     case kNodeLiteral:
       out->value = node.literal;
@@ -227,6 +241,44 @@ int CalcEvalNode(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out
   return kCalcErrGeneric;
 }
 
+// The calculation fields being evaluated on this thread, innermost last: a
+// field met again in the same record is used in its own formula.
+struct stcFieldInUse {
+  const clsDatabaseFile* file;
+  long baseTableId;
+  long fieldId;
+  int64_t recordId;
+  bool operator==(const stcFieldInUse& o) const {
+    return file == o.file && baseTableId == o.baseTableId && fieldId == o.fieldId && recordId == o.recordId;
+  }
+};
+thread_local std::vector<stcFieldInUse> m_udtFieldsInUse;
+
+class clsFieldInUse {
+ public:
+  explicit clsFieldInUse(const stcFieldInUse& field) { m_udtFieldsInUse.push_back(field); }
+  ~clsFieldInUse() { m_udtFieldsInUse.pop_back(); }
+  clsFieldInUse(const clsFieldInUse&) = delete;
+  clsFieldInUse& operator=(const clsFieldInUse&) = delete;
+};
+
+bool FieldInUse(const stcFieldInUse& field) {
+  for (const stcFieldInUse& f : m_udtFieldsInUse)
+    if (f == field) return true;
+  return false;
+}
+
+}  // namespace
+
+int CalcEvalNode(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
+  clsCalcLevel level;
+  if (level.Spent()) return kCalcErrGeneric;
+  int error = EvalNodeOfKind(node, state, out);
+  // Every text that a calculation makes stays within the limit.
+  if (!error && out->value.TextSize() > kCalcMaxTextBytes) error = kCalcErrGeneric;
+  return error;
+}
+
 int CalcReadField(long occurrenceId, long fieldId, stcCalcState& state, clsHostValue* out) {
   const stcCalcContext& ctx = *state.context;
   if (!ctx.file) return kCalcErrNoFile;
@@ -245,6 +297,9 @@ int CalcReadField(long occurrenceId, long fieldId, stcCalcState& state, clsHostV
   }
 
   if (field->kind == kFieldCalculation && !(field->stored && !field->global)) {
+    const stcFieldInUse use{ctx.file, occurrence->baseTableId, fieldId, ctx.recordId};
+    if (FieldInUse(use)) return kCalcErrOwnFormula;
+    clsFieldInUse inUse(use);
     clsCalcDepthGuard guard;
     if (guard.TooDeep()) return kCalcErrOwnFormula;
     stcCalcContext inner = ctx;

@@ -138,9 +138,23 @@ long long CharCount(const std::string& text) {
   return static_cast<long long>(HostUtf8ToUtf32(text).size());
 }
 
-std::string SubstituteAll(const std::string& text, const std::string& search, const std::string& replace) {
-  if (search.empty()) return text;
-  std::string out;
+// Every occurrence of search replaced; false (and nothing made) when the
+// result would be larger than a calculation's text may be.
+bool SubstituteAll(const std::string& text, const std::string& search, const std::string& replace,
+                   std::string* result) {
+  if (search.empty()) {
+    *result = text;
+    return true;
+  }
+  if (replace.size() > search.size()) {
+    size_t size = text.size();
+    for (size_t at = text.find(search); at != std::string::npos; at = text.find(search, at + search.size())) {
+      size += replace.size() - search.size();
+      if (size > kCalcMaxTextBytes) return false;
+    }
+  }
+  std::string& out = *result;
+  out.clear();
   size_t pos = 0;
   while (true) {
     size_t found = text.find(search, pos);
@@ -150,7 +164,7 @@ std::string SubstituteAll(const std::string& text, const std::string& search, co
     pos = found + search.size();
   }
   out.append(text, pos, std::string::npos);
-  return out;
+  return true;
 }
 
 std::string TrimSpaces(const std::string& text) {
@@ -383,9 +397,12 @@ int CalcEvalBuiltin(const stcCalcNode& node, stcCalcState& state, stcCalcValue* 
       out->value = clsHostValue::Text(n > 0 ? ValueRange(list, size - n + 1, size) : std::string());
       return kCalcOk;
     }
-    case kFnSubstitute:
-      out->value = clsHostValue::Text(SubstituteAll(text(0), text(1), text(2)));
+    case kFnSubstitute: {
+      std::string result;
+      if (!SubstituteAll(text(0), text(1), text(2), &result)) return kCalcErrGeneric;
+      out->value = clsHostValue::Text(std::move(result));
       return kCalcOk;
+    }
     case kFnLeft: {
       long long n = Whole(arg(1));
       out->value = clsHostValue::Text(n > 0 ? CharRange(text(0), 1, n) : std::string());
@@ -499,6 +516,7 @@ int CalcEvalGet(enumCalcGet name, stcCalcState& state, stcCalcValue* out) {
 const char* CalcErrorText(int code) {
   switch (code) {
     case 0: return "No error";
+    case kCalcErrMemory: return "Memory error";
     case kCalcErrNoFile: return "File is missing";
     case kCalcErrRecordMissing: return "Record is missing";
     case kCalcErrFieldMissing: return "Field is missing";

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "host/CalcTree.h"
 #include "host/DatabaseFile.h"
@@ -30,7 +31,6 @@ constexpr uint16_t OpCode(const char* op) {
                                (op[0] && op[1] ? static_cast<unsigned char>(op[1]) << 8 : 0));
 }
 
-constexpr int kMaxNesting = 256;
 constexpr size_t kMaxRunTokens = 24;
 
 // The code point at pos (UTF-8) and its length in bytes; malformed bytes are
@@ -364,10 +364,10 @@ class clsCalcParser {
     });
   }
 
+  // A level of the budget that parses share with evaluations (CalcTree.h).
   struct NestingGuard {
-    explicit NestingGuard(clsCalcParser* p) : parser(p) { tooDeep = ++parser->m_nesting > kMaxNesting; }
-    ~NestingGuard() { --parser->m_nesting; }
-    clsCalcParser* parser;
+    explicit NestingGuard(clsCalcParser*) : tooDeep(level.Spent()) {}
+    clsCalcLevel level;
     bool tooDeep;
   };
 
@@ -662,7 +662,6 @@ class clsCalcParser {
   long m_baseTable = 0;
   std::vector<std::pair<std::string, size_t>> m_scope;  // upper-case name, slot
   size_t m_slots = 0;
-  int m_nesting = 0;
   int m_error = 0;
   size_t m_errorOffset = 0;
 };
@@ -678,29 +677,40 @@ clsCalculation::~clsCalculation() = default;
 
 int clsCalculation::Parse(const std::string& text, const stcCalcContext& context,
                           std::unique_ptr<clsCalculation>* out, size_t* errorOffset) {
-  clsCalcParser parser(text, context, context.services ? context.services : DefaultServices());
-  tNode root = parser.ParseAll();
-  if (!root) {
-    if (errorOffset) *errorOffset = parser.ErrorOffset();
-    return parser.Error() ? parser.Error() : kCalcErrGeneric;
+  // Memory that runs out is an answer, not the end of the host (the plug-in's
+  // calls and the console go on).
+  try {
+    clsCalcParser parser(text, context, context.services ? context.services : DefaultServices());
+    tNode root = parser.ParseAll();
+    if (!root) {
+      if (errorOffset) *errorOffset = parser.ErrorOffset();
+      return parser.Error() ? parser.Error() : kCalcErrGeneric;
+    }
+    std::unique_ptr<clsCalculation> calc(new clsCalculation());
+    calc->m_root = std::move(root);
+    calc->m_slots = parser.Slots();
+    *out = std::move(calc);
+    return kCalcOk;
+  } catch (const std::bad_alloc&) {
+    if (errorOffset) *errorOffset = 0;
+    return kCalcErrMemory;
   }
-  std::unique_ptr<clsCalculation> calc(new clsCalculation());
-  calc->m_root = std::move(root);
-  calc->m_slots = parser.Slots();
-  *out = std::move(calc);
-  return kCalcOk;
 }
 
 int clsCalculation::Evaluate(const stcCalcContext& context, clsHostValue* result) const {
-  stcCalcState state;
-  state.context = &context;
-  state.services = context.services ? context.services : DefaultServices();
-  state.frame.resize(m_slots);
-  stcCalcValue value;
-  int error = CalcEvalNode(*m_root, state, &value);
-  if (error) return error;
-  *result = std::move(value.value);
-  return kCalcOk;
+  try {
+    stcCalcState state;
+    state.context = &context;
+    state.services = context.services ? context.services : DefaultServices();
+    state.frame.resize(m_slots);
+    stcCalcValue value;
+    int error = CalcEvalNode(*m_root, state, &value);
+    if (error) return error;
+    *result = std::move(value.value);
+    return kCalcOk;
+  } catch (const std::bad_alloc&) {
+    return kCalcErrMemory;
+  }
 }
 
 int CalcEvaluate(const std::string& text, const stcCalcContext& context, clsHostValue* result) {

@@ -143,6 +143,25 @@ int CalcEvalGet(enumCalcGet name, stcCalcState& state, stcCalcValue* out);
 // The value of a field in the context (CalcEval.cpp).
 int CalcReadField(long occurrenceId, long fieldId, stcCalcState& state, clsHostValue* out);
 
+// One level of the stack budget that a thread's calculations share: each level
+// of a parse (a bracket, an argument, an operand, a "not") and each node being
+// evaluated holds one while it is open, across every parse and evaluation
+// nested inside another (Evaluate(), calculation fields, a plug-in's function
+// that calculates in turn). A level beyond the budget is spent: the
+// calculation answers 1200 instead of going deeper, so that any mix of
+// nesting stays within a stack of 1 MB.
+class clsCalcLevel {
+ public:
+  clsCalcLevel();
+  ~clsCalcLevel();
+  clsCalcLevel(const clsCalcLevel&) = delete;
+  clsCalcLevel& operator=(const clsCalcLevel&) = delete;
+  bool Spent() const { return m_bolSpent; }
+
+ private:
+  bool m_bolSpent;
+};
+
 // Guards the depth of nested evaluations (Evaluate(), calculation fields).
 class clsCalcDepthGuard {
  public:

@@ -13,6 +13,7 @@
 //   "YYYY-MM-DD", times "HH:MM:SS", time stamps "YYYY-MM-DD HH:MM:SS".
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -95,6 +96,8 @@ class clsHostValue {
   const std::vector<stcContainerStream>& ContainerStreams() const { return m_streams; }
   // The bytes of the "FILE" stream, else of the first stream; empty without one.
   std::string ContainerBytes() const;
+  // The bytes of a text's characters (UTF-8); 0 for the other types.
+  size_t TextSize() const { return m_type == kValueText ? m_text.size() : 0; }
 
   // Storage form (see above); an empty value answers an empty text.
   std::string AsStorageText() const;

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+
+#include <functional>
 
 #include "host/CalcEngine.h"
 #include "host/Fixtures.h"
@@ -39,6 +42,36 @@ struct stcCase {
   const char* calculation;
   const char* expected;
 };
+
+// Runs fn on a thread of its own with a stack of `bytes`: a calculation that
+// went deeper than the stack would end the test program.
+void RunOnStack(size_t bytes, const std::function<void()>& fn) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(0, pthread_attr_init(&attributes));
+  ASSERT_EQ(0, pthread_attr_setstacksize(&attributes, bytes));
+  pthread_t thread;
+  auto run = [](void* f) -> void* {
+    (*static_cast<const std::function<void()>*>(f))();
+    return nullptr;
+  };
+  ASSERT_EQ(0, pthread_create(&thread, &attributes, run, const_cast<std::function<void()>*>(&fn)));
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+}
+
+std::string Substitute(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// The stack the engine must fit in: 1 MB as built for use; unoptimised and
+// sanitised builds spend several times as much on each call.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__)
+constexpr size_t kEngineStack = size_t(1) << 20;
+#else
+constexpr size_t kEngineStack = size_t(8) << 20;
+#endif
 
 void RunCases(const std::vector<stcCase>& cases, const std::function<std::string(const std::string&)>& eval) {
   for (const stcCase& c : cases) EXPECT_EQ(c.expected, eval(c.calculation)) << c.calculation;
@@ -220,6 +253,67 @@ TEST_F(CalcEngine, HostileInputEndsInAnErrorNotACrash) {
   long greeting = m_file->Catalogue().FindField(table, "Greeting")->id;
   ASSERT_EQ("", m_file->SetFields(table, 1, {{greeting, clsHostValue::Text("Evaluate(Greeting)")}}));
   EXPECT_EQ("?", Eval("Evaluate(Greeting)"));
+}
+
+// Texts stay within the limit: a short calculation that would make a text of
+// gigabytes answers 1200 before it asks for the memory, and the engine goes on.
+TEST_F(CalcEngine, TextsThatWouldGrowPastTheLimitAnswer1200) {
+  std::string tenfold = "\"xxxxxxxxxx\"";
+  for (int i = 0; i < 10; ++i) tenfold = "Substitute(" + tenfold + "; \"x\"; \"xxxxxxxxxx\")";
+  EXPECT_EQ("#1200", Eval(tenfold));
+  EXPECT_EQ("?", Eval("Evaluate(\"" + Substitute(tenfold, "\"", "\\\"") + "\")"));
+  EXPECT_EQ("1200", Eval("EvaluationError(Evaluate(\"" + Substitute(tenfold, "\"", "\\\"") + "\"))"));
+  // 10 MB, joined eight times over.
+  std::string ten = "\"xxxxxxxxxx\"";
+  for (int i = 0; i < 6; ++i) ten = "Substitute(" + ten + "; \"x\"; \"xxxxxxxxxx\")";
+  EXPECT_EQ("10000000", Eval("Length(" + ten + ")"));
+  EXPECT_EQ("#1200", Eval("Let(t = " + ten + "; t & t & t & t & t & t & t & t)"));
+  EXPECT_EQ("2", Eval("1 + 1"));
+}
+
+// Nesting of every kind shares one budget that fits the stack: deep brackets,
+// arguments, Let and Case, a calculation field with a deep formula that uses
+// itself, and a text that evaluates itself inside deep brackets over and over.
+TEST_F(CalcEngine, NestingOfEveryKindFitsTheStack) {
+  long table = m_file->Catalogue().FindOccurrence("Contacts")->baseTableId;
+  auto nested = [](const char* open, int depth, const char* inner) {
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += open;
+    return text + inner + std::string(static_cast<size_t>(depth), ')');
+  };
+  stcFieldDef self;
+  self.name = "Self";
+  self.kind = kFieldCalculation;
+  self.type = kValueText;
+  self.stored = false;
+  self.formula = nested("If(1; ", 250, "Self");
+  ASSERT_EQ("", m_file->AddField(table, self));
+  // A text that evaluates itself inside forty calls each time.
+  long greeting = m_file->Catalogue().FindField(table, "Greeting")->id;
+  const std::string selfEvaluating = nested("Upper(", 40, "Evaluate(Greeting)");
+  ASSERT_EQ("", m_file->SetFields(table, 1, {{greeting, clsHostValue::Text(selfEvaluating)}}));
+
+  struct {
+    std::string calculation;
+    const char* expected;
+  } const cases[] = {
+      {nested("(", 5000, "1"), "#1200"},
+      {nested("If(1; ", 5000, "1"), "#1200"},
+      {nested("Upper(", 5000, "1"), "#1200"},
+      {nested("Case(0; 1; ", 5000, "1"), "#1200"},
+      {nested("Let(a = 1; ", 5000, "1"), "#1200"},
+      {nested("1 + (2 * ", 5000, "1"), "#1200"},
+      {nested("(", 250, "1"), "1"},
+      {nested("If(1; ", 250, "2"), "2"},
+      {"Self", "#1219"},
+      {"Evaluate(Greeting)", "?"},
+      {"Evaluate(\"Self\") & EvaluationError(Evaluate(\"Self\"))", "?1219"},
+  };
+  for (const auto& c : cases) {
+    std::string answer;
+    RunOnStack(kEngineStack, [&] { answer = Eval(c.calculation); });
+    EXPECT_EQ(c.expected, answer) << c.calculation.substr(0, 60);
+  }
 }
 
 TEST_F(CalcEngine, GetNamesAndSchemaFunctions) {

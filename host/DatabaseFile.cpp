@@ -107,7 +107,13 @@ std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<cls
 std::string clsDatabaseFile::Open(const std::string& path, std::unique_ptr<clsDatabaseFile>* out) {
   if (!Exists(path)) return "The file \"" + path + "\" does not exist.";
   std::unique_ptr<clsDatabaseFile> file(new clsDatabaseFile());
-  std::string error = file->m_db.Open(path, false);
+  // A file that is refused is never written to: its catalogue is read through
+  // a read-only connection first, and only a file of this host is opened for
+  // writing and put into its journal mode.
+  std::string error = file->m_db.OpenReadOnly(path);
+  if (error.empty()) error = file->LoadCatalogue();
+  if (!error.empty()) return error;
+  error = file->m_db.Open(path, false);
   if (error.empty()) error = file->m_db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (error.empty()) error = file->LoadCatalogue();
   if (!error.empty()) return error;
@@ -156,18 +162,26 @@ std::string clsDatabaseFile::LoadCatalogue() {
     field.baseTableId = static_cast<long>(stmt.ColumnInt(0));
     field.id = static_cast<long>(stmt.ColumnInt(1));
     field.name = stmt.ColumnText(2);
-    field.type = static_cast<enumValueType>(stmt.ColumnInt(3));
-    field.kind = static_cast<enumFieldKind>(stmt.ColumnInt(4));
+    // Codes outside their sets make no field of this host: the file is refused.
+    const int64_t type = stmt.ColumnInt(3), kind = stmt.ColumnInt(4), summaryOp = stmt.ColumnInt(8),
+                  autoEnter = stmt.ColumnInt(10);
+    if (type < kValueText || type > kValueContainer) return "Field \"" + field.name + "\" has an unknown type.";
+    if (kind < kFieldNormal || kind > kFieldSummary) return "Field \"" + field.name + "\" has an unknown kind.";
+    if (summaryOp < kSummaryTotal || summaryOp > kSummaryAverage)
+      return "Field \"" + field.name + "\" has an unknown summary.";
+    if (autoEnter < kAutoEnterNone || autoEnter > kAutoEnterCalculation)
+      return "Field \"" + field.name + "\" has an unknown auto-enter option.";
+    field.type = static_cast<enumValueType>(type);
+    field.kind = static_cast<enumFieldKind>(kind);
     field.global = stmt.ColumnInt(5) != 0;
     field.stored = stmt.ColumnInt(6) != 0;
     field.formula = stmt.ColumnText(7);
-    field.summaryOp = static_cast<enumSummaryOp>(stmt.ColumnInt(8));
+    field.summaryOp = static_cast<enumSummaryOp>(summaryOp);
     field.summaryFieldId = static_cast<long>(stmt.ColumnInt(9));
-    field.autoEnter = static_cast<enumAutoEnter>(stmt.ColumnInt(10));
+    field.autoEnter = static_cast<enumAutoEnter>(autoEnter);
     field.autoEnterFormula = stmt.ColumnText(11);
     field.autoEnterReplace = stmt.ColumnInt(12) != 0;
     field.column = "f" + std::to_string(field.id);
-    if (field.type < kValueText || field.type > kValueContainer) return "Field \"" + field.name + "\" has an unknown type.";
     stcBaseTable* table = m_catalogue.MutableBaseTable(field.baseTableId);
     if (!table) return "Field \"" + field.name + "\" belongs to no table.";
     table->fields.push_back(std::move(field));

@@ -93,8 +93,13 @@ std::string XSqliteStmt::ColumnName(int col) const {
 XSqliteDb::~XSqliteDb() { Close(); }
 
 std::string XSqliteDb::Open(const std::string& path, bool create) {
+  return OpenWithFlags(path, SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0));
+}
+
+std::string XSqliteDb::OpenReadOnly(const std::string& path) { return OpenWithFlags(path, SQLITE_OPEN_READONLY); }
+
+std::string XSqliteDb::OpenWithFlags(const std::string& path, int flags) {
   Close();
-  int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
   if (rc != SQLITE_OK) {

@@ -79,6 +79,9 @@ class XSqliteDb {
 
   // Opens (create true: creates when missing) the file at path.
   std::string Open(const std::string& path, bool create);
+  // Opens the file at path for reading only: nothing done through the
+  // connection can change the file.
+  std::string OpenReadOnly(const std::string& path);
   void Close();
   bool IsOpen() const { return m_db != nullptr; }
   const std::string& Path() const { return m_path; }
@@ -134,6 +137,7 @@ class XSqliteDb {
 
  private:
   std::string LastError() const;
+  std::string OpenWithFlags(const std::string& path, int flags);
 
   sqlite3* m_db = nullptr;
   std::string m_path;

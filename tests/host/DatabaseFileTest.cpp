@@ -12,6 +12,13 @@ namespace {
 
 std::string NewPath(const std::string& name) { return zqvtest::MakeTempDir(name) + "/" + name + ".zqvdb"; }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& path) { return std::ifstream(path).good(); }
+
 std::vector<std::string> OccurrenceNames(const clsCatalogue& c) {
   std::vector<std::string> names;
   for (const auto& o : c.Occurrences()) names.push_back(o.name);
@@ -217,6 +224,55 @@ TEST(DatabaseFile, SchemaErrorsAreRefusedWithoutChangingTheFile) {
   std::ofstream(junk) << "not a database";
   EXPECT_NE("", clsDatabaseFile::Open(junk, &other));
   EXPECT_NE("", clsDatabaseFile::Open(NewPath("Missing"), &other));
+}
+
+// Opening a file that is refused leaves it as it was, byte for byte: another
+// program's SQLite database, an empty file, and a file of this host whose
+// catalogue holds a code that no field has.
+TEST(DatabaseFile, AFileThatIsRefusedStaysUntouched) {
+  const std::string foreign = NewPath("Foreign");
+  {
+    XSqliteDb db;
+    ASSERT_EQ("", db.Open(foreign, true));
+    ASSERT_EQ("", db.Exec("CREATE TABLE t(x); INSERT INTO t VALUES(1);"));
+  }
+  const std::string empty = NewPath("Empty");
+  std::ofstream(empty).close();
+
+  struct stcTampered {
+    const char* name;
+    const char* change;
+    const char* error;
+  } const tampered[] = {
+      {"Type", "UPDATE zqv_fields SET data_type = 7 WHERE id = 1", "has an unknown type."},
+      {"Kind", "UPDATE zqv_fields SET kind = 3 WHERE id = 1", "has an unknown kind."},
+      {"Summary", "UPDATE zqv_fields SET summary_op = -1 WHERE id = 1", "has an unknown summary."},
+      {"AutoEnter", "UPDATE zqv_fields SET auto_enter = 4 WHERE id = 1", "has an unknown auto-enter option."},
+  };
+  std::vector<std::pair<std::string, std::string>> refused = {{foreign, "is not a database file of this host"},
+                                                              {empty, "is not a database file of this host"}};
+  for (const auto& t : tampered) {
+    const std::string path = NewPath(t.name);
+    {
+      std::unique_ptr<clsDatabaseFile> file;
+      ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &file));
+    }
+    XSqliteDb db;
+    ASSERT_EQ("", db.Open(path, false));
+    ASSERT_EQ("", db.Exec(std::string(t.change) + "; PRAGMA journal_mode=DELETE;"));
+    db.Close();
+    refused.emplace_back(path, t.error);
+  }
+
+  for (const auto& r : refused) {
+    const std::string before = FileBytes(r.first);
+    std::unique_ptr<clsDatabaseFile> file;
+    const std::string error = clsDatabaseFile::Open(r.first, &file);
+    EXPECT_NE(error.find(r.second), std::string::npos) << r.first << ": " << error;
+    EXPECT_EQ(file, nullptr);
+    EXPECT_EQ(before, FileBytes(r.first)) << r.first;
+    EXPECT_FALSE(Exists(r.first + "-wal")) << r.first;
+  }
 }
 
 TEST(DatabaseFile, DropTableRemovesItsOccurrencesAndLayoutsAndIdsStayUnused) {

@@ -1,7 +1,16 @@
+#include "core/BoostRegex.h"  // before any other header that could bring in Boost
 #include "core/RegEx.h"
 
 #include <exception>
 #include <new>
+#include <string>
+
+struct clsRegEx::stcEngine {
+  boost::wregex regEx;
+  boost::match_results<std::wstring::const_iterator> results;
+  std::wstring expression;
+  std::wstring subject;
+};
 
 namespace {
 
@@ -84,8 +93,9 @@ bool clsRegEx::SetExpression(const UniString& expression, enumRegExSyntax syntax
     // Compiled aside, so that a failure leaves the current expression in place.
     boost::wregex compiled;
     compiled.assign(wide, options);
-    m_udtRegEx.swap(compiled);
-    m_wstrExpression.swap(wide);
+    if (!m_udtEngine) m_udtEngine.reset(new stcEngine);
+    m_udtEngine->regEx.swap(compiled);
+    m_udtEngine->expression.swap(wide);
     m_intSyntax = syntax;
   } catch (const std::exception& error) {
     m_ustrError = Text("Could not compile regular expression: ") + Text(error.what());
@@ -97,21 +107,22 @@ bool clsRegEx::SetExpression(const UniString& expression, enumRegExSyntax syntax
 
 bool clsRegEx::Match(const UniString& text) {
   m_ustrError.Clear();
-  if (m_udtRegEx.empty()) {
+  if (!m_udtEngine || m_udtEngine->regEx.empty()) {
     m_ustrError = Text("You must specify a Regular Expression first.");
     return false;
   }
+  stcEngine& engine = *m_udtEngine;
   if (text.IsEmpty()) {
     m_ustrError = Text("The Match string is empty.");
     return false;
   }
-  if (!ToWide(text, &m_wstrSubject)) {
+  if (!ToWide(text, &engine.subject)) {
     m_ustrError = Text("Could not get a Wide Character array from the Match string!");
     return false;
   }
   bool matched = false;
   try {
-    matched = boost::regex_match(m_wstrSubject, m_udtResults, m_udtRegEx);
+    matched = boost::regex_match(engine.subject, engine.results, engine.regEx);
   } catch (const std::exception& error) {
     m_ustrError = Text("Could not Match Regular Expression: ") + Text(error.what());
     return false;
@@ -126,8 +137,8 @@ bool clsRegEx::Match(const UniString& text) {
   try {
     if (!m_ulstParts) m_ulstParts.reset(new UniStringList);
     m_ulstParts->Clear();
-    for (std::size_t i = 0; i < m_udtResults.size(); ++i) {
-      const auto& part = m_udtResults[i];
+    for (std::size_t i = 0; i < engine.results.size(); ++i) {
+      const auto& part = engine.results[i];
       m_ulstParts->Add(part.matched ? FromWide(part.first, part.second) : UniString());
     }
   } catch (...) {

@@ -7,13 +7,12 @@
 // one character), so "." and character classes see characters, not UTF-16
 // halves; where it has 16 (Windows) they are the UTF-16 units, and a pair is
 // two of them, kept whole in every match. Every failure answers false with the
-// error text set; nothing throws to the caller.
+// error text set; nothing throws to the caller. A match that would take too
+// long (a hostile expression) fails with the engine's complexity error
+// (core/BoostRegex.h).
 #pragma once
 
 #include <memory>
-#include <string>
-
-#include <boost/regex.hpp>
 
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -47,10 +46,8 @@ class clsRegEx {
   const UniStringList* MatchParts() const { return m_ulstParts.get(); }
 
  private:
-  boost::wregex m_udtRegEx;
-  boost::match_results<std::wstring::const_iterator> m_udtResults;
-  std::wstring m_wstrExpression;
-  std::wstring m_wstrSubject;
+  struct stcEngine;  // the compiled expression and the last match (RegEx.cpp)
+  std::unique_ptr<stcEngine> m_udtEngine;
   std::unique_ptr<UniStringList> m_ulstParts;
   UniString m_ustrError;
   enumRegExSyntax m_intSyntax = rxPerl;

@@ -27,8 +27,10 @@
 
 #include "core/AnsiString.h"
 
-// Line endings of texts made of lines (string lists and streams).
-enum enumLineEndingType {
+// Line endings of texts made of lines (string lists and streams). A value
+// outside the list (they come from callers' numbers) writes no line ending;
+// the fixed underlying type makes such a value a defined one.
+enum enumLineEndingType : int {
   leNone = 0,  // no line ending is written; a reader accepts CR, LF and CR LF
   leCR = 1,
   leLF = 2,

@@ -18,8 +18,9 @@
 class XFileSpec;
 class XStream;
 
-// The trimming BreakApart applies to each piece; any other value trims nothing.
-enum enumBreakApartTrimLineType {
+// The trimming BreakApart applies to each piece; any other value trims nothing
+// (the fixed underlying type makes such a value a defined one).
+enum enumBreakApartTrimLineType : int {
   batNone = 0,
   batBoth = 1,   // UniString::Trim
   batStart = 2,  // UniString::TrimLeft

@@ -346,20 +346,82 @@ UniString XVarReader::StoreEntry() {
 }
 
 // Written texts escape what the reader would otherwise take as syntax: the
-// backslash, the double quote and the delimiters.
-UniString EscapeQuotedText(const UniString& text) {
+// backslash, the double quote and the delimiters, and where it would close or
+// open a quote also the apostrophe.
+UniString EscapeText(const UniString& text, bool apostrophe) {
   const int length = text.Length();
   const unsigned short* units = text.GetBytes();
   std::u16string out;
   out.reserve(static_cast<std::size_t>(length) + 8);
   for (int i = 0; i < length; ++i) {
     const char16_t c = units[i];
-    if (c == u'\\' || c == u'"' || c == u';' || c == u',') out.push_back(u'\\');
+    if (c == u'\\' || c == u'"' || c == u';' || c == u',' || (apostrophe && c == u'\'')) out.push_back(u'\\');
     out.push_back(c);
   }
   return Units(out);
 }
 
+// A name as the writer writes it: a name in quotes (as the reader keeps it,
+// quotes included) with its inside escaped; any other name as it is.
+UniString WrittenName(const UniString& name) {
+  const int length = name.Length();
+  if (length >= 2 && IsQuote(name.GetBytes()[0]) && name.GetBytes()[length - 1] == name.GetBytes()[0]) {
+    const UniString quote = name.Left(1);
+    return quote + EscapeText(name.SubString(2, length - 2), true) + quote;
+  }
+  return name;
+}
+
+// An unquoted value as the writer writes it: escaped; one that would begin
+// with "{" gets a blank before it, which the reader trims, so that it is not
+// read as an array.
+UniString WrittenBareText(const UniString& text) {
+  const UniString escaped = EscapeText(text, true);
+  return StartsWith(escaped, '{') ? UniString(" ") + escaped : escaped;
+}
+
+UniString WrittenValue(const clsSingleVar& variable);
+
+// One variable: its name (when it has one) and "=", then its value. An
+// unnamed value written bare goes after "=" all the same, since only values
+// read their escapes.
+UniString WrittenEntry(const clsSingleVar& variable) {
+  const UniString value = WrittenValue(variable);
+  const UniString name = variable.GetName();
+  if (name.IsNotEmpty()) return WrittenName(name) + UniString("=") + value;
+  const enumPluginVarType type = variable.GetType();
+  if (type == pvtList || type == pvtVariable) return UniString("=") + value;
+  return value;
+}
+
+// A value as the writer writes it with quoting on: read back, it gives the
+// same value. Texts in double quotes and escaped, the values of quoted names
+// and lists escaped, arrays with every member written the same way ("{}" when
+// empty), every other type as its text form.
+UniString WrittenValue(const clsSingleVar& variable) {
+  switch (variable.GetType()) {
+    case pvtString:
+      return UniString("\"") + EscapeText(variable.GetStringValue(), false) + UniString("\"");
+    case pvtVariable:
+    case pvtList:
+      return WrittenBareText(variable.GetValue_AsString());
+    case pvtArray: {
+      std::u16string text = u"{";
+      if (const clsMultiVar* array = variable.GetArrayValue()) {
+        bool first = true;
+        for (const clsSingleVar& member : *array) {
+          if (!first) text += u"; ";
+          first = false;
+          text += Chars(WrittenEntry(member));
+        }
+      }
+      text += u"}";
+      return Units(text);
+    }
+    default:
+      return variable.GetValue_AsString();
+  }
+}
 }  // namespace
 
 // ----------------------------------------------------------------- clsMultiVar
@@ -534,16 +596,13 @@ void clsMultiVar::GetVarsAsList(UniStringList* lines, bool quote, bool skipLists
   lines->Clear();
   for (const clsSingleVar& variable : m_lstVars) {
     if (skipLists && variable.m_intType == pvtList) continue;
+    if (quote) {
+      lines->Add(WrittenEntry(variable));
+      continue;
+    }
     UniString line;
     if (variable.m_ustrName.IsNotEmpty()) line = variable.m_ustrName + UniString("=");
-    if (variable.m_intType == pvtString) {
-      if (quote)
-        line += UniString("\"") + EscapeQuotedText(variable.m_ustrValue) + UniString("\"");
-      else
-        line += variable.m_ustrValue;
-    } else {
-      line += variable.GetValue_AsString();
-    }
+    line += variable.m_intType == pvtString ? variable.m_ustrValue : variable.GetValue_AsString();
     lines->Add(line);
   }
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "TextTestUtil.h"
 
 namespace {
@@ -98,4 +100,18 @@ TEST(RegEx, SyntaxOptions) {
         << c.syntax << " " << c.expression << ": " << regex.ErrorString().GetAnsiString(1).c_str();
     EXPECT_EQ(regex.Match(T(c.text)), c.matches) << c.syntax << " " << c.expression;
   }
+}
+
+// An expression that backtracks without end gives up after a bounded number
+// of states with the engine's complexity error, and the expression stays in use.
+TEST(RegEx, AHostileExpressionGivesUpWithAnError) {
+  clsRegEx regex;
+  ASSERT_TRUE(regex.SetExpression(T("(a+)+$"), rxPerl, false));
+  const UniString hostile = T((std::string(20000, 'a') + "b").c_str());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(regex.Match(hostile));
+    const UniString prefix = T("Could not Match Regular Expression: ");
+    EXPECT_EQ(regex.ErrorString().Left(prefix.Length()), prefix);
+  }
+  EXPECT_TRUE(regex.Match(T("aaaa")));
 }

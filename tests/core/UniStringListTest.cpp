@@ -46,6 +46,8 @@ TEST(UniStringList, BreakApartWithADelimiterUnit) {
       {u"abc", u',', false, batNone, {u"abc"}},
       {u"a\\\\,b", u',', false, batNone, {u"a\\\\", u"b"}},          // an escaped backslash escapes nothing
       {u"'a,b", u',', true, batNone, {u"'a,b"}},                     // an open quote runs to the end
+      // A value outside the list (a caller's number) trims nothing.
+      {u" a , b ", u',', false, static_cast<enumBreakApartTrimLineType>(4), {u" a ", u" b "}},
   };
   for (auto const& c : cases) {
     UniStringList list;
@@ -90,6 +92,10 @@ TEST(UniStringList, TextJoinsWithSeparatorOrLineEnding) {
   EXPECT_EQ(list.TextSize(leLF), 2 + 2);
   EXPECT_EQ(list.TextSize(leNone), 2);
   EXPECT_EQ(UniStringList().TextSize(leCRLF), 0);
+  // A value outside the list writes no line ending.
+  const auto unknown = static_cast<enumLineEndingType>(4);
+  EXPECT_EQ(Units(list.Text(unknown)), u"ab");
+  EXPECT_EQ(list.TextSize(unknown), 2);
 }
 
 TEST(UniStringList, AddTextCutsLines) {

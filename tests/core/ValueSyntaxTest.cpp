@@ -211,7 +211,7 @@ TEST(ValueSyntax, Writing) {
   set.GetVarsAsList(&lines, true, true);
   const std::vector<std::string> quoted{
       "Name=\"Jo \\\"B\\\"\"", "Count=5",       "Ratio=1.5000", "'Total'=5",
-      "Arr={x=1; y=t}",        "Empty=",        "\"bare\"",     "Odd=\"a\\\\b\\;c\\,d\"",
+      "Arr={x=1; y=\"t\"}",    "Empty={}",      "\"bare\"",     "Odd=\"a\\\\b\\;c\\,d\"",
       "When=" + Utf8(UniString(when.GetAsString()))};
   ASSERT_EQ(quoted.size(), lines.Count());
   for (unsigned int i = 0; i < lines.Count(); ++i) EXPECT_EQ(quoted[i], Utf8(lines.At(i)));
@@ -222,16 +222,59 @@ TEST(ValueSyntax, Writing) {
   EXPECT_EQ("bare", Utf8(lines.At(7)));
   set.GetVarsAsList(nullptr, true, true);  // nothing happens
 
-  // What the preferences store writes it reads back; an empty array comes back
-  // as an empty text, a date-time as a text, and the last unquoted text of an
-  // array with the blank that ended its line.
+  // What the preferences store writes it reads back; a date-time comes back
+  // as a text.
   set.GetVarsAsList(&lines, true, true);
   clsMultiVar back;
   EXPECT_EQ("", Utf8(back.ParseVariables(&lines, true, false, true)));
   EXPECT_EQ(
-      "Name:1:Jo \"B\" | Count:2:5 | Ratio:3:1.5000 | 'Total':4:5 | Arr:5:{x=1; y=t } | Empty:1: | "
+      "Name:1:Jo \"B\" | Count:2:5 | Ratio:3:1.5000 | 'Total':4:5 | Arr:5:{x=1; y=t} | Empty:5: | "
       ":1:bare | Odd:1:a\\b;c,d | When:1:" + Utf8(UniString(when.GetAsString())),
       Describe(back));
+}
+
+// What the reader makes of a preferences file, written and read again, is the
+// same set: texts inside arrays, the names and values of quoted names and
+// lists keep every character that the syntax gives a meaning.
+TEST(ValueSyntax, ReadWriteReadGivesTheSameSet) {
+  struct {
+    const char* line;
+    const char* written;
+  } const cases[] = {
+      {"Arr={a=\"x\\;y{}\"; b=p\\\\q; c=it's}", "Arr={a=\"x\\;y{}\"; b=\"p\\\\q\"; c=\"it's \"}"},
+      {"'Quoted'=a\\;b\\\\c", "'Quoted'=a\\;b\\\\c"},
+      {"'It\\'s'=x", "'It\\'s'=x"},
+      {"'V'= {x", "'V'= {x"},
+      {"'W'=\\'open", "'W'=\\'open"},
+      {"Nested={in={t=\"a,b\\;c\"; 'q'=\\;}; n=5}", "Nested={in={t=\"a\\,b\\;c\"; 'q'=\\;}; n=5}"},
+      {"Empty={}", "Empty={}"},
+      {"=\"un\\;named\"", "\"un\\;named\""},
+  };
+  for (const auto& c : cases) {
+    clsMultiVar first;
+    UniStringList in = Lines({c.line});
+    ASSERT_EQ("", Utf8(first.ParseVariables(&in, kPrefs.add, kPrefs.commas, kPrefs.lineEnds))) << c.line;
+    UniStringList written;
+    first.GetVarsAsList(&written, true, true);
+    ASSERT_EQ(1u, written.Count()) << c.line;
+    EXPECT_EQ(c.written, Utf8(written.At(0))) << c.line;
+    clsMultiVar second;
+    EXPECT_EQ("", Utf8(second.ParseVariables(&written, kPrefs.add, kPrefs.commas, kPrefs.lineEnds))) << c.line;
+    EXPECT_EQ(DescribeDeep(first), DescribeDeep(second)) << c.line;
+  }
+
+  // A list keeps its backslashes however often it goes round (lists are read
+  // where line ends do not end entries).
+  clsMultiVar set;
+  set.AddListVar("L", UniString("a\\b\r;c,'d'"), false);
+  for (int round = 0; round < 3; ++round) {
+    UniStringList lines;
+    set.GetVarsAsList(&lines, true, false);
+    clsMultiVar back;
+    ASSERT_EQ("", Utf8(back.ParseVariables(&lines, true, false, false)));
+    EXPECT_EQ("L:6:a\\b\\r;c,'d'", Describe(back));
+    set = back;
+  }
 }
 
 // Texts made of the characters that the syntax gives a meaning survive

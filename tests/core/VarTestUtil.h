@@ -22,3 +22,21 @@ inline std::string Describe(const clsMultiVar& set) {
   }
   return out;
 }
+
+// Describe() that also opens arrays: "name:type:{...}" with every member
+// described the same way.
+inline std::string DescribeDeep(const clsMultiVar& set) {
+  std::string out;
+  for (const clsSingleVar& variable : set) {
+    if (!out.empty()) out += " | ";
+    clsMultiVar one;
+    if (variable.GetType() == pvtArray) {
+      const clsMultiVar* array = variable.GetArrayValue();
+      out += Utf8(variable.GetName()) + ":5:{" + (array ? DescribeDeep(*array) : std::string()) + "}";
+      continue;
+    }
+    one.AddVar(&variable, true);
+    out += Describe(one);
+  }
+  return out;
+}

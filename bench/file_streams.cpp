@@ -1,6 +1,7 @@
 // File streams and the log files: one debug-log line (found, opened, appended
 // to and closed), reading a text file line by line through the 16384-byte
-// buffer, and saving it (written beside, synced, renamed over the old file).
+// buffer, saving it (written beside, synced, renamed over the old file), and
+// one line without an end of growing length, whose time grows in proportion.
 //
 // Everything happens in a private temporary folder: the log's places point
 // there, so no benchmark writes to a real desktop.
@@ -15,6 +16,7 @@
 #include "files/LogFiles.h"
 #include "files/XFileSpec.h"
 #include "files/XFileStream.h"
+#include "files/XMemoryStream.h"
 #include "files/posix/PosixPath.h"
 
 namespace {
@@ -99,3 +101,21 @@ static void BM_BufferedReadLine(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_BufferedReadLine);
+
+// One line of n bytes without a line end, in UTF-8 and in UTF-16: the time per
+// byte stays the same as the line grows (the complexity line reads O(N)).
+static void BM_ReadLineOneLongLine(benchmark::State& state, int charset) {
+  const long bytes = static_cast<long>(state.range(0));
+  XMemoryStream stream;
+  const std::string text(static_cast<size_t>(bytes), 'x');
+  stream.WriteBytes(reinterpret_cast<const unsigned char*>(text.data()), bytes);
+  UniString line;
+  for (auto _ : state) {
+    stream.SetPos(0, kStreamFromStart);
+    benchmark::DoNotOptimize(stream.ReadLine(&line, leNone, charset, true, true));
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+  state.SetComplexityN(bytes);
+}
+BENCHMARK_CAPTURE(BM_ReadLineOneLongLine, utf8, 1)->RangeMultiplier(4)->Range(1 << 16, 1 << 22)->Complexity(benchmark::oN);
+BENCHMARK_CAPTURE(BM_ReadLineOneLongLine, utf16, 0)->RangeMultiplier(4)->Range(1 << 16, 1 << 22)->Complexity(benchmark::oN);

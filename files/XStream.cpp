@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "core/UTF8Codec.h"
 
@@ -34,14 +35,15 @@ long Utf8CarryLength(unsigned char const* bytes, long count) {
   return 0;
 }
 
-// Gathers the characters of one line and converts them into the line piece by
-// piece. Each piece is converted as a zero-terminated text, so a NUL byte (a 0
-// unit for UTF-16) ends the text of its piece.
+// Gathers the characters of one line and converts them piece by piece into a
+// growing buffer of units; the line is made from the buffer once, at the end,
+// so that a line costs time in proportion to its length. Each piece is
+// converted as a zero-terminated text, so a NUL byte (a 0 unit for UTF-16)
+// ends the text of its piece.
 class LineAssembler {
  public:
-  LineAssembler(unsigned short* store, int charset, UniString* line)
-      : m_units(store), m_bytes(reinterpret_cast<unsigned char*>(store)),
-        m_charset(charset), m_line(line) {}
+  LineAssembler(unsigned short* store, int charset)
+      : m_units(store), m_bytes(reinterpret_cast<unsigned char*>(store)), m_charset(charset) {}
 
   void Put(unsigned unit) {
     ++m_count;
@@ -59,8 +61,21 @@ class LineAssembler {
     }
   }
 
-  // Converts everything still held.
-  void Finish() { Convert(m_held); }
+  // Converts everything still held and makes the line.
+  void Finish(UniString* line) {
+    Convert(m_held);
+    MakeLine(line);
+  }
+
+  // Makes the line of the pieces converted so far (what a failed read keeps).
+  void MakeLine(UniString* line) const {
+    if (m_line.empty()) {
+      line->Clear();
+    } else {
+      if (m_line.size() > static_cast<size_t>(INT_MAX - 16)) throw std::bad_alloc();
+      line->Assign(m_line.data(), static_cast<int>(m_line.size()));
+    }
+  }
 
   long Count() const { return m_count; }
 
@@ -70,14 +85,15 @@ class LineAssembler {
     if (m_charset == 0) {
       long length = 0;
       while (length < count && m_units[length] != 0) ++length;
-      if (length > 0) *m_line += UniString(m_units, static_cast<int>(length));
+      m_line.insert(m_line.end(), m_units, m_units + length);
       std::memmove(m_units, m_units + count, (m_held - count) * sizeof(unsigned short));
     } else {
       long length = 0;
       while (length < count && m_bytes[length] != 0) ++length;
-      if (length > 0)
-        *m_line += UniString(static_cast<unsigned char const*>(m_bytes), m_charset,
-                             static_cast<int>(length));
+      if (length > 0) {
+        const UniString piece(static_cast<unsigned char const*>(m_bytes), m_charset, static_cast<int>(length));
+        if (piece.Length() > 0) m_line.insert(m_line.end(), piece.GetBytes(), piece.GetBytes() + piece.Length());
+      }
       std::memmove(m_bytes, m_bytes + count, m_held - count);
     }
     m_held -= count;
@@ -86,7 +102,7 @@ class LineAssembler {
   unsigned short* m_units;
   unsigned char* m_bytes;
   int m_charset;
-  UniString* m_line;
+  std::vector<unsigned short> m_line;  // the units of the line so far
   long m_held = 0;   // bytes (charset 0: units) waiting in the buffer
   long m_count = 0;  // bytes (units) put into the line so far
 };
@@ -264,6 +280,18 @@ long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, 
     }
   }
 
+  // Memory for a long line may run out: the answer is an error, the line empty.
+  try {
+    return ReadLineInto(line, ending, charset, littleEndian, dropEnding);
+  } catch (const std::bad_alloc&) {
+    line->Clear();
+    SetError("Could not allocate memory for Reading Lines from the Stream.");
+    return 0;
+  }
+}
+
+long XStream::ReadLineInto(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
+                           bool dropEnding) {
   // One character is one byte, or for UTF-16 one unit of two bytes in the
   // given byte order.
   long const unitBytes = charset == 0 ? 2 : 1;
@@ -278,7 +306,7 @@ long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, 
     return true;
   };
 
-  LineAssembler assembler(m_udtReadLineBuffer.get(), charset, line);
+  LineAssembler assembler(m_udtReadLineBuffer.get(), charset);
   bool complete = false;
   while (!complete) {
     unsigned unit = 0;
@@ -322,7 +350,10 @@ long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, 
     if (AtEnd()) break;
   }
 
-  if (m_ustrError.IsNotEmpty()) return 0;
-  assembler.Finish();
+  if (m_ustrError.IsNotEmpty()) {
+    assembler.MakeLine(line);
+    return 0;
+  }
+  assembler.Finish(line);
   return assembler.Count();
 }

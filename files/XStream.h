@@ -90,6 +90,8 @@ class XStream {
   UniString m_ustrWarning;
 
  private:
+  long ReadLineInto(UniString* line, enumLineEndingType ending, int charset, bool littleEndian, bool dropEnding);
+
   // Bytes (charset 0: units) gathered by ReadLine before they are converted.
   std::unique_ptr<unsigned short[]> m_udtReadLineBuffer;
   std::unique_ptr<unsigned char[]> m_udtWriteLineBuffer;

@@ -1,6 +1,8 @@
 // XFileSpec::GenerateFileTypeList: keywords and custom entries of acceptable
 // file types turned into the records "description|extensions|type" that the
 // open and save dialogs filter and name files with.
+#include <vector>
+
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
 
@@ -45,12 +47,15 @@ const char* FindKeywordRecord(const UniString& keyword) {
 }
 
 // The extensions of a custom entry: no blanks, "*." as ".", and ",", ";" and
-// the backslash as "/".
+// the backslash as "/". Time in proportion to the length.
 UniString CleanExtensions(const UniString& extensions) {
-  UniString text;
+  std::vector<unsigned short> kept;
+  kept.reserve(static_cast<size_t>(extensions.Length()));
   const unsigned short* units = extensions.GetBytes();
   for (int i = 0; i < extensions.Length(); ++i)
-    if (!UniString::IsBlank(units[i])) text += UniString(units[i]);
+    if (!UniString::IsBlank(units[i])) kept.push_back(units[i]);
+  UniString text;
+  if (!kept.empty()) text.Assign(kept.data(), static_cast<int>(kept.size()));
   text = text.StrSub(UniString("*."), UniString("."));
   text = text.StrSub(static_cast<unsigned short>(','), static_cast<unsigned short>('/'));
   text = text.StrSub(static_cast<unsigned short>(';'), static_cast<unsigned short>('/'));
@@ -66,16 +71,20 @@ UniString FourCharType(const UniString& type) {
 
 }  // namespace
 
+// Each entry becomes its record or is dropped. The records are written over
+// the list from its start, in order, and what is left behind is cut off at the
+// end, so that the list costs time in proportion to its size.
 void XFileSpec::GenerateFileTypeList(UniStringList* types) {
-  if (!types || types->IsEmpty()) return;
+  // A list of one empty line is no list of types either: it is emptied below.
+  if (!types || types->Count() == 0) return;
   clsFuncDebug trace("XFileSpec::GenerateFileTypeList", dlFull);
   const unsigned short bar = '|';
-  unsigned index = 0;
-  while (index < types->Count()) {
+  unsigned kept = 0;
+  for (unsigned index = 0; index < types->Count(); ++index) {
     UniString entry = types->At(index).Trim();
+    UniString record;
     if (entry.IsEmpty()) {
       trace.Output(dlWarning, "Removing Empty Type");
-      types->Delete(index);
       continue;
     }
     const int firstBar = entry.Pos(bar);
@@ -92,22 +101,21 @@ void XFileSpec::GenerateFileTypeList(UniStringList* types) {
       }
       if (extensions.IsNotEmpty() || type.IsNotEmpty()) {
         if (extensions.IsNotEmpty()) extensions = CleanExtensions(extensions);
-        const UniString record = description + "|" + extensions + "|" + FourCharType(type);
-        types->Delete(index);
-        types->Insert(index, record);
-        ++index;
+        record = description + "|" + extensions + "|" + FourCharType(type);
+      } else {
+        entry = description;  // "name||": the description is a keyword
+      }
+    }
+    if (record.IsEmpty()) {
+      const UniString keyword = entry.UpperCase();
+      if (const char* known = FindKeywordRecord(keyword)) {
+        record = UniString(known);
+      } else {
+        trace.Output(dlWarning, UniString("Unknown File Type: ") + keyword + "; discarding");
         continue;
       }
-      entry = description;  // "name||": the description is a keyword
     }
-    const UniString keyword = entry.UpperCase();
-    if (const char* record = FindKeywordRecord(keyword)) {
-      types->Delete(index);
-      types->Insert(index, UniString(record));
-      ++index;
-    } else {
-      trace.Output(dlWarning, UniString("Unknown File Type: ") + keyword + "; discarding");
-      types->Delete(index);
-    }
+    *types->IterAt(kept++) = record;
   }
+  while (types->Count() > kept) types->Delete(types->Count() - 1);
 }

@@ -281,13 +281,13 @@ bool ParseResolvedPath(const UniString& path, const std::vector<stcVolumeName>& 
 
   if (path.Length() >= 2 && first == '/' && path.GetBytes()[1] == '/') {
     trace.Info("Path starts with \"//\", so it's a UNC path");
-    const UniString rest = DropTrailingSlash(path.SubString(3, -1));
-    if (rest.IsEmpty()) {
+    // Completeness is judged after "." and ".." are folded: "//.." names no server.
+    const std::vector<UniString> elements = SplitElements(DropTrailingSlash(path.SubString(3, -1)), true);
+    if (elements.empty()) {
       *error = "UNC Path does not appear to be complete (missing server name and share name).";
       return false;
     }
     trace.Info("Path is not empty");
-    const std::vector<UniString> elements = SplitElements(rest, true);
     traceCount(elements.size());
     trace.Info("... Adding \"Network\"");
     addAll(elements);

@@ -80,6 +80,20 @@ TEST(FileTypeList, OrderIsKeptAndDropsAreTraced) {
   UniStringList empty;
   XFileSpec::GenerateFileTypeList(&empty);
   EXPECT_EQ(empty.Count(), 0u);
+  // A list of one empty line keeps no empty record.
+  EXPECT_TRUE(Generate({""}).empty());
+  EXPECT_TRUE(Generate({"", ""}).empty());
+}
+
+// A custom entry with a long extension text keeps every extension.
+TEST(FileTypeList, LongExtensionTexts) {
+  std::string entry = "Many|";
+  std::string expected = "Many|";
+  for (int i = 0; i < 2000; ++i) {
+    entry += " *.e" + std::to_string(i) + " ;";
+    expected += ".e" + std::to_string(i) + "/";
+  }
+  EXPECT_EQ(Generate({(entry + "|MANY").c_str()}), std::vector<std::string>{expected + "|MANY"});
 }
 
 }  // namespace

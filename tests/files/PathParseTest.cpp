@@ -91,6 +91,11 @@ TEST_F(PathParse, FailuresLeaveNoLocation) {
       {"file:", "No path or file name was specified."},
       {"//", "UNC Path does not appear to be complete (missing server name and share name)."},
       {"\\\\", "UNC Path does not appear to be complete (missing server name and share name)."},
+      // judged after "." and ".." are folded away
+      {"//..", "UNC Path does not appear to be complete (missing server name and share name)."},
+      {"//./", "UNC Path does not appear to be complete (missing server name and share name)."},
+      {"//srv/..", "UNC Path does not appear to be complete (missing server name and share name)."},
+      {"/Network/..", "UNC Path does not appear to be complete (missing server name and share name)."},
   };
   for (const auto& c : cases) {
     XFileSpec spec;

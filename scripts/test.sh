@@ -19,8 +19,9 @@ fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZQV_BENCH=OFF
 cmake --build build-asan -j "$jobs"
+# The unit tests, and the fuzz targets' corpora replayed once (fuzz/).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'
 
 # The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
 # under wine on an X display; scripts/win-deps.sh fills the cache of the

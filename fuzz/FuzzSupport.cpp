@@ -1,0 +1,82 @@
+#include "fuzz/FuzzSupport.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+namespace zqvfuzz {
+
+namespace {
+
+void RemovePrivateFolder();
+
+std::string MakePrivateFolder() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/zqv-fuzz-XXXXXX";
+  if (!mkdtemp(pattern.data())) Fail("cannot make the private folder in " + pattern);
+  const fs::path root(pattern);
+  const struct {
+    const char* name;
+    const char* sub;
+  } vars[] = {{"HOME", "home"},
+              {"XDG_CONFIG_HOME", "home/.config"},
+              {"XDG_DATA_HOME", "home/.local/share"},
+              {"XDG_CACHE_HOME", "home/.cache"},
+              {"XDG_RUNTIME_DIR", "run"},
+              {"TMPDIR", "tmp"}};
+  for (const auto& v : vars) {
+    fs::create_directories(root / v.sub);
+    setenv(v.name, (root / v.sub).c_str(), 1);
+  }
+  fs::permissions(root / "run", fs::perms::owner_all, fs::perm_options::replace);
+  unsetenv("XDG_DESKTOP_DIR");
+  unsetenv("XDG_DOCUMENTS_DIR");
+  setenv("TZ", "UTC", 1);
+  tzset();
+  std::atexit(RemovePrivateFolder);
+  return pattern;
+}
+
+const std::string& Folder() {
+  static const std::string folder = MakePrivateFolder();
+  return folder;
+}
+
+void RemovePrivateFolder() {
+  std::error_code ignored;
+  fs::remove_all(Folder(), ignored);
+}
+
+}  // namespace
+
+const std::string& PrivateFolder() { return Folder(); }
+
+std::string Bytes(const uint8_t* data, size_t size) {
+  return size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lines.push_back(text.substr(start, i - start));
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.push_back(text.substr(start));
+  return lines;
+}
+
+void Fail(const std::string& what) {
+  std::fprintf(stderr, "zqv fuzz target: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace zqvfuzz

@@ -1,0 +1,25 @@
+// What the fuzz targets share: a private folder for whatever they write, and
+// the cutting of an input into the parts a target wants.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace zqvfuzz {
+
+// Points HOME, the XDG folders, TMPDIR and TZ at a private folder made on the
+// first call (removed when the process ends) and answers the folder: a target
+// never touches a real home or the shared temporary folder.
+const std::string& PrivateFolder();
+
+// The input as a byte string, and cut into lines at CR, LF or CR LF.
+std::string Bytes(const uint8_t* data, size_t size);
+std::vector<std::string> Lines(const std::string& text);
+
+// Ends the process with a message on stderr: a property of the target did not
+// hold (a crash for the fuzzing engine, a failed test for the replay).
+[[noreturn]] void Fail(const std::string& what);
+
+}  // namespace zqvfuzz

@@ -42,9 +42,10 @@ std::string MakePrivateFolder() {
   return pattern;
 }
 
+// Never destroyed: the folder is removed at exit, after the statics are gone.
 const std::string& Folder() {
-  static const std::string folder = MakePrivateFolder();
-  return folder;
+  static const std::string* folder = new std::string(MakePrivateFolder());
+  return *folder;
 }
 
 void RemovePrivateFolder() {

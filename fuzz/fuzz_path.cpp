@@ -21,10 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   spec.GetFileOrDirName(psPosix);
 
-  // Where the rules do not allow the round trip: a location on a volume that
-  // is not mounted renders without a leading "/" (the file operations refuse
-  // it), and a ":" two places after the leading "/" is read as the colon of
-  // a drive letter ("/C:/x") and dropped.
+  // Where the rules do not allow the round trip: a server location renders
+  // as "/server/share" (a path of the root volume when read), a location on a
+  // volume that is not mounted renders without a leading "/" (the file
+  // operations refuse it), and a ":" two places after the leading "/" is read
+  // as the colon of a drive letter ("/C:/x") and dropped.
+  const UniString internal = spec.GetPath(psInternal, true).UpperCase();
+  if (internal == UniString("/NETWORK") || internal.Left(9) == UniString("/NETWORK/")) return 0;
   const UniString rendered = spec.GetPath(psPosix, true);
   if (rendered.IsEmpty() || rendered.GetBytes()[0] != '/') return 0;
   if (rendered.Length() > 2 && rendered.GetBytes()[2] == ':') return 0;

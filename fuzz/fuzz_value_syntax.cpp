@@ -1,6 +1,6 @@
 // The value syntax: the reader in every mode, and the round trip of the
 // preferences files: what the reader makes of a file, written and read again,
-// is the same set.
+// is the same set (but for what the format cannot hold, below).
 #include <string>
 
 #include "core/NamedValues.h"
@@ -62,6 +62,33 @@ bool SameSet(const clsMultiVar& a, const clsMultiVar& b, bool insideArray) {
   }
 }
 
+// Whether the curly brackets of a text pair up, as the reader counts them.
+bool BracketsPair(const UniString& text) {
+  int depth = 0;
+  for (int i = 0; i < text.Length(); ++i) {
+    const unsigned short unit = text.GetBytes()[i];
+    if (unit == '{') ++depth;
+    if (unit == '}' && --depth < 0) return false;
+  }
+  return depth == 0;
+}
+
+// Whether every text inside the set's arrays has paired brackets. Inside
+// curly brackets the reader counts brackets and nothing else, so a text with
+// an unpaired one cannot be written there; the reader leaves such a text only
+// when a later entry of a name replaces an earlier one inside an array
+// ("a={c=x{; c=}y}"). The format has no escape for it.
+bool ArrayTextsPair(const clsMultiVar& set, bool insideArray) {
+  for (const clsSingleVar& v : set) {
+    if (v.GetType() == pvtArray) {
+      if (v.GetArrayValue() && !ArrayTextsPair(*v.GetArrayValue(), true)) return false;
+    } else if (insideArray && !(BracketsPair(v.GetName()) && BracketsPair(v.GetValue_AsString()))) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -85,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UniStringList file = ListOf(zqvfuzz::Lines(text));
   clsMultiVar first;
   first.ParseVariables(&file, true, false, true);
+  if (!ArrayTextsPair(first, false)) return 0;
   UniStringList written;
   first.GetVarsAsList(&written, true, true);
   clsMultiVar second;

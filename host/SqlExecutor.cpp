@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <new>
 
 #include "host/CalcTree.h"
 #include "host/SqlLexer.h"
@@ -328,6 +329,17 @@ std::string clsSqlExecutor::ReadComputedField(const std::vector<XSqliteDb::stcVa
 }
 
 stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result) {
+  // Memory that runs out is an answer, not the end of the host: every write
+  // runs in a transaction that rolls back as the statement unwinds.
+  try {
+    return ExecuteStatement(sql, result);
+  } catch (const std::bad_alloc&) {
+    result = stcSqlResult();
+    return stcSqlError::Make(kSqlErrMemory, "Out of memory");
+  }
+}
+
+stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResult& result) {
   result = stcSqlResult();
   stcSqlStatement st;
   stcSqlError err = XSqlParser::Parse(sql, st, m_backslashEscapes);

@@ -36,7 +36,8 @@ class clsSqlExecutor {
   clsSqlExecutor& operator=(const clsSqlExecutor&) = delete;
 
   // Runs one statement; a select fills `result.rows`, a write sets
-  // `result.changes` to the number of records it created or changed.
+  // `result.changes` to the number of records it created or changed. Memory
+  // that runs out answers error 2 and changes nothing.
   stcSqlError Execute(const std::string& sql, stcSqlResult& result);
 
   clsDatabaseFile& File() { return m_file; }
@@ -51,6 +52,7 @@ class clsSqlExecutor {
   class clsSchema;
   struct stcCachedStmt;
 
+  stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result);
   stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
   stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
   stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);

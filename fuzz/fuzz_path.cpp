@@ -22,15 +22,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spec.GetFileOrDirName(psPosix);
 
   // Where the rules do not allow the round trip: a server location renders
-  // as "/server/share" (a path of the root volume when read), a location on a
-  // volume that is not mounted renders without a leading "/" (the file
-  // operations refuse it), and a ":" two places after the leading "/" is read
-  // as the colon of a drive letter ("/C:/x") and dropped.
+  // as "/server/share" (a path of the root volume when read), a folder
+  // "Network" of the root volume as "/Network/...", the form of a server when
+  // read; a location on a volume that is not mounted renders without a
+  // leading "/" (the file operations refuse it), and a ":" two places after
+  // the leading "/" is read as the colon of a drive letter ("/C:/x") and
+  // dropped, and a name holding "%" and two hex digits reads as an escape.
   const UniString internal = spec.GetPath(psInternal, true).UpperCase();
   if (internal == UniString("/NETWORK") || internal.Left(9) == UniString("/NETWORK/")) return 0;
   const UniString rendered = spec.GetPath(psPosix, true);
   if (rendered.IsEmpty() || rendered.GetBytes()[0] != '/') return 0;
   if (rendered.Length() > 2 && rendered.GetBytes()[2] == ':') return 0;
+  if (rendered.Left(9).UpperCase() == UniString("/NETWORK/")) return 0;
+  auto hex = [](unsigned short c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+  for (int i = 0; i + 2 < rendered.Length(); ++i) {
+    const unsigned short* u = rendered.GetBytes() + i;
+    if (u[0] == '%' && hex(u[1]) && hex(u[2])) return 0;
+  }
   XFileSpec again;
   if (!again.Set(rendered))
     Fail("a rendered path does not parse: " + UniStringToUTF8(rendered) + ": " +

@@ -1,7 +1,10 @@
 // The host's SQL beside SQLite: a one-row insert and a select by record id on
 // a table of 100,000 records, each sent through the host's SQL (parse,
 // translate, bound literals, record pipeline, answer text) and the same
-// statement sent to SQLite directly (prepared, run and finalized per call).
+// statement sent to SQLite directly (prepared, run and finalized per call);
+// and a select of one record whose where clause holds a chain of n "or"
+// terms: its time grows in proportion to n (chains are parsed, translated and
+// built in loops).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -127,3 +130,17 @@ void BM_DirectSqliteSelectByRowid(benchmark::State& state) {
 BENCHMARK(BM_DirectSqliteSelectByRowid);
 
 }  // namespace
+
+static void BM_HostSqlSelectOrChain(benchmark::State& state) {
+  stcBenchFile& b = BenchFile();
+  // One record read by its id, so that the time is the statement's own.
+  std::string sql = "select \"ID\" from \"Log\" where rowid = 1 and (\"Field Value\" = 'v0'";
+  for (int64_t i = 1; i < state.range(0); ++i) sql += " or \"Field Value\" = 'v" + std::to_string(i) + "'";
+  sql += ")";
+  stcSqlResult result;
+  for (auto _ : state) {
+    if (b.sql->Execute(sql, result).Failed()) std::abort();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_HostSqlSelectOrChain)->RangeMultiplier(2)->Range(100, 800)->Complexity(benchmark::oN);

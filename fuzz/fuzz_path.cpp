@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   spec.GetFileOrDirName(psPosix);
 
   // Where the rules do not allow the round trip: a server location renders
-  // as "/server/share" (a path of the root volume when read), a folder
-  // "Network" of the root volume as "/Network/...", the form of a server when
-  // read; a location on a volume that is not mounted renders without a
+  // as "/server/share" (a path of the root volume when read), folders
+  // "Network" and "Volumes" of the root volume as "/Network/..." and
+  // "/Volumes/...", the forms of a server and of a volume when read; a location on a volume that is not mounted renders without a
   // leading "/" (the file operations refuse it), and a ":" two places after
   // the leading "/" is read as the colon of a drive letter ("/C:/x") and
   // dropped, and a name holding "%" and two hex digits reads as an escape.
@@ -33,7 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UniString rendered = spec.GetPath(psPosix, true);
   if (rendered.IsEmpty() || rendered.GetBytes()[0] != '/') return 0;
   if (rendered.Length() > 2 && rendered.GetBytes()[2] == ':') return 0;
-  if (rendered.Left(9).UpperCase() == UniString("/NETWORK/")) return 0;
+  const UniString upper = rendered.UpperCase();
+  if (upper.Left(9) == UniString("/NETWORK/") || upper == UniString("/VOLUMES") ||
+      upper.Left(9) == UniString("/VOLUMES/"))
+    return 0;
   auto hex = [](unsigned short c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
   for (int i = 0; i + 2 < rendered.Length(); ++i) {
     const unsigned short* u = rendered.GetBytes() + i;

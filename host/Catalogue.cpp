@@ -101,6 +101,8 @@ void clsCatalogue::Clear() {
   m_baseTables.clear();
   m_occurrences.clear();
   m_layouts.clear();
+  m_onOpen.clear();
+  m_onClose.clear();
   Reindex();
 }
 

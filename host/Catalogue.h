@@ -84,6 +84,9 @@ struct stcBaseTable {
   long nextFieldId = 1;
   std::vector<stcField> fields;  // creation order
   std::map<std::string, size_t> fieldIndex;  // ASCII upper-case name -> index in fields
+  // The calculation evaluated before one of its records is deleted, in the
+  // record's window: a non-zero number lets the deletion go on. Empty: none.
+  std::string beforeDelete;
 };
 
 struct stcOccurrence {
@@ -137,6 +140,11 @@ class clsCatalogue {
   static std::string FieldTypeText(const stcField& field);
   static const char* TypeName(enumValueType type);
 
+  // The file's own calculations: run in the new front window when the file
+  // opens, and in its window before it closes. Empty: none.
+  const std::string& OnOpen() const { return m_onOpen; }
+  const std::string& OnClose() const { return m_onClose; }
+
  private:
   friend class clsDatabaseFile;
   void Clear();
@@ -158,6 +166,8 @@ class clsCatalogue {
   std::map<long, size_t> m_occurrenceById;
   std::map<long, size_t> m_layoutById;
   std::map<long, size_t> m_baseTableById;
+  std::string m_onOpen;
+  std::string m_onClose;
 };
 
 }  // namespace zqvhost

@@ -219,7 +219,75 @@ std::string clsDatabaseFile::LoadCatalogue() {
     if (!layout) continue;
     layout->fields.push_back({static_cast<long>(stmt.ColumnInt(1)), static_cast<long>(stmt.ColumnInt(2))});
   }
+  if (!stmt.Error().empty()) return stmt.Error();
+  return LoadCalculations();
+}
+
+bool clsDatabaseFile::HasCalculationsTable() {
+  XSqliteStmt stmt;
+  if (!m_db.Prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name='zqv_calculations'", &stmt).empty())
+    return false;
+  return stmt.Step();
+}
+
+std::string clsDatabaseFile::LoadCalculations() {
+  if (!HasCalculationsTable()) return "";
+  XSqliteStmt stmt;
+  std::string error = m_db.Prepare("SELECT kind, base_table_id, formula FROM zqv_calculations", &stmt);
+  if (!error.empty()) return error;
+  while (stmt.Step()) {
+    const std::string kind = stmt.ColumnText(0);
+    const std::string formula = stmt.ColumnText(2);
+    if (kind == "on_open") {
+      m_catalogue.m_onOpen = formula;
+    } else if (kind == "on_close") {
+      m_catalogue.m_onClose = formula;
+    } else if (kind == "before_delete") {
+      if (stcBaseTable* table = m_catalogue.MutableBaseTable(static_cast<long>(stmt.ColumnInt(1))))
+        table->beforeDelete = formula;
+    }
+  }
   return stmt.Error();
+}
+
+std::string clsDatabaseFile::SetCalculation(const char* kind, long baseTableId, const std::string& formula) {
+  XSqliteDb::Transaction tx(m_db);
+  if (!tx.Error().empty()) return tx.Error();
+  std::string error = m_db.Exec(
+      "CREATE TABLE IF NOT EXISTS zqv_calculations(kind TEXT NOT NULL, base_table_id INTEGER NOT NULL,"
+      " formula TEXT NOT NULL, PRIMARY KEY(kind, base_table_id))");
+  if (!error.empty()) return error;
+  XSqliteStmt stmt;
+  error = m_db.Prepare(formula.empty() ? "DELETE FROM zqv_calculations WHERE kind=? AND base_table_id=?"
+                                       : "INSERT OR REPLACE INTO zqv_calculations(kind, base_table_id, formula)"
+                                         " VALUES(?, ?, ?)",
+                       &stmt);
+  if (!error.empty()) return error;
+  stmt.BindText(1, kind);
+  stmt.BindInt(2, baseTableId);
+  if (!formula.empty()) stmt.BindText(3, formula);
+  if (!(error = stmt.Run()).empty()) return error;
+  return tx.Commit();
+}
+
+std::string clsDatabaseFile::SetBeforeDelete(long baseTableId, const std::string& formula) {
+  std::string error;
+  if (!Table(baseTableId, &error)) return error;
+  if (!(error = SetCalculation("before_delete", baseTableId, formula)).empty()) return error;
+  m_catalogue.MutableBaseTable(baseTableId)->beforeDelete = formula;
+  return "";
+}
+
+std::string clsDatabaseFile::SetOnOpen(const std::string& formula) {
+  std::string error = SetCalculation("on_open", 0, formula);
+  if (error.empty()) m_catalogue.m_onOpen = formula;
+  return error;
+}
+
+std::string clsDatabaseFile::SetOnClose(const std::string& formula) {
+  std::string error = SetCalculation("on_close", 0, formula);
+  if (error.empty()) m_catalogue.m_onClose = formula;
+  return error;
 }
 
 std::string clsDatabaseFile::NextId(const char* key, long first, long* id) {
@@ -507,7 +575,8 @@ std::string clsDatabaseFile::DropTable(long baseTableId) {
       "DELETE FROM zqv_fields WHERE base_table_id=" + id + ";"
       "DELETE FROM zqv_globals WHERE base_table_id=" + id + ";"
       "DELETE FROM zqv_base_tables WHERE id=" + id + ";"
-      "DROP TABLE " + dataTable + ";");
+      "DROP TABLE " + dataTable + ";" +
+      (HasCalculationsTable() ? "DELETE FROM zqv_calculations WHERE base_table_id=" + id + ";" : std::string()));
   if (!error.empty()) return error;
   if (!(error = tx.Commit()).empty()) return error;
   // The kept statements may name the removed table. The connection itself

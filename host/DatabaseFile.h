@@ -22,6 +22,11 @@
 //                     PRIMARY KEY(layout_id, position))
 //   zqv_globals(base_table_id, field_id, value; PRIMARY KEY(base_table_id, field_id))
 //       The one value of each global field (absent: empty).
+//   zqv_calculations(kind TEXT, base_table_id INTEGER, formula TEXT;
+//                    PRIMARY KEY(kind, base_table_id))
+//       The calculations the host runs on its own: kind "before_delete" for a
+//       base table, "on_open" and "on_close" for the file (base_table_id 0).
+//       Made when the first one is set; a file without it has none.
 //   data_<base table id>(zqv_rid INTEGER PRIMARY KEY AUTOINCREMENT, f<field id>...)
 //       One row per record; zqv_rid is the record id (the host's rowid), never
 //       reused, not even after the newest record was deleted. Every field has
@@ -91,6 +96,12 @@ class clsDatabaseFile {
   // Removes a base table with its occurrences, fields and records; layouts of
   // its occurrences go too, and other layouts lose the fields shown through them.
   std::string DropTable(long baseTableId);
+  // The calculations the host runs before a record of the table is deleted,
+  // after the file opened and before it closes (see Catalogue.h); an empty
+  // text removes one.
+  std::string SetBeforeDelete(long baseTableId, const std::string& formula);
+  std::string SetOnOpen(const std::string& formula);
+  std::string SetOnClose(const std::string& formula);
 
   // ---- Records ----
 
@@ -126,6 +137,9 @@ class clsDatabaseFile {
   const stcBaseTable* Table(long baseTableId, std::string* error) const;
   std::string WriteGlobal(long baseTableId, long fieldId, const clsHostValue& value);
   std::string CheckFieldDef(const stcBaseTable& table, const stcFieldDef& def) const;
+  bool HasCalculationsTable();
+  std::string LoadCalculations();
+  std::string SetCalculation(const char* kind, long baseTableId, const std::string& formula);
 
   XSqliteDb m_db;
   std::string m_name;
@@ -167,6 +181,11 @@ class clsFileBuilder {
   // storage text.
   clsFileBuilder& Record(const std::vector<std::pair<std::string, std::string>>& values,
                          const std::string& occurrence = std::string());
+  // The current table's calculation run before one of its records is deleted.
+  clsFileBuilder& BeforeDelete(const std::string& formula);
+  // The file's calculations run when it opens and before it closes.
+  clsFileBuilder& OnOpen(const std::string& formula);
+  clsFileBuilder& OnClose(const std::string& formula);
 
   const std::string& Error() {
     Flush();

@@ -171,4 +171,32 @@ clsFileBuilder& clsFileBuilder::Record(const std::vector<std::pair<std::string, 
   return *this;
 }
 
+clsFileBuilder& clsFileBuilder::BeforeDelete(const std::string& formula) {
+  Flush();
+  if (!m_error.empty()) return *this;
+  if (m_table == 0) {
+    Fail("No table for the calculation before a deletion.");
+    return *this;
+  }
+  std::string error = m_file.SetBeforeDelete(m_table, formula);
+  if (!error.empty()) Fail(error);
+  return *this;
+}
+
+clsFileBuilder& clsFileBuilder::OnOpen(const std::string& formula) {
+  Flush();
+  if (!m_error.empty()) return *this;
+  std::string error = m_file.SetOnOpen(formula);
+  if (!error.empty()) Fail(error);
+  return *this;
+}
+
+clsFileBuilder& clsFileBuilder::OnClose(const std::string& formula) {
+  Flush();
+  if (!m_error.empty()) return *this;
+  std::string error = m_file.SetOnClose(formula);
+  if (!error.empty()) Fail(error);
+  return *this;
+}
+
 }  // namespace zqvhost

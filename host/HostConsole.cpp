@@ -9,6 +9,7 @@
 #include "host/HostCalc.h"
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
+#include "host/HostSession.h"
 #include "host/OpenFiles.h"
 #include "host/SqlLexer.h"
 #include "host/SqlWiring.h"
@@ -48,20 +49,6 @@ const struct {
                  {"layout-like-occurrence", kFixtureLayoutLikeOccurrence},
                  {"table-without-fields", kFixtureTableWithoutFields}};
 
-std::string Trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
-  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
-  return s.substr(b, e - b);
-}
-
-// A result with one value per line.
-std::string Printable(const std::string& text) {
-  std::string out;
-  for (char c : text) out += c == '\r' ? '\n' : c;
-  return out;
-}
-
 // Whether a line is SQL: its first word is one that begins a statement.
 bool IsSql(const std::string& line) {
   size_t end = 0;
@@ -80,7 +67,7 @@ void PrintSql(const std::string& statement, const stcSqlError& error, const stcS
     out << "? error " << error.code << ": " << error.message << "\n";
   } else if (SqlEqualsNoCase(verb, "SELECT")) {
     for (const auto& row : result.rows) {
-      for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << Printable(row[c].text);
+      for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << ConsolePrintable(row[c].text);
       out << "\n";
     }
   } else if (SqlEqualsNoCase(verb, "INSERT") || SqlEqualsNoCase(verb, "UPDATE")) {
@@ -93,26 +80,22 @@ void PrintSql(const std::string& statement, const stcSqlError& error, const stcS
 // ".set FIELD = CALCULATION": evaluates the calculation in the front window
 // and writes its result into the field of the window's current record, as a
 // user's entry would be written. Answers what to print.
-std::string SetField(const std::string& assignment, clsDatabaseFile& file, const clsOpenFiles& files,
-                     clsHostCalcWiring& calc, clsHostSqlWiring& sql) {
+std::string SetField(const std::string& assignment, clsHostSession& session) {
   const size_t equals = assignment.find('=');
-  const std::string name = Trim(assignment.substr(0, equals));
+  const std::string name = ConsoleTrim(assignment.substr(0, equals));
   if (equals == std::string::npos || name.empty()) return "Type .set FIELD = CALCULATION.";
-  const std::string calculation = Trim(assignment.substr(equals + 1));
-  const stcWindow* window = files.Window(file.Name());
-  const stcLayout* layout = window ? file.Catalogue().LayoutById(window->layoutId) : nullptr;
-  const stcOccurrence* occurrence = layout ? file.Catalogue().OccurrenceById(layout->occurrenceId) : nullptr;
-  if (!occurrence || window->recordId == 0) return "There is no current record.";
-  const stcField* field = file.Catalogue().FindField(occurrence->baseTableId, name);
-  if (!field) return "The field \"" + name + "\" is not in the table \"" + occurrence->name + "\".";
+  const std::string calculation = ConsoleTrim(assignment.substr(equals + 1));
+  clsDatabaseFile* file = session.Front();
+  const stcWindow* window = file ? session.files.Window(file->Name()) : nullptr;
+  if (!window || window->recordId == 0) return "There is no current record.";
   clsHostValue value;
-  if (const int code = calc.EvaluateInFront(calculation, &value))
+  if (const int code = session.calc.EvaluateInFront(calculation, &value))
     return "? error " + std::to_string(code) + ": " + CalcErrorText(code);
-  clsSqlExecutor* executor = sql.Executor(file);
-  if (!executor) return "No file is open.";
-  const stcSqlError error =
-      executor->Pipeline().Modify(occurrence->baseTableId, window->recordId, {{field->id, value}});
-  if (error.Failed()) return "? error " + std::to_string(error.code) + ": " + error.message;
+  const std::string error = session.Edit(std::string(), window->recordId, {{name, value}});
+  if (!error.empty()) return error;
+  const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
+  const stcField* field = file->Catalogue().FindField(
+      file->Catalogue().OccurrenceById(layout->occurrenceId)->baseTableId, name);
   return "Set \"" + field->name + "\".";
 }
 
@@ -147,13 +130,9 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     }
   }
 
-  clsFunctionRegistry registry;
-  clsHostBridge bridge(registry);
-  clsOpenFiles files;
-  clsHostCalcWiring wiring(bridge, settings, registry, files);
-  clsHostSqlWiring sqlWiring(bridge, wiring, files);
-  sqlWiring.SetFileSqlAvailable(fileSql);
-  clsDatabaseFile* file = nullptr;
+  clsHostSession session;
+  session.settings = settings;
+  session.sql.SetFileSqlAvailable(fileSql);
   std::string error;
   if (!fixture.empty()) {
     const enumFixture* which = nullptr;
@@ -166,84 +145,95 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
     std::unique_ptr<clsDatabaseFile> made;
     error = CreateFixture(*which, args[1], &made);
   }
-  if (error.empty()) error = files.Open(args[1], &file);
+  // The plug-in first: the file's OnOpen calculation may call it.
+  if (error.empty() && !plugin.empty()) error = session.LoadPlugin(plugin);
+  std::string opened;
+  if (error.empty()) error = session.Open(args[1], &opened);
   if (!error.empty()) {
     err << "zqvhost: " << error << "\n";
     return 1;
   }
-  std::unique_ptr<clsMessageDriver> driver;
-  if (!plugin.empty()) {
-    driver.reset(new clsMessageDriver(settings, registry));
-    fmx::int32 answer = 0;
-    error = driver->Load(plugin);
-    if (error.empty()) error = driver->Init(&answer);
-    if (error.empty() && driver->State() != kPluginState_Running)
-      error = "the plug-in refused to load (Init answered " + std::to_string(answer) + ").";
-    if (!error.empty()) {
-      err << "zqvhost: " << error << "\n";
-      return 1;
-    }
-  }
-  out << "File \"" << file->Name() << "\" is open; type .help for the commands.\n";
+  out << "File \"" << session.Front()->Name() << "\" is open; type .help for the commands.\n";
+  if (!opened.empty()) out << "OnOpen: " << ConsolePrintable(opened) << "\n";
 
   std::string line;
   while (std::getline(in, line)) {
-    std::string text = Trim(line);
-    if (text.empty()) continue;
-    if (text[0] == '.') {
-      size_t blank = text.find(' ');
-      std::string command = text.substr(0, blank);
-      std::string value = blank == std::string::npos ? std::string() : Trim(text.substr(blank + 1));
-      if (command == ".quit" || command == ".exit") break;
-      if (command == ".help") {
-        out << kConsoleUsage;
-      } else if (command == ".layout") {
-        error = files.GoToLayout(file->Name(), value);
-        out << (error.empty() ? "Layout \"" + value + "\".\n" : error + "\n");
-      } else if (command == ".record") {
-        char* end = nullptr;
-        long long id = std::strtoll(value.c_str(), &end, 10);
-        error = value.empty() || *end ? "A record id is a number." : files.GoToRecord(file->Name(), id);
-        out << (error.empty() ? "Record " + value + ".\n" : error + "\n");
-      } else if (command == ".where") {
-        const stcWindow* window = files.Window(file->Name());
-        const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
-        out << "File \"" << file->Name() << "\", layout \"" << (layout ? layout->name : std::string()) << "\", record "
-            << window->recordId << ".\n";
-      } else if (command == ".set") {
-        out << SetField(value, *file, files, wiring, sqlWiring) << "\n";
-      } else if (command == ".idle") {
-        if (!driver) {
-          out << "No plug-in is loaded.\n";
-        } else {
-          error = driver->Idle(static_cast<fmx::uint8>(std::atoi(value.c_str())));
-          out << (error.empty() ? "Idle " + value + ".\n" : error + "\n");
-        }
-      } else {
-        out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
-      }
-      continue;
-    }
-    if (IsSql(text)) {
-      stcSqlResult rows;
-      clsSqlExecutor* sql = sqlWiring.Executor(*file);
-      const stcSqlError sqlError =
-          sql ? sql->Execute(text, rows) : stcSqlError::Make(kSqlErrFileMissing, "No file is open.");
-      PrintSql(text, sqlError, rows, out);
-      continue;
-    }
-    clsHostValue result;
-    int code = wiring.EvaluateInFront(text, &result);
-    if (code)
-      out << "? error " << code << ": " << CalcErrorText(code) << "\n";
-    else
-      out << Printable(result.AsText()) << "\n";
+    if (!RunConsoleLine(session, line, out)) break;
   }
-  if (driver) {
-    error = driver->Shutdown();
-    if (!error.empty()) err << "zqvhost: Shutdown: " << error << "\n";
-  }
+  std::vector<std::string> closed;
+  error = session.Shutdown(&closed);
+  for (const std::string& answer : closed) out << "OnClose " << ConsolePrintable(answer) << "\n";
+  if (!error.empty()) err << "zqvhost: Shutdown: " << error << "\n";
   return 0;
+}
+
+std::string ConsoleTrim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && (s[b] == ' ' || s[b] == '\t' || s[b] == '\r')) ++b;
+  while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t' || s[e - 1] == '\r')) --e;
+  return s.substr(b, e - b);
+}
+
+std::string ConsolePrintable(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\r' ? '\n' : c;
+  return out;
+}
+
+bool RunConsoleLine(clsHostSession& session, const std::string& line, std::ostream& out) {
+  const std::string text = ConsoleTrim(line);
+  if (text.empty()) return true;
+  clsDatabaseFile* file = session.Front();
+  std::string error;
+  if (text[0] == '.') {
+    size_t blank = text.find(' ');
+    std::string command = text.substr(0, blank);
+    std::string value = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
+    if (command == ".quit" || command == ".exit") return false;
+    if (command == ".help") {
+      out << kConsoleUsage;
+    } else if (!file && (command == ".layout" || command == ".record" || command == ".where" || command == ".set")) {
+      out << "No file is open.\n";
+    } else if (command == ".layout") {
+      error = session.files.GoToLayout(file->Name(), value);
+      out << (error.empty() ? "Layout \"" + value + "\".\n" : error + "\n");
+    } else if (command == ".record") {
+      char* end = nullptr;
+      long long id = std::strtoll(value.c_str(), &end, 10);
+      error = value.empty() || *end ? "A record id is a number." : session.files.GoToRecord(file->Name(), id);
+      out << (error.empty() ? "Record " + value + ".\n" : error + "\n");
+    } else if (command == ".where") {
+      const stcWindow* window = session.files.Window(file->Name());
+      const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
+      out << "File \"" << file->Name() << "\", layout \"" << (layout ? layout->name : std::string()) << "\", record "
+          << window->recordId << ".\n";
+    } else if (command == ".set") {
+      out << SetField(value, session) << "\n";
+    } else if (command == ".idle") {
+      if (!session.HasPlugin()) {
+        out << "No plug-in is loaded.\n";
+      } else {
+        error = session.Idle(1, static_cast<fmx::uint8>(std::atoi(value.c_str())));
+        out << (error.empty() ? "Idle " + value + ".\n" : error + "\n");
+      }
+    } else {
+      out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
+    }
+    return true;
+  }
+  if (IsSql(text)) {
+    stcSqlResult rows;
+    const stcSqlError sqlError = session.Sql(text, &rows);
+    PrintSql(text, sqlError, rows, out);
+    return true;
+  }
+  clsHostValue result;
+  int code = session.calc.EvaluateInFront(text, &result);
+  if (code)
+    out << "? error " << code << ": " << CalcErrorText(code) << "\n";
+  else
+    out << ConsolePrintable(result.AsText()) << "\n";
+  return true;
 }
 
 }  // namespace zqvhost

@@ -28,4 +28,9 @@ bool LocalTimeOf(std::int64_t unixSeconds, stcLocalTime* local);
 // on POSIX, "file:/C:/dir/x.fmp" on Windows).
 std::string FilePathReference(const std::string& path);
 
+// The process's environment variable (UTF-8); false when it is not set.
+bool GetEnvironmentText(const std::string& name, std::string* value);
+// Sets an environment variable of the process, or removes it (`set` false).
+void SetEnvironmentText(const std::string& name, const std::string& value, bool set = true);
+
 }  // namespace zqvhost

@@ -41,18 +41,19 @@ void clsRecordPipeline::AddTimestamps(const stcBaseTable& table, bool created, t
   }
 }
 
-stcSqlError clsRecordPipeline::AfterWrite(long baseTableId, int64_t recordId, bool created,
-                                          const tFieldValues& values) {
+stcSqlError clsRecordPipeline::AfterWrite(const stcWriteOrigin& origin, long baseTableId, int64_t recordId,
+                                          bool created, const tFieldValues& values) {
   if (!m_autoEnter) return stcSqlError::Ok();
   std::vector<long> ids;
   ids.reserve(values.size());
   for (const auto& item : values) ids.push_back(item.first);
-  const std::string error = m_autoEnter(m_file, baseTableId, recordId, created, ids);
+  const std::string error = m_autoEnter(m_file, origin, baseTableId, recordId, created, ids);
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);
   return stcSqlError::Ok();
 }
 
-stcSqlError clsRecordPipeline::Create(long baseTableId, const tFieldValues& given, int64_t* recordId) {
+stcSqlError clsRecordPipeline::Create(long baseTableId, const tFieldValues& given, int64_t* recordId,
+                                      const stcWriteOrigin& origin) {
   const stcBaseTable* table = m_file.Catalogue().BaseTableById(baseTableId);
   if (!table) return stcSqlError::Make(kSqlErrTableMissing, "Table " + std::to_string(baseTableId) + " is missing");
   stcSqlError err = Check(*table, given);
@@ -64,7 +65,7 @@ stcSqlError clsRecordPipeline::Create(long baseTableId, const tFieldValues& give
   int64_t id = 0;
   std::string error = m_file.NewRecord(baseTableId, values, &id);
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);
-  err = AfterWrite(baseTableId, id, true, values);
+  err = AfterWrite(origin, baseTableId, id, true, values);
   if (err.Failed()) return err;
   error = tx.Commit();
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);
@@ -72,7 +73,8 @@ stcSqlError clsRecordPipeline::Create(long baseTableId, const tFieldValues& give
   return stcSqlError::Ok();
 }
 
-stcSqlError clsRecordPipeline::Modify(long baseTableId, int64_t recordId, const tFieldValues& given) {
+stcSqlError clsRecordPipeline::Modify(long baseTableId, int64_t recordId, const tFieldValues& given,
+                                      const stcWriteOrigin& origin) {
   const stcBaseTable* table = m_file.Catalogue().BaseTableById(baseTableId);
   if (!table) return stcSqlError::Make(kSqlErrTableMissing, "Table " + std::to_string(baseTableId) + " is missing");
   stcSqlError err = Check(*table, given);
@@ -83,7 +85,7 @@ stcSqlError clsRecordPipeline::Modify(long baseTableId, int64_t recordId, const 
   if (!tx.Error().empty()) return stcSqlError::Make(kSqlErrInvalid, tx.Error());
   std::string error = m_file.SetFields(baseTableId, recordId, values);
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);
-  err = AfterWrite(baseTableId, recordId, false, values);
+  err = AfterWrite(origin, baseTableId, recordId, false, values);
   if (err.Failed()) return err;
   error = tx.Commit();
   if (!error.empty()) return stcSqlError::Make(kSqlErrInvalid, error);

@@ -12,6 +12,9 @@
 //   4. the auto-enter calculations, through the hook set with
 //      SetAutoEnterCalculations (the audit trigger's calculation calls the
 //      plug-in again from here); without a hook they are left alone.
+// A write names where it came from: the layout of the window a user edited
+// in, or of the calculation environment whose SQL wrote, and the occurrence
+// the record was written through. The hook's calculations run there.
 #pragma once
 
 #include <cstdint>
@@ -24,17 +27,25 @@
 
 namespace zqvhost {
 
+// Where a write came from (0: not known; the hook then takes no layout and
+// the base table's first occurrence).
+struct stcWriteOrigin {
+  long layoutId = 0;
+  long occurrenceId = 0;
+};
+
 class clsRecordPipeline {
  public:
   // The host's clock: the current local time stamp.
   using tClock = std::function<clsHostValue()>;
 
-  // The auto-enter calculations of a record just written: the base table,
-  // the record, whether it was created, and the fields the write set (its own
-  // and the time stamps). Answers an error text, empty on success; an error
-  // undoes the whole write.
-  using tAutoEnterCalculations = std::function<std::string(
-      clsDatabaseFile& file, long baseTableId, int64_t recordId, bool created, const std::vector<long>& fieldIds)>;
+  // The auto-enter calculations of a record just written: where the write
+  // came from, the base table, the record, whether it was created, and the
+  // fields the write set (its own and the time stamps). Answers an error
+  // text, empty on success; an error undoes the whole write.
+  using tAutoEnterCalculations =
+      std::function<std::string(clsDatabaseFile& file, const stcWriteOrigin& origin, long baseTableId,
+                                int64_t recordId, bool created, const std::vector<long>& fieldIds)>;
 
   explicit clsRecordPipeline(clsDatabaseFile& file);
 
@@ -42,9 +53,11 @@ class clsRecordPipeline {
   void SetAutoEnterCalculations(tAutoEnterCalculations hook) { m_autoEnter = std::move(hook); }
 
   // Creates a record of the base table with the values.
-  stcSqlError Create(long baseTableId, const tFieldValues& values, int64_t* recordId = nullptr);
+  stcSqlError Create(long baseTableId, const tFieldValues& values, int64_t* recordId = nullptr,
+                     const stcWriteOrigin& origin = stcWriteOrigin());
   // Writes the values into an existing record.
-  stcSqlError Modify(long baseTableId, int64_t recordId, const tFieldValues& values);
+  stcSqlError Modify(long baseTableId, int64_t recordId, const tFieldValues& values,
+                     const stcWriteOrigin& origin = stcWriteOrigin());
   // Writes global fields of the base table (no record involved, no time stamps).
   stcSqlError SetGlobals(long baseTableId, const tFieldValues& values);
 
@@ -54,7 +67,8 @@ class clsRecordPipeline {
  private:
   stcSqlError Check(const stcBaseTable& table, const tFieldValues& values) const;
   void AddTimestamps(const stcBaseTable& table, bool created, tFieldValues& values) const;
-  stcSqlError AfterWrite(long baseTableId, int64_t recordId, bool created, const tFieldValues& values);
+  stcSqlError AfterWrite(const stcWriteOrigin& origin, long baseTableId, int64_t recordId, bool created,
+                         const tFieldValues& values);
 
   clsDatabaseFile& m_file;
   tClock m_clock;

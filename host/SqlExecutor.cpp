@@ -328,18 +328,18 @@ std::string clsSqlExecutor::ReadComputedField(const std::vector<XSqliteDb::stcVa
   return std::string();
 }
 
-stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result, long layoutId) {
   // Memory that runs out is an answer, not the end of the host: every write
   // runs in a transaction that rolls back as the statement unwinds.
   try {
-    return ExecuteStatement(sql, result);
+    return ExecuteStatement(sql, result, layoutId);
   } catch (const std::bad_alloc&) {
     result = stcSqlResult();
     return stcSqlError::Make(kSqlErrMemory, "Out of memory");
   }
 }
 
-stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId) {
   result = stcSqlResult();
   stcSqlStatement st;
   stcSqlError err = XSqlParser::Parse(sql, st, m_backslashEscapes);
@@ -351,8 +351,8 @@ stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResul
   clsSchema schema(m_file);
   switch (st.kind) {
     case enumSqlStatement::Select: return Select(schema, st, result);
-    case enumSqlStatement::Insert: return Insert(schema, st, result);
-    case enumSqlStatement::Update: return Update(schema, st, result);
+    case enumSqlStatement::Insert: return Insert(schema, st, result, layoutId);
+    case enumSqlStatement::Update: return Update(schema, st, result, layoutId);
     case enumSqlStatement::CreateTable: err = CreateTable(st); break;
     case enumSqlStatement::AlterAdd: err = AlterAdd(schema, st); break;
     case enumSqlStatement::DropTable: err = DropTable(schema, st); break;
@@ -449,7 +449,8 @@ stcSqlError ToFieldValues(const std::vector<const stcSqlField*>& fields, const s
 
 }  // namespace
 
-stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result,
+                                  long layoutId) {
   const stcSqlInsert& ins = *st.insert;
   const stcSqlTable* table = nullptr;
   stcSqlError err = WriteTarget(schema, ins.table, table);
@@ -485,7 +486,7 @@ stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st,
   XSqliteDb::Transaction tx(m_file.Db());
   if (!tx.Error().empty()) return DbError(tx.Error());
   for (const auto& record : records) {
-    err = m_pipeline.Create(table->baseTableId, record);
+    err = m_pipeline.Create(table->baseTableId, record, nullptr, {layoutId, table->occurrenceId});
     if (err.Failed()) return err;
   }
   const std::string error = tx.Commit();
@@ -494,7 +495,8 @@ stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st,
   return stcSqlError::Ok();
 }
 
-stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
+stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result,
+                                  long layoutId) {
   const stcSqlUpdate& upd = *st.update;
   const stcSqlTable* table = nullptr;
   stcSqlError err = WriteTarget(schema, upd.table, table);
@@ -560,7 +562,7 @@ stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st,
   XSqliteDb::Transaction tx(m_file.Db());
   if (!tx.Error().empty()) return DbError(tx.Error());
   for (const auto& record : records) {
-    err = m_pipeline.Modify(table->baseTableId, record.first, record.second);
+    err = m_pipeline.Modify(table->baseTableId, record.first, record.second, {layoutId, table->occurrenceId});
     if (err.Failed()) return err;
   }
   if (!globalRecord.empty()) {

@@ -36,9 +36,10 @@ class clsSqlExecutor {
   clsSqlExecutor& operator=(const clsSqlExecutor&) = delete;
 
   // Runs one statement; a select fills `result.rows`, a write sets
-  // `result.changes` to the number of records it created or changed. Memory
+  // `result.changes` to the number of records it created or changed. A write
+  // comes from the layout given (0: none) and the occurrence it names. Memory
   // that runs out answers error 2 and changes nothing.
-  stcSqlError Execute(const std::string& sql, stcSqlResult& result);
+  stcSqlError Execute(const std::string& sql, stcSqlResult& result, long layoutId = 0);
 
   clsDatabaseFile& File() { return m_file; }
   clsRecordPipeline& Pipeline() { return m_pipeline; }
@@ -52,10 +53,10 @@ class clsSqlExecutor {
   class clsSchema;
   struct stcCachedStmt;
 
-  stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result);
+  stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId);
   stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
-  stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
-  stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
+  stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
+  stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
   stcSqlError CreateTable(const stcSqlStatement& st);
   stcSqlError AlterAdd(clsSchema& schema, const stcSqlStatement& st);
   stcSqlError DropTable(clsSchema& schema, const stcSqlStatement& st);

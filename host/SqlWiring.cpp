@@ -17,7 +17,7 @@ const char kNoFile[] = "No open file for this calculation environment";
 }  // namespace
 
 clsHostSqlWiring::clsHostSqlWiring(clsHostBridge& bridge, clsHostCalcWiring& calc, const clsOpenFiles& files)
-    : m_bridge(bridge), m_calc(calc), m_files(files) {
+    : m_bridge(bridge), m_calc(calc), m_files(files), m_commit(calc.Services()) {
   m_bridge.SetSQLExecutor([this](const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
                                  fmx::uint16 columnSeparator, fmx::uint16 rowSeparator) {
     return ExecuteSQL(environment, statement, result, columnSeparator, rowSeparator);
@@ -40,6 +40,7 @@ clsSqlExecutor* clsHostSqlWiring::Executor(const clsDatabaseFile& file) {
   sql->SetCalcServices(services);
   sql->SetBackslashEscapes(services->Settings().apiVersion <= 51);  // hosts before 11
   sql->Pipeline().SetClock([services]() { return HostLocalTimestamp(services->Now()); });
+  m_commit.Install(sql->Pipeline());
   return sql;
 }
 
@@ -55,7 +56,7 @@ fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const
       return kSqlErrFileMissing;
     }
     stcSqlResult answer;
-    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer);
+    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer, context.layoutId);
     if (err.Failed()) {
       result = TextData(err.message);
       return static_cast<fmx::errcode>(err.code);
@@ -89,17 +90,20 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
   try {
     clsSqlExecutor* sql = nullptr;
     const std::string name = fileName.GetUTF8();
+    stcCalcContext context;
+    const bool attached = m_calc.ContextOf(environment, &context);
     if (name.empty()) {
-      stcCalcContext context;
-      if (m_calc.ContextOf(environment, &context)) sql = Executor(*context.file);
+      if (attached) sql = Executor(*context.file);
       if (!sql) return fail(kSqlErrFileMissing, kNoFile);
     } else {
       const clsDatabaseFile* file = m_files.Find(name);
       if (file) sql = Executor(*file);
       if (!sql) return fail(kSqlErrFileMissing, "File \"" + name + "\" is not open");
     }
+    // The environment's layout is of its own file only.
+    const long layoutId = attached && &sql->File() == context.file ? context.layoutId : 0;
     stcSqlResult answer;
-    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer);
+    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer, layoutId);
     if (err.Failed()) return fail(err.code, err.message);
     for (const auto& cells : answer.rows) {
       fmx::DataVect row;

@@ -16,10 +16,14 @@
 //   (ExecuteFileSQL).
 // - Writes stamp auto-entered time stamps with the host's clock, and the
 //   calculations that SQL reads run with the host's services.
+// - Every write, the plug-in's SQL and a user's edits alike, runs the
+//   record's auto-enter calculations (HostCommit.h); a statement's writes come
+//   from its environment's layout and the occurrence it names.
 #pragma once
 
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
+#include "host/HostCommit.h"
 #include "host/HostSettings.h"
 #include "host/OpenFiles.h"
 #include "host/SqlExecutor.h"
@@ -39,6 +43,7 @@ class clsHostSqlWiring {
   // The SQL of an open file, joined to the host's clock and services; null
   // when the file is not open.
   clsSqlExecutor* Executor(const clsDatabaseFile& file);
+  clsHostCommit& Commit() { return m_commit; }
 
  private:
   fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
@@ -49,6 +54,7 @@ class clsHostSqlWiring {
   clsHostBridge& m_bridge;
   clsHostCalcWiring& m_calc;
   const clsOpenFiles& m_files;
+  clsHostCommit m_commit;
   bool m_fileSqlAvailable = true;
 };
 

@@ -224,6 +224,8 @@ XSqliteStmt* XSqliteDb::Cached(const std::string& sql, std::string* error) {
 int64_t XSqliteDb::LastInsertRowId() const { return m_db ? sqlite3_last_insert_rowid(m_db) : 0; }
 int XSqliteDb::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
+int64_t XSqliteDb::TotalChanges() const { return m_db ? sqlite3_total_changes(m_db) : 0; }
+
 std::string XSqliteDb::QuoteName(const std::string& name) {
   std::string quoted = "\"";
   for (char c : name) {

@@ -115,6 +115,8 @@ class XSqliteDb {
 
   int64_t LastInsertRowId() const;
   int Changes() const;
+  // Rows written through this connection since it opened.
+  int64_t TotalChanges() const;
 
   // A transaction that rolls back unless Commit() was called.
   class Transaction {

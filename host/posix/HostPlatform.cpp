@@ -30,4 +30,18 @@ std::string FilePathReference(const std::string& path) {
   return "file:" + full;
 }
 
+bool GetEnvironmentText(const std::string& name, std::string* value) {
+  const char* text = std::getenv(name.c_str());
+  if (!text) return false;
+  *value = text;
+  return true;
+}
+
+void SetEnvironmentText(const std::string& name, const std::string& value, bool set) {
+  if (set)
+    ::setenv(name.c_str(), value.c_str(), 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
 }  // namespace zqvhost

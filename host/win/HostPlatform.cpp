@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "host/win/WideText.h"
@@ -49,6 +50,18 @@ std::string FilePathReference(const std::string& path) {
   for (char& c : full)
     if (c == '\\') c = '/';
   return "file:/" + full;
+}
+
+bool GetEnvironmentText(const std::string& name, std::string* value) {
+  const wchar_t* text = _wgetenv(WideFromUtf8(name).c_str());
+  if (!text) return false;
+  *value = Utf8FromWide(text);
+  return true;
+}
+
+void SetEnvironmentText(const std::string& name, const std::string& value, bool set) {
+  // An empty value removes the variable on Windows.
+  _wputenv_s(WideFromUtf8(name).c_str(), set ? WideFromUtf8(value).c_str() : L"");
 }
 
 }  // namespace zqvhost

@@ -458,7 +458,7 @@ TEST_F(SqlExecutorTest, StatementsMayRunInsideAWrite) {
   Open(kFixtureTwoOccurrences);
   int calls = 0;
   m_sql->Pipeline().SetAutoEnterCalculations(
-      [&](clsDatabaseFile&, long, int64_t recordId, bool, const std::vector<long>&) -> std::string {
+      [&](clsDatabaseFile&, const stcWriteOrigin&, long, int64_t recordId, bool, const std::vector<long>&) -> std::string {
         if (++calls > 1) return "";
         std::string seen = Run(R"(select "Customer" from "Invoices" where rowid = 1)");
         if (Run(R"(alter table "Notes" add "Seen" varchar)") != "") return "alter failed";
@@ -472,7 +472,9 @@ TEST_F(SqlExecutorTest, StatementsMayRunInsideAWrite) {
 
   // An auto-enter failure undoes the whole write.
   m_sql->Pipeline().SetAutoEnterCalculations(
-      [](clsDatabaseFile&, long, int64_t, bool, const std::vector<long>&) -> std::string { return "refused"; });
+      [](clsDatabaseFile&, const stcWriteOrigin&, long, int64_t, bool, const std::vector<long>&) -> std::string {
+        return "refused";
+      });
   int code = 0;
   Run(R"(insert into "Invoices" ("Number") values (1), (2))", &code);
   EXPECT_NE(code, 0);

@@ -1,0 +1,550 @@
+#include "host/HostScenario.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "host/HostConsole.h"
+#include "host/HostPlatform.h"
+#include "host/HostSession.h"
+
+namespace zqvhost {
+
+namespace {
+
+const char kScenarioUsage[] =
+    "Usage:\n"
+    "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
+    "Plays SCRIPT: console lines and the directives .open, .close, .user, .clock,\n"
+    ".step, .new, .edit, .delete, .idle, .settle, .log, .expect ... .end,\n"
+    ".expect-table NAME ... .end and .pause. Exit 1 at the first mismatch.\n";
+
+// Lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
+int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+int64_t SecondsAsIfUtc(const stcLocalTime& t) {
+  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+}
+
+// The moment whose local time is `local`: the zone's offset is found at a
+// first guess and checked once more, for a date near a change of the rule.
+bool UnixSecondsOfLocal(const stcLocalTime& local, int64_t* out) {
+  const int64_t wanted = SecondsAsIfUtc(local);
+  int64_t guess = wanted;
+  for (int i = 0; i < 3; ++i) {
+    stcLocalTime seen;
+    if (!LocalTimeOf(guess, &seen)) return false;
+    const int64_t offset = SecondsAsIfUtc(seen) - guess;
+    guess = wanted - offset;
+  }
+  *out = guess;
+  return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" (seconds optional).
+bool ParseLocalTime(const std::string& text, stcLocalTime* out) {
+  stcLocalTime t;
+  char tail = 0;
+  const int read = std::sscanf(text.c_str(), "%d-%d-%d %d:%d:%d%c", &t.year, &t.month, &t.day, &t.hour, &t.minute,
+                               &t.second, &tail);
+  if (read != 5 && read != 6) return false;
+  if (t.year < 1 || t.year > 4000 || t.month < 1 || t.month > 12 || t.day < 1 || t.day > 31 || t.hour < 0 ||
+      t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
+    return false;
+  *out = t;
+  return true;
+}
+
+// Sets HOME and XDG_CONFIG_HOME for the run and puts back what was there.
+class clsHomeGuard {
+ public:
+  explicit clsHomeGuard(const std::string& folder) {
+    for (const char* name : kNames) {
+      stcSaved saved{name, std::string(), false};
+      saved.set = GetEnvironmentText(name, &saved.value);
+      m_saved.push_back(saved);
+      SetEnvironmentText(name, folder);
+    }
+  }
+  ~clsHomeGuard() {
+    for (const stcSaved& saved : m_saved) SetEnvironmentText(saved.name, saved.value, saved.set);
+  }
+  clsHomeGuard(const clsHomeGuard&) = delete;
+  clsHomeGuard& operator=(const clsHomeGuard&) = delete;
+
+ private:
+  static constexpr const char* kNames[] = {"HOME", "XDG_CONFIG_HOME"};
+  struct stcSaved {
+    std::string name;
+    std::string value;
+    bool set;
+  };
+  std::vector<stcSaved> m_saved;
+};
+
+// A new folder under the temporary folder.
+std::string NewTempFolder(std::string* error) {
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) {
+    *error = "No temporary folder: " + ec.message();
+    return std::string();
+  }
+  for (int n = 1; n < 100000; ++n) {
+    const std::filesystem::path folder = base / ("zqv-scenario-" + std::to_string(n));
+    if (std::filesystem::create_directory(folder, ec)) return folder.u8string();
+    if (ec) break;
+  }
+  *error = "Could not make a folder under " + base.u8string() + ".";
+  return std::string();
+}
+
+std::string Quoted(const std::string& name) {
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// A value on one line: a return shows as the host's paragraph mark.
+std::string OneLine(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r' || c == '\n')
+      out += "\xC2\xB6";
+    else
+      out += c;
+  }
+  return out;
+}
+
+class clsScenario {
+ public:
+  clsScenario(clsHostSession& session, const std::string& folder, std::istream& in, std::ostream& out,
+              std::ostream& err, const std::string& script)
+      : m_session(session), m_folder(folder), m_in(in), m_out(out), m_err(err), m_script(script) {}
+
+  int Run(const std::vector<std::string>& lines);
+
+ private:
+  // Runs one directive; answers -1 to go on, or an exit code.
+  int Directive(const std::string& command, const std::string& rest, std::ostream& out);
+  int Fail(int code, const std::string& message) {
+    m_err << "zqvhost: " << m_script << ":" << m_lineNumber << ": " << message << "\n";
+    return code;
+  }
+  // The lines of an .expect block (the index moves past its ".end").
+  bool Block(const std::vector<std::string>& lines, size_t* index, std::vector<std::string>* block);
+  int Compare(const std::vector<std::string>& expected, const std::vector<std::string>& got, size_t expectLine);
+  void Table(const std::string& occurrence, const std::vector<std::string>& fields, std::ostream& out);
+  std::string CloseFile(const std::string& name, std::ostream& out);
+  std::string Assignments(const std::vector<std::string>& words, size_t from, tNamedValues* values);
+  std::string ClockText() const;
+
+  clsHostSession& m_session;
+  std::string m_folder;
+  std::istream& m_in;
+  std::ostream& m_out;
+  std::ostream& m_err;
+  std::string m_script;
+  size_t m_lineNumber = 0;
+};
+
+bool clsScenario::Block(const std::vector<std::string>& lines, size_t* index, std::vector<std::string>* block) {
+  for (++*index; *index < lines.size(); ++*index) {
+    if (ConsoleTrim(lines[*index]) == ".end") return true;
+    block->push_back(lines[*index]);
+  }
+  return false;
+}
+
+int clsScenario::Compare(const std::vector<std::string>& expected, const std::vector<std::string>& got,
+                         size_t expectLine) {
+  if (expected == got) return -1;
+  m_lineNumber = expectLine;
+  std::ostringstream both;
+  both << "the output differs from what the script expects.\n--- expected\n";
+  for (const std::string& line : expected) both << line << "\n";
+  both << "--- got\n";
+  for (const std::string& line : got) both << line << "\n";
+  both << "---";
+  return Fail(1, both.str());
+}
+
+void clsScenario::Table(const std::string& name, const std::vector<std::string>& wanted, std::ostream& out) {
+  clsDatabaseFile* file = m_session.Front();
+  const stcOccurrence* occurrence = file ? file->Catalogue().FindOccurrence(name) : nullptr;
+  if (!occurrence) {
+    out << name << ": (no table)\n";
+    return;
+  }
+  std::vector<std::string> fields = wanted;
+  if (fields.empty()) {
+    for (const stcField& field : file->Catalogue().BaseTableOf(*occurrence)->fields) fields.push_back(field.name);
+  }
+  std::string header, select;
+  for (const std::string& field : fields) {
+    header += (header.empty() ? "" : " | ") + field;
+    select += (select.empty() ? "" : ", ") + Quoted(field);
+  }
+  stcSqlResult result;
+  const stcSqlError error =
+      m_session.Sql("SELECT " + select + " FROM " + Quoted(occurrence->name) + " ORDER BY ROWID", &result);
+  if (error.Failed()) {
+    out << "? error " << error.code << ": " << error.message << "\n";
+    return;
+  }
+  out << header << "\n";
+  for (const auto& row : result.rows) {
+    for (size_t c = 0; c < row.size(); ++c) out << (c ? " | " : "") << OneLine(row[c].text);
+    out << "\n";
+  }
+}
+
+std::string clsScenario::CloseFile(const std::string& name, std::ostream& out) {
+  clsDatabaseFile* file = m_session.files.Find(name);
+  if (!file) return "No file named \"" + name + "\" is open.";
+  const std::string fileName = file->Name();
+  const bool hasOnClose = !file->Catalogue().OnClose().empty();
+  std::string answer;
+  const std::string error = m_session.Close(fileName, &answer);
+  if (hasOnClose) out << "OnClose: " << OneLine(answer) << "\n";
+  if (!error.empty()) return error;
+  out << "File \"" << fileName << "\" is closed.\n";
+  return "";
+}
+
+std::string clsScenario::Assignments(const std::vector<std::string>& words, size_t from, tNamedValues* values) {
+  for (size_t i = from; i < words.size(); ++i) {
+    // The first "=" outside quotes.
+    bool quoted = false;
+    size_t equals = std::string::npos;
+    for (size_t k = 0; k < words[i].size() && equals == std::string::npos; ++k) {
+      if (words[i][k] == '"') quoted = !quoted;
+      if (words[i][k] == '=' && !quoted) equals = k;
+    }
+    const std::string value = equals == std::string::npos ? std::string() : words[i].substr(equals + 1);
+    if (equals == 0 || equals == std::string::npos || value.size() < 2 || value.front() != '"' || value.back() != '"')
+      return "Write each value as FIELD=\"value\", not " + words[i] + ".";
+    values->emplace_back(ScenarioUnquote(words[i].substr(0, equals)), clsHostValue::Text(ScenarioUnquote(value)));
+  }
+  return "";
+}
+
+std::string clsScenario::ClockText() const {
+  const int64_t micros = m_session.settings.NowUnixMicros();
+  return HostLocalTimestamp(micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000)).AsText();
+}
+
+// A whole number, or false.
+bool ToInteger(const std::string& text, long long min, long long max, long long* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  const long long value = std::strtoll(text.c_str(), &end, 10);
+  if (*end || value < min || value > max) return false;
+  *out = value;
+  return true;
+}
+
+int clsScenario::Directive(const std::string& command, const std::string& rest, std::ostream& out) {
+  std::vector<std::string> words;
+  if (!ScenarioWords(rest, &words)) return Fail(2, "a quote is not closed.");
+  std::string error;
+  if (command == ".open") {
+    if (words.size() != 1) return Fail(2, "write .open PATH.");
+    std::string path = ScenarioUnquote(words[0]);
+    if (!std::filesystem::u8path(path).is_absolute()) path = (std::filesystem::u8path(m_folder) / path).u8string();
+    std::string answer;
+    error = m_session.Open(path, &answer);
+    if (error.empty()) {
+      clsDatabaseFile* file = m_session.Front();
+      out << "File \"" << file->Name() << "\" is open.\n";
+      if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << OneLine(answer) << "\n";
+    }
+  } else if (command == ".close") {
+    if (words.size() > 1) return Fail(2, "write .close [NAME].");
+    clsDatabaseFile* front = m_session.Front();
+    if (words.empty() && !front) {
+      error = "No file is open.";
+    } else {
+      error = CloseFile(words.empty() ? front->Name() : ScenarioUnquote(words[0]), out);
+    }
+  } else if (command == ".user") {
+    if (words.empty() || words.size() > 3) return Fail(2, "write .user NAME [ACCOUNT [PRIVILEGE SET]].");
+    clsHostSettings& settings = m_session.settings;
+    settings.userName = ScenarioUnquote(words[0]);
+    settings.accountName = words.size() > 1 ? ScenarioUnquote(words[1]) : settings.userName;
+    if (words.size() > 2) settings.privilegeSet = ScenarioUnquote(words[2]);
+    out << "User \"" << settings.userName << "\", account \"" << settings.accountName << "\", privilege set \""
+        << settings.privilegeSet << "\".\n";
+  } else if (command == ".clock") {
+    stcLocalTime local;
+    int64_t seconds = 0;
+    if (!ParseLocalTime(rest, &local)) return Fail(2, "write .clock YYYY-MM-DD HH:MM:SS.");
+    if (!UnixSecondsOfLocal(local, &seconds)) {
+      error = "The time " + rest + " cannot be set.";
+    } else {
+      m_session.settings.SetClock(seconds);
+      out << "Clock " << ClockText() << ".\n";
+    }
+  } else if (command == ".step") {
+    long long seconds = 60;
+    if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], -1000000000LL, 1000000000LL, &seconds)))
+      return Fail(2, "write .step [SECONDS].");
+    m_session.settings.StepClock(seconds);
+    out << "Clock " << ClockText() << ".\n";
+  } else if (command == ".new" || command == ".edit") {
+    // Leading words without "=": [OCCURRENCE] for .new, [OCCURRENCE] ID for .edit.
+    size_t lead = 0;
+    while (lead < words.size() && words[lead].find('=') == std::string::npos) ++lead;
+    const bool edit = command == ".edit";
+    if (lead > (edit ? 2u : 1u) || (edit && lead == 0))
+      return Fail(2, edit ? "write .edit [OCCURRENCE] ID FIELD=\"value\"..." : "write .new [OCCURRENCE] FIELD=\"value\"...");
+    tNamedValues values;
+    error = Assignments(words, lead, &values);
+    if (!error.empty()) return Fail(2, error);
+    const std::string occurrence = lead == (edit ? 2u : 1u) ? ScenarioUnquote(words[0]) : std::string();
+    if (edit) {
+      long long id = 0;
+      if (!ToInteger(words[lead - 1], 1, INT64_MAX, &id)) return Fail(2, "a record id is a whole number above 0.");
+      error = m_session.Edit(occurrence, id, values);
+      if (error.empty()) out << "Record " << id << " saved.\n";
+    } else {
+      int64_t id = 0;
+      error = m_session.New(occurrence, values, &id);
+      if (error.empty()) out << "Record " << id << " created.\n";
+    }
+  } else if (command == ".delete") {
+    long long id = 0;
+    if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], 1, INT64_MAX, &id)))
+      return Fail(2, "write .delete [ID].");
+    clsDatabaseFile* front = m_session.Front();
+    const stcWindow* window = front ? m_session.files.Window(front->Name()) : nullptr;
+    const int64_t record = id ? id : (window ? window->recordId : 0);
+    bool deleted = false;
+    std::string answer;
+    error = m_session.Delete(id, &deleted, &answer);
+    if (error.empty()) {
+      if (deleted)
+        out << "Record " << record << " deleted.\n";
+      else
+        out << "Record " << record << " kept: the deletion was denied (" << OneLine(answer) << ").\n";
+    }
+  } else if (command == ".idle") {
+    long long count = 0;
+    if (words.size() != 1 || !ToInteger(words[0], 0, 1000000, &count)) return Fail(2, "write .idle N.");
+    error = m_session.Idle(static_cast<int>(count));
+    if (error.empty()) out << "Idle messages: " << count << ".\n";
+  } else if (command == ".settle") {
+    if (!words.empty()) return Fail(2, "write .settle.");
+    if (!m_session.Settle(&error)) return Fail(1, error);
+    out << "Settled.\n";
+  } else if (command == ".log") {
+    if (!words.empty()) return Fail(2, "write .log.");
+    out << "ZQV Audit Log\n";
+    Table("ZQV Audit Log",
+          {"Local Timestamp", "User Name", "Action", "Table Name", "Record ID", "Field Name", "Field Value"}, out);
+    out << "ZQV Access Log\n";
+    Table("ZQV Access Log", {"Local Timestamp", "User Name", "Action", "Notes", "Table Name", "Record ID"}, out);
+  } else if (command == ".pause") {
+    if (!words.empty()) return Fail(2, "write .pause.");
+    m_out << "Paused.\n";
+    m_out.flush();
+    std::string line;
+    std::getline(m_in, line);
+  } else {
+    return -2;  // not a directive
+  }
+  if (!error.empty()) out << error << "\n";
+  return -1;
+}
+
+int clsScenario::Run(const std::vector<std::string>& lines) {
+  std::vector<std::string> last;  // what the line before printed
+  for (size_t i = 0; i < lines.size(); ++i) {
+    m_lineNumber = i + 1;
+    const std::string text = ConsoleTrim(lines[i]);
+    if (text.empty() || text[0] == '#') continue;
+    const size_t blank = text.find_first_of(" \t");
+    const std::string command = text.substr(0, blank);
+    const std::string rest = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
+    if (command == ".expect" || command == ".expect-table") {
+      const size_t at = i + 1;
+      std::vector<std::string> expected;
+      if (!Block(lines, &i, &expected)) return Fail(2, command + " has no .end.");
+      if (command == ".expect") {
+        if (!rest.empty()) return Fail(2, "write .expect alone on its line.");
+        const int code = Compare(expected, last, at);
+        if (code >= 0) return code;
+        continue;
+      }
+      std::vector<std::string> words;
+      if (!ScenarioWords(rest, &words) || words.empty()) return Fail(2, "write .expect-table NAME [FIELD...].");
+      std::vector<std::string> fields;
+      for (size_t k = 1; k < words.size(); ++k) fields.push_back(ScenarioUnquote(words[k]));
+      std::ostringstream table;
+      Table(ScenarioUnquote(words[0]), fields, table);
+      m_out << "> " << text << "\n" << table.str();
+      last = Lines(table.str());
+      const int code = Compare(expected, last, at);
+      if (code >= 0) return code;
+      continue;
+    }
+    if (command == ".end") return Fail(2, ".end without .expect.");
+    m_out << "> " << text << "\n";
+    std::ostringstream answer;
+    if (command == ".quit" || command == ".exit") break;
+    if (text[0] == '.') {
+      const int code = Directive(command, rest, answer);
+      if (code >= 0) return code;
+      if (code == -2) {
+        static const char* const kConsoleCommands[] = {".layout", ".record", ".where", ".set", ".help"};
+        bool known = false;
+        for (const char* name : kConsoleCommands) known = known || command == name;
+        if (!known) return Fail(2, "unknown directive \"" + command + "\".");
+        RunConsoleLine(m_session, text, answer);
+      }
+    } else {
+      RunConsoleLine(m_session, text, answer);
+    }
+    m_out << answer.str();
+    last = Lines(answer.str());
+  }
+  // Every file closes before the plug-in shuts down.
+  while (clsDatabaseFile* front = m_session.Front()) {
+    const std::string name = front->Name();
+    const std::string error = CloseFile(name, m_out);
+    if (!error.empty()) {
+      m_out << error << "\n";
+      m_session.files.Close(name);
+    }
+  }
+  const std::string error = m_session.Shutdown();
+  if (!error.empty()) return Fail(1, "Shutdown: " + error);
+  return 0;
+}
+
+}  // namespace
+
+bool ScenarioWords(const std::string& text, std::vector<std::string>* words) {
+  words->clear();
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i == text.size()) break;
+    std::string word;
+    bool quoted = false;
+    while (i < text.size() && (quoted || (text[i] != ' ' && text[i] != '\t'))) {
+      if (text[i] == '"') {
+        // "" inside quotes is a quote: both stay in the word.
+        if (quoted && i + 1 < text.size() && text[i + 1] == '"') {
+          word += "\"\"";
+          i += 2;
+          continue;
+        }
+        quoted = !quoted;
+      }
+      word += text[i++];
+    }
+    if (quoted) return false;
+    words->push_back(word);
+  }
+  return true;
+}
+
+std::string ScenarioUnquote(const std::string& word) {
+  std::string out;
+  bool quoted = false;
+  for (size_t i = 0; i < word.size(); ++i) {
+    if (word[i] == '"') {
+      if (quoted && i + 1 < word.size() && word[i + 1] == '"') {
+        out += '"';
+        ++i;
+      } else {
+        quoted = !quoted;
+      }
+      continue;
+    }
+    out += word[i];
+  }
+  return out;
+}
+
+int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  if (args.size() < 2 || args[1].empty() || args[1][0] == '-') {
+    err << kScenarioUsage;
+    return 2;
+  }
+  std::string plugin, folder, profile;
+  for (size_t i = 2; i < args.size(); ++i) {
+    if ((args[i] == "--plugin" || args[i] == "--dir" || args[i] == "--profile") && i + 1 < args.size()) {
+      (args[i] == "--plugin" ? plugin : args[i] == "--dir" ? folder : profile) = args[i + 1];
+      ++i;
+    } else {
+      err << "zqvhost: unknown option \"" << args[i] << "\".\n" << kScenarioUsage;
+      return 2;
+    }
+  }
+  std::ifstream file(std::filesystem::u8path(args[1]), std::ios::binary);
+  if (!file) {
+    err << "zqvhost: cannot read the script \"" << args[1] << "\".\n";
+    return 2;
+  }
+  std::ostringstream script;
+  script << file.rdbuf();
+
+  std::string error;
+  if (folder.empty()) {
+    folder = NewTempFolder(&error);
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::u8path(folder), ec);
+    if (ec) error = "Could not make the folder \"" + folder + "\": " + ec.message();
+  }
+  if (!error.empty()) {
+    err << "zqvhost: " << error << "\n";
+    return 1;
+  }
+  {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::u8path(folder), ec);
+    if (!ec) folder = absolute.u8string();
+  }
+
+  clsHomeGuard home(folder);
+  clsHostSession session;
+  if (!profile.empty() && !(error = session.settings.ApplyProfile(profile)).empty()) {
+    err << "zqvhost: " << error << "\n";
+    return 2;
+  }
+  if (!plugin.empty() && !(error = session.LoadPlugin(plugin)).empty()) {
+    err << "zqvhost: " << error << "\n";
+    return 1;
+  }
+  clsScenario scenario(session, folder, in, out, err, args[1]);
+  return scenario.Run(Lines(script.str()));
+}
+
+}  // namespace zqvhost

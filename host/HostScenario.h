@@ -1,0 +1,64 @@
+// zqvhost scenario: plays a script of console lines and directives against
+// the emulated host, optionally with a plug-in loaded, and checks what the
+// host answers along the way.
+//
+// The run works in a folder of its own (--dir, made when missing; else a new
+// folder under the temporary folder): files named by a relative path are
+// found there, and HOME and XDG_CONFIG_HOME point there while the script
+// runs, before the plug-in loads, so that the plug-in's own files stay out of
+// the user's. A second run on the same folder finds what the first left.
+//
+// Every line that is not blank or a comment ("#" first) is echoed with "> "
+// in front and then answered. Directives:
+//   .open PATH                 open a database file; its OnOpen calculation
+//                              runs in the new front window
+//   .close [NAME]              close a file (the front one); OnClose first
+//   .user NAME [ACCOUNT [PRIVILEGE SET]]
+//   .clock YYYY-MM-DD HH:MM:SS fix the clock (local time)
+//   .step [SECONDS]            move the clock on (a minute)
+//   .new [OCCURRENCE] [FIELD="value"...]
+//   .edit [OCCURRENCE] ID FIELD="value"...
+//                              a user's new record or edit in the front
+//                              window; an occurrence other than the layout's
+//                              edits a portal row
+//   .delete [ID]               delete the current record (or record ID) of
+//                              the front window, when its table allows it
+//   .idle N                    send N idle messages
+//   .settle                    send idle messages until ten in a row change
+//                              nothing in the open files (at most 10,000)
+//   .log                       the audit log and access log of the front file
+//   .expect                    the lines up to ".end" must equal what the
+//                              line before printed
+//   .expect-table NAME [FIELD...]
+//                              print the records of an occurrence (its fields,
+//                              or those named) and compare with the lines up
+//                              to ".end"
+//   .pause                     print "Paused." and wait for a line of input
+// Words with blanks are written in double quotes ("" for a quote inside);
+// values always are. Any other line is a console line (see HostConsole.h).
+// At the end every file is closed (OnClose first), then the plug-in is shut
+// down; so it is after a failure too.
+//
+// Exit codes: 0 the script ran and every expectation held; 1 a mismatch
+// (both texts are shown), a plug-in that did not load or a run that did not
+// settle; 2 a usage error or a line the script may not hold.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace zqvhost {
+
+// args: "scenario", SCRIPT, then --plugin MODULE, --dir FOLDER, --profile NAME.
+int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+// Splits a directive's arguments into words: runs of characters without
+// blanks, where double-quoted parts may hold blanks and "" stands for a quote.
+// The words keep their quotes; false when a quote is not closed.
+bool ScenarioWords(const std::string& text, std::vector<std::string>* words);
+// A word without its quotes.
+std::string ScenarioUnquote(const std::string& word);
+
+}  // namespace zqvhost

@@ -255,7 +255,7 @@ std::string clsScenario::Assignments(const std::vector<std::string>& words, size
 
 std::string clsScenario::ClockText() const {
   const int64_t micros = m_session.settings.NowUnixMicros();
-  return HostLocalTimestamp(micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000)).AsText();
+  return HostLocalTimestamp(micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000)).AsStorageText();
 }
 
 // A whole number, or false.

@@ -320,7 +320,7 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     size_t lead = 0;
     while (lead < words.size() && words[lead].find('=') == std::string::npos) ++lead;
     const bool edit = command == ".edit";
-    if (lead > (edit ? 2u : 1u) || (edit && lead == 0))
+    if (lead > (edit ? 2u : 1u) || (edit && (lead == 0 || lead == words.size())))
       return Fail(2, edit ? "write .edit [OCCURRENCE] ID FIELD=\"value\"..." : "write .new [OCCURRENCE] FIELD=\"value\"...");
     tNamedValues values;
     error = Assignments(words, lead, &values);

@@ -28,7 +28,7 @@ TEST(CommandLine, LoadsListsCallsAndShutsDown) {
       "Name (128): ZQV Fixture\n",
       "Options (131): ZQVf1YnYYnn\n",
       "Init: 52 (API 51, application type 1, \"ZQVHost Pro 10.0v3\")\n",
-      "Functions (8):\n",
+      "Functions (9):\n",
       "  Fixture_Add  [ZQVf 2]  arguments 2..2  flags 0xFF01\n",
       "    prototype: \"Fixture_Add( ... )\"\n",
       "Call Fixture_Echo: text \"2:2.5|3:1/5/2024|1:plain\"\n",

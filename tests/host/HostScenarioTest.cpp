@@ -1,0 +1,254 @@
+// zqvhost scenario: scripts of directives and console lines, their checks and
+// their failures.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/HostScenario.h"
+#include "tests/support/TestEnv.h"
+
+using namespace zqvhost;
+
+namespace {
+
+struct stcRun {
+  int code = 0;
+  std::string out, err;
+};
+
+class HostScenario : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_folder = zqvtest::MakeTempDir("scenario");
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ(clsDatabaseFile::Create(m_folder + "/Shop.zqvdb", &file), "");
+    stcFieldDef stamp;
+    stamp.name = "Stamp";
+    stamp.type = kValueTimestamp;
+    stamp.autoEnter = kAutoEnterModificationTimestamp;
+    stcFieldDef by;
+    by.name = "By";
+    by.autoEnter = kAutoEnterCalculation;
+    by.autoEnterFormula = "Get(UserName) & \" on \" & Get(LayoutName)";
+    by.autoEnterReplace = true;
+    clsFileBuilder b(*file);
+    b.Table("Contacts")
+        .Field("Name", kValueText)
+        .Field(stamp)
+        .Field(by)
+        .BeforeDelete("Get(RecordID) <> 1")
+        .Record({{"Name", "Ada"}})
+        .Record({{"Name", "Grace"}})
+        .Table("Invoices")
+        .Field("Number", kValueNumber)
+        .Field(by)
+        .Record({{"Number", "10"}})
+        .Layout("Contact Details", "Contacts", {"Name", "Invoices::Number"})
+        .OnOpen("\"opened on \" & Get(LayoutName)")
+        .OnClose("\"closing \" & Get(FileName)");
+    ASSERT_EQ(b.Error(), "");
+  }
+
+  stcRun Play(const std::string& script, const std::vector<std::string>& options = {},
+              const std::string& input = std::string()) {
+    const std::string path = m_folder + "/script-" + std::to_string(++m_scripts) + ".txt";
+    std::ofstream(path, std::ios::binary) << script;
+    std::vector<std::string> args = {"scenario", path, "--dir", m_folder};
+    args.insert(args.end(), options.begin(), options.end());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    stcRun run;
+    run.code = RunHostScenario(args, in, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+  }
+
+  std::string m_folder;
+  int m_scripts = 0;
+};
+
+TEST(ScenarioWords, SplitsAndUnquotes) {
+  const struct {
+    const char* text;
+    std::vector<std::string> words;  // unquoted
+  } cases[] = {
+      {"", {}},
+      {"  a  b\tc ", {"a", "b", "c"}},
+      {"\"Ada L\" ada \"[Data Entry Only]\"", {"Ada L", "ada", "[Data Entry Only]"}},
+      {"\"First Name\"=\"Ada \"\"the\"\" first\" Amount=\"\"", {"First Name=Ada \"the\" first", "Amount="}},
+      {"Contacts 3 Name=\"a b\"", {"Contacts", "3", "Name=a b"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> words;
+    ASSERT_TRUE(ScenarioWords(c.text, &words)) << c.text;
+    std::vector<std::string> plain;
+    for (const std::string& w : words) plain.push_back(ScenarioUnquote(w));
+    EXPECT_EQ(plain, c.words) << c.text;
+  }
+  std::vector<std::string> words;
+  EXPECT_FALSE(ScenarioWords("Name=\"open", &words));
+}
+
+// A whole run: the file's calculations, the user and clock, edits of the
+// record and of a portal row, a denied and an allowed deletion, tables and
+// expectations; at the end the file closes with its OnClose.
+TEST_F(HostScenario, PlaysDirectivesAndConsoleLines) {
+  const stcRun run = Play(
+      "# a comment\n"
+      ".open Shop.zqvdb\n"
+      ".expect\n"
+      "File \"Shop\" is open.\n"
+      "OnOpen: opened on Contact Details\n"
+      ".end\n"
+      ".user \"Ada L\" ada \"[Data Entry Only]\"\n"
+      ".clock 2024-05-01 09:00:00\n"
+      ".step\n"
+      ".expect\n"
+      "Clock 2024-05-01 09:01:00.\n"
+      ".end\n"
+      ".new Name=\"Lin \"\"the\"\" third\"\n"
+      ".step 30\n"
+      ".edit 1 Name=\"Ada K\"\n"
+      ".edit Invoices 1 Number=\"11\"\n"
+      ".where\n"
+      ".expect\n"
+      "File \"Shop\", layout \"Contact Details\", record 1.\n"
+      ".end\n"
+      ".delete\n"
+      ".expect\n"
+      "Record 1 kept: the deletion was denied (0).\n"
+      ".end\n"
+      ".delete 2\n"
+      ".expect-table Contacts\n"
+      "Name | Stamp | By\n"
+      "Ada K | 2024-05-01 09:01:30 | Ada L on Contact Details\n"
+      "Lin \"the\" third | 2024-05-01 09:01:00 | Ada L on Contact Details\n"
+      ".end\n"
+      ".expect-table Invoices Number By\n"
+      "Number | By\n"
+      "11 | Ada L on Contact Details\n"
+      ".end\n"
+      "Get(RecordID) & \" \" & Name\n"
+      ".expect\n"
+      "3 Lin \"the\" third\n"
+      ".end\n"
+      "SELECT \"Name\" FROM \"Contacts\" WHERE ROWID = 1\n"
+      ".expect\n"
+      "Ada K\n"
+      ".end\n");
+  EXPECT_EQ(run.code, 0) << run.err << run.out;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("> .delete 2\nRecord 2 deleted.\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Record 3 created.\n"), std::string::npos);
+  // The end closes the file, OnClose first.
+  const std::string tail = "OnClose: closing Shop\nFile \"Shop\" is closed.\n";
+  ASSERT_GE(run.out.size(), tail.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - tail.size()), tail);
+}
+
+// A mismatch stops the run with exit 1 and shows both texts; the file still
+// closes (its OnClose runs) and the folder is kept for a second run.
+TEST_F(HostScenario, AMismatchShowsBothAndStops) {
+  const stcRun run = Play(
+      ".open Shop.zqvdb\n"
+      ".edit 2 Name=\"Grace H\"\n"
+      ".expect-table Contacts Name\n"
+      "Name\n"
+      "Ada\n"
+      "Grace\n"
+      ".end\n"
+      ".edit 2 Name=\"never\"\n");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find(":3: the output differs"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("--- expected\nName\nAda\nGrace\n--- got\nName\nAda\nGrace H\n---"), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.out.find("never"), std::string::npos);
+  // A second run on the folder finds what the first wrote.
+  const stcRun again = Play(
+      ".open Shop.zqvdb\n"
+      ".expect-table Contacts Name\n"
+      "Name\n"
+      "Ada\n"
+      "Grace H\n"
+      ".end\n");
+  EXPECT_EQ(again.code, 0) << again.err;
+}
+
+// Lines a script may not hold end the run with exit 2; a directive that
+// fails prints its error and the run goes on.
+TEST_F(HostScenario, RefusesBadLinesAndReportsFailures) {
+  const struct {
+    const char* script;
+    int code;
+    const char* text;  // in the error output (exit 2) or in the output (exit 0)
+  } cases[] = {
+      {".sample\n", 2, "unknown directive \".sample\""},
+      {".open Shop.zqvdb\n.edit 1\n", 2, ":2: write .edit"},
+      {".open Shop.zqvdb\n.edit 1 Name=Ada\n", 2, "FIELD=\"value\""},
+      {".open Shop.zqvdb\n.new Name=\"x\n", 2, "a quote is not closed"},
+      {".clock yesterday\n", 2, "write .clock"},
+      {".expect\nnothing\n", 2, ".expect has no .end"},
+      {".end\n", 2, ".end without .expect"},
+      {".open Missing.zqvdb\n", 0, "does not exist"},
+      {".open Shop.zqvdb\n.edit 9 Name=\"x\"\n", 0, "Record 9 of \"Contacts\" is missing."},
+      {".open Shop.zqvdb\n.edit 1 Nope=\"x\"\n", 0, "The field \"Nope\" is not in the table \"Contacts\"."},
+      {".idle 3\n", 0, "No plug-in is loaded."},
+      {".close\n", 0, "No file is open."},
+      {".open Shop.zqvdb\n1 +\n", 0, "? error 1203"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const stcRun run = Play(c.script);
+    EXPECT_EQ(run.code, c.code) << run.err;
+    EXPECT_NE((c.code ? run.err : run.out).find(c.text), std::string::npos) << run.out << run.err;
+  }
+  std::ostringstream out, err;
+  std::istringstream in;
+  EXPECT_EQ(RunHostScenario({"scenario", m_folder + "/none.txt"}, in, out, err), 2);
+  EXPECT_EQ(RunHostScenario({"scenario", m_folder + "/none.txt", "--bogus"}, in, out, err), 2);
+}
+
+// With a plug-in: idle messages, settling, pausing for input; HOME and
+// XDG_CONFIG_HOME point at the folder during the run and are put back.
+TEST_F(HostScenario, DrivesThePlugin) {
+  const char* home = std::getenv("HOME");
+  const std::string before = home ? home : "";
+  const stcRun run = Play(
+      ".open Shop.zqvdb\n"
+      ".idle 2\n"
+      "Fixture_Env(\"Get(LayoutName)\") & \" \" & Fixture_Status\n"
+      ".settle\n"
+      ".expect\n"
+      "Settled.\n"
+      ".end\n"
+      ".pause\n"
+      "Fixture_SQL(\"update \\\"Contacts\\\" set \\\"Name\\\" = 'x' where rowid = 2\")\n"
+      ".expect-table Contacts Name By\n"
+      "Name | By\n"
+      "Ada | \n"
+      "x | Test User on Contact Details\n"
+      ".end\n",
+      {"--plugin", ZQV_FIXTURE_PLUGIN}, "go on\n");
+  EXPECT_EQ(run.code, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("Idle messages: 2.\n"), std::string::npos);
+  EXPECT_NE(run.out.find("Contact Details init=1 idle=2 levels=0,0 "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("> .pause\nPaused.\n"), std::string::npos);
+  home = std::getenv("HOME");
+  EXPECT_EQ(home ? home : "", before);
+
+  // The plug-in saw the folder as its home and configuration folder.
+  const stcRun seen = Play(".open Shop.zqvdb\nFixture_Home\n", {"--plugin", ZQV_FIXTURE_PLUGIN});
+  EXPECT_EQ(seen.code, 0) << seen.err;
+  EXPECT_NE(seen.out.find("> Fixture_Home\n" + m_folder + "|" + m_folder + "\n"), std::string::npos) << seen.out;
+  const stcRun bad = Play(".open Shop.zqvdb\n", {"--plugin", m_folder + "/no-such-module.so"});
+  EXPECT_EQ(bad.code, 1);
+}
+
+}  // namespace

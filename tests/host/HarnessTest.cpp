@@ -103,7 +103,7 @@ TEST_F(Harness, RunsThroughEveryMessageAndUnloads) {
   ASSERT_EQ(LoadAndInit(), fmx::kInitLoaded);
   ASSERT_EQ(driver.State(), kPluginState_Running);
   std::vector<stcRegisteredFunction> functions = registry.List();
-  ASSERT_EQ(functions.size(), 7u);
+  ASSERT_EQ(functions.size(), 9u);
   EXPECT_EQ(functions[0].NameUTF8(), "Fixture_Echo");
   EXPECT_EQ(functions[0].pluginId.GetString(), "ZQVf");
   EXPECT_EQ(functions[0].ArgumentBounds(), "0..any");
@@ -263,7 +263,7 @@ TEST_F(Harness, DestroyingTheDriverShutsTheRunningPlugInDown) {
     fmx::int32 answer = 0;
     ASSERT_EQ(second.Init(&answer), "");
     ASSERT_EQ(answer, fmx::kInitLoaded);
-    EXPECT_EQ(registry.Count(), 7u);
+    EXPECT_EQ(registry.Count(), 9u);
   }
   EXPECT_EQ(registry.Count(), 0u);
 }

@@ -91,11 +91,12 @@ TEST_F(RecordsTest, FindsAnswerTheSameRecordsOnEveryHost) {
       EXPECT_EQ(Find("contacts", Vars({Text("rowid", "3")}), &none, false, nullptr, " audit "), "3:\n");
     }
   }
-  // Without a field list every field of the table is read.
+  // Without a field list every field of the table is read. The record was
+  // written above: its trigger calculation found no plug-in and holds "?".
   UseProfile("11");
   EXPECT_EQ(Find("Contacts", Vars({Int("rowid", 2)}), nullptr),
             "2: First Name=Charles Last Name=line\nfeed Amount=30 Born= Alarm= Photo= Full Name=Charles line\nfeed "
-            "Total Amount=42.5 Greeting= ZQV Audit Timestamp=2024-06-15 14:05:09 ZQV Audit Trigger=\n");
+            "Total Amount=42.5 Greeting= ZQV Audit Timestamp=2024-06-15 14:05:09 ZQV Audit Trigger=?\n");
 }
 
 TEST_F(RecordsTest, VerbatimValuesAreTheStoredTexts) {

@@ -22,7 +22,6 @@ const stcCallbackStyle kAccessLogStyle = {"AccessLogCallback", "AccessLogFunctio
 
 clsSingleVar DoInit(const fmx::ExprEnv&) { return NotAvailable("Init"); }
 clsSingleVar DoListSiblingIDs(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("ListSiblingIDs"); }
-clsSingleVar DoRollBack(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("RollBack"); }
 clsSingleVar DoSetupFile(const fmx::ExprEnv&) { return NotAvailable("SetupFile"); }
 clsSingleVar DoShutdownFile(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("ShutdownFile"); }
 clsSingleVar DoStartupFile(const fmx::ExprEnv&) { return NotAvailable("StartupFile"); }

@@ -1,0 +1,369 @@
+// RollBack: undoes one entry of the audit trail, named by the "ID" of its
+// record in the file's "ZQV Audit Log".
+//
+// A logged change writes the logged value of its one field back into the
+// record it came from. A logged deletion re-creates the record in the
+// occurrence it was deleted from, fills it with the newest logged value of
+// each of its fields and copies its logged changes so that they belong to
+// the new record. Names and values reach the host only through the record
+// operations (quoted names, values as typed literals of their fields); no
+// statement is put together here.
+//
+// Log values are read exactly as stored (no quotes taken off, returns kept)
+// and written back as the texts the log holds, cast by the class of the
+// field they go into; an empty value is written empty.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "audit/functions/AuditFunctions.h"
+#include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
+#include "hostdata/Records.h"
+#include "hostdata/SQLLiterals.h"
+
+namespace {
+
+const unsigned short kEquals = '=';
+const unsigned short kComma = 44;
+const unsigned short kReturn = 13;
+
+const char kLogTable[] = "ZQV Audit Log";
+const char kTriggerField[] = "ZQV Audit Trigger";
+const char kTimestampField[] = "ZQV Audit Timestamp";
+const char kMarker[] = "ERROR: Undeleted Record.  UniqueID: ";
+
+const char kNoAuditID[] =
+    "You must specify the value of the ID field from the ZQV Audit Log for the data you want to roll back "
+    "('AuditID' parameter).";
+const char kNoRecordID[] = "Could not extract Original Record ID.";
+const char kRecordGone[] =
+    "The original record no longer exists. First, Roll Back the original record, then Roll Back this data.";
+
+clsSingleVar Answer(const UniString& text) {
+  clsSingleVar answer;
+  answer.SetStringValue(text);
+  return answer;
+}
+
+clsSingleVar Failure(const UniString& reason) { return Answer(UniString("ERROR: RollBack: ") + reason); }
+clsSingleVar Failure(const char* reason) { return Failure(UniString(reason)); }
+
+UniString Decimal(std::int64_t number) { return UniString(std::to_string(number).c_str()); }
+
+// Adds a text variable holding the value exactly as given.
+void AddText(clsMultiVar& set, const UniString& name, const UniString& value) {
+  clsSingleVar variable;
+  variable.SetName(name);
+  variable.SetStringValue(value);
+  set.AddVar(&variable, true);
+}
+
+// Replaces the value of a variable, or adds it.
+void SetText(clsMultiVar& set, const char* name, const UniString& value) {
+  clsMultiVar::iterator found;
+  if (set.GetVar(UniString(name), found))
+    found->SetStringValue(value);
+  else
+    AddText(set, UniString(name), value);
+}
+
+// A field of a log record as the log holds it; false when the record has no
+// such field.
+bool LogValue(const clsMultiVar& record, const char* name, UniString* value) {
+  clsMultiVar::const_iterator found;
+  if (!record.GetVar(UniString(name), found)) return false;
+  *value = found->GetValue_AsString();
+  return true;
+}
+
+// The same for a field that must hold something: false when it is missing
+// or blank.
+bool RequiredLogValue(const clsMultiVar& record, const char* name, UniString* value) {
+  return LogValue(record, name, value) && value->Trim().IsNotEmpty();
+}
+
+// A logged record ID: a whole number of at least 1, written in decimal.
+bool LoggedRecordID(const clsMultiVar& record, std::int64_t* id) {
+  UniString text;
+  return RequiredLogValue(record, "Record ID", &text) && ParseRecordID(text, id) && *id >= 1;
+}
+
+// The position of the last equals sign of a "name=value" line; 0 for none.
+// Names may hold an equals sign; IDs and type texts never do.
+int LastEquals(const UniString& line) {
+  int last = 0;
+  for (int at = line.Pos(kEquals); at > 0; at = line.Pos(kEquals, false, at + 1)) last = at;
+  return last;
+}
+
+// The name of the "name=ID" line whose ID (trimmed, any case) is the given
+// one; empty when no line has it.
+UniString NameOfID(const UniStringList& lines, const UniString& id) {
+  const UniString wanted = id.Trim().UpperCase();
+  for (const UniString& line : lines) {
+    const int at = LastEquals(line);
+    if (at > 0 && line.SubString(at + 1, -1).Trim().UpperCase() == wanted) return line.Left(at - 1).Trim();
+  }
+  return UniString();
+}
+
+// The value of the "name=value" line of that name (trimmed, any case).
+UniString ValueOfName(const UniStringList& lines, const UniString& name) {
+  const UniString wanted = name.Trim().UpperCase();
+  for (const UniString& line : lines) {
+    const int at = LastEquals(line);
+    if (at > 0 && line.Left(at - 1).Trim().UpperCase() == wanted) return line.SubString(at + 1, -1).Trim();
+  }
+  return UniString();
+}
+
+// Why a logged value is not written into a re-created record: fields with no
+// value of their own per record (global, calculation, summary), containers
+// (the log holds only their text), and the audit time stamp, which the host
+// sets on every write. Null when the value is written.
+const char* NotRestored(const UniString& name, const UniString& type) {
+  if (name.Trim().UpperCase() == UniString(kTimestampField).UpperCase()) return "it is set by the host";
+  const UniString upper = type.UpperCase();
+  if (upper.Pos(UniString("GLOBAL")) > 0) return "it is a global field";
+  if (upper.Pos(UniString("CALCULATION")) > 0) return "it is a calculation";
+  if (upper.Pos(UniString("SUMMARY")) > 0) return "it is a summary field";
+  if (upper.Pos(UniString("CONTAINER")) > 0) return "it is a container";
+  return nullptr;
+}
+
+// A copy of one list of a table's entry.
+UniString CopyList(clsMultiVar& table, const char* name, UniStringList* out) {
+  UniStringList* list = nullptr;
+  switch (FindList(table, UniString(name), &list)) {
+    case tlMissing: return UniString("Could not load ") + UniString(name) + UniString(" Variable.");
+    case tlInvalid: return UniString(name) + UniString(" Variable is invalid.");
+    case tlFound: break;
+  }
+  out->Assign(list);
+  return UniString();
+}
+
+// The record ID the record with that ID has when it exists (0 when it does
+// not), by a find on the rowid.
+UniString FindRowid(const fmx::ExprEnv& environment, const UniString& table, const clsMultiVar& criteria,
+                    std::int64_t* found) {
+  UniStringList fields;
+  fields.Add(UniString("rowid"));
+  UniStringList rows;
+  *found = 0;
+  const UniString error = FindRecords(environment, UniString(), table, &criteria, &rows, &fields, nullptr, kComma,
+                                      kReturn, true, true, false, nullptr);
+  if (error.IsNotEmpty()) return error;
+  std::int64_t id = 0;
+  if (rows.IsNotEmpty() && ParseRecordID(rows.At(0), &id) && id >= 1) *found = id;
+  return UniString();
+}
+
+// What both branches share of the call.
+struct stcRollBack {
+  const fmx::ExprEnv& environment;
+  clsPluginVars& vars;
+  UniString fileName;
+  UniString occurrence;  // the occurrence the entry was logged under
+  UniString tableID;     // its ID as logged
+  clsMultiVar logRecord;
+  clsFuncDebug& trace;
+};
+
+// A logged change: its one value back into its record.
+clsSingleVar RollBackChange(stcRollBack& call) {
+  std::int64_t recordID = 0;
+  if (!LoggedRecordID(call.logRecord, &recordID)) return Failure(kNoRecordID);
+
+  clsMultiVar criteria;
+  AddText(criteria, UniString("rowid"), Decimal(recordID));
+  std::int64_t found = 0;
+  UniString error = FindRowid(call.environment, call.occurrence, criteria, &found);
+  if (error.IsNotEmpty()) return Failure(UniString("Error checking for original record; ") + error);
+  if (found != recordID) return Failure(kRecordGone);
+
+  clsMultiVar* table = nullptr;
+  error = FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table);
+  if (error.IsNotEmpty()) return Failure(error);
+  UniStringList fieldIDs;
+  error = CopyList(*table, "FieldIDs", &fieldIDs);
+  if (error.IsNotEmpty()) return Failure(error);
+
+  UniString fieldID;
+  if (!RequiredLogValue(call.logRecord, "Field ID", &fieldID)) return Failure("Could not extract Original Field ID.");
+  const UniString fieldName = NameOfID(fieldIDs, fieldID);
+  if (fieldName.IsEmpty()) return Failure("The Original Field for the Roll Back data no longer exists.");
+  UniString value;
+  if (!LogValue(call.logRecord, "Field Value", &value)) return Failure("Could not extract Original Field Value.");
+
+  clsMultiVar values;
+  AddText(values, fieldName, value);
+  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, recordID, &values, true, true, true);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not Roll Back Data; ") + error);
+  return Answer(UniString("Success."));
+}
+
+// A logged deletion: the record made anew with its newest logged values, and
+// its logged changes copied to it.
+clsSingleVar RollBackDeletion(stcRollBack& call) {
+  // Record stays quiet while this call writes the record: the trigger
+  // calculations the host runs for these writes must not capture them.
+  clsSuspendRecordGuard suspend(call.vars, call.environment, call.fileName, 2);
+
+  clsMultiVar* table = nullptr;
+  UniString error = FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table);
+  if (error.IsNotEmpty()) return Failure(error);
+  std::int64_t recordID = 0;
+  if (!LoggedRecordID(call.logRecord, &recordID)) return Failure(kNoRecordID);
+  // Copies: the writes below may have the host call the plug-in again, which
+  // may rebuild the file's branch.
+  UniStringList siblingIDs;
+  UniStringList fieldIDs;
+  UniStringList fieldTypes;
+  error = CopyList(*table, "SiblingIDs", &siblingIDs);
+  if (error.IsEmpty()) error = CopyList(*table, "FieldIDs", &fieldIDs);
+  if (error.IsEmpty()) error = CopyList(*table, "FieldTypes", &fieldTypes);
+  if (error.IsNotEmpty()) return Failure(error);
+  UniStringList logFields;
+  call.vars.GetFieldList(call.fileName, UniString(kLogTable), &logFields, true);
+
+  // The record's history under every occurrence of its base table, newest
+  // first; entries of one second in the order they were logged, newest first.
+  clsMultiVar criteria;
+  AddText(criteria, UniString("Record ID"), Decimal(recordID));
+  if (siblingIDs.Count() == 1)
+    AddText(criteria, UniString("Table ID"), call.tableID.Trim());
+  else
+    criteria.AddListVar(UniString("Table ID"), &siblingIDs, true, false);
+  clsMultiVar sortOrder;
+  sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
+  sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
+  clsMultiVar history;
+  error = FindRecords(call.environment, UniString(), UniString(kLogTable), &criteria, &history, &logFields,
+                      &sortOrder, true, true, false, nullptr, true);
+  if (error.IsNotEmpty()) return Failure(UniString("Error finding history records: ") + error);
+
+  // The new record, found again by a marker in its trigger field. Should a
+  // later step fail, the marker stays and tells the record apart.
+  const UniString marker = UniString(kMarker) + call.vars.GenerateID();
+  clsMultiVar markerValues;
+  AddText(markerValues, UniString(kTriggerField), marker);
+  error = AddRecord(call.environment, UniString(), call.occurrence, &markerValues, true, true);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not recreate the record: ") + error);
+  std::int64_t newID = 0;
+  error = FindRowid(call.environment, call.occurrence, markerValues, &newID);
+  if (error.IsNotEmpty() || newID == 0) return Failure(UniString("Could not find recreated record: ") + error);
+  const UniString newIDText = Decimal(newID);
+
+  // Each field gets its newest logged value; the trigger field ends empty.
+  // Only changes and first audits are history of the record: the deletion
+  // entry is not copied, so that the copy cannot be rolled back again.
+  clsMultiVar values;
+  AddText(values, UniString(kTriggerField), UniString());
+  std::vector<const clsSingleVar*> kept;
+  std::set<std::string> passedOver;
+  for (const clsSingleVar& item : history) {
+    const clsMultiVar* logged = item.GetType() == pvtArray ? item.GetArrayValue() : nullptr;
+    if (!logged) continue;
+    UniString action;
+    LogValue(*logged, "Action", &action);
+    action = action.Trim().UpperCase();
+    if (action != UniString("CHANGE") && action != UniString("INIT")) continue;
+    kept.push_back(&item);
+
+    UniString fieldID;
+    if (!RequiredLogValue(*logged, "Field ID", &fieldID)) continue;
+    const UniString fieldName = NameOfID(fieldIDs, fieldID);
+    if (fieldName.IsEmpty() || values.HasVar(fieldName)) continue;
+    const UniString type = ValueOfName(fieldTypes, fieldName);
+    if (const char* reason = NotRestored(fieldName, type)) {
+      if (passedOver.insert(UpperKey(fieldName)).second)
+        call.trace.Output(dlWarning, UniString("The logged value of \"") + fieldName +
+                                         UniString("\" is not restored: ") + UniString(reason) + UniString("."));
+      continue;
+    }
+    UniString value;
+    LogValue(*logged, "Field Value", &value);
+    AddText(values, fieldName, value);
+  }
+
+  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, newID, &values, true, true, true);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not restore record values: ") + error);
+
+  // The copies go in in the order the entries were logged, oldest first, so
+  // that of two entries of one second the later one stays the newer.
+  clsMultiVar copies;
+  for (auto item = kept.rbegin(); item != kept.rend(); ++item) {
+    clsMultiVar copy(*(*item)->GetArrayValue());
+    SetText(copy, "ID", call.vars.GenerateID());
+    SetText(copy, "Record ID", newIDText);
+    copies.AddArrayVar((*item)->GetName(), &copy, true, false);
+  }
+  if (copies.IsNotEmpty()) {
+    error = AddMultipleRecords(call.environment, UniString(), UniString(kLogTable), &copies, true, true);
+    if (error.IsNotEmpty()) return Failure(UniString("Could not add history records for new record: ") + error);
+  }
+  return Answer(UniString("Success."));
+}
+
+}  // namespace
+
+clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
+  clsFuncDebug trace(UniString("DoRollBack"), dlFull);
+  UniString auditID;
+  clsMultiVar::iterator parameter;
+  if (parameters && parameters->GetVar(UniString("AuditID"), parameter))
+    auditID = parameter->GetValue_AsString().Trim();
+  if (auditID.IsEmpty()) return Failure(kNoAuditID);
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return Failure("Plug-in Variables Class is NULL.");
+
+  UniString fileName;
+  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not get File Name; ") + error);
+  error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsNotEmpty()) return Failure(error);
+  if (!vars->CheckForTable(fileName, UniString(kLogTable)))
+    return Failure("The ZQV Audit Log table does not exist; there is no audit trail data to Roll Back.");
+
+  clsMultiVar* branch = nullptr;
+  switch (FindArray(vars->m_udtVars, fileName, &branch)) {
+    case tlMissing: return Failure("Could not load File Variable.");
+    case tlInvalid: return Failure("File Variable is invalid.");
+    case tlFound: break;
+  }
+  UniStringList tableIDs;
+  error = CopyList(*branch, "TableIDs", &tableIDs);
+  if (error.IsNotEmpty()) return Failure(error);
+  switch (FindArray(*branch, UniString("Tables"), nullptr)) {
+    case tlMissing: return Failure("Could not load Tables Variable.");
+    case tlInvalid: return Failure("Tables Variable is invalid.");
+    case tlFound: break;
+  }
+
+  // The log record: the first one found when several carry the ID.
+  clsMultiVar criteria;
+  AddText(criteria, UniString("ID"), auditID);
+  clsMultiVar found;
+  error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &found, nullptr, nullptr, true,
+                      true, false, nullptr, true);
+  const clsMultiVar* logRecord =
+      error.IsEmpty() && found.IsNotEmpty() && found.begin()->GetType() == pvtArray ? found.begin()->GetArrayValue()
+                                                                                   : nullptr;
+  if (!logRecord) return Failure(UniString("Could not locate Audit Record: ") + error);
+
+  stcRollBack call{environment, *vars, fileName, UniString(), UniString(), *logRecord, trace};
+  if (!RequiredLogValue(call.logRecord, "Table ID", &call.tableID))
+    return Failure("Could not extract Original Table Occurrence ID.");
+  call.occurrence = NameOfID(tableIDs, call.tableID);
+  if (call.occurrence.IsEmpty())
+    return Failure("The Original Table Occurrence for the Roll Back data no longer exists.");
+  UniString action;
+  if (!RequiredLogValue(call.logRecord, "Action", &action)) return Failure("Could not extract Original Action.");
+  return action.Trim().UpperCase() == UniString("DELETE") ? RollBackDeletion(call) : RollBackChange(call);
+}

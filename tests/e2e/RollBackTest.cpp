@@ -1,0 +1,517 @@
+// RollBack through the test build: log rows are put into "ZQV Audit Log"
+// with the host's SQL, as the mover leaves them; the function then writes a
+// logged change back, or re-creates a deleted record with its newest values
+// and copies its history. The capture functions are not used: the host's
+// record pipeline reports each write of a test table to the test, which reads
+// the file's "SuspendRecord" at that moment.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <iterator>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+
+namespace {
+
+using namespace zqvhost;
+
+using tRow = std::vector<std::string>;
+using tValues = std::vector<std::pair<std::string, std::string>>;
+
+const char kNoAuditID[] =
+    "ERROR: RollBack: You must specify the value of the ID field from the ZQV Audit Log for the data you want to "
+    "roll back ('AuditID' parameter).";
+const char kRecordGone[] =
+    "ERROR: RollBack: The original record no longer exists. First, Roll Back the original record, then Roll Back "
+    "this data.";
+const char kBadRecordID[] = "ERROR: RollBack: Could not extract Original Record ID.";
+const char kSuccess[] = "Success.";
+
+std::string Quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+class RollBack : public e2e::AuditTestHost {
+ protected:
+  // "Shop": "People" (every kind of field, the two audit fields) with a
+  // second occurrence "People Too" and three records, "Things", and the
+  // audit log with its standard fields ("Record ID" of the given type).
+  void OpenShop(enumValueType recordIDType = kValueNumber) {
+    OpenFile("Shop", [recordIDType](clsFileBuilder& b) {
+      stcFieldDef stamp;
+      stamp.name = "ZQV Audit Timestamp";
+      stamp.type = kValueTimestamp;
+      stamp.autoEnter = kAutoEnterModificationTimestamp;
+      b.Table("People")
+          .Field("Name", kValueText)
+          .Field("Salary", kValueNumber)
+          .Field("Born", kValueDate)
+          .Field("Start", kValueTime)
+          .Field("Seen", kValueTimestamp)
+          .Field("Note", kValueText)
+          .Global("Setting", kValueText)
+          .Field("Photo", kValueContainer)
+          .Calculation("Label", kValueText, "Name")
+          .Field(stamp)
+          .Field("ZQV Audit Trigger", kValueText);
+      b.Occurrence("People Too", "People");
+      b.Record({{"Name", "Ann"}, {"Salary", "100"}, {"Setting", "G"}})
+          .Record({{"Name", "Bob"}, {"Salary", "150"}})
+          .Record({{"Name", "Cy"}});
+      b.Table("Things").Field("Name", kValueText);
+      b.Table("ZQV Audit Log")
+          .Field("ID", kValueText)
+          .Field("Local Timestamp", kValueTimestamp)
+          .Field("Host Timestamp", kValueTimestamp);
+      for (const char* name : {"User Name", "Account Name", "Privilege Set", "Action", "Field Name"})
+        b.Field(name, kValueText);
+      b.Field("Field ID", kValueNumber).Field("Field Type", kValueText).Field("Field Value", kValueText);
+      b.Field("Record ID", recordIDType).Field("File Name", kValueText).Field("Table Name", kValueText);
+      b.Field("Table ID", kValueNumber).Field("Layout Name", kValueText).Field("Layout ID", kValueNumber);
+      b.Field("Machine Address", kValueText);
+    });
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  }
+
+  clsDatabaseFile* Shop() { return files.Find("Shop"); }
+
+  std::string TableID(const std::string& occurrence) {
+    const stcOccurrence* found = Shop()->Catalogue().FindOccurrence(occurrence);
+    return found ? std::to_string(found->id) : "(none)";
+  }
+
+  std::string FieldID(const std::string& field) {
+    for (const stcField& f : BaseTable("Shop", "People")->fields)
+      if (f.name == field) return std::to_string(f.id);
+    return "(none)";
+  }
+
+  std::vector<tRow> Query(const std::string& statement) {
+    stcSqlResult result;
+    const stcSqlError error = sql.Executor(*Shop())->Execute(statement, result);
+    EXPECT_FALSE(error.Failed()) << statement << ": " << error.message;
+    std::vector<tRow> rows;
+    for (const auto& row : result.rows) {
+      rows.emplace_back();
+      for (const stcSqlCell& cell : row) rows.back().push_back(cell.text);
+    }
+    return rows;
+  }
+
+  // One field of a record of "People", as the host's SQL answers it.
+  std::string Value(int64_t record, const std::string& field) {
+    const std::vector<tRow> rows =
+        Query("select \"" + field + "\" from \"People\" where rowid = " + std::to_string(record));
+    return rows.empty() ? "(no record)" : rows[0][0];
+  }
+
+  // A row of the log, written through the host's SQL.
+  void Log(const tValues& values) {
+    std::string names, literals;
+    for (const auto& value : values) {
+      names += (names.empty() ? "\"" : ", \"") + value.first + "\"";
+      literals += (literals.empty() ? "" : ", ") + SqlText(value.second);
+    }
+    Query("insert into \"ZQV Audit Log\" (" + names + ") values (" + literals + ")");
+  }
+
+  // A logged field value as the mover writes it.
+  void LogChange(const std::string& id, const std::string& action, const std::string& occurrence,
+                 const std::string& field, const std::string& value, const std::string& record,
+                 const std::string& hostStamp = "2024-01-01 09:00:00",
+                 const std::string& localStamp = "2024-01-01 09:00:00") {
+    Log({{"ID", id},
+         {"Local Timestamp", localStamp},
+         {"Host Timestamp", hostStamp},
+         {"Action", action},
+         {"Field Name", field},
+         {"Field ID", field.empty() ? "" : FieldID(field)},
+         {"Field Value", value},
+         {"Record ID", record},
+         {"Table Name", occurrence},
+         {"Table ID", TableID(occurrence)}});
+  }
+
+  std::string RollBackOf(const std::string& id) { return Eval("ZQVAudit_RollBack(" + Quoted(id) + ")"); }
+
+  // The file's "SuspendRecord" as the state object holds it.
+  std::string Suspend() {
+    const std::string branch = Eval("ZQVTest_Branch");
+    const std::string key = "\nSuspendRecord = ";
+    const size_t at = branch.find(key);
+    return at == std::string::npos ? "(none: " + branch.substr(0, 40) + ")"
+                                   : branch.substr(at + key.size(), branch.find('\n', at + 1) - at - key.size());
+  }
+
+  // From now on every write of a "People" record reports "SuspendRecord" as
+  // it stands during the write, after running `during` (if given).
+  void WatchWrites(std::vector<std::string>* seen, std::function<void()> during = nullptr) {
+    const long people = BaseTable("Shop", "People")->id;
+    sql.Executor(*Shop())->Pipeline().SetAutoEnterCalculations(
+        [this, seen, people, during](clsDatabaseFile&, long table, int64_t, bool, const std::vector<long>&) {
+          if (table == people) {
+            if (during) during();
+            seen->push_back(Suspend());
+          }
+          return std::string();
+        });
+  }
+  void StopWatching() { sql.Executor(*Shop())->Pipeline().SetAutoEnterCalculations(nullptr); }
+
+  void ExecInShop(const std::string& statement) {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Shop()->Path(), false), "");
+    ASSERT_EQ(db.Exec(statement), "");
+  }
+
+  // The records of "People" by record ID, with their names.
+  std::vector<tRow> People() { return Query("select rowid, \"Name\" from \"People\" order by rowid"); }
+};
+
+// ---- Answers ----
+
+TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenFile("Bare", [](clsFileBuilder& b) { b.Table("People").Field("Name", kValueText); });
+  EXPECT_EQ(RollBackOf("x"),
+            "ERROR: RollBack: The ZQV Audit Log table does not exist; there is no audit trail data to Roll Back.");
+
+  OpenShop();
+  LogChange("dup", "Change", "People", "Name", "First", "1");
+  LogChange("dup", "Change", "People", "Name", "Second", "1");
+  LogChange("gone-occurrence", "Change", "People", "Name", "x", "1");
+  Query("update \"ZQV Audit Log\" set \"Table ID\" = 999999 where \"ID\" = 'gone-occurrence'");
+  LogChange("gone-field", "Change", "People", "Name", "x", "1");
+  Query("update \"ZQV Audit Log\" set \"Field ID\" = 999999 where \"ID\" = 'gone-field'");
+  LogChange("no-field-id", "Change", "People", "", "x", "1");
+  LogChange("gone-record", "Change", "People", "Name", "x", "2");
+  ASSERT_EQ(Shop()->DeleteRecord(BaseTable("Shop", "People")->id, 2), "");
+  LogChange("no-table-id", "Change", "People", "Name", "x", "1");
+  Query("update \"ZQV Audit Log\" set \"Table ID\" = '' where \"ID\" = 'no-table-id'");
+  LogChange("no-action", "", "People", "Name", "x", "1");
+  LogChange("record-0", "Change", "People", "Name", "x", "0");
+  LogChange("record-minus", "Change", "People", "Name", "x", "-3");
+  LogChange("record-none", "Change", "People", "Name", "x", "");
+  LogChange("delete-0", "Delete", "People", "", "", "0");
+
+  const struct {
+    const char* id;
+    std::string answer;
+  } cases[] = {
+      {"", kNoAuditID},
+      {"  ", kNoAuditID},
+      {"unknown", "ERROR: RollBack: Could not locate Audit Record: "},
+      {"dup", kSuccess},  // the first record found
+      {"gone-occurrence", "ERROR: RollBack: The Original Table Occurrence for the Roll Back data no longer exists."},
+      {"gone-field", "ERROR: RollBack: The Original Field for the Roll Back data no longer exists."},
+      {"no-field-id", "ERROR: RollBack: Could not extract Original Field ID."},
+      {"gone-record", kRecordGone},
+      {"no-table-id", "ERROR: RollBack: Could not extract Original Table Occurrence ID."},
+      {"no-action", "ERROR: RollBack: Could not extract Original Action."},
+      {"record-0", kBadRecordID},
+      {"record-minus", kBadRecordID},
+      {"record-none", kBadRecordID},
+      {"delete-0", kBadRecordID},
+  };
+  for (const auto& c : cases) EXPECT_EQ(RollBackOf(c.id), c.answer) << c.id;
+  EXPECT_EQ(Value(1, "Name"), "First");
+  // Nothing else was written: no record made, no other name changed.
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", "First"}, {"3", "Cy"}}));
+  EXPECT_EQ(Suspend(), "0");
+}
+
+// A record ID the log holds as a text that is not a whole number.
+TEST_F(RollBack, ARecordIDMustBeAWholeNumber) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop(kValueText);
+  for (const char* id : {"abc", "1.5", "1 2", "0x1"}) {
+    LogChange(id, "Change", "People", "Name", "x", id);
+    EXPECT_EQ(RollBackOf(id), kBadRecordID) << id;
+  }
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"2", "Bob"}, {"3", "Cy"}}));
+}
+
+// ---- Changes ----
+
+// Each logged value goes back into its one field as the value of that field's
+// type; quotes in it are data, never SQL.
+TEST_F(RollBack, AChangeWritesTheLoggedValueBack) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
+  const struct {
+    const char* field;
+    std::string value;
+  } cases[] = {
+      {"Name", "O'Brien"},
+      {"Name", "x', \"Salary\"='1"},
+      {"Note", "say \"hi\"\rbye"},
+      {"Note", "\"quoted\""},
+      {"Salary", "1234.5"},
+      {"Born", "2024-02-29"},
+      {"Start", "13:45:00"},
+      {"Seen", "2024-02-29 13:45:00"},
+      {"Name", ""},
+      {"Salary", ""},
+      {"Seen", ""},
+  };
+  std::vector<std::string> seen;
+  WatchWrites(&seen);
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "change-" + std::to_string(++n);
+    LogChange(id, "Change", "People", c.field, c.value, "1");
+    EXPECT_EQ(RollBackOf(id), kSuccess) << c.field << " " << c.value;
+    EXPECT_EQ(Value(1, c.field), c.value) << c.field;
+    if (n == 2) {
+      EXPECT_EQ(Value(1, "Salary"), "100");
+    }
+  }
+  StopWatching();
+  // Only record 1 was written, and the change never touched the flag.
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", ""}, {"2", "Bob"}, {"3", "Cy"}}));
+  EXPECT_EQ(seen, std::vector<std::string>(std::size(cases), "1"));
+  EXPECT_EQ(Suspend(), "1");
+}
+
+TEST_F(RollBack, AChangeUnderASecondOccurrenceAndAHostRefusal) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  LogChange("too", "Change", "People Too", "Name", "Anne", "1");
+  EXPECT_EQ(RollBackOf("too"), kSuccess);
+  EXPECT_EQ(Value(1, "Name"), "Anne");
+  // A value the field's type cannot take: the host's error ends the answer.
+  LogChange("bad", "Change", "People", "Born", "not a date", "1");
+  const std::string answer = RollBackOf("bad");
+  EXPECT_EQ(answer.rfind("ERROR: RollBack: Could not Roll Back Data; Error Updating Record: ", 0), 0u) << answer;
+  // A calculation holds no value of its own.
+  LogChange("calc", "Change", "People", "Label", "x", "1");
+  EXPECT_EQ(RollBackOf("calc").rfind("ERROR: RollBack: Could not Roll Back Data; ", 0), 0u);
+  EXPECT_EQ(Value(1, "Born"), "");
+}
+
+// ---- Deletions ----
+
+class RollBackDeletion : public RollBack {
+ protected:
+  // Record 2's history: a first audit under "People", changes under "People
+  // Too" (two of one field in one second), fields that are not restored, a
+  // change without a local time stamp, then its deletion; and entries of
+  // other records and another table, which are not its history.
+  void LogHistory() {
+    const std::string t1 = "2024-01-01 09:00:00", t2 = "2024-01-02 10:00:00", t3 = "2024-01-03 11:00:00";
+    LogChange("i-name", "Init", "People", "Name", "Bob", "2", t1);
+    LogChange("i-salary", "Init", "People", "Salary", "100", "2", t1);
+    LogChange("i-born", "Init", "People", "Born", "1990-05-06", "2", t1);
+    LogChange("i-note", "Init", "People", "Note", "n1", "2", t1);
+    LogChange("c-name", "Change", "People Too", "Name", "Robert", "2", t2);
+    LogChange("c-start", "Change", "People Too", "Start", "08:30:00", "2", t2);
+    LogChange("c-salary-1", "Change", "People Too", "Salary", "200", "2", t2);
+    LogChange("c-salary-2", "Change", "People Too", "Salary", "300", "2", t2);
+    LogChange("c-setting", "Change", "People", "Setting", "logged global", "2", t2);
+    LogChange("c-label", "Change", "People", "Label", "logged calc", "2", t2);
+    LogChange("c-photo", "Change", "People", "Photo", "photo.jpg", "2", t2);
+    LogChange("c-stamp", "Change", "People", "ZQV Audit Timestamp", t2, "2", t2);
+    LogChange("c-trigger", "Change", "People", "ZQV Audit Trigger", "Last Audit Timestamp: x", "2", t2);
+    LogChange("c-note", "Change", "People", "Note", "say \"hi\"\rbye", "2", t3, "");
+    LogChange("other-record", "Change", "People", "Name", "Zed", "3", t3);
+    LogChange("other-table", "Change", "Things", "Name", "Wrong", "2", t3);
+    LogChange("delete-2", "Delete", "People Too", "", "", "2", "2024-01-04 12:00:00");
+    ASSERT_EQ(Shop()->DeleteRecord(BaseTable("Shop", "People")->id, 2), "");
+  }
+
+  std::vector<tRow> LogOf(int64_t record) {
+    return Query(
+        "select \"ID\", \"Action\", \"Field Name\", \"Field Value\", \"Local Timestamp\", \"Host Timestamp\", "
+        "\"Table ID\" from \"ZQV Audit Log\" where \"Record ID\" = " +
+        std::to_string(record) + " order by rowid");
+  }
+};
+
+TEST_F(RollBackDeletion, TheRecordComesBackWithItsNewestValuesAndItsHistory) {
+  Start({"DebugLevel=\"Info\""});
+  OpenShop();
+  LogHistory();
+  const std::vector<tRow> before = LogOf(2);
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
+  std::vector<std::string> seen;
+  WatchWrites(&seen);
+  EXPECT_EQ(RollBackOf("delete-2"), kSuccess);
+  StopWatching();
+
+  // Made anew in the occurrence the deletion was logged under, with a new
+  // record ID, while Record was held quiet.
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"3", "Cy"}, {"4", "Robert"}}));
+  EXPECT_NE(DebugLog().find("insert into \"People Too\""), std::string::npos);
+  EXPECT_EQ(seen, (std::vector<std::string>{"2", "2"}));
+  EXPECT_EQ(Suspend(), "1");
+
+  // The newest value of each field; the trigger empty; the global, the
+  // calculation, the container and the audit time stamp not written.
+  const std::pair<const char*, std::string> expected[] = {
+      {"Name", "Robert"},     {"Salary", "300"},        {"Born", "1990-05-06"}, {"Start", "08:30:00"},
+      {"Note", "say \"hi\"\rbye"}, {"Seen", ""},        {"Setting", "G"},       {"Photo", ""},
+      {"ZQV Audit Trigger", ""},
+  };
+  for (const auto& e : expected) EXPECT_EQ(Value(4, e.first), e.second) << e.first;
+  EXPECT_NE(Value(4, "ZQV Audit Timestamp"), "2024-01-02 10:00:00");
+  EXPECT_EQ(Value(1, "Setting"), "G");
+  const std::string log = DebugLog();
+  for (const char* field : {"Setting", "Label", "Photo", "ZQV Audit Timestamp"})
+    EXPECT_NE(log.find(std::string("DoRollBack: The logged value of \"") + field + "\" is not restored"),
+              std::string::npos)
+        << field;
+
+  // The history of the old record stays; the changes and first audits are
+  // copied to the new one, each with a new ID; the deletion is not.
+  EXPECT_EQ(LogOf(2), before);
+  const std::vector<tRow> copies = LogOf(4);
+  ASSERT_EQ(copies.size(), 14u);
+  std::set<std::string> ids;
+  for (const tRow& row : before) ids.insert(row[0]);
+  for (const tRow& row : copies) {
+    EXPECT_TRUE(ids.insert(row[0]).second) << row[0];
+    EXPECT_NE(row[1], "Delete");
+  }
+  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\" where \"ID\" = 'delete-2'").size(), 1u);
+  // Each copy keeps its own values: the note's text exactly, its empty local
+  // time stamp empty, its occurrence.
+  const tRow* note = nullptr;
+  for (const tRow& row : copies) {
+    if (row[2] == "Note" && row[3] != "n1") note = &row;
+  }
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(*note, (tRow{(*note)[0], "Change", "Note", "say \"hi\"\rbye", "", "2024-01-03 11:00:00",
+                         TableID("People")}));
+  // They are added in the order they were logged, so that the later of two
+  // entries of one second stays the newer.
+  std::vector<std::string> loggedValues, copiedValues;
+  for (const tRow& row : before)
+    if (row[1] != "Delete" && row[6] != TableID("Things")) loggedValues.push_back(row[3]);
+  for (const tRow& row : copies) copiedValues.push_back(row[3]);
+  EXPECT_EQ(copiedValues, loggedValues);
+
+  // The copied history belongs to the new record: a copied first audit rolls
+  // back into it, while the old record's entries name a record that is gone.
+  std::string copiedInit;
+  for (const tRow& row : copies)
+    if (row[1] == "Init" && row[2] == "Name") copiedInit = row[0];
+  EXPECT_EQ(RollBackOf(copiedInit), kSuccess);
+  EXPECT_EQ(Value(4, "Name"), "Bob");
+  EXPECT_EQ(RollBackOf("i-name"), kRecordGone);
+}
+
+// Without changes or first audits the record comes back with its trigger
+// field empty, and nothing is copied.
+TEST_F(RollBackDeletion, ADeletionWithoutHistory) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  LogChange("delete-3", "Delete", "People", "", "", "3");
+  ASSERT_EQ(Shop()->DeleteRecord(BaseTable("Shop", "People")->id, 3), "");
+  EXPECT_EQ(RollBackOf("delete-3"), kSuccess);
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"2", "Bob"}, {"4", ""}}));
+  EXPECT_EQ(Value(4, "ZQV Audit Trigger"), "");
+  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), 1u);
+  EXPECT_EQ(Suspend(), "0");
+}
+
+// A failure after the record was made anew leaves the record with its
+// marker and puts the flag back; so does a failure before it.
+TEST_F(RollBackDeletion, FailuresLeaveTheMarkerAndRestoreTheFlag) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  LogHistory();
+  LogChange("delete-0", "Delete", "People", "", "", "0");
+  const std::string people = BaseTable("Shop", "People")->dataTable;
+  const std::string log = BaseTable("Shop", "ZQV Audit Log")->dataTable;
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";3)"), "OK");
+  const size_t logRows = Query("select \"ID\" from \"ZQV Audit Log\"").size();
+
+  // Before the record is made.
+  EXPECT_EQ(RollBackOf("delete-0"), kBadRecordID);
+  EXPECT_EQ(People().size(), 2u);
+  EXPECT_EQ(Suspend(), "3");
+
+  // The values cannot be written.
+  ExecInShop("CREATE TRIGGER refuse BEFORE UPDATE ON \"" + people + "\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  std::string answer = RollBackOf("delete-2");
+  EXPECT_EQ(answer.rfind("ERROR: RollBack: Could not restore record values: Error Updating Record: ", 0), 0u)
+      << answer;
+  EXPECT_EQ(Suspend(), "3");
+  ASSERT_EQ(People().size(), 3u);
+  EXPECT_EQ(Value(4, "ZQV Audit Trigger").rfind("ERROR: Undeleted Record.  UniqueID: ", 0), 0u);
+  EXPECT_EQ(Value(4, "Name"), "");
+  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), logRows);
+  ExecInShop("DROP TRIGGER refuse;");
+
+  // The history cannot be copied: the record has its values.
+  ExecInShop("CREATE TRIGGER refuse BEFORE INSERT ON \"" + log + "\" BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  answer = RollBackOf("delete-2");
+  EXPECT_EQ(answer.rfind("ERROR: RollBack: Could not add history records for new record: Error Adding Records: ",
+                         0),
+            0u)
+      << answer;
+  EXPECT_EQ(Suspend(), "3");
+  EXPECT_EQ(Value(5, "Name"), "Robert");
+  EXPECT_EQ(Value(5, "ZQV Audit Trigger"), "");
+  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), logRows);
+}
+
+// The flag is put back into the file's branch as it stands at the end: one
+// rebuilt while the record is written, or one dropped by a deferred change
+// of the log table (which the next load of the model would otherwise give
+// the held value).
+TEST_F(RollBackDeletion, TheFlagIsRestoredIntoABranchRebuiltOrDropped) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  LogHistory();
+  LogChange("delete-1", "Delete", "People", "", "", "1");
+  ASSERT_EQ(Shop()->DeleteRecord(BaseTable("Shop", "People")->id, 1), "");
+  const struct {
+    const char* id;
+    const char* during;  // evaluated at the first write of the record
+    int64_t record;      // the record made anew
+  } cases[] = {
+      {"delete-2", "ZQVTest_LoadModel(1)", 4},
+      {"delete-1", "ZQVTest_SetupTable(\"audit\";0;\"Extra=x\")", 5},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+    ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
+    std::vector<std::string> seen;
+    bool done = false;
+    WatchWrites(&seen, [this, &c, &done]() {
+      if (!done) Eval(c.during);
+      done = true;
+    });
+    EXPECT_EQ(RollBackOf(c.id), kSuccess) << c.during;
+    StopWatching();
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+    EXPECT_EQ(Suspend(), "1") << c.during;
+    EXPECT_EQ(Value(c.record, "ZQV Audit Trigger"), "") << c.during;
+  }
+  EXPECT_EQ(Value(4, "Name"), "Robert");
+}
+
+}  // namespace

@@ -136,7 +136,7 @@ TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) 
       {25, {Container()}, "ERROR: ListSiblingIDs: The 'TableNameOrID' parameter must be text."},
       {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Not available in this build."},
       {46, {}, "ERROR: RollBack: Incorrect number of parameters."},
-      {46, {NumberData(17)}, "ERROR: RollBack: Not available in this build."},
+      {46, {NumberData(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},  // no state object here
       {50, {}, "ERROR: SetupFile: Not available in this build."},
       {42, {}, "ERROR: ShutdownFile: Not available in this build."},
       {42, {TextData("")}, "ERROR: ShutdownFile: Not available in this build."},

@@ -261,8 +261,8 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   const UniString newIDText = Decimal(newID);
 
   // Each field gets its newest logged value; the trigger field ends empty.
-  // Only changes and first audits are history of the record: the deletion
-  // entry is not copied, so that the copy cannot be rolled back again.
+  // Only changes and first audits are history of the record: a copy of the
+  // deletion entry would carry its ID twice and could make the record again.
   clsMultiVar values;
   AddText(values, UniString(kTriggerField), UniString());
   std::vector<const clsSingleVar*> kept;

@@ -1,9 +1,9 @@
 // RollBack through the test build: log rows are put into "ZQV Audit Log"
 // with the host's SQL, as the mover leaves them; the function then writes a
 // logged change back, or re-creates a deleted record with its newest values
-// and copies its history. The capture functions are not used: the host's
-// record pipeline reports each write of a test table to the test, which reads
-// the file's "SuspendRecord" at that moment.
+// and copies its history. The capture functions are not used: a trigger on
+// the host's connection reports each write of a "People" record to the test,
+// which reads the file's "SuspendRecord" at that moment.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -165,19 +165,35 @@ class RollBack : public e2e::AuditTestHost {
   }
 
   // From now on every write of a "People" record reports "SuspendRecord" as
-  // it stands during the write, after running `during` (if given).
-  void WatchWrites(std::vector<std::string>* seen, std::function<void()> during = nullptr) {
-    const long people = BaseTable("Shop", "People")->id;
-    sql.Executor(*Shop())->Pipeline().SetAutoEnterCalculations(
-        [this, seen, people, during](clsDatabaseFile&, long table, int64_t, bool, const std::vector<long>&) {
-          if (table == people) {
-            if (during) during();
-            seen->push_back(Suspend());
-          }
-          return std::string();
-        });
+  // it stands during the write; the first write runs `during` before (if
+  // given). The host's own connection calls back into the test from a
+  // trigger of its own, so the plug-in is asked while its call is running.
+  void WatchWrites(std::function<void()> during = nullptr) {
+    m_udtSeen.clear();
+    m_fncDuring = std::move(during);
+    ASSERT_EQ(Shop()->Db().CreateFunction("zqv_test_write", 0,
+                                          [this](const std::vector<XSqliteDb::stcValue>&, XSqliteDb::stcValue*) {
+                                            if (m_fncDuring) {
+                                              const std::function<void()> once = std::move(m_fncDuring);
+                                              m_fncDuring = nullptr;
+                                              once();
+                                            }
+                                            m_udtSeen.push_back(Suspend());
+                                            return std::string();
+                                          }),
+              "");
+    const std::string table = XSqliteDb::QuoteName(BaseTable("Shop", "People")->dataTable);
+    for (const char* event : {"INSERT", "UPDATE"})
+      ASSERT_EQ(Shop()->Db().Exec(std::string("CREATE TEMP TRIGGER watch_") + event + " AFTER " + event +
+                                  " ON main." + table + " BEGIN SELECT zqv_test_write(); END;"),
+                "");
   }
-  void StopWatching() { sql.Executor(*Shop())->Pipeline().SetAutoEnterCalculations(nullptr); }
+  // What the writes saw since WatchWrites; the watch ends.
+  std::vector<std::string> StopWatching() {
+    for (const char* event : {"INSERT", "UPDATE"})
+      EXPECT_EQ(Shop()->Db().Exec(std::string("DROP TRIGGER temp.watch_") + event + ";"), "");
+    return m_udtSeen;
+  }
 
   void ExecInShop(const std::string& statement) {
     XSqliteDb db;
@@ -187,6 +203,10 @@ class RollBack : public e2e::AuditTestHost {
 
   // The records of "People" by record ID, with their names.
   std::vector<tRow> People() { return Query("select rowid, \"Name\" from \"People\" order by rowid"); }
+
+ private:
+  std::vector<std::string> m_udtSeen;
+  std::function<void()> m_fncDuring;
 };
 
 // ---- Answers ----
@@ -276,8 +296,7 @@ TEST_F(RollBack, AChangeWritesTheLoggedValueBack) {
       {"Salary", ""},
       {"Seen", ""},
   };
-  std::vector<std::string> seen;
-  WatchWrites(&seen);
+  WatchWrites();
   int n = 0;
   for (const auto& c : cases) {
     const std::string id = "change-" + std::to_string(++n);
@@ -288,7 +307,7 @@ TEST_F(RollBack, AChangeWritesTheLoggedValueBack) {
       EXPECT_EQ(Value(1, "Salary"), "100");
     }
   }
-  StopWatching();
+  const std::vector<std::string> seen = StopWatching();
   // Only record 1 was written, and the change never touched the flag.
   EXPECT_EQ(People(), (std::vector<tRow>{{"1", ""}, {"2", "Bob"}, {"3", "Cy"}}));
   EXPECT_EQ(seen, std::vector<std::string>(std::size(cases), "1"));
@@ -355,10 +374,9 @@ TEST_F(RollBackDeletion, TheRecordComesBackWithItsNewestValuesAndItsHistory) {
   LogHistory();
   const std::vector<tRow> before = LogOf(2);
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
-  std::vector<std::string> seen;
-  WatchWrites(&seen);
+  WatchWrites();
   EXPECT_EQ(RollBackOf("delete-2"), kSuccess);
-  StopWatching();
+  const std::vector<std::string> seen = StopWatching();
 
   // Made anew in the occurrence the deletion was logged under, with a new
   // record ID, while Record was held quiet.
@@ -491,22 +509,20 @@ TEST_F(RollBackDeletion, TheFlagIsRestoredIntoABranchRebuiltOrDropped) {
   const struct {
     const char* id;
     const char* during;  // evaluated at the first write of the record
+    const char* first;   // the flag that write then sees
     int64_t record;      // the record made anew
   } cases[] = {
-      {"delete-2", "ZQVTest_LoadModel(1)", 4},
-      {"delete-1", "ZQVTest_SetupTable(\"audit\";0;\"Extra=x\")", 5},
+      {"delete-2", "ZQVTest_LoadModel(1)", "0", 4},
+      {"delete-1", "ZQVTest_SetupTable(\"audit\";0;\"Extra=x\")", "(none: (not loaded))", 5},
   };
   for (const auto& c : cases) {
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
     ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
-    std::vector<std::string> seen;
-    bool done = false;
-    WatchWrites(&seen, [this, &c, &done]() {
-      if (!done) Eval(c.during);
-      done = true;
-    });
+    WatchWrites([this, &c]() { Eval(c.during); });
     EXPECT_EQ(RollBackOf(c.id), kSuccess) << c.during;
-    StopWatching();
+    const std::vector<std::string> seen = StopWatching();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), c.first);
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
     EXPECT_EQ(Suspend(), "1") << c.during;
     EXPECT_EQ(Value(c.record, "ZQV Audit Trigger"), "") << c.during;

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 
+#include "audit/structure/PluginVars.h"
 #include "files/LogFiles.h"
 #include "sdk/FMXBinaryData.h"
 #include "sdk/FMXDateTime.h"
@@ -125,7 +126,13 @@ TEST_F(CallbackFrameTest, AnswersAreTracedByTheCallbacksRules) {
 
 TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) {
   // The workers of this build answer "Not available": that answer shows the
-  // worker was reached.
+  // worker was reached. RollBack's answers that there is no state object,
+  // whatever another test of this program left.
+  struct XNoStateObject {
+    clsPluginVars* saved = m_udtPluginVars;
+    XNoStateObject() { m_udtPluginVars = nullptr; }
+    ~XNoStateObject() { m_udtPluginVars = saved; }
+  } noStateObject;
   struct Case {
     fmx::int16 id;
     std::vector<fmx::Data> arguments;
@@ -136,7 +143,7 @@ TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) 
       {25, {Container()}, "ERROR: ListSiblingIDs: The 'TableNameOrID' parameter must be text."},
       {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Not available in this build."},
       {46, {}, "ERROR: RollBack: Incorrect number of parameters."},
-      {46, {NumberData(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},  // no state object here
+      {46, {NumberData(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},
       {50, {}, "ERROR: SetupFile: Not available in this build."},
       {42, {}, "ERROR: ShutdownFile: Not available in this build."},
       {42, {TextData("")}, "ERROR: ShutdownFile: Not available in this build."},

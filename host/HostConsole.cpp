@@ -157,7 +157,9 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   if (!opened.empty()) out << "OnOpen: " << ConsolePrintable(opened) << "\n";
 
   std::string line;
-  while (std::getline(in, line)) {
+  // Each answer is flushed before the next line is read, so that a program
+  // driving the console through a pipe sees it at once.
+  while (out.flush() && std::getline(in, line)) {
     if (!RunConsoleLine(session, line, out)) break;
   }
   std::vector<std::string> closed;

@@ -441,6 +441,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
     }
     m_mapMoveFailures.erase(FailureKey(kind, item.id));
     m_mapDeleteSeen.erase(item.id);
+    if (m_fncMoveStep) m_fncMoveStep(msRemoved);
     return int(moDone);
   };
 
@@ -586,6 +587,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
       return fail(UniString("Could not claim the cached entry ") + Decimal(item.id) + UniString(": ") +
                   SqliteResultText(m_udtCacheDB, code));
   }
+  if (m_fncMoveStep) m_fncMoveStep(msClaimed);
 
   clsMultiVar record;
   AddText(record, UniString("ID"), newID);
@@ -625,5 +627,6 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
   }
   UniString added = AddRecord(environment, UniString(), logTable, &record, true, true, &typeList);
   if (added.IsNotEmpty()) return fail(UniString("Error adding record: ") + added);
+  if (m_fncMoveStep) m_fncMoveStep(msAdded);
   return remove();
 }

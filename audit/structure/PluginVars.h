@@ -155,6 +155,10 @@ class clsPluginVars {
   void SetClock(std::function<clsDateTime()> clock);
   clsDateTime Now() const;
   MTRand& Random() { return m_udtRandom; }
+  // Called by the mover at each moment after which a stop must lose nothing
+  // (a test stops the process there; none by default).
+  enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3 };
+  void SetMoveStepHook(std::function<void(enumMoveStep)> hook) { m_fncMoveStep = std::move(hook); }
 
   // ---- Pumping ------------------------------------------------------------------
   // Functions that drain the cache while pumping the host's events (Init,
@@ -214,6 +218,7 @@ class clsPluginVars {
   std::map<std::string, stcLogTypes> m_mapLogTypes;              // by upper-case file name
 
   std::function<clsDateTime()> m_fncClock;
+  std::function<void(enumMoveStep)> m_fncMoveStep;
   int m_intPumpDepth = 0;
   std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
   std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table

@@ -6,6 +6,7 @@
 // One table holds them all; a later test needs one more row and a worker.
 // Every worker gets the calculation environment and its arguments as texts
 // and answers a text. The file is always the environment's ("Get(FileName)").
+#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -387,6 +388,28 @@ UniString ShiftClock(const fmx::ExprEnv&, const tArguments& arguments) {
   return UniString("OK");
 }
 
+// (step): the process kills itself the moment the mover has "claimed" a
+// row, "added" its record or "removed" the row, as a crash there would end
+// it; any other step removes the stop. "OK".
+UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  const UniString step = Argument(arguments, 0).Trim().UpperCase();
+  const clsPluginVars::enumMoveStep at = step == UniString("CLAIMED")   ? clsPluginVars::msClaimed
+                                         : step == UniString("ADDED")   ? clsPluginVars::msAdded
+                                         : step == UniString("REMOVED") ? clsPluginVars::msRemoved
+                                                                        : clsPluginVars::enumMoveStep(0);
+  if (at == 0) {
+    vars->SetMoveStepHook(nullptr);
+  } else {
+    vars->SetMoveStepHook([at](clsPluginVars::enumMoveStep reached) {
+      if (reached == at) std::raise(SIGKILL);
+    });
+  }
+  return UniString("OK");
+}
+
 // (): the full path of the plug-in's debug log.
 UniString DebugLogPath(const fmx::ExprEnv&, const tArguments&) { return g_ustrDebugLogFileName; }
 
@@ -449,6 +472,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9020, "ZQVTest_ShiftClock", "ZQVTest_ShiftClock( seconds )", 1, 1, TestCallback, nullptr}, ShiftClock},
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
+      {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
   };
   return table;
 }

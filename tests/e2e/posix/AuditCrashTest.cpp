@@ -1,0 +1,364 @@
+// The test build in a child "zqvhost console", as a user would run it: a
+// captured change reaches the log after a few idle messages, and captured
+// entries survive the process being killed at any moment of the move. Every
+// entry whose capture was confirmed is in the log exactly once after a fresh
+// process has drained the cache, and the cache is empty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace zqvhost;
+
+// One child "zqvhost console FILE --plugin MODULE": lines go to its input,
+// its answers come back one per line. Its error output goes to a file.
+class XConsoleChild {
+ public:
+  XConsoleChild(const std::string& file, const std::string& errorFile) {
+    int input[2], output[2];
+    if (pipe(input) != 0 || pipe(output) != 0) return;
+    const std::vector<std::string> args = {ZQVHOST_PROGRAM, "console", file, "--plugin", ZQV_AUDIT_TEST_MODULE};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    m_pid = fork();
+    if (m_pid == 0) {
+      dup2(input[0], 0);
+      dup2(output[1], 1);
+      const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      if (error >= 0) dup2(error, 2);
+      for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(input[0]);
+    close(output[1]);
+    m_in = input[1];
+    m_out = output[0];
+  }
+
+  ~XConsoleChild() {
+    if (m_pid > 0 && !m_waited) {
+      kill(m_pid, SIGKILL);
+      Wait();
+    }
+    if (m_in >= 0) close(m_in);
+    if (m_out >= 0) close(m_out);
+  }
+
+  bool Started() const { return m_pid > 0 && m_in >= 0; }
+
+  // Writes lines; false once the child no longer reads.
+  bool Send(const std::string& text) {
+    size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(m_in, text.data() + done, text.size() - done);
+      if (n <= 0) return false;
+      done += size_t(n);
+    }
+    return true;
+  }
+
+  // The next answer line; false at the end of the output or after 30 s.
+  bool ReadLine(std::string* line) {
+    for (;;) {
+      const size_t end = m_buffer.find('\n');
+      if (end != std::string::npos) {
+        *line = m_buffer.substr(0, end);
+        m_buffer.erase(0, end + 1);
+        return true;
+      }
+      pollfd ready = {m_out, POLLIN, 0};
+      if (poll(&ready, 1, 30000) <= 0) return false;
+      char chunk[4096];
+      const ssize_t n = read(m_out, chunk, sizeof chunk);
+      if (n <= 0) return false;
+      m_buffer.append(chunk, size_t(n));
+    }
+  }
+
+  // Sends one line and answers its answer line ("(none)" when there is none).
+  std::string Ask(const std::string& line) {
+    std::string answer;
+    if (!Send(line + "\n") || !ReadLine(&answer)) return "(none)";
+    return answer;
+  }
+
+  void Kill() { kill(m_pid, SIGKILL); }
+
+  // The exit status as waitpid gives it.
+  int Wait() {
+    int status = 0;
+    if (!m_waited) {
+      close(m_in);
+      m_in = -1;
+      waitpid(m_pid, &status, 0);
+      m_status = status;
+      m_waited = true;
+    }
+    return m_status;
+  }
+
+ private:
+  pid_t m_pid = -1;
+  int m_in = -1, m_out = -1;
+  bool m_waited = false;
+  int m_status = 0;
+  std::string m_buffer;
+};
+
+// A calculation's text constant.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+class AuditConsole : public ::testing::Test {
+ protected:
+  AuditConsole()
+      : m_root(zqvtest::MakeTempDir("console")), m_config(m_root + "/config"), m_env("XDG_CONFIG_HOME", m_config.c_str()) {
+    m_previousPipe = signal(SIGPIPE, SIG_IGN);
+  }
+  ~AuditConsole() override { signal(SIGPIPE, m_previousPipe); }
+
+  // "Shop": "Things" (Name) with three records, closed again for the children.
+  void MakeShop() {
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
+    clsFileBuilder builder(*file);
+    builder.Table("Things").Field("Name", kValueText);
+    builder.Layout("Things", "Things", {"Name"});
+    builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
+    ASSERT_EQ(builder.Error(), "");
+  }
+
+  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
+  std::string ErrorFile() const { return m_root + "/stderr.txt"; }
+  std::string CachePath() const { return m_config + "/ZQV/ZQV Audit/cache.db"; }
+
+  // Starts a child and reads its greeting.
+  std::unique_ptr<XConsoleChild> StartChild() {
+    auto child = std::make_unique<XConsoleChild>(ShopPath(), ErrorFile());
+    std::string greeting;
+    EXPECT_TRUE(child->Started());
+    EXPECT_TRUE(child->ReadLine(&greeting));
+    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.") << ReadErrors();
+    return child;
+  }
+
+  std::string ReadErrors() const {
+    std::string text;
+    if (FILE* f = fopen(ErrorFile().c_str(), "rb")) {
+      char chunk[4096];
+      size_t n;
+      while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+      fclose(f);
+    }
+    return text;
+  }
+
+  // The values of one field of one of the file's tables (the file is opened
+  // while no child runs).
+  std::vector<std::string> Column(const std::string& table, const std::string& field) {
+    std::unique_ptr<clsDatabaseFile> file;
+    EXPECT_EQ(clsDatabaseFile::Open(ShopPath(), &file), "");
+    if (!file) return {};
+    const stcOccurrence* occurrence = file->Catalogue().FindOccurrence(table);
+    if (!occurrence) return {};
+    const stcField* found = file->Catalogue().FindField(occurrence->baseTableId, field);
+    if (!found) return {"(no field)"};
+    std::vector<clsHostValue> values;
+    EXPECT_EQ(file->ReadColumn(occurrence->baseTableId, found->id, &values), "");
+    std::vector<std::string> texts;
+    for (const clsHostValue& value : values) texts.push_back(value.AsText());
+    return texts;
+  }
+
+  // The rows of the cache's three tables, all files together.
+  long CacheRows() {
+    XSqliteDb cache;
+    EXPECT_EQ(cache.Open(CachePath(), false), "");
+    long rows = 0;
+    for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
+      XSqliteStmt count;
+      EXPECT_EQ(cache.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"", &count), "");
+      if (count.Step()) rows += long(count.ColumnInt(0));
+    }
+    return rows;
+  }
+
+ private:
+  std::string m_root, m_config;
+  zqvtest::ScopedEnv m_env;
+  void (*m_previousPipe)(int) = SIG_DFL;
+};
+
+// The first idle message makes "ZQV Audit Log", the next one moves the
+// captured change into it.
+TEST_F(AuditConsole, ACapturedChangeReachesTheLogAtIdleTime) {
+  MakeShop();
+  auto child = StartChild();
+  EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"walked\";1)"), "OK");
+  EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(child->Ask("ZQVTest_CheckForTable(\"ZQV Audit Log\")"), "1");
+  EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(child->Ask("SELECT \"Field Value\", \"Table Name\", \"Record ID\" FROM \"ZQV Audit Log\""),
+            "walked | Things | 1");
+  EXPECT_EQ(child->Ask("ZQVTest_Move(0)"), "0;0;0;");
+  EXPECT_TRUE(child->Send(".quit\n"));
+  const int status = child->Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
+}
+
+// Children capture marked changes and move them at idle time, and are
+// killed at random moments (30 rounds) and right after each step of a move;
+// then a fresh child drains what is left.
+TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
+  MakeShop();
+  unsigned seed = std::random_device()();
+  if (const char* given = std::getenv("ZQV_CRASH_SEED")) seed = unsigned(std::strtoul(given, nullptr, 10));
+  std::cout << "Crash test seed: " << seed << " (set ZQV_CRASH_SEED to repeat)\n";
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+
+  // 1: capture confirmed, must be logged once; 0: sent, unconfirmed, at most once.
+  std::map<std::string, int> markers;
+
+  // Sends one child a batch: the captures (one answer line each, "OK"), a
+  // stop when one is asked for, and idle messages. Answers the markers in
+  // the order of their answer lines ("" for the other lines). Before a stop
+  // only actions are captured: an audit entry whose record is in the log
+  // already would be dropped as a repeated value, which hides a second
+  // insert.
+  auto batch = [&](int round, const std::string& stop, std::string* text) {
+    std::vector<std::string> lines;
+    const int captures = between(1, 4);
+    for (int i = 0; i < captures; ++i) {
+      const std::string marker = "m" + std::to_string(round) + "-" + std::to_string(i);
+      markers[marker] = 0;
+      if (!stop.empty() || between(0, 3) == 0) {
+        *text += "ZQVTest_CaptureAccess(\"Things\";" + Quoted(marker) + ")\n";
+      } else {
+        *text += "ZQVTest_CaptureAudit(\"Things\";\"Name\";" + Quoted(marker) + ";" + std::to_string(between(1, 3)) +
+                 ")\n";
+      }
+      lines.push_back(marker);
+    }
+    if (!stop.empty()) {
+      *text += "ZQVTest_StopAt(" + Quoted(stop) + ")\n";
+      lines.push_back("");
+    }
+    const int idles = between(1, 6) + (stop.empty() ? 0 : 4);
+    for (int i = 0; i < idles; ++i) {
+      *text += ".idle 0\n";
+      lines.push_back("");
+    }
+    return lines;
+  };
+  // Reads what a child answered before it ended; captures answered "OK"
+  // are confirmed.
+  auto collect = [&](XConsoleChild& child, const std::vector<std::string>& lines, size_t read) {
+    std::string answer;
+    while (child.ReadLine(&answer)) {
+      if (read < lines.size() && !lines[read].empty()) {
+        EXPECT_EQ(answer, "OK") << lines[read];
+        if (answer == "OK") markers[lines[read]] = 1;
+      }
+      ++read;
+    }
+  };
+
+  // Stopped right after the claim, the insert and the removal: each child
+  // stops at the next step of the same row.
+  int round = 0;
+  for (const char* stop : {"claimed", "added", "removed"}) {
+    auto child = StartChild();
+    std::string text;
+    const std::vector<std::string> lines = batch(round++, stop, &text);
+    child->Send(text);
+    collect(*child, lines, 0);
+    const int status = child->Wait();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << stop << ": the move never got there";
+  }
+
+  const int kRandomRounds = 30;
+  for (int end = round + kRandomRounds; round < end; ++round) {
+    auto child = StartChild();
+    std::string text;
+    const std::vector<std::string> lines = batch(round, "", &text);
+    child->Send(text);
+    // Killed after a random number of answers and a random pause, or ended
+    // by the end of its input.
+    const size_t wait = size_t(between(0, int(lines.size())));
+    std::string answer;
+    size_t read = 0;
+    while (read < wait && child->ReadLine(&answer)) {
+      if (!lines[read].empty()) {
+        EXPECT_EQ(answer, "OK") << lines[read];
+        if (answer == "OK") markers[lines[read]] = 1;
+      }
+      ++read;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(between(0, 3000)));
+    child->Kill();
+    collect(*child, lines, read);
+    child->Wait();
+  }
+
+  // A fresh child moves what is left at idle time, then drains: nothing is
+  // left to drain.
+  {
+    auto child = StartChild();
+    // One more capture opens the cache (and loads the file's model) as a
+    // file's start would.
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"last\")"), "OK");
+    markers["last"] = 1;
+    std::string answer;
+    for (int i = 0; i < 1000; ++i) {
+      answer = child->Ask("ZQVTest_Move(0)");
+      if (answer.rfind("0;", 0) == 0) break;
+    }
+    EXPECT_EQ(answer, "0;0;0;");
+    EXPECT_EQ(child->Ask("ZQVTest_Drain"), "1;0;0;0;");
+    child->Send(".quit\n");
+    const int status = child->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
+  }
+
+  std::map<std::string, int> logged;
+  for (const std::string& value : Column("ZQV Audit Log", "Field Value")) ++logged[value];
+  for (const std::string& value : Column("ZQV Access Log", "Notes")) ++logged[value];
+  int confirmed = 0;
+  for (const auto& marker : markers) {
+    const int times = logged.count(marker.first) ? logged[marker.first] : 0;
+    if (marker.second == 1) {
+      ++confirmed;
+      EXPECT_EQ(times, 1) << marker.first;
+    } else {
+      EXPECT_LE(times, 1) << marker.first;
+    }
+    logged.erase(marker.first);
+  }
+  for (const auto& stray : logged) ADD_FAILURE() << "logged, never captured: " << stray.first;
+  EXPECT_GT(confirmed, 0);
+  EXPECT_EQ(CacheRows(), 0);
+  std::cout << "Crash test: " << markers.size() << " markers sent, " << confirmed << " confirmed.\n";
+}
+
+}  // namespace

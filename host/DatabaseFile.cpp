@@ -377,6 +377,24 @@ std::string clsDatabaseFile::AddOccurrence(long baseTableId, const std::string& 
   return "";
 }
 
+std::string clsDatabaseFile::RenameOccurrence(long occurrenceId, const std::string& name) {
+  std::string error = CheckName("table occurrence", name);
+  if (!error.empty()) return error;
+  if (!m_catalogue.OccurrenceById(occurrenceId))
+    return "Table occurrence " + std::to_string(occurrenceId) + " does not exist.";
+  const stcOccurrence* other = m_catalogue.FindOccurrence(name);
+  if (other && other->id != occurrenceId) return "A table occurrence named \"" + name + "\" already exists.";
+  XSqliteStmt stmt;
+  if (!(error = m_db.Prepare("UPDATE zqv_occurrences SET name=? WHERE id=?", &stmt)).empty()) return error;
+  stmt.BindText(1, name);
+  stmt.BindInt(2, occurrenceId);
+  if (!(error = stmt.Run()).empty()) return error;
+  for (stcOccurrence& occurrence : m_catalogue.m_occurrences)
+    if (occurrence.id == occurrenceId) occurrence.name = name;
+  m_catalogue.Reindex();
+  return "";
+}
+
 std::string clsDatabaseFile::CheckFieldDef(const stcBaseTable& table, const stcFieldDef& def) const {
   std::string error = CheckName("field", def.name);
   if (!error.empty()) return error;

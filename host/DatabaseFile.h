@@ -84,6 +84,9 @@ class clsDatabaseFile {
   std::string AddTable(const std::string& name, long* baseTableId = nullptr, long* occurrenceId = nullptr);
   // A further occurrence of a base table.
   std::string AddOccurrence(long baseTableId, const std::string& name, long* occurrenceId = nullptr);
+  // Gives an occurrence a new name; its id, base table, layouts and records
+  // stay as they are.
+  std::string RenameOccurrence(long occurrenceId, const std::string& name);
   std::string AddField(long baseTableId, const stcFieldDef& def, long* fieldId = nullptr);
   // Several fields at once (all or none); much faster than one by one while
   // the table has no records.

@@ -354,4 +354,31 @@ TEST_F(AuditIdle, ABlockedRemovalWritesNoDuplicate) {
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"once"});
 }
 
+// An occurrence renamed after the capture: its entries are found by the
+// occurrence's ID, and the deletion test asks for the record under the new
+// name. The log keeps the name the entry was captured under.
+TEST_F(AuditIdle, ARenamedOccurrenceIsFoundByItsID) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  clsDatabaseFile* shop = files.Find("Shop");
+  const stcBaseTable* things = BaseTable("Shop", "Things");
+  ASSERT_NE(things, nullptr);
+  ASSERT_EQ(CaptureAudit("Name", "renamed", 1, "Things Too"), "OK");
+  ASSERT_EQ(shop->DeleteRecord(things->id, 2), "");
+  ASSERT_EQ(Eval("ZQVTest_CaptureDelete(\"Things Too\";2)"), "OK");
+  const stcOccurrence* occurrence = shop->Catalogue().FindOccurrence("Things Too");
+  ASSERT_NE(occurrence, nullptr);
+  const long occurrenceID = occurrence->id;
+  ASSERT_EQ(shop->RenameOccurrence(occurrenceID, "Stuff"), "");
+  ASSERT_EQ(shop->RenameOccurrence(occurrenceID, "Things"), "A table occurrence named \"Things\" already exists.");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+  EXPECT_EQ(MoveAll(), "2 2 1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"renamed", ""}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"), (std::vector<std::string>{"Modified", "Deleted"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table Name"), (std::vector<std::string>{"Things Too", "Things Too"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table ID"),
+            (std::vector<std::string>{std::to_string(occurrenceID), std::to_string(occurrenceID)}));
+  EXPECT_EQ(DebugLog().find("ProcessCache:"), std::string::npos) << DebugLog();
+}
+
 }  // namespace

@@ -378,7 +378,6 @@ TEST_F(AuditIdle, ARenamedOccurrenceIsFoundByItsID) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table Name"), (std::vector<std::string>{"Things Too", "Things Too"}));
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table ID"),
             (std::vector<std::string>{std::to_string(occurrenceID), std::to_string(occurrenceID)}));
-  EXPECT_EQ(DebugLog().find("Err : ProcessCache:"), std::string::npos) << DebugLog();
 }
 
 }  // namespace

@@ -131,7 +131,10 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 class AuditConsole : public ::testing::Test {
  protected:
   AuditConsole()
-      : m_root(zqvtest::MakeTempDir("console")), m_config(m_root + "/config"), m_env("XDG_CONFIG_HOME", m_config.c_str()) {
+      : m_root(zqvtest::MakeTempDir("console")),
+        m_config(m_root + "/config"),
+        m_env("XDG_CONFIG_HOME", m_config.c_str()),
+        m_display("DISPLAY", nullptr) {
     m_previousPipe = signal(SIGPIPE, SIG_IGN);
   }
   ~AuditConsole() override { signal(SIGPIPE, m_previousPipe); }
@@ -205,6 +208,7 @@ class AuditConsole : public ::testing::Test {
  private:
   std::string m_root, m_config;
   zqvtest::ScopedEnv m_env;
+  zqvtest::ScopedEnv m_display;  // no window can open in a child
   void (*m_previousPipe)(int) = SIG_DFL;
 };
 

@@ -51,6 +51,7 @@ fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const
   try {
     stcCalcContext context;
     clsSqlExecutor* sql = m_calc.ContextOf(environment, &context) ? Executor(*context.file) : nullptr;
+    if (m_observer) m_observer(sql ? context.file->Name() : std::string(), statement.GetUTF8());
     if (!sql) {
       result = TextData(kNoFile);
       return kSqlErrFileMissing;
@@ -90,20 +91,23 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
   try {
     clsSqlExecutor* sql = nullptr;
     const std::string name = fileName.GetUTF8();
+    const std::string text = statement.GetUTF8();
     stcCalcContext context;
     const bool attached = m_calc.ContextOf(environment, &context);
     if (name.empty()) {
       if (attached) sql = Executor(*context.file);
+      if (m_observer) m_observer(sql ? context.file->Name() : std::string(), text);
       if (!sql) return fail(kSqlErrFileMissing, kNoFile);
     } else {
       const clsDatabaseFile* file = m_files.Find(name);
       if (file) sql = Executor(*file);
+      if (m_observer) m_observer(file ? file->Name() : name, text);
       if (!sql) return fail(kSqlErrFileMissing, "File \"" + name + "\" is not open");
     }
     // The environment's layout is of its own file only.
     const long layoutId = attached && &sql->File() == context.file ? context.layoutId : 0;
     stcSqlResult answer;
-    const stcSqlError err = sql->Execute(statement.GetUTF8(), answer, layoutId);
+    const stcSqlError err = sql->Execute(text, answer, layoutId);
     if (err.Failed()) return fail(err.code, err.message);
     for (const auto& cells : answer.rows) {
       fmx::DataVect row;

@@ -19,7 +19,12 @@
 // - Every write, the plug-in's SQL and a user's edits alike, runs the
 //   record's auto-enter calculations (HostCommit.h); a statement's writes come
 //   from its environment's layout and the occurrence it names.
+// - An observer, when one is set, sees every statement a plug-in sends
+//   (the file it runs against and its text, UTF-8) before it runs.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
@@ -38,6 +43,11 @@ class clsHostSqlWiring {
   clsHostSqlWiring& operator=(const clsHostSqlWiring&) = delete;
 
   void SetFileSqlAvailable(bool available) { m_fileSqlAvailable = available; }
+
+  // Sees each statement before it runs: the file's name (as the call named
+  // it when that file is not open) and the statement.
+  using tObserver = std::function<void(const std::string& fileName, const std::string& statement)>;
+  void SetObserver(tObserver observer) { m_observer = std::move(observer); }
   bool FileSqlAvailable() const { return m_fileSqlAvailable; }
 
   // The SQL of an open file, joined to the host's clock and services; null
@@ -56,6 +66,7 @@ class clsHostSqlWiring {
   const clsOpenFiles& m_files;
   clsHostCommit m_commit;
   bool m_fileSqlAvailable = true;
+  tObserver m_observer;
 };
 
 }  // namespace zqvhost

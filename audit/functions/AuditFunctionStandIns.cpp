@@ -1,10 +1,6 @@
-// The audit functions of this build: each answers that it is not available,
-// through the same frame and the same answer forms as the full functions
-// (RecordDelete answers the number 0 after an error and logs the error).
+// The audit functions of this build that are not there yet: each answers
+// that it is not available.
 #include "audit/functions/AuditFunctions.h"
-
-#include "core/DebugLog.h"
-#include "shell/frame/CallbackFrame.h"
 
 namespace {
 
@@ -14,10 +10,6 @@ clsSingleVar NotAvailable(const char* function) {
   return answer;
 }
 
-const stcCallbackStyle kRecordStyle = {"RecordCallback", "RecordFunctionCallback", atErrorsAtError, false};
-const stcCallbackStyle kRecordDeleteStyle = {"RecordDeleteCallback", "RecordDeleteCallback", atErrorsAtError, true};
-const stcCallbackStyle kAccessLogStyle = {"AccessLogCallback", "AccessLogFunctionCallback", atErrorsAtError, false};
-
 }  // namespace
 
 clsSingleVar DoInit(const fmx::ExprEnv&) { return NotAvailable("Init"); }
@@ -26,23 +18,3 @@ clsSingleVar DoSetupFile(const fmx::ExprEnv&) { return NotAvailable("SetupFile")
 clsSingleVar DoShutdownFile(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("ShutdownFile"); }
 clsSingleVar DoStartupFile(const fmx::ExprEnv&) { return NotAvailable("StartupFile"); }
 clsSingleVar DoSuspendFile(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("SuspendFile"); }
-
-fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv&, const fmx::DataVect& arguments, fmx::Data& result) {
-  return RunCallbackFrame(kRecordStyle, arguments, result, [](clsCallbackFrame& frame) {
-    frame.SetError(NotAvailable("Record").GetStringValue());
-  });
-}
-
-fmx::errcode RecordDeleteCallback(fmx::int16, const fmx::ExprEnv&, const fmx::DataVect& arguments,
-                                  fmx::Data& result) {
-  return RunCallbackFrame(kRecordDeleteStyle, arguments, result, [](clsCallbackFrame& frame) {
-    DebugOutput(dlError, NotAvailable("RecordDelete").GetStringValue());
-    frame.Answer().SetIntegerValue(0);
-  });
-}
-
-fmx::errcode AccessLogCallback(fmx::int16, const fmx::ExprEnv&, const fmx::DataVect& arguments, fmx::Data& result) {
-  return RunCallbackFrame(kAccessLogStyle, arguments, result, [](clsCallbackFrame& frame) {
-    frame.SetError(NotAvailable("AccessLog").GetStringValue());
-  });
-}

@@ -1,0 +1,469 @@
+#include "audit/functions/CaptureCall.h"
+
+#include <string>
+
+#include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
+#include "hostdata/HostSQL.h"
+#include "hostdata/HostVersion.h"
+#include "hostdata/Quoting.h"
+#include "hostdata/SQLLiterals.h"
+#include "shell/prefs/Prefs.h"
+
+namespace {
+
+const unsigned short kEquals = '=';
+const unsigned short kColon = ':';
+const unsigned short kReturn = 13;
+const unsigned short kComma = 44;
+const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
+
+const char kTriggerField[] = "ZQV Audit Trigger";
+const char kTimestampField[] = "ZQV Audit Timestamp";
+const char kNewPortalRecord[] = "New Portal Record";
+
+// A time stamp as M/D/YYYY H:MM:SS text, of the Let variable t.
+#define ZQV_STAMP_OF_T                                                                                        \
+  "Right(\"00\"&Month(t),2)&\"/\"&Right(\"00\"&Day(t),2)&\"/\"&Year(t)&\" \"&Hour(t)&\":\"&Right(\"00\"&" \
+  "Minute(t),2)&\":\"&Right(\"00\"&Seconds(t),2)"
+
+// Lines 1 to 9 of every context calculation.
+const char kContextStart[] =
+    "Let(t=Get(CurrentTimeStamp);" ZQV_STAMP_OF_T ")&<PM>&Let(t=Get(CurrentHostTimeStamp);" ZQV_STAMP_OF_T
+    ")&<PM>&Get(UserName)&<PM>&Get(AccountName)&<PM>&Get(PrivilegeSetName)&<PM>&Get(LayoutTableName)&<PM>&"
+    "Get(LayoutName)&<PM>&Get(FileName)&<PM>&Get(RecordID)&<PM>&";
+
+// Lines 10 and 11 of RecordDelete: the record's time stamp and trigger text.
+const char kRecordDeleteLines[] =
+    "Let(t=Evaluate(\"ZQV Audit Timestamp\");If(t=\"?\";\"?\";" ZQV_STAMP_OF_T
+    "))&<PM>&Substitute(Evaluate(\"ZQV Audit Trigger\"), \"<PM>\", \"<CR>\")&<PM>&";
+
+// The same for AccessLog, "?" where the record lacks the field.
+const char kAccessLogLines[] =
+    "Let(t=If(EvaluationError(Evaluate(\"ZQV Audit Timestamp\"))=0;Evaluate(\"ZQV Audit Timestamp\");\"?\");"
+    "If(t=\"?\";\"?\";" ZQV_STAMP_OF_T
+    "))&<PM>&Substitute(if(EvaluationError(Evaluate(\"ZQV Audit Trigger\"))=0;Evaluate(\"ZQV Audit Trigger\");"
+    "\"?\"), \"<PM>\", \"<CR>\")&<PM>&";
+
+const char kLayoutFieldNames[] = "FieldNames(Get(FileName);Get(LayoutName))";
+
+#undef ZQV_STAMP_OF_T
+
+// The plug-in's own tables are never related occurrences of a record.
+const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT PREFS"};
+
+UniString DecimalText(std::int64_t number) { return UniString(std::to_string(number).c_str()); }
+
+bool BeginsWith(const UniString& text, const char* start) {
+  const UniString head(start);
+  return text.Left(head.Length()) == head;
+}
+
+// Whether a record time stamp text from the context calculation names a
+// date: an empty field gives zeros and separators but no year.
+bool HasYear(const UniString& text) {
+  const UniString trimmed = text.Trim();
+  const int first = trimmed.Pos(static_cast<unsigned short>('/'));
+  const int second = first > 0 ? trimmed.Pos(static_cast<unsigned short>('/'), false, first + 1) : 0;
+  if (second == 0) return false;
+  const unsigned short* units = trimmed.GetBytes();
+  for (int i = second; i < trimmed.Length() && !UniString::IsBlank(units[i]); ++i) {
+    if (units[i] >= '0' && units[i] <= '9') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+clsCaptureCall::clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment)
+    : m_intFunction(function), m_udtEnvironment(environment) {}
+
+const char* clsCaptureCall::FunctionName() const {
+  switch (m_intFunction) {
+    case cfRecordDelete:
+      return "RecordDelete";
+    case cfAccessLog:
+      return "AccessLog";
+    case cfRecord:
+      break;
+  }
+  return "Record";
+}
+
+UniString clsCaptureCall::Fail(const UniString& reason) const {
+  return UniString("ERROR: ") + UniString(FunctionName()) + UniString(": ") + reason;
+}
+
+void clsCaptureCall::SetRecordArguments(const clsDateTime& recordTime, const UniString& triggerText) {
+  m_udtContext.bolHasRecordTime = true;
+  m_udtContext.udtRecordTime = recordTime;
+  m_ustrTriggerArgument = triggerText;
+}
+
+enumCaptureStart clsCaptureCall::Start() {
+  m_pVars = m_udtPluginVars;
+  if (!m_pVars) {
+    m_ustrError = Fail(UniString("Plug-in Variables Class is NULL."));
+    return csError;
+  }
+  m_ustrError = ReadContext();
+  if (m_ustrError.IsNotEmpty()) return csError;
+  if (FullAccessRule()) return csAnswered;
+
+  const stcCallContext& context = m_udtContext;
+  m_ustrOccurrence = context.ustrLayoutTableName;
+  if (context.ustrLayoutTableName.IsEmpty()) {
+    m_ustrError = Fail(UniString("Could not get Table Name."));
+    return csError;
+  }
+  if (context.ustrFileName.IsEmpty()) {
+    m_ustrError = Fail(UniString("Could not get File Name."));
+    return csError;
+  }
+
+  UniString error = m_pVars->LoadCurrentFile(m_udtEnvironment, context.ustrFileName, false);
+  if (error.IsNotEmpty()) {
+    m_ustrError = Fail(error);
+    return csError;
+  }
+  clsMultiVar* branch = nullptr;
+  switch (FindArray(m_pVars->m_udtVars, context.ustrFileName, &branch)) {
+    case tlMissing:
+      m_ustrError = Fail(UniString("Could not load File Variable."));
+      return csError;
+    case tlInvalid:
+      m_ustrError = Fail(UniString("File Variable is invalid."));
+      return csError;
+    case tlFound:
+      break;
+  }
+  if (Suspended(*branch)) return csAnswered;
+  error = ReadIDs(*branch);
+  if (error.IsNotEmpty()) {
+    m_ustrError = Fail(error);
+    return csError;
+  }
+  FindRelatedOccurrences();
+
+  if (m_udtContext.ustrTriggerText.Left(6) == UniString("ERROR:")) m_udtContext.ustrTriggerText.Clear();
+  bool found = false;
+  m_ustrError = Search(&found);
+  if (m_ustrError.IsNotEmpty()) return csError;
+  if (!found) return csNotFound;
+  DebugOutput(dlInfo, UniString(FunctionName()) + UniString(": the record is in the table occurrence \"") +
+                          m_ustrOccurrence + UniString("\" (") + DecimalText(m_intOccurrenceID) + UniString(")."));
+  error = ReachTable();
+  if (error.IsNotEmpty()) {
+    m_ustrError = Fail(error);
+    return csError;
+  }
+  return csFound;
+}
+
+// The context calculation, and its lines taken apart.
+UniString clsCaptureCall::ReadContext() {
+  UniString calculation(kContextStart);
+  if (m_intFunction == cfRecordDelete) calculation += UniString(kRecordDeleteLines);
+  if (m_intFunction == cfAccessLog) calculation += UniString(kAccessLogLines);
+  calculation += UniString(kLayoutFieldNames);
+  calculation = calculation.StrSub(UniString("<PM>"), UniString(kPilcrow));
+  if (RunningUnderFM_11_0_Plus()) {
+    calculation = calculation.StrSub(UniString("Get(PrivilegeSetName)"), UniString("Get(CurrentPrivilegeSetName)"));
+  }
+  UniStringList lines;
+  const UniString error = DoEvaluate(m_udtEnvironment, calculation, &lines, false);
+  if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
+  if (lines.Count() <= 8) return Fail(UniString("User/db information is blank!"));
+
+  stcCallContext& context = m_udtContext;
+  unsigned int at = 0;
+  context.ustrLocalTimestamp = lines.At(at++);
+  context.ustrHostTimestamp = lines.At(at++);
+  context.ustrUserName = lines.At(at++);
+  context.ustrAccountName = lines.At(at++);
+  context.ustrPrivilegeSet = lines.At(at++);
+  context.ustrLayoutTableName = lines.At(at++);
+  context.ustrLayoutName = lines.At(at++);
+  context.ustrFileName = lines.At(at++);
+  context.intRecordID = lines.At(at++).ToInt();
+  if (m_intFunction == cfRecord) {
+    context.ustrTriggerText = m_ustrTriggerArgument;
+  } else {
+    const UniString question("?");
+    const UniString stamp = at < lines.Count() ? lines.At(at) : UniString();
+    ++at;
+    const UniString trigger = at < lines.Count() ? lines.At(at) : UniString();
+    ++at;
+    // A time stamp without a year is an empty field: nothing to search for.
+    if (stamp != question && HasYear(stamp)) {
+      context.udtRecordTime.SetAsString(stamp.GetAnsiString(1), AnsiString());
+      context.bolHasRecordTime = true;
+    }
+    if (trigger != question) context.ustrTriggerText = trigger.StrSub(UniString("<CR>"), UniString(kReturn));
+  }
+  for (; at < lines.Count(); ++at) context.ulstLayoutFields.Add(lines.At(at));
+  return UniString();
+}
+
+// A Full Access user is not audited when the preference says so.
+bool clsCaptureCall::FullAccessRule() {
+  if (m_udtContext.ustrPrivilegeSet.Trim().UpperCase() != UniString("[FULL ACCESS]")) return false;
+  if (!g_udtPrefs.GetBooleanPref(UniString("NoFullAccessAudit"), false)) return false;
+  switch (m_intFunction) {
+    case cfRecord:
+      m_ustrAnswer = m_ustrTriggerArgument;
+      if (m_ustrAnswer.Pos(UniString("[Full Access]")) == 0)
+        m_ustrAnswer += UniString(kReturn) + UniString("Edited by [Full Access] user with no Audit.");
+      break;
+    case cfRecordDelete:
+      break;
+    case cfAccessLog:
+      m_ustrAnswer = UniString("Access Log run by [Full Access] user with no Logging.");
+      break;
+  }
+  return true;
+}
+
+// The file's suspension flags. RecordDelete follows Record's flag: while the
+// changes of a file are not audited, neither are its deletions.
+bool clsCaptureCall::Suspended(clsMultiVar& fileBranch) {
+  long flag = 0;
+  const bool accessLog = m_intFunction == cfAccessLog;
+  if (FindInteger(fileBranch, UniString(accessLog ? "SuspendAccessLog" : "SuspendRecord"), &flag) != tlFound)
+    return false;
+  switch (m_intFunction) {
+    case cfRecord:
+      if (flag == 1) {
+        m_ustrAnswer = m_ustrTriggerArgument;
+        if (m_ustrAnswer.Pos(UniString("Suspended")) == 0)
+          m_ustrAnswer += UniString(kReturn) + UniString("Edited while Auditing was Suspended.");
+        return true;
+      }
+      if (flag == 2) {
+        m_ustrAnswer = m_ustrTriggerArgument;
+        return true;
+      }
+      return false;
+    case cfRecordDelete:
+      return flag >= 1;
+    case cfAccessLog:
+      if (flag <= 0) return false;
+      m_ustrAnswer = UniString("Access Log run while Suspended.");
+      return true;
+  }
+  return false;
+}
+
+UniString clsCaptureCall::ReadIDs(clsMultiVar& fileBranch) {
+  UniStringList* tableIDs = nullptr;
+  switch (FindList(fileBranch, UniString("TableIDs"), &tableIDs)) {
+    case tlMissing:
+      return UniString("Could not load TableIDs Variable.");
+    case tlInvalid:
+      return UniString("TableIDs Variable is invalid.");
+    case tlFound:
+      break;
+  }
+  // Kept for the search, which asks the host between its look-ups.
+  m_ulstTableIDs.Assign(tableIDs);
+  m_intLayoutOccurrenceID = OccurrenceIDOf(m_udtContext.ustrLayoutTableName);
+  m_intOccurrenceID = m_intLayoutOccurrenceID;
+
+  UniStringList* layoutIDs = nullptr;
+  switch (FindList(fileBranch, UniString("LayoutIDs"), &layoutIDs)) {
+    case tlMissing:
+      return UniString("Could not load LayoutIDs Variable.");
+    case tlInvalid:
+      return UniString("LayoutIDs Variable is invalid.");
+    case tlFound:
+      break;
+  }
+  m_intLayoutID = layoutIDs->Values(m_udtContext.ustrLayoutName, kEquals, false).ToInt();
+  return UniString();
+}
+
+// The occurrences whose fields the layout shows as "Occurrence::Field", each
+// once, in the order of their first field; the plug-in's own tables left out.
+void clsCaptureCall::FindRelatedOccurrences() {
+  const UniString separator("::");
+  for (const UniString& name : m_udtContext.ulstLayoutFields) {
+    const int at = name.Pos(separator);
+    if (at == 0) continue;
+    const UniString prefix = name.Left(at - 1);
+    const UniString upper = prefix.UpperCase();
+    bool own = false;
+    for (const char* table : kOwnTables) own = own || upper == UniString(table);
+    if (!own && m_ulstRelated.IndexOf(prefix, false) < 0) m_ulstRelated.Add(prefix);
+  }
+}
+
+bool clsCaptureCall::IsRelated(const UniString& name) const {
+  return name.IsNotEmpty() && m_ulstRelated.IndexOf(name, false) >= 0;
+}
+
+long clsCaptureCall::OccurrenceIDOf(const UniString& name) const {
+  return m_ulstTableIDs.Values(name, kEquals, false).ToInt();
+}
+
+UniString clsCaptureCall::OccurrenceNamed(long id) const {
+  const int index = m_ulstTableIDs.IndexOfValue(DecimalText(id), kEquals, false);
+  return index < 0 ? UniString() : m_ulstTableIDs.Names(static_cast<unsigned int>(index), kEquals);
+}
+
+UniString clsCaptureCall::Search(bool* found) {
+  *found = false;
+  const UniString& trigger = m_udtContext.ustrTriggerText;
+  UniString hostError;
+  if (BeginsWith(trigger, kNewPortalRecord)) {
+    const UniString error = QueryCandidates(UniString(kTriggerField), trigger, found, &hostError);
+    if (error.IsNotEmpty()) return error;
+    if (hostError.IsNotEmpty()) return Fail(UniString("Could not query related tables for trigger fields: ") + hostError);
+    if (*found) return UniString();
+  } else if (trigger.IsNotEmpty()) {
+    const UniString error = SearchTriggerTextLine(found);
+    if (error.IsNotEmpty() || *found) return error;
+  }
+
+  // The record's time stamp.
+  if (!m_udtContext.bolHasRecordTime) return UniString();
+  const UniString stamp = GetSQLDateTimeString(m_udtContext.udtRecordTime, sdfTimestamp, false);
+  const UniString error = QueryCandidates(UniString(kTimestampField), stamp, found, &hostError);
+  if (error.IsNotEmpty()) return error;
+  if (hostError.IsNotEmpty()) {
+    return UniString("Error: ") + UniString(FunctionName()) +
+           UniString(": Could not query related tables for timestamp fields: ") + hostError;
+  }
+  return UniString();
+}
+
+// The "Table ID" line of a trigger text that an earlier capture answered.
+UniString clsCaptureCall::SearchTriggerTextLine(bool* found) {
+  UniStringList lines;
+  lines.AddText(&m_udtContext.ustrTriggerText);
+  UniString taken;
+  for (const UniString& line : lines) {
+    if (line.GetName(kColon).UpperCase() == UniString("TABLE ID")) {
+      taken = line.GetValue(kColon).Trim();
+      break;
+    }
+  }
+  if (taken.IsEmpty()) return UniString();
+  const long id = taken.ToInt();
+  if (id == m_intLayoutOccurrenceID) {
+    *found = true;
+    return UniString();
+  }
+  const UniString name = OccurrenceNamed(id);
+  // An ID the file does not know (the occurrence is gone): the time stamp
+  // is looked for from the layout's occurrence.
+  if (name.IsEmpty()) return UniString();
+  m_ustrOccurrence = name;
+  m_intOccurrenceID = id;
+  if (IsRelated(name)) return UniString();
+
+  // Neither the layout's nor related: one of its siblings may be related.
+  UniStringList siblings;
+  const UniString error = m_pVars->GetSiblingIDs(m_udtContext.ustrFileName, name, &siblings);
+  if (error.IsNotEmpty()) return Fail(UniString("Error getting SiblingIDs: ") + error);
+  for (const UniString& sibling : siblings) {
+    m_intOccurrenceID = sibling.Trim().ToInt();
+    m_ustrOccurrence = OccurrenceNamed(m_intOccurrenceID);
+    if (IsRelated(m_ustrOccurrence)) {
+      *found = true;
+      return UniString();
+    }
+  }
+  return UniString();
+}
+
+// One statement over the record's occurrence and the related ones that have
+// the field: for each, its name, "=" and its record's value of the field,
+// joined by paragraph marks. The first whose value is the wanted one holds
+// the record. A host error goes to *hostError.
+UniString clsCaptureCall::QueryCandidates(const UniString& field, const UniString& value, bool* found,
+                                          UniString* hostError) {
+  *found = false;
+  hostError->Clear();
+  UniStringList candidates;
+  candidates.Add(m_ustrOccurrence);
+  for (const UniString& related : m_ulstRelated) {
+    if (candidates.IndexOf(related, false) < 0) candidates.Add(related);
+  }
+  const UniString recordID = DecimalText(m_udtContext.intRecordID);
+  const UniString joiner = UniString("+'") + UniString(kPilcrow) + UniString("'+");
+  UniString terms;
+  for (const UniString& candidate : candidates) {
+    if (!m_pVars->CheckForField(m_udtContext.ustrFileName, candidate, field)) continue;
+    if (terms.IsNotEmpty()) terms += joiner;
+    terms += SQLText(candidate + UniString("=")) + UniString("+(select ") + SQLName(field) + UniString(" from ") +
+             SQLName(candidate) + UniString(" where rowid=") + recordID + UniString(")");
+  }
+  if (terms.IsEmpty()) return UniString();
+  const UniString statement =
+      UniString("select distinct ") + terms + UniString(" from ") + SQLName(m_ustrOccurrence);
+  // A select never waits in the schema queue.
+  UniString answer;
+  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kComma, kReturn, true, false);
+  if (hostError->IsNotEmpty() || answer.IsEmpty()) return UniString();
+
+  UniStringList pieces;
+  pieces.BreakApart(answer, kPilcrow, false, batNone);
+  const UniString wanted = value.Trim().UpperCase();
+  for (const UniString& piece : pieces) {
+    if (piece.GetValue(kEquals).Trim().UpperCase() != wanted) continue;
+    m_ustrOccurrence = piece.GetName(kEquals);
+    m_intOccurrenceID = OccurrenceIDOf(m_ustrOccurrence);
+    *found = true;
+    break;
+  }
+  return UniString();
+}
+
+// The record's table entry and its preferences, copied out for the capture.
+UniString clsCaptureCall::ReachTable() {
+  const UniString& fileName = m_udtContext.ustrFileName;
+  UniString error = m_pVars->LoadTablePrefs(m_udtEnvironment, fileName, m_ustrOccurrence);
+  if (error.IsNotEmpty()) return UniString("Could not load prefs: ") + error;
+  clsMultiVar* branch = nullptr;
+  clsMultiVar* tables = nullptr;
+  error = FindTables(m_pVars->m_udtVars, fileName, &branch, &tables);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* table = nullptr;
+  error = ResolveTable(*tables, m_ustrOccurrence, &table);
+  if (error.IsNotEmpty()) return error;
+  clsMultiVar* prefs = nullptr;
+  switch (FindArray(*table, UniString("Prefs"), &prefs)) {
+    case tlMissing:
+      return UniString("Could not load Prefs Variable.");
+    case tlInvalid:
+      return UniString("Prefs Variable is invalid.");
+    case tlFound:
+      break;
+  }
+  if (m_intFunction == cfRecord) {
+    UniStringList* list = nullptr;
+    switch (FindList(*table, UniString("FieldIDs"), &list)) {
+      case tlMissing:
+        return UniString("Could not load FieldIDs Variable.");
+      case tlInvalid:
+        return UniString("FieldIDs Variable is invalid.");
+      case tlFound:
+        m_ulstFieldIDs.Assign(list);
+        break;
+    }
+    switch (FindList(*table, UniString("FieldTypes"), &list)) {
+      case tlMissing:
+        return UniString("Could not load FieldTypes Variable.");
+      case tlInvalid:
+        return UniString("FieldTypes Variable is invalid.");
+      case tlFound:
+        m_ulstFieldTypes.Assign(list);
+        break;
+    }
+  }
+  UniStringList* custom = nullptr;
+  if (FindList(*prefs, UniString("Custom Fields"), &custom) == tlFound) m_ulstCustomFields.Assign(custom);
+  return UniString();
+}

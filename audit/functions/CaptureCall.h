@@ -1,0 +1,123 @@
+// The beginning that Record, RecordDelete and AccessLog share: the call
+// context read from the host in one calculation, the full-access rule and
+// the suspension of a file, the file's model, the layout's related table
+// occurrences, the search for the occurrence that holds the record, and the
+// record's table entry with its preferences.
+//
+// Occurrence search: a "New Portal Record" trigger text is looked for in the
+// trigger field of the record's occurrence and the related ones (one SQL
+// statement); any other trigger text names the occurrence on its "Table ID"
+// line (settled at once when that is the layout's own, else through the
+// related occurrences and the occurrence's siblings); then the record's time
+// stamp is looked for the same way in the time stamp field. Names and values
+// reach the statements only as quoted names and texts.
+//
+// The tree is never held across a host call: a calculation or a statement may
+// call the plug-in again, and that call may rebuild the file's branch. What the
+// capture needs of the table entry is copied out when the entry is reached.
+#pragma once
+
+#include <cstdint>
+
+#include "core/DateTime.h"
+#include "core/NamedValues.h"
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+#include "sdk/FMXExprEnv.h"
+
+class clsPluginVars;
+
+enum enumCaptureFunction : int { cfRecord = 0, cfRecordDelete = 1, cfAccessLog = 2 };
+
+// How the common beginning ended.
+enum enumCaptureStart : int {
+  csError = 0,     // Error() holds the text; nothing is captured
+  csAnswered = 1,  // full access or suspension: Answer() is the answer; nothing is captured
+  csNotFound = 2,  // no occurrence found: the record's occurrence is the one the search ended with
+  csFound = 3,     // the occurrence is found and its table entry and preferences reached
+};
+
+// What the context calculation answered.
+struct stcCallContext {
+  UniString ustrLocalTimestamp;  // M/D/YYYY H:MM:SS, month and day with two digits
+  UniString ustrHostTimestamp;
+  UniString ustrUserName;
+  UniString ustrAccountName;
+  UniString ustrPrivilegeSet;
+  UniString ustrLayoutTableName;
+  UniString ustrLayoutName;
+  UniString ustrFileName;
+  std::int64_t intRecordID = 0;
+  // The record's time stamp: Record's first argument, or the record's field
+  // (RecordDelete, AccessLog); none when the field is empty or unreadable.
+  bool bolHasRecordTime = false;
+  clsDateTime udtRecordTime;
+  // The record's trigger text with real line breaks; a text that begins
+  // "ERROR:" counts as empty for the search.
+  UniString ustrTriggerText;
+  UniStringList ulstLayoutFields;
+};
+
+class clsCaptureCall {
+ public:
+  clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment);
+  clsCaptureCall(const clsCaptureCall&) = delete;
+  clsCaptureCall& operator=(const clsCaptureCall&) = delete;
+
+  // Record's two arguments, before Start.
+  void SetRecordArguments(const clsDateTime& recordTime, const UniString& triggerText);
+
+  // Runs the common beginning.
+  enumCaptureStart Start();
+
+  // "ERROR: " + function + ": " + reason.
+  UniString Fail(const UniString& reason) const;
+  const UniString& Error() const { return m_ustrError; }
+  const UniString& Answer() const { return m_ustrAnswer; }
+  const char* FunctionName() const;
+
+  const stcCallContext& Context() const { return m_udtContext; }
+  clsPluginVars& Vars() const { return *m_pVars; }
+  const fmx::ExprEnv& Environment() const { return m_udtEnvironment; }
+  long LayoutID() const { return m_intLayoutID; }
+  // The record's occurrence and its ID, as the search left them.
+  const UniString& Occurrence() const { return m_ustrOccurrence; }
+  long OccurrenceID() const { return m_intOccurrenceID; }
+
+  // Copies of the table entry, made when it was reached (csFound): "FieldIDs"
+  // and "FieldTypes" (Record only) and the preferences' "Custom Fields".
+  UniStringList& FieldIDs() { return m_ulstFieldIDs; }
+  UniStringList& FieldTypes() { return m_ulstFieldTypes; }
+  const UniStringList& CustomFields() const { return m_ulstCustomFields; }
+
+ private:
+  UniString ReadContext();
+  bool FullAccessRule();
+  bool Suspended(clsMultiVar& fileBranch);
+  UniString ReadIDs(clsMultiVar& fileBranch);
+  void FindRelatedOccurrences();
+  UniString Search(bool* found);
+  UniString SearchTriggerTextLine(bool* found);
+  UniString QueryCandidates(const UniString& field, const UniString& value, bool* found, UniString* hostError);
+  UniString ReachTable();
+  bool IsRelated(const UniString& name) const;
+  long OccurrenceIDOf(const UniString& name) const;
+  UniString OccurrenceNamed(long id) const;
+
+  enumCaptureFunction m_intFunction;
+  const fmx::ExprEnv& m_udtEnvironment;
+  clsPluginVars* m_pVars = nullptr;
+  stcCallContext m_udtContext;
+  UniString m_ustrTriggerArgument;  // Record: the second argument as given
+  UniString m_ustrError;
+  UniString m_ustrAnswer;
+  UniStringList m_ulstTableIDs;   // the file's "TableIDs", copied
+  UniStringList m_ulstRelated;    // related occurrences, in layout order
+  long m_intLayoutOccurrenceID = 0;
+  long m_intLayoutID = 0;
+  UniString m_ustrOccurrence;
+  long m_intOccurrenceID = 0;
+  UniStringList m_ulstFieldIDs;
+  UniStringList m_ulstFieldTypes;
+  UniStringList m_ulstCustomFields;
+};

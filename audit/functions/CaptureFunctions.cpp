@@ -1,0 +1,211 @@
+// Record, RecordDelete and AccessLog: the callbacks the host calls from the
+// user's calculations. Each runs the shared beginning (CaptureCall.h) and
+// hands what it captured to the audit cache.
+#include <string>
+
+#include "audit/functions/AuditFunctions.h"
+#include "audit/functions/CaptureCall.h"
+#include "audit/functions/FieldSelection.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "hostdata/Records.h"
+#include "shell/frame/CallbackFrame.h"
+
+namespace {
+
+const unsigned short kReturn = 13;
+
+const stcCallbackStyle kRecordStyle = {"RecordCallback", "RecordFunctionCallback", atErrorsAtError, false};
+const stcCallbackStyle kRecordDeleteStyle = {"RecordDeleteCallback", "RecordDeleteFunctionCallback",
+                                             atErrorsAtError, true};
+const stcCallbackStyle kAccessLogStyle = {"AccessLogCallback", "AccessLogFunctionCallback", atErrorsAtError, false};
+
+UniString DecimalText(std::int64_t number) { return UniString(std::to_string(number).c_str()); }
+
+AnsiString UTF8(const UniString& text) { return text.GetAnsiString(1); }
+
+// A parameter the frame has read.
+clsSingleVar* Parameter(clsCallbackFrame& frame, const char* name) {
+  clsMultiVar::iterator found;
+  return frame.Parameters().GetVar(UniString(name), found) ? &*found : nullptr;
+}
+
+// The answer of a capture: five lines that the next call on the record reads
+// back ("Table ID" names the occurrence found).
+UniString TriggerText(const clsCaptureCall& call) {
+  const UniString cr(kReturn);
+  return UniString("Last Audit Timestamp: ") + call.Context().ustrLocalTimestamp + cr + UniString("Table Name: ") +
+         call.Occurrence() + cr + UniString("Table ID: ") + DecimalText(call.OccurrenceID()) + cr +
+         UniString("Layout Name: ") + call.Context().ustrLayoutName + cr + UniString("Layout ID: ") +
+         DecimalText(call.LayoutID());
+}
+
+// Record's work after the beginning: the audit fields' current values into
+// the cache. Answers the error text, empty on success.
+UniString CaptureChange(clsCaptureCall& call) {
+  const stcCallContext& context = call.Context();
+  const fmx::ExprEnv& environment = call.Environment();
+  UniStringList fields;
+  stcFieldSelectionInput input;
+  input.ustrFileName = context.ustrFileName;
+  input.ustrOccurrence = call.Occurrence();
+  input.ustrLayoutTableName = context.ustrLayoutTableName;
+  input.ulstLayoutFields = &context.ulstLayoutFields;
+  input.ulstFieldTypes = &call.FieldTypes();
+  UniString error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);
+  if (error.IsNotEmpty()) return error;
+
+  UniStringList custom;
+  const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
+
+  // The record by its ID, read exactly as stored. The ID goes as a decimal
+  // text: record IDs may pass what an integer variable holds.
+  clsMultiVar criteria;
+  clsSingleVar rowid;
+  rowid.SetName(UniString("rowid"));
+  rowid.SetStringValue(DecimalText(context.intRecordID));
+  criteria.AddVar(&rowid, true);
+  clsMultiVar records;
+  error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr, true, true,
+                      false, nullptr, true, &call.FieldTypes());
+  if (error.IsNotEmpty()) return call.Fail(UniString("Could not get current record: ") + error);
+  if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
+
+  error = call.Vars().AddToAuditCache(
+      &*records.begin(), UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp),
+      UTF8(context.ustrUserName), UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet),
+      context.intRecordID, AnsiString("Change"), UTF8(context.ustrFileName), UTF8(call.Occurrence()),
+      call.OccurrenceID(), UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr,
+      &call.FieldIDs(), &call.FieldTypes());
+  return error.IsEmpty() ? error : call.Fail(error);
+}
+
+}  // namespace
+
+fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                            fmx::Data& result) {
+  return RunCallbackFrame(kRecordStyle, arguments, result, [&environment](clsCallbackFrame& frame) {
+    if (frame.ArgumentCount() < 2) {
+      frame.SetCountError(UniString("Record"));
+      return;
+    }
+    if (!frame.ExtractArgument(0, UniString("ZQV Audit Timestamp"), petDateTime)) {
+      frame.SetError(UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."));
+      return;
+    }
+    if (!frame.ExtractArgument(1, UniString("ZQV Audit Trigger"), petText)) {
+      frame.SetError(UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field."));
+      return;
+    }
+    clsCaptureCall call(cfRecord, environment);
+    call.SetRecordArguments(Parameter(frame, "ZQV Audit Timestamp")->GetDateTimeValue(),
+                            Parameter(frame, "ZQV Audit Trigger")->GetStringValue());
+    switch (call.Start()) {
+      case csError:
+        frame.SetError(call.Error());
+        return;
+      case csAnswered:
+        frame.Answer().SetStringValue(call.Answer());
+        return;
+      case csNotFound: {
+        // A new portal row: its next call finds it by this text.
+        const UniString cr(kReturn);
+        frame.Answer().SetStringValue(UniString("New Portal Record") + cr + UniString("ID: ") +
+                                      call.Vars().GenerateID() + cr + UniString("Timestamp: ") +
+                                      call.Context().ustrLocalTimestamp);
+        return;
+      }
+      case csFound:
+        break;
+    }
+    const UniString error = CaptureChange(call);
+    if (error.IsNotEmpty()) {
+      frame.SetError(error);
+      return;
+    }
+    frame.Answer().SetStringValue(TriggerText(call));
+  });
+}
+
+fmx::errcode RecordDeleteCallback(fmx::int16, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                                  fmx::Data& result) {
+  return RunCallbackFrame(kRecordDeleteStyle, arguments, result, [&environment](clsCallbackFrame& frame) {
+    clsCaptureCall call(cfRecordDelete, environment);
+    UniString error;
+    switch (call.Start()) {
+      case csError:
+        error = call.Error();
+        break;
+      case csAnswered:
+        break;
+      case csNotFound:
+        error = UniString(
+            "ERROR: RecordDelete: Could not find the Table this Record is being Deleted from!  The record deletion "
+            "will be denied.");
+        break;
+      case csFound: {
+        const stcCallContext& context = call.Context();
+        UniStringList custom;
+        const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
+        error = call.Vars().AddToDeleteCache(
+            UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp), UTF8(context.ustrUserName),
+            UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet), context.intRecordID,
+            AnsiString("Delete"), UTF8(context.ustrFileName), UTF8(call.Occurrence()), call.OccurrenceID(),
+            UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr);
+        if (error.IsNotEmpty()) error = call.Fail(error);
+        break;
+      }
+    }
+    // The answer is a number: the error reaches only the debug log.
+    if (error.IsNotEmpty()) frame.Trace(dlError, error);
+    frame.Answer().SetIntegerValue(error.IsEmpty() ? 1 : 0);
+  });
+}
+
+fmx::errcode AccessLogCallback(fmx::int16, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                               fmx::Data& result) {
+  return RunCallbackFrame(kAccessLogStyle, arguments, result, [&environment](clsCallbackFrame& frame) {
+    if (frame.ArgumentCount() == 0) {
+      frame.SetCountError(UniString("AccessLog"));
+      return;
+    }
+    UniString action;
+    if (frame.ExtractArgument(0, UniString("Action"), petText))
+      action = Parameter(frame, "Action")->GetStringValue().Trim();
+    if (action.IsEmpty()) {
+      frame.SetError(UniString("ERROR: AccessLog: You must specify the Action to Log ('Action' parameter)."));
+      return;
+    }
+    UniString notes;
+    if (frame.ExtractArgument(1, UniString("Notes"), petText)) notes = Parameter(frame, "Notes")->GetStringValue();
+
+    clsCaptureCall call(cfAccessLog, environment);
+    UniStringList custom;
+    bool hasCustom = false;
+    switch (call.Start()) {
+      case csError:
+        frame.SetError(call.Error());
+        return;
+      case csAnswered:
+        frame.Answer().SetStringValue(call.Answer());
+        return;
+      case csNotFound:
+        // Logged all the same, against the occurrence the search ended with.
+        break;
+      case csFound:
+        hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
+        break;
+    }
+    const stcCallContext& context = call.Context();
+    const UniString error = call.Vars().AddToAccessCache(
+        UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp), UTF8(context.ustrUserName),
+        UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet), context.intRecordID, UTF8(action),
+        UTF8(notes), UTF8(context.ustrFileName), UTF8(call.Occurrence()), call.OccurrenceID(),
+        UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr);
+    if (error.IsNotEmpty()) {
+      frame.SetError(call.Fail(error));
+      return;
+    }
+    frame.Answer().SetStringValue(action + UniString(" Logged."));
+  });
+}

@@ -1,0 +1,269 @@
+#include "audit/functions/FieldSelection.h"
+
+#include "audit/structure/ModelTree.h"
+#include "core/DebugLog.h"
+#include "core/RegEx.h"
+#include "hostdata/Calculations.h"
+#include "hostdata/Quoting.h"
+#include "hostdata/SchemaQueries.h"
+
+namespace {
+
+const unsigned short kEquals = '=';
+const unsigned short kReturn = 13;
+const unsigned short kPilcrow = 182;  // the host's value separator in calculations
+
+// The kinds of audit type; any text the four stored kinds do not name means
+// the active layout.
+enum enumAuditKind { akActiveLayout, akSpecificLayout, akAllFields, akPattern, akUserDefined };
+
+enumAuditKind AuditKindOf(const UniString& upperType) {
+  if (upperType == UniString("SPECIFIC LAYOUT")) return akSpecificLayout;
+  if (upperType == UniString("ALL FIELDS")) return akAllFields;
+  if (upperType == UniString("PATTERN")) return akPattern;
+  if (upperType == UniString("USER DEFINED")) return akUserDefined;
+  return akActiveLayout;
+}
+
+UniString RecordError(const UniString& reason) { return UniString("ERROR: Record: ") + reason; }
+
+// Whether the table has the field; its type, upper-cased, through type.
+bool FieldTypeOf(const UniStringList& fieldTypes, const UniString& name, UniString* upperType) {
+  const int index = fieldTypes.IndexOfName(name, kEquals, false);
+  if (index < 0) return false;
+  if (upperType) *upperType = fieldTypes.At(static_cast<unsigned int>(index)).GetValue(kEquals).Trim().UpperCase();
+  return true;
+}
+
+// Appends the name unless the list holds it already (ASCII case ignored): a
+// layout that shows a field twice audits it once.
+void AddOnce(UniStringList* list, const UniString& name) {
+  if (list->IndexOf(name, false) < 0) list->Add(name);
+}
+
+// The table's "Prefs" array, reached by names from the top of the tree.
+UniString FindPrefs(clsPluginVars& vars, const UniString& fileName, const UniString& occurrence,
+                    clsMultiVar** prefs) {
+  clsMultiVar* table = nullptr;
+  UniString error = FindTable(vars.m_udtVars, fileName, occurrence, &table);
+  if (error.IsNotEmpty()) return error;
+  switch (FindArray(*table, UniString("Prefs"), prefs)) {
+    case tlMissing:
+      return UniString("Could not load Prefs Variable.");
+    case tlInvalid:
+      return UniString("Prefs Variable is invalid.");
+    case tlFound:
+      break;
+  }
+  return UniString();
+}
+
+// The text of a preference; false when "Prefs" lacks it.
+bool PrefText(clsMultiVar& prefs, const char* name, UniString* value) {
+  clsMultiVar::iterator found;
+  if (!prefs.GetVar(UniString(name), found)) return false;
+  *value = found->GetValue_AsString();
+  return true;
+}
+
+// The layout walk over a list of layout field names for the record's
+// occurrence: "Occurrence::Field" of that occurrence (any ASCII case) goes to
+// prefixed, a name without "::" to unprefixed, each only when it is a field of
+// the table that passes the standard filter.
+void LayoutWalk(const UniStringList& layoutFields, const UniString& occurrence, const UniStringList& fieldTypes,
+                UniStringList* prefixed, UniStringList* unprefixed) {
+  const UniString separator("::");
+  const UniString upperOccurrence = occurrence.UpperCase();
+  for (const UniString& name : layoutFields) {
+    const int at = name.Pos(separator);
+    const bool related = at > 0;
+    UniString field = name;
+    if (related) {
+      if (name.Left(at - 1).UpperCase() != upperOccurrence) continue;
+      field = name.SubString(at + 2, -1);
+    }
+    if (!FieldTypeOf(fieldTypes, field, nullptr) || !PassesStandardFilter(field, fieldTypes)) continue;
+    AddOnce(related ? prefixed : unprefixed, field);
+  }
+}
+
+// The fields of "FieldTypes" in order that pass the standard filter and, when
+// given, the test.
+template <typename Test>
+void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Test test) {
+  for (const UniString& line : fieldTypes) {
+    const UniString name = line.GetName(kEquals);
+    if (name.IsEmpty() || !PassesStandardFilter(name, fieldTypes)) continue;
+    if (test(name)) AddOnce(fields, name);
+  }
+}
+
+// The pattern test. Begins-with and ends-with compare the upper-cased field
+// name with the upper-cased pattern; a regular expression is compiled as the
+// developer wrote it (trimmed, never upper-cased: "\d" must stay a digit) and
+// matched ignoring case.
+UniString SelectByPattern(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
+  UniString choice, kind, pattern;
+  if (!PrefText(prefs, "Pattern Choice", &choice)) return RecordError(UniString("Could not find Pattern Choice variable."));
+  if (!PrefText(prefs, "Pattern Type", &kind)) return RecordError(UniString("Could not find Pattern Type variable."));
+  if (!PrefText(prefs, "Pattern", &pattern)) return RecordError(UniString("Could not find Pattern variable."));
+  const bool wanted = choice.Trim().UpperCase() != UniString("DO NOT");
+  kind = kind.Trim().UpperCase();
+  pattern = pattern.Trim();
+
+  if (kind == UniString("MATCH REGEX")) {
+    clsRegEx expression;
+    if (!expression.SetExpression(pattern, rxPerl, true))
+      return RecordError(UniString("Could not compile Regular Expression Pattern: ") + expression.ErrorString());
+    FilterFieldTypes(fieldTypes, fields, [&](const UniString& name) { return expression.Match(name) == wanted; });
+    return UniString();
+  }
+  const UniString upperPattern = pattern.UpperCase();
+  const int length = upperPattern.Length();
+  const bool endsWith = kind == UniString("END WITH");
+  FilterFieldTypes(fieldTypes, fields, [&](const UniString& name) {
+    const UniString upper = name.UpperCase();
+    const bool fits = length <= upper.Length() && (endsWith ? upper.Right(length) : upper.Left(length)) == upperPattern;
+    return fits == wanted;
+  });
+  return UniString();
+}
+
+// "Specific Layout": the walk over the named layout's fields; its related
+// fields of the record's occurrence, else its own fields.
+UniString SelectBySpecificLayout(const fmx::ExprEnv& environment, clsPluginVars& vars,
+                                 const stcFieldSelectionInput& input, clsMultiVar& prefs, UniStringList* fields) {
+  UniString layoutName;
+  if (!PrefText(prefs, "Layout Name", &layoutName))
+    return RecordError(UniString("Could not find Specific Layout Name variable."));
+  clsMultiVar* branch = nullptr;
+  UniStringList* layoutIDs = nullptr;
+  const bool known = FindArray(vars.m_udtVars, input.ustrFileName, &branch) == tlFound &&
+                     FindList(*branch, UniString("LayoutIDs"), &layoutIDs) == tlFound &&
+                     layoutIDs->IndexOfName(layoutName, kEquals, false) >= 0;
+  if (!known) return RecordError(UniString("The Specified Layout does not exist: \"") + layoutName + UniString("\""));
+  // A host call: nothing of the tree is held across it.
+  UniStringList layoutFields;
+  const UniString error = GetLayoutFieldNames(environment, layoutName, &layoutFields, true);
+  if (error.IsNotEmpty())
+    return RecordError(UniString("Could not get Field Names from Layout \"") + layoutName + UniString("\": ") + error);
+  UniStringList unprefixed;
+  LayoutWalk(layoutFields, input.ustrOccurrence, *input.ulstFieldTypes, fields, &unprefixed);
+  if (fields->Count() == 0) fields->Assign(&unprefixed);
+  return UniString();
+}
+
+// "User Defined": the developer's list less the names the table lacks, in its
+// order, without the standard filter.
+UniString SelectUserDefined(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
+  clsMultiVar::iterator found;
+  if (!prefs.GetVar(UniString("User Fields"), found)) return RecordError(UniString("Could not find User Fields variable."));
+  const UniStringList* chosen = found->GetType() == pvtList ? found->GetListValue() : nullptr;
+  if (!chosen) return UniString("ERROR: User Fields variable is invalid.");
+  for (const UniString& name : *chosen) {
+    if (FieldTypeOf(fieldTypes, name, nullptr)) fields->Add(name);
+  }
+  return UniString();
+}
+
+}  // namespace
+
+bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes) {
+  const UniString upper = fieldName.Trim().UpperCase();
+  if (upper == UniString("ZQV AUDIT TIMESTAMP") || upper == UniString("ZQV AUDIT TRIGGER")) return false;
+  UniString type;
+  FieldTypeOf(fieldTypes, fieldName, &type);
+  return type.Pos(UniString("CALCULATION")) == 0 && type != UniString("SUMMARY");
+}
+
+UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv& environment,
+                            clsPluginVars& vars, const stcFieldSelectionInput& input, UniStringList* fields) {
+  clsFuncDebug trace(UniString("SelectAuditFields"), dlFull);
+  (void)policy;  // fspRecord is the only policy so far
+  fields->Clear();
+  const UniStringList& fieldTypes = *input.ulstFieldTypes;
+  clsMultiVar* prefs = nullptr;
+  UniString error = FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs);
+  if (error.IsNotEmpty()) return RecordError(error);
+
+  UniString type("Active Layout");
+  PrefText(*prefs, "Audit Type", &type);
+  const enumAuditKind kind = AuditKindOf(type.Trim().UpperCase());
+
+  // The kinds that do not depend on the call's layout keep their list.
+  if (kind != akActiveLayout) {
+    UniStringList* stored = nullptr;
+    if (FindList(*prefs, UniString("_Audit Fields"), &stored) == tlFound && stored->Count() > 0) {
+      fields->Assign(stored);
+      return UniString();
+    }
+  }
+
+  switch (kind) {
+    case akSpecificLayout:
+      error = SelectBySpecificLayout(environment, vars, input, *prefs, fields);
+      prefs = nullptr;  // the host was asked: look the branch up again
+      break;
+    case akAllFields:
+      FilterFieldTypes(fieldTypes, fields, [](const UniString&) { return true; });
+      break;
+    case akPattern:
+      error = SelectByPattern(*prefs, fieldTypes, fields);
+      break;
+    case akUserDefined:
+      error = SelectUserDefined(*prefs, fieldTypes, fields);
+      break;
+    case akActiveLayout: {
+      UniStringList unprefixed;
+      LayoutWalk(*input.ulstLayoutFields, input.ustrOccurrence, fieldTypes, fields, &unprefixed);
+      if (input.ustrOccurrence == input.ustrLayoutTableName) fields->Assign(&unprefixed);
+      break;
+    }
+  }
+  if (error.IsNotEmpty()) {
+    fields->Clear();
+    return error;
+  }
+  trace.Output(dlInfo, UniString("Audit Fields: ") + fields->Text(leCR, UniString(", ")));
+  if (kind != akActiveLayout &&
+      (prefs || FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs).IsEmpty())) {
+    prefs->SetListVar(UniString("_Audit Fields"), fields, false);
+  }
+  return UniString();
+}
+
+bool ComputeCustomLogValues(const fmx::ExprEnv& environment, const UniStringList& customFields,
+                            UniStringList* values) {
+  values->Clear();
+  if (customFields.IsEmpty()) return false;
+  clsFuncDebug trace(UniString("GetCustomFieldValues"), dlFull);
+  const UniString pilcrow(kPilcrow);
+  const UniString begin("<BEGIN>"), end("<END>");
+  // Each field gives the lines "<BEGIN>", its answer's lines and "<END>". The
+  // developer's calculation goes in as a text constant, so that its quotes,
+  // backslashes and paragraph marks keep their meaning inside Evaluate.
+  UniString calculation;
+  for (const UniString& line : customFields) {
+    if (calculation.IsNotEmpty()) calculation += UniString("&") + pilcrow + UniString("&");
+    const UniString formula = line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString(kReturn));
+    calculation += UniString("\"<BEGIN>\"&") + pilcrow + UniString("&GetAsText(Evaluate(") + CalcText(formula) +
+                   UniString("))&") + pilcrow + UniString("&\"<END>\"");
+  }
+  UniStringList answer;
+  const UniString error = DoEvaluate(environment, calculation, &answer, false);
+  if (error.IsNotEmpty()) {
+    trace.Output(dlFull, UniString("Error evaluating user calcs: ") + error);
+    return true;
+  }
+  const unsigned int count = answer.Count();
+  unsigned int at = 0;
+  for (const UniString& line : customFields) {
+    if (at >= count || answer.At(at) != begin) break;
+    ++at;
+    UniStringList lines;
+    while (at < count && answer.At(at) != end) lines.Add(answer.At(at++));
+    if (at < count) ++at;
+    values->Add(line.GetName(kEquals) + UniString("=") + lines.Text(leCR, UniString("<CR>")));
+  }
+  return true;
+}

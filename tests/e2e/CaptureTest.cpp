@@ -4,6 +4,7 @@
 // it sends watched), and idle messages move what it cached into the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,23 +46,31 @@ class Capture : public e2e::AuditTestHost {
   // "Customer Detail" shows the customer and, in a portal, "Customer's
   // Orders"; "Order Detail" its own fields; "Plain Layout" a table without
   // the audit fields.
-  void OpenShop(const std::function<void(clsFileBuilder&)>& more = nullptr) {
-    OpenFile("Shop", [&more](clsFileBuilder& b) {
-      b.Table("Customers").Field("Name", kValueText).Field("City", kValueText).Field("Notes", kValueText);
+  void OpenShop() {
+    OpenFile("Shop", [](clsFileBuilder& b) {
+      b.Table("Customers").Field("Name", kValueText).Field("City", kValueText).Field("CityCode", kValueText);
+      b.Field("Notes", kValueText).Field("Region2", kValueText).Global("Setting", kValueText);
       b.Calculation("Label", kValueText, "Name & City").Summary("Tally", kSummaryCount, "Name").AuditFields();
       b.Record({{"Name", "Ann"}, {"City", "Oslo"}});
       b.Table("Orders").Field("Item", kValueText).Field("Qty", kValueNumber).AuditFields();
       b.Record({{"Item", "Pen"}, {"Qty", "1"}}).Record({{"Item", "Ink"}, {"Qty", "2"}});
       b.Occurrence("Customer's Orders", "Orders");
-      b.Occurrence("Other Orders", "Orders");
+      b.Occurrence("Drop Table Orders", "Orders");
       b.Table("Plain").Field("Text", kValueText);
       b.Record({{"Text", "x"}});
+      b.Table("ZQV Audit Prefs");
+      for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
+                               "Pattern Type", "Pattern", "User Fields", "Custom Fields"})
+        b.Field(name, kValueText);
       b.Layout("Customer Detail", "Customers",
-               {"Name", "City", "Notes", "Label", "Customer's Orders::Item", "Customer's Orders::Qty"});
+               {"Name", "City", "Notes", "Label", "Customer's Orders::Item", "Customer's Orders::Qty",
+                "Plain::Text", "ZQV Audit Prefs::Pattern"});
+      b.Layout("Customer Short", "Customers", {"Name", "Notes", "Name"});
+      b.Layout("Two Portals", "Customers", {"Name", "Drop Table Orders::Item", "Customer's Orders::Item"});
       b.Layout("Order Detail", "Orders", {"Item", "Qty"});
       b.Layout("Plain Layout", "Plain", {"Text"});
-      if (more) more(b);
     });
+    settings.SetClock(1700000000);
     ASSERT_EQ(files.GoToLayout("Shop", "Customer Detail"), "");
   }
 
@@ -105,19 +114,14 @@ class Capture : public e2e::AuditTestHost {
     return rows;
   }
 
-  // The table's preferences as a record of "ZQV Audit Prefs", written through
-  // the host's SQL (the table is made first when the file lacks it).
+  // The table's preferences as its only record of "ZQV Audit Prefs", written
+  // through the host's SQL; the plug-in reads them at its next load of the
+  // file's model.
   void WritePrefs(const std::string& occurrence, const std::map<std::string, std::string>& prefs) {
     clsSqlExecutor* executor = sql.Executor(*files.Find("Shop"));
     ASSERT_NE(executor, nullptr);
     stcSqlResult answer;
-    if (!files.Find("Shop")->Catalogue().FindOccurrence("ZQV Audit Prefs")) {
-      std::string create = "CREATE TABLE \"ZQV Audit Prefs\" (\"Table Names\" varchar, \"Table IDs\" varchar";
-      for (const char* name : {"Audit Type", "Layout Name", "Pattern Choice", "Pattern Type", "Pattern",
-                               "User Fields", "Custom Fields"})
-        create += std::string(", \"") + name + "\" varchar";
-      ASSERT_FALSE(executor->Execute(create + ")", answer).Failed());
-    }
+    ASSERT_FALSE(executor->Execute("DELETE FROM \"ZQV Audit Prefs\"", answer).Failed());
     std::string columns = "\"Table Names\", \"Table IDs\"";
     std::string values = SqlText(occurrence) + ", " + SqlText(std::to_string(OccurrenceID(occurrence)));
     for (const auto& pref : prefs) {
@@ -127,12 +131,41 @@ class Capture : public e2e::AuditTestHost {
     const stcSqlError error =
         executor->Execute("INSERT INTO \"ZQV Audit Prefs\" (" + columns + ") VALUES (" + values + ")", answer);
     ASSERT_FALSE(error.Failed()) << error.message;
+    if (Eval("ZQVTest_Branch") != "(not loaded)") ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
   }
 
+  // One commit, a second after the last one.
   std::string Edit(const std::string& occurrence, int64_t record, const e2e::clsCommitFixture::tValues& values) {
+    settings.StepClock(1);
     std::string trigger;
     const std::string error = commit.Edit("Shop", occurrence, record, values, &trigger);
     return error.empty() ? trigger : "(fixture) " + error;
+  }
+
+  // Puts a text into a record's trigger field, as an earlier answer would.
+  void SetTrigger(const std::string& occurrence, int64_t record, const std::string& text) {
+    clsDatabaseFile* file = files.Find("Shop");
+    const stcBaseTable* table = BaseTable("Shop", occurrence);
+    ASSERT_NE(table, nullptr);
+    const stcField* field = file->Catalogue().FindField(table->id, "ZQV Audit Trigger");
+    ASSERT_NE(field, nullptr);
+    ASSERT_EQ(file->SetFields(table->id, record, {{field->id, clsHostValue::Text(text)}}), "");
+  }
+
+  // The search statements sent since the last look.
+  std::vector<std::string> Searches() {
+    std::vector<std::string> found;
+    for (const std::string& statement : statements)
+      if (statement.rfind("select distinct ", 0) == 0) found.push_back(statement);
+    statements.clear();
+    return found;
+  }
+
+  // The line of a trigger text that begins with the label.
+  static std::string Line(const std::string& text, const std::string& label) {
+    const size_t at = text.find(label);
+    if (at == std::string::npos) return "(no " + label + ")";
+    return text.substr(at, text.find('\r', at) == std::string::npos ? std::string::npos : text.find('\r', at) - at);
   }
 
   void IdleUntilMoved() {
@@ -156,16 +189,188 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
   std::string trigger = Edit("Customers", 1, {{"City", "Bergen"}});
   ASSERT_EQ(trigger.rfind("Last Audit Timestamp: ", 0), 0u) << trigger;
   EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
+  // Found by its time stamp: one search over the occurrences that have the
+  // field, the own tables and the one without audit fields left out.
+  EXPECT_EQ(Searches(), std::vector<std::string>{
+                            "select distinct 'Customers='+(select \"ZQV Audit Timestamp\" from \"Customers\" where "
+                            "rowid=1)+'\xC2\xB6'+'Customer''s Orders='+(select \"ZQV Audit Timestamp\" from "
+                            "\"Customer's Orders\" where rowid=1) from \"Customers\""});
   EXPECT_EQ(Column("Customers", "ZQV Audit Trigger"), std::vector<std::string>{trigger});
   IdleUntilMoved();
   EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
 
+  // The next one is settled by the trigger text's "Table ID" line.
   trigger = Edit("Customers", 1, {{"City", "Molde"}});
   EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
+  EXPECT_EQ(Searches(), std::vector<std::string>{});
   IdleUntilMoved();
   EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen", "Molde"}));
   EXPECT_EQ(Column("ZQV Audit Log", "Field Name"), (std::vector<std::string>{"Name", "City", "City"}));
   EXPECT_EQ(Column("ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Change"}));
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Arguments ----
+
+TEST_F(Capture, ArgumentsAreChecked) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const struct {
+    const char* call;
+    const char* answer;
+  } cases[] = {
+      {"ZQVAudit_Record(ZQV Audit Timestamp)", "ERROR: Record: Incorrect number of parameters."},
+      {"ZQVAudit_Record(\"12/14/2026 10:00:00\"; \"\")",
+       "ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."},
+      {"ZQVAudit_AccessLog", "ERROR: AccessLog: Incorrect number of parameters."},
+      {"ZQVAudit_AccessLog(\"   \"; \"notes\")",
+       "ERROR: AccessLog: You must specify the Action to Log ('Action' parameter)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.call), c.answer) << c.call;
+  EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
+}
+
+// ---- The occurrence search ----
+
+// A "New Portal Record" text is looked for in the trigger fields of the
+// layout's occurrence and the related ones that have the field (names quoted);
+// the match settles the occurrence without a time stamp search.
+TEST_F(Capture, APortalRecordIsFoundByItsTriggerText) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const std::string portal = std::string("New Portal Record") + kCR + "ID: 1" + kCR + "Timestamp: x";
+  SetTrigger("Orders", 2, portal);
+  const std::string trigger = Edit("Customer's Orders", 2, {{"Item", "Cap"}});
+  EXPECT_EQ(Searches(), std::vector<std::string>{
+                            "select distinct 'Customers='+(select \"ZQV Audit Trigger\" from \"Customers\" where "
+                            "rowid=2)+'\xC2\xB6'+'Customer''s Orders='+(select \"ZQV Audit Trigger\" from "
+                            "\"Customer's Orders\" where rowid=2) from \"Customers\""});
+  EXPECT_EQ(Line(trigger, "Table Name: "), "Table Name: Customer's Orders");
+  EXPECT_EQ(Line(trigger, "Table ID: "), "Table ID: " + std::to_string(OccurrenceID("Customer's Orders")));
+  // Shown in a portal, the record's related fields on the layout are audited.
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"Field Name\", \"Field Value\", \"Table Name\""),
+            (std::vector<std::string>{"Item|Cap|Customer's Orders", "Qty|2|Customer's Orders"}));
+}
+
+TEST_F(Capture, SearchCases) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const std::string drop = std::to_string(OccurrenceID("Drop Table Orders"));
+  const std::string portalText = std::string("New Portal Record") + kCR + "ID: 7";
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* occurrence;  // the record is shown through it
+    std::string trigger;     // the record's trigger text before the edit
+    size_t searches;         // search statements sent
+    const char* found;       // the occurrence of the answer, or the answer's first line
+  } cases[] = {
+      // An error answer is no trigger text: the time stamp decides.
+      {"error text", "Order Detail", "Orders", "ERROR: Record: Something.", 1, "Orders"},
+      // A Table ID that names no occurrence: the time stamp is searched from
+      // the layout's occurrence (no sibling look-up with an empty name).
+      {"unknown Table ID", "Order Detail", "Orders", std::string("Table Name: Gone") + kCR + "Table ID: 999", 1,
+       "Orders"},
+      // The Table ID of an occurrence neither the layout's nor related, with
+      // a related sibling: the sibling, without SQL.
+      {"sibling", "Customer Detail", "Customer's Orders", "Table ID: " + drop, 0, "Customer's Orders"},
+      // Both related occurrences hold the record: the first on the layout wins.
+      {"first match", "Two Portals", "Customer's Orders", "", 1, "Drop Table Orders"},
+      // A portal text nobody holds, then no time stamp either: a new text.
+      {"nothing found", "Plain Layout", "Orders", portalText, 0, "New Portal Record"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(files.GoToLayout("Shop", c.layout), "");
+    SetTrigger(c.occurrence, 1, c.trigger);
+    Searches();
+    const std::string answer = Edit(c.occurrence, 1, {{"Item", c.name}});
+    EXPECT_EQ(Searches().size(), c.searches);
+    if (answer.rfind("New Portal Record", 0) == 0) {
+      EXPECT_EQ(answer.substr(0, answer.find(kCR)), c.found) << answer;
+    } else {
+      EXPECT_EQ(Line(answer, "Table Name: "), std::string("Table Name: ") + c.found) << answer;
+      EXPECT_EQ(Line(answer, "Table ID: "), "Table ID: " + std::to_string(OccurrenceID(c.found)));
+    }
+  }
+}
+
+// ---- Answers without a capture ----
+
+TEST_F(Capture, ANewPortalRecordAnswerCachesNothing) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  const std::string answer = Edit("Orders", 1, {{"Item", "Cap"}});
+  const std::string id = Line(answer, "ID: ");
+  EXPECT_EQ(answer, std::string("New Portal Record") + kCR + id + kCR + "Timestamp: " +
+                        Line(answer, "Timestamp: ").substr(11));
+  EXPECT_EQ(id.rfind("ID: 20", 0), 0u) << id;
+  EXPECT_EQ(std::count(id.begin(), id.end(), '.'), 2) << id;
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"Field Name\""), std::vector<std::string>{});
+}
+
+TEST_F(Capture, FullAccessUsersAreNotAuditedWhenThePreferenceSaysSo) {
+  Start({"DebugLevel=\"Warning\"", "NoFullAccessAudit=1"});
+  OpenShop();
+  settings.privilegeSet = " [full access] ";
+  const std::string note = std::string(kCR) + "Edited by [Full Access] user with no Audit.";
+  SetTrigger("Customers", 1, "before");
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Bergen"}}), "before" + note);
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Molde"}}), "before" + note);
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Access Log run by [Full Access] user with no Logging.");
+  std::string answer;
+  EXPECT_EQ(commit.Delete("Shop", "Customers", 1, &answer), "");
+  EXPECT_EQ(answer, "1");
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size() + Cache("ZQV Access Log", "\"ID\"").size() +
+                Cache("ZQV Delete Log", "\"ID\"").size(),
+            0u);
+  EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
+}
+
+TEST_F(Capture, SuspendedFilesCaptureNothing) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  const std::string note = std::string(kCR) + "Edited while Auditing was Suspended.";
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
+  SetTrigger("Customers", 1, "before");
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Bergen"}}), "before" + note);
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Molde"}}), "before" + note);
+  // Deletions follow the Record flag; the access log has its own.
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Seen Logged.");
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";2)"), "OK");
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Oslo"}}), "before" + note);
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";0)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendAccessLog\";1)"), "OK");
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Access Log run while Suspended.");
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Rome"}}).rfind("Last Audit Timestamp: ", 0), 0u);
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"Field Name\", \"Field Value\""),
+            (std::vector<std::string>{"Name|Ann", "City|Rome", "Notes|"}));
+  EXPECT_EQ(Cache("ZQV Access Log", "\"Action\""), std::vector<std::string>{"Seen"});
+  EXPECT_EQ(Cache("ZQV Delete Log", "\"ID\""), std::vector<std::string>{});
+}
+
+// A context the host answers short ends the call before anything is loaded.
+TEST_F(Capture, AShortContextLoadsNothing) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  bridge.SetEvaluator([this](const fmx::ExprEnv&, const fmx::Text& expression, fmx::Data& result) {
+    const std::string text = expression.GetUTF8();
+    clsHostValue value = clsHostValue::Text("1\r2\r3\r4\r5\r6\r7\r8");
+    if (text.find("Get(CurrentTimeStamp)") == std::string::npos && calc.EvaluateInFront(text, &value) != 0)
+      return fmx::errcode(1200);
+    HostValueToData(value, &result);
+    return fmx::errcode(0);
+  });
+  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; \"\")"), "ERROR: Record: User/db information is blank!");
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "ERROR: AccessLog: User/db information is blank!");
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
+  EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
 }
 
 }  // namespace

@@ -20,12 +20,6 @@ using namespace zqvhost;
 
 const char kCR[] = "\r";
 
-size_t Count(const std::vector<std::string>& texts, const std::string& part) {
-  size_t count = 0;
-  for (const std::string& text : texts) count += text.find(part) != std::string::npos ? 1 : 0;
-  return count;
-}
-
 // A text as an SQL text literal.
 std::string SqlText(const std::string& text) {
   std::string out = "'";
@@ -114,24 +108,34 @@ class Capture : public e2e::AuditTestHost {
     return rows;
   }
 
-  // The table's preferences as its only record of "ZQV Audit Prefs", written
-  // through the host's SQL; the plug-in reads them at its next load of the
-  // file's model.
+  // The table's preferences as its record of "ZQV Audit Prefs" (every
+  // preference not given empty), written through the host's SQL; the plug-in
+  // reads them at its next load of the file's model.
   void WritePrefs(const std::string& occurrence, const std::map<std::string, std::string>& prefs) {
     clsSqlExecutor* executor = sql.Executor(*files.Find("Shop"));
     ASSERT_NE(executor, nullptr);
-    stcSqlResult answer;
-    ASSERT_FALSE(executor->Execute("DELETE FROM \"ZQV Audit Prefs\"", answer).Failed());
     std::string columns = "\"Table Names\", \"Table IDs\"";
     std::string values = SqlText(occurrence) + ", " + SqlText(std::to_string(OccurrenceID(occurrence)));
-    for (const auto& pref : prefs) {
-      columns += ", \"" + pref.first + "\"";
-      values += ", " + SqlText(pref.second);
+    std::string assignments;
+    for (const char* name : {"Audit Type", "Layout Name", "Pattern Choice", "Pattern Type", "Pattern", "User Fields",
+                             "Custom Fields"}) {
+      const auto given = prefs.find(name);
+      const std::string value = SqlText(given == prefs.end() ? "" : given->second);
+      columns += std::string(", \"") + name + "\"";
+      values += ", " + value;
+      assignments += std::string(assignments.empty() ? "" : ", ") + "\"" + name + "\"=" + value;
     }
-    const stcSqlError error =
-        executor->Execute("INSERT INTO \"ZQV Audit Prefs\" (" + columns + ") VALUES (" + values + ")", answer);
+    const std::string statement =
+        m_prefsWritten.count(occurrence)
+            ? "UPDATE \"ZQV Audit Prefs\" SET " + assignments + " WHERE \"Table Names\"=" + SqlText(occurrence)
+            : "INSERT INTO \"ZQV Audit Prefs\" (" + columns + ") VALUES (" + values + ")";
+    stcSqlResult answer;
+    const stcSqlError error = executor->Execute(statement, answer);
     ASSERT_FALSE(error.Failed()) << error.message;
-    if (Eval("ZQVTest_Branch") != "(not loaded)") ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+    m_prefsWritten[occurrence] = true;
+    if (Eval("ZQVTest_Branch") != "(not loaded)") {
+      ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+    }
   }
 
   // One commit, a second after the last one.
@@ -174,6 +178,9 @@ class Capture : public e2e::AuditTestHost {
 
   e2e::clsCommitFixture commit{files, calc};
   std::vector<std::string> statements;
+
+ private:
+  std::map<std::string, bool> m_prefsWritten;
 };
 
 // ---- Done when: an edit and idle messages put exactly the changed values
@@ -371,6 +378,193 @@ TEST_F(Capture, AShortContextLoadsNothing) {
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "ERROR: AccessLog: User/db information is blank!");
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Field selection ----
+
+std::string Joined(const std::vector<std::string>& items, size_t from, const char* separator) {
+  std::string out;
+  for (size_t i = from; i < items.size(); ++i) out += (i > from ? separator : "") + items[i];
+  return out;
+}
+
+TEST_F(Capture, AuditFieldSelection) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  using tPrefs = std::map<std::string, std::string>;
+  const tPrefs pattern = {{"Audit Type", "Pattern"}};
+  auto with = [](tPrefs prefs, const tPrefs& more) {
+    for (const auto& p : more) prefs[p.first] = p.second;
+    return prefs;
+  };
+  const struct {
+    const char* name;
+    const char* layout;
+    tPrefs prefs;
+    const char* fields;  // captured, in order; or the error answer
+    bool stored;         // kept as "_Audit Fields"
+  } cases[] = {
+      // The active layout's own fields, never its calculation; computed for
+      // each call's layout (a field shown twice audited once).
+      {"active layout", "Customer Detail", {}, "Name,City,Notes", false},
+      {"another active layout", "Customer Short", {}, "Name,Notes", false},
+      {"unknown type", "Customer Short", {{"Audit Type", "Sometimes"}}, "Name,Notes", false},
+      {"all fields", "Customer Detail", {{"Audit Type", " all fields "}}, "Name,City,CityCode,Notes,Region2,Setting",
+       true},
+      {"begins with", "Customer Detail", with(pattern, {{"Pattern Type", "begin with"}, {"Pattern", "cit"}}),
+       "City,CityCode", true},
+      {"do not begin with", "Customer Detail",
+       with(pattern, {{"Pattern Choice", " DO not"}, {"Pattern Type", "begin with"}, {"Pattern", "cit"}}),
+       "Name,Notes,Region2,Setting", true},
+      {"ends with", "Customer Detail", with(pattern, {{"Pattern Type", "End With"}, {"Pattern", "code "}}),
+       "CityCode", true},
+      // The expression as written: upper-cased, \d would become \D.
+      {"regex", "Customer Detail", with(pattern, {{"Pattern Type", "match regex"}, {"Pattern", " r.*\\d "}}),
+       "Region2", true},
+      {"empty regex", "Customer Detail", with(pattern, {{"Pattern Type", "Match Regex"}, {"Pattern", " "}}),
+       "ERROR: Record: Could not compile Regular Expression Pattern: The Regular Expression cannot be empty.",
+       false},
+      // Chosen fields stay, calculations too; a vanished one is dropped.
+      {"user defined", "Customer Detail", {{"Audit Type", "User Defined"}, {"User Fields", "Label\rGone\rCity"}},
+       "Label,City", true},
+      {"specific layout", "Customer Detail", {{"Audit Type", "Specific Layout"}, {"Layout Name", "Customer Short"}},
+       "Name,Notes", true},
+      // A layout of another table shows no field of this one.
+      {"specific layout of another table", "Customer Detail",
+       {{"Audit Type", "Specific Layout"}, {"Layout Name", "Order Detail"}}, "", true},
+      {"missing layout", "Customer Detail", {{"Audit Type", "Specific Layout"}, {"Layout Name", "Nowhere"}},
+       "ERROR: Record: The Specified Layout does not exist: \"Nowhere\"", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WritePrefs("Customers", c.prefs);
+    ASSERT_EQ(files.GoToLayout("Shop", c.layout), "");
+    const size_t before = Cache("ZQV Audit Log", "\"ID\"").size();
+    const std::string answer = Edit("Customers", 1, {{"Notes", c.name}});
+    const std::vector<std::string> names = Cache("ZQV Audit Log", "\"Field Name\"");
+    if (std::string(c.fields).rfind("ERROR:", 0) == 0) {
+      EXPECT_EQ(answer, c.fields);
+      EXPECT_EQ(names.size(), before);
+    } else {
+      EXPECT_EQ(answer.rfind("Last Audit Timestamp: ", 0), 0u) << answer;
+      EXPECT_EQ(Joined(names, before, ","), c.fields);
+    }
+    const std::string branch = Eval("ZQVTest_Branch");
+    if (c.stored) {
+      std::string list = c.fields;
+      for (size_t at = list.find(','); at != std::string::npos; at = list.find(',', at)) list.replace(at, 1, " | ");
+      EXPECT_NE(branch.find("_Audit Fields = [" + list + "]\n"), std::string::npos) << branch;
+    } else {
+      EXPECT_EQ(branch.find("_Audit Fields"), std::string::npos) << branch;
+    }
+  }
+}
+
+// ---- Custom log values ----
+
+TEST_F(Capture, CustomLogValuesTravelWithEveryEntry) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  WritePrefs("Customers",
+             {{"Custom Fields",
+               "Who=Name\rBoth=Name & \"\xC2\xB6\" & City\rNothing=\"\"\rQuote=\"say \\\"hi\\\" \\\\ now\"\r"
+               "Multi=Name &<CR>\" x\""}});
+  const std::string expected = "Who=Ann\rBoth=Ann<CR>Bergen\rNothing=\rQuote=say \"hi\" \\ now\rMulti=Ann x";
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"Custom Fields\"").at(0), expected);
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Seen Logged.");
+  EXPECT_EQ(Cache("ZQV Access Log", "\"Custom Fields\""), std::vector<std::string>{expected});
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+  EXPECT_EQ(Cache("ZQV Delete Log", "\"Custom Fields\""), std::vector<std::string>{expected});
+  // A calculation that fails inside Evaluate gives the host's "?"; one that
+  // calls the plug-in again and rebuilds the file's model under the capture
+  // loses nothing.
+  WritePrefs("Customers", {{"Custom Fields", "Bad=Name &\rReload=ZQVTest_LoadModel(1)"}});
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Again\")"), "Again Logged.");
+  EXPECT_EQ(Cache("ZQV Access Log", "\"Custom Fields\"").back(), "Bad=?\rReload=OK");
+  ASSERT_EQ(Edit("Customers", 1, {{"City", "Molde"}}).rfind("Last Audit Timestamp: ", 0), 0u);
+  const std::vector<std::string> rows = Cache("ZQV Audit Log", "\"Field Value\", \"Custom Fields\"");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Molde|Bad=?\rReload=OK"), rows.end());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Deletions and logged actions ----
+
+TEST_F(Capture, DeletionsAreCachedOncePerRecord) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  // Twice before the cache moves: one entry with the second call's values.
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+  ASSERT_EQ(files.GoToLayout("Shop", "Customer Short"), "");
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+  EXPECT_EQ(Cache("ZQV Delete Log", "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\""),
+            std::vector<std::string>{"Delete|1|Customers|" + std::to_string(OccurrenceID("Customers")) +
+                                     "|Customer Short"});
+  // Through the host: deleted on 1, and the deletion reaches the log.
+  std::string answer;
+  ASSERT_EQ(commit.Delete("Shop", "Customers", 1, &answer), "");
+  EXPECT_EQ(answer, "1");
+  IdleUntilMoved();
+  EXPECT_EQ(Column("ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Delete"}));
+  // A table without the audit fields: its table cannot be found, so the
+  // deletion is refused.
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  EXPECT_EQ(commit.Delete("Shop", "Plain", 1, &answer), "");
+  EXPECT_EQ(answer, "0");
+  EXPECT_EQ(Column("Plain", "Text"), std::vector<std::string>{"x"});
+  EXPECT_NE(DebugLog().find("ERROR: RecordDelete: Could not find the Table this Record is being Deleted from!  "
+                            "The record deletion will be denied."),
+            std::string::npos);
+}
+
+TEST_F(Capture, AccessEntriesAreLoggedWhereverTheyHappen) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  WritePrefs("Plain", {{"Custom Fields", "Who=Text"}});
+  // Without audit fields: against the layout's occurrence, without custom
+  // values; the action trimmed, the notes as given.
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"  Viewed \"; \" a note \")"), "Viewed Logged.");
+  // A record never stamped: nothing to search for, the layout's occurrence.
+  ASSERT_EQ(files.GoToLayout("Shop", "Order Detail"), "");
+  Searches();
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Opened\")"), "Opened Logged.");
+  EXPECT_EQ(Searches(), std::vector<std::string>{});
+  EXPECT_EQ(Cache("ZQV Access Log",
+                  "\"Action\", \"Notes\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", "
+                  "\"Layout ID\", \"Custom Fields\""),
+            (std::vector<std::string>{"Viewed| a note |1|Plain|" + std::to_string(OccurrenceID("Plain")) +
+                                          "|Plain Layout|" + std::to_string(LayoutID("Plain Layout")) + "|",
+                                      "Opened||1|Orders|" + std::to_string(OccurrenceID("Orders")) +
+                                          "|Order Detail|" + std::to_string(LayoutID("Order Detail")) + "|"}));
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
+  IdleUntilMoved();
+  EXPECT_EQ(Column("ZQV Access Log", "Action"), (std::vector<std::string>{"Viewed", "Opened"}));
+}
+
+// A host service that throws: each function answers its crash answer.
+TEST_F(Capture, AThrowingServiceGivesTheCrashAnswers) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  SetTrigger("Customers", 1, "");
+  auto fail = [](auto&&...) -> fmx::errcode { throw std::runtime_error("the host's SQL is gone"); };
+  bridge.SetSQLExecutor(fail);
+  bridge.SetFileSQLExecutor(fail);
+  const std::string record = Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)");
+  EXPECT_EQ(record.rfind("ERROR: RecordFunctionCallback: Crash Log Generated: /", 0), 0u) << record;
+  const std::string access = Eval("ZQVAudit_AccessLog(\"Seen\")");
+  EXPECT_EQ(access.rfind("ERROR: AccessLogFunctionCallback: Crash Log Generated: /", 0), 0u) << access;
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
+  EXPECT_EQ(Cache("ZQV Access Log", "\"ID\"").size() + Cache("ZQV Delete Log", "\"ID\"").size(), 0u);
 }
 
 }  // namespace

@@ -116,3 +116,20 @@ TEST_F(HostSql, ExecuteFileSQLAnswersRowsOfValuesFromANamedFile) {
   EXPECT_EQ(0, Sql(R"(select "First Name" from "Contacts" where rowid = 1)", &answer));
   EXPECT_EQ(answer, "Ada");
 }
+
+// The observer sees each statement with the file it runs against, failed
+// ones and ones for a file that is not open included.
+TEST_F(HostSql, TheObserverSeesEveryStatement) {
+  std::vector<std::string> seen;
+  sql.SetObserver([&seen](const std::string& file, const std::string& statement) { seen.push_back(file + ": " + statement); });
+  std::string answer;
+  EXPECT_EQ(0, Sql(R"(select "First Name" from "Contacts")", &answer));
+  EXPECT_NE(0, Sql("select nothing", &answer));
+  EXPECT_EQ(0, FileSql("", R"(select "First Name" from "Contacts")", &answer));
+  EXPECT_EQ(0, FileSql("sales", R"(select "Customer" from "Invoices")", &answer));
+  EXPECT_NE(0, FileSql("Gone", "select 1", &answer));
+  EXPECT_EQ(seen, (std::vector<std::string>{"Audit: select \"First Name\" from \"Contacts\"",
+                                            "Audit: select nothing",
+                                            "Audit: select \"First Name\" from \"Contacts\"",
+                                            "Sales: select \"Customer\" from \"Invoices\"", "Gone: select 1"}));
+}

@@ -319,7 +319,8 @@ UniString clsCaptureCall::Search(bool* found) {
   if (BeginsWith(trigger, kNewPortalRecord)) {
     const UniString error = QueryCandidates(UniString(kTriggerField), trigger, found, &hostError);
     if (error.IsNotEmpty()) return error;
-    if (hostError.IsNotEmpty()) return Fail(UniString("Could not query related tables for trigger fields: ") + hostError);
+    if (hostError.IsNotEmpty())
+      return Fail(UniString("Could not query related tables for trigger fields: ") + hostError);
     if (*found) return UniString();
   } else if (trigger.IsNotEmpty()) {
     const UniString error = SearchTriggerTextLine(found);

@@ -104,7 +104,8 @@ void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Te
 // matched ignoring case.
 UniString SelectByPattern(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
   UniString choice, kind, pattern;
-  if (!PrefText(prefs, "Pattern Choice", &choice)) return RecordError(UniString("Could not find Pattern Choice variable."));
+  if (!PrefText(prefs, "Pattern Choice", &choice))
+    return RecordError(UniString("Could not find Pattern Choice variable."));
   if (!PrefText(prefs, "Pattern Type", &kind)) return RecordError(UniString("Could not find Pattern Type variable."));
   if (!PrefText(prefs, "Pattern", &pattern)) return RecordError(UniString("Could not find Pattern variable."));
   const bool wanted = choice.Trim().UpperCase() != UniString("DO NOT");
@@ -157,7 +158,8 @@ UniString SelectBySpecificLayout(const fmx::ExprEnv& environment, clsPluginVars&
 // order, without the standard filter.
 UniString SelectUserDefined(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
   clsMultiVar::iterator found;
-  if (!prefs.GetVar(UniString("User Fields"), found)) return RecordError(UniString("Could not find User Fields variable."));
+  if (!prefs.GetVar(UniString("User Fields"), found))
+    return RecordError(UniString("Could not find User Fields variable."));
   const UniStringList* chosen = found->GetType() == pvtList ? found->GetListValue() : nullptr;
   if (!chosen) return UniString("ERROR: User Fields variable is invalid.");
   for (const UniString& name : *chosen) {

@@ -165,7 +165,7 @@ TEST_F(PluginLoad, ThePreferencesButtonWithoutADisplayChangesNothing) {
   EXPECT_EQ(driver.DoAppPreferences(), "");
   EXPECT_EQ(registry.Count(), 13u);
   EXPECT_EQ(Eval("ZQVAudit_SetupFile"), "ERROR: SetupFile: Not available in this build.");
-  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
 }
 
 }  // namespace

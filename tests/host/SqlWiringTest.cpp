@@ -121,7 +121,8 @@ TEST_F(HostSql, ExecuteFileSQLAnswersRowsOfValuesFromANamedFile) {
 // ones and ones for a file that is not open included.
 TEST_F(HostSql, TheObserverSeesEveryStatement) {
   std::vector<std::string> seen;
-  sql.SetObserver([&seen](const std::string& file, const std::string& statement) { seen.push_back(file + ": " + statement); });
+  sql.SetObserver(
+      [&seen](const std::string& file, const std::string& statement) { seen.push_back(file + ": " + statement); });
   std::string answer;
   EXPECT_EQ(0, Sql(R"(select "First Name" from "Contacts")", &answer));
   EXPECT_NE(0, Sql("select nothing", &answer));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -550,12 +551,24 @@ TEST_F(Capture, AccessEntriesAreLoggedWhereverTheyHappen) {
   EXPECT_EQ(Column("ZQV Access Log", "Action"), (std::vector<std::string>{"Viewed", "Opened"}));
 }
 
-// A host service that throws: each function answers its crash answer.
-TEST_F(Capture, AThrowingServiceGivesTheCrashAnswers) {
+// The host's SQL failing, then throwing: the time stamp search's own error
+// texts, then each function's crash answer; nothing is cached.
+TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
   Edit("Customers", 1, {{"City", "Bergen"}});
   SetTrigger("Customers", 1, "");
+  const size_t cached = Cache("ZQV Audit Log", "\"ID\"").size();
+  bridge.SetSQLExecutor([](const fmx::ExprEnv&, const fmx::Text&, fmx::Data& result, fmx::uint16, fmx::uint16) {
+    result.SetAsText(HostFmxText("Table is locked"), fmx::Locale());
+    return fmx::errcode(301);
+  });
+  const std::string failed = ": Could not query related tables for timestamp fields: Error Executing SQL; FileMaker "
+                             "Error: Table is locked (301)";
+  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)"), "Error: Record" + failed);
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Error: AccessLog" + failed);
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);
   auto fail = [](auto&&...) -> fmx::errcode { throw std::runtime_error("the host's SQL is gone"); };
   bridge.SetSQLExecutor(fail);
   bridge.SetFileSQLExecutor(fail);
@@ -565,6 +578,7 @@ TEST_F(Capture, AThrowingServiceGivesTheCrashAnswers) {
   EXPECT_EQ(access.rfind("ERROR: AccessLogFunctionCallback: Crash Log Generated: /", 0), 0u) << access;
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Cache("ZQV Access Log", "\"ID\"").size() + Cache("ZQV Delete Log", "\"ID\"").size(), 0u);
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);
 }
 
 }  // namespace

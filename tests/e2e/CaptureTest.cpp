@@ -187,8 +187,10 @@ class Capture : public e2e::AuditTestHost {
 // ---- Done when: an edit and idle messages put exactly the changed values
 // into the log ----
 
+// The shipped module, without the test build's functions.
 TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
-  Start({"DebugLevel=\"Warning\""});
+  WriteSystemPrefs({"DebugLevel=\"Warning\""});
+  ASSERT_EQ(LoadAndInit(), 52);
   OpenShop();
   const std::string expectedTail = std::string(kCR) + "Table Name: Customers" + kCR +
                                    "Table ID: " + std::to_string(OccurrenceID("Customers")) + kCR +

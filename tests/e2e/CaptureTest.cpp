@@ -46,13 +46,13 @@ class Capture : public e2e::AuditTestHost {
       b.Table("Customers").Field("Name", kValueText).Field("City", kValueText).Field("CityCode", kValueText);
       b.Field("Notes", kValueText).Field("Region2", kValueText).Global("Setting", kValueText);
       b.Calculation("Label", kValueText, "Name & City").Summary("Tally", kSummaryCount, "Name").AuditFields();
-      b.Record({{"Name", "Ann"}, {"City", "Oslo"}});
+      b.BeforeDelete("ZQVAudit_RecordDelete").Record({{"Name", "Ann"}, {"City", "Oslo"}});
       b.Table("Orders").Field("Item", kValueText).Field("Qty", kValueNumber).AuditFields();
       b.Record({{"Item", "Pen"}, {"Qty", "1"}}).Record({{"Item", "Ink"}, {"Qty", "2"}});
       b.Occurrence("Customer's Orders", "Orders");
       b.Occurrence("Drop Table Orders", "Orders");
       b.Table("Plain").Field("Text", kValueText);
-      b.Record({{"Text", "x"}});
+      b.BeforeDelete("ZQVAudit_RecordDelete").Record({{"Text", "x"}});
       b.Table("ZQV Audit Prefs");
       for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
                                "Pattern Type", "Pattern", "User Fields", "Custom Fields"})
@@ -177,7 +177,7 @@ class Capture : public e2e::AuditTestHost {
     for (int i = 0; i < 40; ++i) ASSERT_EQ(driver.Idle(0), "");
   }
 
-  e2e::clsCommitFixture commit{files, calc};
+  e2e::clsCommitFixture commit{files, calc, sql};
   std::vector<std::string> statements;
 
  private:

@@ -13,8 +13,3 @@ clsSingleVar NotAvailable(const char* function) {
 }  // namespace
 
 clsSingleVar DoInit(const fmx::ExprEnv&) { return NotAvailable("Init"); }
-clsSingleVar DoListSiblingIDs(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("ListSiblingIDs"); }
-clsSingleVar DoSetupFile(const fmx::ExprEnv&) { return NotAvailable("SetupFile"); }
-clsSingleVar DoShutdownFile(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("ShutdownFile"); }
-clsSingleVar DoStartupFile(const fmx::ExprEnv&) { return NotAvailable("StartupFile"); }
-clsSingleVar DoSuspendFile(const fmx::ExprEnv&, clsMultiVar*) { return NotAvailable("SuspendFile"); }

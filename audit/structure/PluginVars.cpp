@@ -11,6 +11,11 @@ clsPluginVars* m_udtPluginVars = nullptr;
 
 namespace {
 
+std::function<clsDateTime()>& DefaultClock() {
+  static std::function<clsDateTime()> clock;
+  return clock;
+}
+
 const char kHexDigits[] = "0123456789ABCDEF";
 
 UniString ResultLine(const char* text, int code) { return UniString(text) + UniString(long(code)); }
@@ -38,7 +43,8 @@ clsPluginVars::clsPluginVars()
       stmtClaimDeleteCacheItem(nullptr),
       m_intCacheItemsProcessed(0),
       m_bolVacuumPending(false),
-      m_ulstDirtyPrefsFiles(nullptr) {
+      m_ulstDirtyPrefsFiles(nullptr),
+      m_fncClock(DefaultClock()) {
   clsFuncDebug trace(UniString("clsPluginVars Constructor"), dlFull);
   trace.Output(dlInfo, ResultLine("sqlite3_initialize returned: ", sqlite3_initialize()));
 }
@@ -85,6 +91,8 @@ clsPluginVars::~clsPluginVars() {
 }
 
 void clsPluginVars::SetClock(std::function<clsDateTime()> clock) { m_fncClock = std::move(clock); }
+
+void clsPluginVars::SetDefaultClock(std::function<clsDateTime()> clock) { DefaultClock() = std::move(clock); }
 
 clsDateTime clsPluginVars::Now() const {
   if (m_fncClock) return m_fncClock();

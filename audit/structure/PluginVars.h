@@ -151,8 +151,12 @@ class clsPluginVars {
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
 
   // ---- Seams ------------------------------------------------------------------
-  // The clock of the audit IDs (local time now by default).
+  // The clock of the audit IDs and of the drains' elapsed time (local time
+  // now by default).
   void SetClock(std::function<clsDateTime()> clock);
+  // The clock every state object made from now on starts with (null: local
+  // time now); a build for tests sets it before the shell makes its object.
+  static void SetDefaultClock(std::function<clsDateTime()> clock);
   clsDateTime Now() const;
   MTRand& Random() { return m_udtRandom; }
   // Called by the mover at each moment after which a stop must lose nothing

@@ -198,6 +198,7 @@ class XDWDialogDriver {
   int PumpCount() const { return m_intPumps; }
   int ScriptsPlayed() const { return m_intPlayed; }
   std::size_t ScriptsWaiting() const { return m_deqModal.size(); }
+  std::size_t PumpScriptsWaiting() const { return m_vecPump.size(); }
 
   // --- For the bindings of back ends -----------------------------------------------
   // A modal window was shown and its loop runs: plays the next script. When this

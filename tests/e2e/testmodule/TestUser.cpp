@@ -7,6 +7,8 @@
 //
 //   modal: STEP; STEP; ...
 //   modal "Window Title": STEP; ...        (the window must bear that title)
+//   pump N: STEP; ...                      (on the newest shown modeless window
+//   pump N "Window Title": STEP; ...        at the N-th turn of the event pump)
 //
 // Steps (ids are layout ids; texts in double quotes with \" \\ \r \n \t):
 //   click ID                  a button, check box or radio button
@@ -19,17 +21,23 @@
 //   tab ID PAGE               a page of a tab control (0-based)
 //   hold KEY...               the keys held from then on: shift, control
 //   close-box                 the window system asks the window to close
+//   drag-to X Y               the window's frame dragged to (X, Y)
+//   expect-enabled ID         the control must be enabled (else a failure)
+//   expect-disabled ID        the control must be disabled
+//   expect-text ID "TEXT"     the control must show that text
 // Blank lines and lines beginning "#" are skipped.
 //
 // What went wrong (a line that cannot be read, a step that cannot be played,
 // a window without its script) is kept; ZQVTest_UserReport answers it.
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "dynwin/DWBackEnd.h"
+#include "dynwin/DynamicWindow.h"
 #include "dynwin/mem/DWMemBackEnd.h"
 #include "files/OSServices.h"
 #include "tests/e2e/testmodule/TestUser.h"
@@ -96,6 +104,22 @@ bool Number(const std::string& word, long* value) {
 
 UniString Text(const std::string& utf8) { return UniString(utf8.c_str()); }
 
+// A step that checks one control of the window the script plays on.
+void AddCheck(XDWScript& script, long id, const std::string& what,
+              std::function<bool(const stcDWMemControl&)> holds) {
+  script.Do(
+      [id, what, holds](XDWScriptContext& context) {
+        const XDWMemWindow* window = context.Window() ? XDWMemWindow::Of(*context.Window()) : nullptr;
+        const stcDWMemControl* control = window ? window->Control(id) : nullptr;
+        if (!control) {
+          context.Fail(what + ": no control " + std::to_string(id));
+        } else if (!holds(*control)) {
+          context.Fail(what + " does not hold");
+        }
+      },
+      what);
+}
+
 // Adds one step (its words) to the script; false when the words make none.
 bool AddStep(XDWScript& script, const std::vector<std::string>& words, const std::vector<bool>& quoted) {
   if (words.empty()) return false;
@@ -122,7 +146,17 @@ bool AddStep(XDWScript& script, const std::vector<std::string>& words, const std
     return true;
   }
   if (n < 2 || quoted[1] || !Number(words[1], &id)) return false;
-  if (verb == "click" && n == 2) {
+  if (verb == "drag-to" && n == 3 && Number(words[2], &a)) {
+    script.DragTo(static_cast<int>(id), static_cast<int>(a));
+  } else if ((verb == "expect-enabled" || verb == "expect-disabled") && n == 2) {
+    const bool enabled = verb == "expect-enabled";
+    AddCheck(script, id, verb + " " + words[1],
+             [enabled](const stcDWMemControl& control) { return control.bolEnabled == enabled; });
+  } else if (verb == "expect-text" && n == 3 && quoted[2]) {
+    const UniString text = Text(words[2]);
+    AddCheck(script, id, verb + " " + words[1] + " \"" + words[2] + "\"",
+             [text](const stcDWMemControl& control) { return control.ustrText == text; });
+  } else if (verb == "click" && n == 2) {
     script.Click(id);
   } else if (verb == "choose" && n == 3 && quoted[2]) {
     script.ChooseCombo(id, Text(words[2]));
@@ -149,12 +183,21 @@ bool AddStep(XDWScript& script, const std::vector<std::string>& words, const std
   return true;
 }
 
-// One line: a script, or why it is none.
-bool ReadScript(const std::string& line, int number, XDWScript& script) {
+// One line: a script, or why it is none. pump: the turn of the event pump
+// it waits for; 0 for a modal window's script.
+bool ReadScript(const std::string& line, int number, XDWScript& script, long* pump) {
   std::vector<std::string> tokens;
   std::vector<bool> quoted;
-  if (!Tokenize(line, tokens, quoted) || tokens.size() < 2 || tokens[0] != "modal") return false;
+  if (!Tokenize(line, tokens, quoted) || tokens.size() < 2) return false;
   std::size_t i = 1;
+  *pump = 0;
+  if (tokens[0] == "pump") {
+    if (quoted[1] || !Number(tokens[1], pump) || *pump < 1) return false;
+    i = 2;
+  } else if (tokens[0] != "modal") {
+    return false;
+  }
+  if (i >= tokens.size()) return false;
   script = XDWScript("line " + std::to_string(number));
   if (quoted[i]) script.ExpectTitle(Text(tokens[i++]));
   if (i >= tokens.size() || tokens[i] != ":") return false;
@@ -194,9 +237,13 @@ struct XStartTestUser {
       ++number;
       if (line.find_first_not_of(" \t\r") == std::string::npos || line[line.find_first_not_of(" \t")] == '#') continue;
       XDWScript script;
-      if (ReadScript(line, number, script))
-        m_pTestUser->driver->Expect(std::move(script));
-      else
+      long pump = 0;
+      if (ReadScript(line, number, script, &pump)) {
+        if (pump > 0)
+          m_pTestUser->driver->AfterPumps(static_cast<int>(pump), std::move(script));
+        else
+          m_pTestUser->driver->Expect(std::move(script));
+      } else
         m_pTestUser->failures.push_back("line " + std::to_string(number) + " cannot be read: " + line);
     }
   }
@@ -217,5 +264,7 @@ UniString TestUserReport() {
   for (const std::string& failure : m_pTestUser->driver->Failures()) report += failure + "\r";
   if (m_pTestUser->driver->ScriptsWaiting() > 0)
     report += std::to_string(m_pTestUser->driver->ScriptsWaiting()) + " scripts waiting\r";
+  if (m_pTestUser->driver->PumpScriptsWaiting() > 0)
+    report += std::to_string(m_pTestUser->driver->PumpScriptsWaiting()) + " pump scripts waiting\r";
   return UniString(report.c_str());
 }

@@ -5,6 +5,7 @@
 #include "core/UniString.h"
 
 // What went wrong so far, one line each (CR between them), then the number
-// of scripts still waiting for their window; empty when all went as
-// scripted; "no test user" when the variable named no file at load.
+// of scripts still waiting for their window (modal, then of the event
+// pump); empty when all went as scripted; "no test user" when the variable
+// named no file at load.
 UniString TestUserReport();

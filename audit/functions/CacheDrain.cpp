@@ -1,0 +1,122 @@
+// The drain loop shared by Init and ShutdownFile.
+#include "audit/functions/CacheDrain.h"
+
+#include "core/DebugLog.h"
+#include "dynwin/StatusWindow.h"
+#include "files/OSServices.h"
+#include "shell/prefs/Prefs.h"
+
+const char* const kDrainStatusText = "Processing Audit Cache; Please Wait...";
+
+namespace {
+
+const char kLastLeft[] = "LastStatusLeft";
+const char kLastTop[] = "LastStatusTop";
+// What the window system gets between two steps.
+const double kPumpSeconds = 0.001;
+
+void ShowStatusText() {
+  clsMultiVar status;
+  status.AddStringVar(UniString("Text"), UniString(kDrainStatusText), true);
+  g_udtPluginStatus.UpdateStatus(&status);
+}
+
+// The share of the first count that has moved, 0 to 100. A count above the
+// first (entries captured while the window system ran) shows 0.
+int Percentage(long total, long count) {
+  if (total <= 0 || count >= total) return 0;
+  const double share = (static_cast<double>(total) - static_cast<double>(count < 0 ? 0 : count)) * 100.0 /
+                       static_cast<double>(total);
+  return share >= 100.0 ? 100 : static_cast<int>(share);
+}
+
+// Whole seconds from one reading of the clock to a later one; a clock set
+// back reads as no time.
+unsigned long Elapsed(unsigned long start, unsigned long now) { return now > start ? now - start : 0; }
+
+}  // namespace
+
+void OpenProgressWindow(bool allowCancel) {
+  g_udtPluginStatus.Show();
+  long left = g_udtPrefs.GetIntegerPref(UniString(kLastLeft), 0);
+  long top = g_udtPrefs.GetIntegerPref(UniString(kLastTop), 0);
+  g_udtPluginStatus.Move(left == 0 ? -1 : static_cast<int>(left), top == 0 ? -1 : static_cast<int>(top));
+  if (allowCancel) {
+    g_udtPluginStatus.EnableCancelButton();
+  } else {
+    g_udtPluginStatus.DisableCancelButton(true);
+  }
+}
+
+void CloseProgressWindow() {
+  if (!g_udtPluginStatus.IsOpen()) return;
+  g_udtPluginStatus.DisableCancelButton(false);
+  int left = 0;
+  int top = 0;
+  g_udtPluginStatus.GetCoords(&left, &top);
+  g_udtPrefs.SetIntegerPref(UniString(kLastLeft), left);
+  g_udtPrefs.SetIntegerPref(UniString(kLastTop), top);
+  g_udtPrefs.SavePrefs();
+  g_udtPluginStatus.Hide();
+}
+
+stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcDrainSettings& settings) {
+  clsFuncDebug trace(UniString("DrainCache"), dlFull);
+  clsPumpGuard pumping(&vars);
+  stcDrainResult result;
+
+  bool shown = false;
+  if (settings.bolWindowAtOnce) {
+    // Init shows the window before its tables; it stays as Init left it.
+    if (!g_udtPluginStatus.IsOpen()) OpenProgressWindow(settings.bolAllowCancel);
+    ShowStatusText();
+    shown = true;
+  }
+
+  const unsigned long start = vars.Now().GetAsSeconds();
+  stcCacheMoveReport report;
+  const long total = vars.ProcessCache(environment, true, &report);
+  trace.Output(dlFull, UniString("Cache entries to move: ") + UniString(total));
+  long count = total;
+  int lastPercent = 0;
+  int withoutProgress = 0;
+  while (count != 0) {
+    if (!shown && Elapsed(start, vars.Now().GetAsSeconds()) > kDrainWindowDelaySeconds) {
+      OpenProgressWindow(settings.bolAllowCancel);
+      ShowStatusText();
+      shown = true;
+    }
+    if (shown) {
+      if (g_udtPluginStatus.HasBeenCancelled()) {
+        trace.Output(dlInfo, UniString("Cancelled with ") + UniString(count) + UniString(" entries left."));
+        result.bolCancelled = true;
+        break;
+      }
+      const int percent = Percentage(total, count);
+      if (percent != lastPercent) {
+        lastPercent = percent;
+        clsMultiVar progress;
+        progress.AddIntegerVar(UniString("Progress"), percent, true);
+        g_udtPluginStatus.UpdateStatus(&progress);
+      }
+      OSX_ProcessMessages(nullptr, kPumpSeconds);
+    }
+    const long previousCount = count;
+    const long previousAside = report.intSetAside;
+    count = vars.ProcessCache(environment, true, &report);
+    trace.Output(dlFull, UniString("Cache entries left: ") + UniString(count));
+    const bool progressed = report.bolMoved || count < previousCount || report.intSetAside > previousAside;
+    withoutProgress = progressed ? 0 : withoutProgress + 1;
+    if (withoutProgress >= kDrainCallsWithoutProgress) {
+      trace.Output(dlError, UniString("The cache mover made no progress in ") +
+                                UniString(long(kDrainCallsWithoutProgress)) +
+                                UniString(" calls; the drain stops: ") + report.ustrError);
+      break;
+    }
+  }
+  // The last answer counted the entry that call moved.
+  long left = count - (report.bolMoved ? 1 : 0);
+  if (left < 0) left = 0;
+  result.intRemaining = left + report.intSetAside;
+  return result;
+}

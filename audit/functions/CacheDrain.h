@@ -1,0 +1,61 @@
+// Emptying the current file's audit cache into its log tables under the
+// progress window: the loop that Init and ShutdownFile share.
+//
+// The loop calls the cache mover (clsPluginVars::ProcessCache, tables must
+// exist) until it answers 0. The first answer is the number of entries to
+// move; each later one shows how far the drain has come, as a percentage in
+// the progress window. Between steps the window system may process events
+// (the message pump), so that the window is drawn and its Cancel button
+// works. The state object's pump counter is held for the whole drain: idle
+// time neither saves preferences nor moves entries under it.
+//
+// Two settings: Init shows the window before the first step and always
+// allows Cancel; ShutdownFile moves entries back to back, without window,
+// pump or Cancel test, and shows the window only once the state object's
+// clock reads more than five seconds past the start, with Cancel as its
+// caller allows.
+//
+// A drain also ends when the mover makes no progress for a while (an entry it
+// can neither move nor set aside); the entries left are then reported, as are
+// those the mover set aside.
+#pragma once
+
+#include "audit/structure/PluginVars.h"
+#include "sdk/FMXExprEnv.h"
+
+// How a drain runs.
+struct stcDrainSettings {
+  bool bolWindowAtOnce = false;  // show the window before the first step
+  bool bolAllowCancel = true;    // the window's Cancel button is enabled
+};
+
+// How a drain ended.
+struct stcDrainResult {
+  bool bolCancelled = false;  // Cancel was pressed
+  long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
+};
+
+// Seconds after which ShutdownFile's drain shows the window: it shows once
+// the clock reads more than this past the start.
+constexpr unsigned long kDrainWindowDelaySeconds = 5;
+// Calls in a row without progress after which a drain gives up.
+constexpr int kDrainCallsWithoutProgress = 10;
+
+// The progress window's status text while the cache is emptied.
+extern const char* const kDrainStatusText;
+
+// Shows the progress window at the position kept in the preferences
+// "LastStatusLeft" and "LastStatusTop" (0, or no value, centres it in that
+// direction) and enables its Cancel button, or disables it and forgets an
+// earlier Cancel. Nothing when the window cannot be shown.
+void OpenProgressWindow(bool allowCancel);
+
+// When the progress window is open: disables its Cancel button (the cancelled
+// state stays), keeps its position in the preferences, saves them and hides
+// the window.
+void CloseProgressWindow();
+
+// Empties the environment's file's cache. The first step always runs; Cancel
+// is tested before every later one while the window counts as shown. The
+// window is left open for the caller to close (CloseProgressWindow).
+stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcDrainSettings& settings);

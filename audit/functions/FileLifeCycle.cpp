@@ -1,0 +1,155 @@
+// A file's life cycle: StartupFile loads the current file's model afresh and
+// opens the audit cache, ShutdownFile empties the file's cache into its log
+// tables and saves its changed table preferences before the file closes, and
+// SuspendFile switches the capture of Record and AccessLog off or on.
+#include <memory>
+
+#include "audit/functions/AuditFunctions.h"
+#include "audit/functions/CacheDrain.h"
+#include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
+
+namespace {
+
+clsSingleVar Text(const UniString& text) {
+  clsSingleVar answer;
+  answer.SetStringValue(text);
+  return answer;
+}
+
+// The integer of a named parameter; absent: the default.
+long IntegerParameter(clsMultiVar* parameters, const char* name, long absent) {
+  clsMultiVar::iterator found;
+  if (!parameters || !parameters->GetVar(UniString(name), found)) return absent;
+  return found->GetType() == pvtInteger ? found->GetIntegerValue() : (found->GetValue_AsBoolean() ? 1 : 0);
+}
+
+UniString TextParameter(clsMultiVar* parameters, const char* name) {
+  clsMultiVar::iterator found;
+  if (!parameters || !parameters->GetVar(UniString(name), found)) return UniString();
+  return found->GetValue_AsString();
+}
+
+// Makes sure the drain's window is closed on every way out.
+struct XProgressWindowCloser {
+  ~XProgressWindowCloser() { CloseProgressWindow(); }
+};
+
+}  // namespace
+
+clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
+  clsFuncDebug trace(UniString("DoStartupFile"), dlFull);
+  const UniString prefix("ERROR: StartupFile: ");
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return Text(prefix + UniString("Plug-in Variables Class is NULL."));
+
+  UniString fileName;
+  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
+  if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
+  // The file's model is read afresh and its suspension flags start again at
+  // 0; table preferences the user changed but idle time has not yet saved
+  // stay with the new model.
+  error = vars->LoadCurrentFile(environment, fileName, true, rkDirtyPrefs);
+  if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
+  error = vars->SetupCacheDB();
+  if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
+  return Text(fileName + UniString(" loaded."));
+}
+
+clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
+  clsFuncDebug trace(UniString("DoShutdownFile"), dlFull);
+  const UniString prefix("ERROR: ShutdownFile: ");
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return Text(prefix + UniString("Plug-in Variables Class is NULL."));
+  const bool allowCancel = IntegerParameter(parameters, "AllowCancel", 1) > 0;
+
+  UniString fileName;
+  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
+  if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
+  error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsNotEmpty()) return Text(prefix + error);
+
+  UniString answer;
+  {
+    XProgressWindowCloser closer;
+    stcDrainSettings settings;
+    settings.bolWindowAtOnce = false;
+    settings.bolAllowCancel = allowCancel;
+    const stcDrainResult drained = DrainCache(*vars, environment, settings);
+    if (drained.bolCancelled) {
+      answer = prefix + UniString(
+                            "The Audit Trail Cache is not empty, but the user cancelled its processing. The cache "
+                            "processing will continue the next time this file is opened.");
+    } else if (drained.intRemaining > 0) {
+      // Entries the mover could not move stay in the cache; the call ends
+      // rather than waiting on them for ever.
+      answer = prefix + UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
+               UniString(" entries remain and will be processed later.");
+    }
+  }
+
+  // The changed table preferences go into the file's preferences table
+  // whatever the drain did.
+  if (vars->CheckForTable(fileName, UniString("ZQV Audit Prefs"))) {
+    vars->SaveTablePrefs(environment);
+  } else if (answer.IsEmpty()) {
+    answer = prefix + UniString("Couldn't save prefs: ZQV Prefs table did not exist!  The Prefs will be lost!");
+  }
+  if (answer.IsNotEmpty()) return Text(answer);
+  return Text(fileName + UniString(" shut down."));
+}
+
+clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
+  clsFuncDebug trace(UniString("DoSuspendFile"), dlFull);
+  const UniString prefix("ERROR: SuspendFile: ");
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return Text(prefix + UniString("Plug-in Variables Class is NULL."));
+
+  const bool suspend = IntegerParameter(parameters, "TrueOrFalse", 0) > 0;
+  UniString function = TextParameter(parameters, "Function").Trim();
+  if (function.IsEmpty()) function = UniString("Record");
+  function = function.UpperCase();
+  const bool both = function == UniString("BOTH");
+  const bool record = both || function == UniString("RECORD");
+  const bool accessLog = both || function == UniString("ACCESSLOG");
+
+  if (!RunningUnderFullAccess(environment)) {
+    return Text(prefix + UniString("Due to the level of security a plug-in like ZQV Audit requires, only Full "
+                                   "Access users are allowed to Suspend the plug-in."));
+  }
+  if (!record && !accessLog) {
+    return Text(prefix + UniString("Unknown Function; use \"Record\", \"AccessLog\" or \"Both\"."));
+  }
+
+  UniString fileName;
+  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
+  if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get FileName; ") + error);
+  error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsNotEmpty()) return Text(prefix + error);
+  clsMultiVar* branch = nullptr;
+  switch (FindArray(vars->m_udtVars, fileName, &branch)) {
+    case tlMissing:
+      return Text(prefix + UniString("Could not load File Variable."));
+    case tlInvalid:
+      return Text(prefix + UniString("File Variable is invalid."));
+    case tlFound:
+      break;
+  }
+
+  const long flag = suspend ? 1 : 0;
+  UniString what;
+  if (record) {
+    branch->SetIntegerVar(UniString("SuspendRecord"), flag);
+    what = UniString("Record");
+  }
+  if (accessLog) {
+    branch->SetIntegerVar(UniString("SuspendAccessLog"), flag);
+    what += what.IsNotEmpty() ? UniString(" and AccessLog") : UniString("AccessLog");
+  }
+  UniString text = UniString(suspend ? "Suspended the " : "Resumed the ") + what;
+  text += UniString(record && accessLog ? " functions." : " function.");
+  trace.Output(dlInfo, text);
+  return Text(text);
+}

@@ -164,7 +164,9 @@ TEST_F(PluginLoad, ThePreferencesButtonWithoutADisplayChangesNothing) {
   settings.privilegeSet = "[Data Entry Only]";
   EXPECT_EQ(driver.DoAppPreferences(), "");
   EXPECT_EQ(registry.Count(), 13u);
-  EXPECT_EQ(Eval("ZQVAudit_SetupFile"), "ERROR: SetupFile: Not available in this build.");
+  EXPECT_EQ(Eval("ZQVAudit_SetupFile"),
+            "ERROR: SetupFile: Due to the level of security a plug-in like ZQV Audit requires, only Full Access "
+            "users are allowed to view the Setup File Dialog.");
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
 }
 

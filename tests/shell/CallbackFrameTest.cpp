@@ -125,9 +125,9 @@ TEST_F(CallbackFrameTest, AnswersAreTracedByTheCallbacksRules) {
 }
 
 TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) {
-  // The workers of this build answer "Not available": that answer shows the
-  // worker was reached. RollBack's answers that there is no state object,
-  // whatever another test of this program left.
+  // The workers of this build answer "Not available", or that there is no
+  // state object (whatever state object another test of this program left is
+  // out of the way meanwhile): either answer shows the worker was reached.
   struct XNoStateObject {
     clsPluginVars* saved = m_udtPluginVars;
     XNoStateObject() { m_udtPluginVars = nullptr; }
@@ -141,20 +141,20 @@ TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) 
       {7, {}, "ERROR: Init: Not available in this build."},
       {25, {}, "ERROR: ListSiblingIDs: Incorrect number of parameters."},
       {25, {Container()}, "ERROR: ListSiblingIDs: The 'TableNameOrID' parameter must be text."},
-      {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Not available in this build."},
+      {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Plug-in Variables Class is NULL."},
       {46, {}, "ERROR: RollBack: Incorrect number of parameters."},
       {46, {NumberData(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},
-      {50, {}, "ERROR: SetupFile: Not available in this build."},
-      {42, {}, "ERROR: ShutdownFile: Not available in this build."},
-      {42, {TextData("")}, "ERROR: ShutdownFile: Not available in this build."},
+      {50, {}, "ERROR: SetupFile: Plug-in Variables Class is NULL."},
+      {42, {}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
+      {42, {TextData("")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
       {42, {TextData("maybe")}, "ERROR: ShutdownFile: The 'AllowCancel' parameter must be true or false."},
-      {42, {TextData("no")}, "ERROR: ShutdownFile: Not available in this build."},
-      {43, {}, "ERROR: StartupFile: Not available in this build."},
+      {42, {TextData("no")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
+      {43, {}, "ERROR: StartupFile: Plug-in Variables Class is NULL."},
       {45, {}, "ERROR: SuspendFile: Incorrect number of parameters."},
       {45, {TextData("perhaps")}, "ERROR: SuspendFile: The 'TrueOrFalse' parameter must be true or false."},
       {45, {TextData("true"), Container()}, "ERROR: SuspendFile: The 'Function' parameter must be text."},
-      {45, {TextData("true"), TextData("")}, "ERROR: SuspendFile: Not available in this build."},
-      {45, {NumberData(0), TextData("Both")}, "ERROR: SuspendFile: Not available in this build."},
+      {45, {TextData("true"), TextData("")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
+      {45, {NumberData(0), TextData("Both")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
       {99, {}, "ERROR: PluginFunctionCallback: Unknown Plug-in Function."},
   };
   for (const Case& c : cases) {

@@ -32,7 +32,6 @@ struct XStartTestClock {
       return reading;
     });
   }
-  ~XStartTestClock() { clsPluginVars::SetDefaultClock(nullptr); }
 } g_udtStartTestClock;
 
 }  // namespace

@@ -243,8 +243,9 @@ struct XStartTestUser {
           m_pTestUser->driver->AfterPumps(static_cast<int>(pump), std::move(script));
         else
           m_pTestUser->driver->Expect(std::move(script));
-      } else
+      } else {
         m_pTestUser->failures.push_back("line " + std::to_string(number) + " cannot be read: " + line);
+      }
     }
   }
   ~XStartTestUser() {

@@ -15,6 +15,7 @@
 #include "host/DatabaseFile.h"
 #include "host/SqliteDb.h"
 #include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/CommitFixture.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -312,6 +313,51 @@ TEST_F(LifeCycle, SuspendFileSwitchesTheChosenFlags) {
             "users are allowed to Suspend the plug-in.");
   EXPECT_EQ(Flag("SuspendRecord"), "5");
   EXPECT_EQ(Flag("SuspendAccessLog"), "5");
+}
+
+// Suspended, an edit only marks its trigger text and AccessLog logs
+// nothing; resumed, both capture again.
+TEST_F(LifeCycle, SuspendedFilesCaptureAgainOnceResumed) {
+  Start();
+  OpenFile("Desk", [](clsFileBuilder& b) {
+    b.Table("Notes").Field("Text", kValueText).AuditFields();
+    b.Record({{"Text", "a"}});
+    b.Layout("Note Detail", "Notes", {"Text"});
+  });
+  ASSERT_EQ(files.GoToLayout("Desk", "Note Detail"), "");
+  settings.SetClock(1700000000);
+  e2e::clsCommitFixture commit{files, calc, sql};
+  auto edit = [&](const std::string& text) {
+    settings.StepClock(1);
+    std::string trigger;
+    const std::string error = commit.Edit("Desk", "Notes", 1, {{"Text", text}}, &trigger);
+    return error.empty() ? trigger : "(fixture) " + error;
+  };
+  // The cache's rows of both logs.
+  auto cached = [&]() {
+    XSqliteDb db;
+    if (!Exists(CachePath()) || !db.Open(CachePath(), false).empty()) return -1;
+    int rows = 0;
+    for (const char* table : {"ZQV Audit Log", "ZQV Access Log"}) {
+      XSqliteStmt count;
+      if (!db.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"", &count).empty() || !count.Step())
+        return -1;
+      rows += count.ColumnInt(0);
+    }
+    return rows;
+  };
+
+  EXPECT_EQ(Eval("ZQVAudit_SuspendFile( True ; \"Both\" )"), "Suspended the Record and AccessLog functions.");
+  const std::string suspended = edit("b");
+  EXPECT_NE(suspended.find("Edited while Auditing was Suspended."), std::string::npos) << suspended;
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Access Log run while Suspended.");
+  EXPECT_LE(cached(), 0);
+
+  EXPECT_EQ(Eval("ZQVAudit_SuspendFile( False ; \"Both\" )"), "Resumed the Record and AccessLog functions.");
+  const std::string resumed = edit("c");
+  EXPECT_EQ(resumed.rfind("Last Audit Timestamp: ", 0), 0u) << resumed;
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Seen Logged.");
+  EXPECT_EQ(cached(), 2);
 }
 
 // ---- SetupFile ----

@@ -90,8 +90,10 @@ void LayoutWalk(const UniStringList& layoutFields, const UniString& occurrence, 
 // The fields of "FieldTypes" in order that pass the standard filter and, when
 // given, the test.
 template <typename Test>
-void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Test test) {
+void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Test test,
+                      const std::function<void()>* pump = nullptr) {
   for (const UniString& line : fieldTypes) {
+    if (pump && *pump) (*pump)();
     const UniString name = line.GetName(kEquals);
     if (name.IsEmpty() || !PassesStandardFilter(name, fieldTypes)) continue;
     if (test(name)) AddOnce(fields, name);
@@ -102,31 +104,48 @@ void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Te
 // name with the upper-cased pattern; a regular expression is compiled as the
 // developer wrote it (trimmed, never upper-cased: "\d" must stay a digit) and
 // matched ignoring case.
-UniString SelectByPattern(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
-  UniString choice, kind, pattern;
-  if (!PrefText(prefs, "Pattern Choice", &choice))
-    return RecordError(UniString("Could not find Pattern Choice variable."));
-  if (!PrefText(prefs, "Pattern Type", &kind)) return RecordError(UniString("Could not find Pattern Type variable."));
-  if (!PrefText(prefs, "Pattern", &pattern)) return RecordError(UniString("Could not find Pattern variable."));
+// The test itself, on the three preferences' texts: false, with the reason,
+// when the expression does not compile.
+bool PatternTest(UniString choice, UniString kind, UniString pattern, const UniStringList& fieldTypes,
+                 UniStringList* fields, UniString* reason, const std::function<void()>* pump = nullptr) {
   const bool wanted = choice.Trim().UpperCase() != UniString("DO NOT");
   kind = kind.Trim().UpperCase();
   pattern = pattern.Trim();
 
   if (kind == UniString("MATCH REGEX")) {
     clsRegEx expression;
-    if (!expression.SetExpression(pattern, rxPerl, true))
-      return RecordError(UniString("Could not compile Regular Expression Pattern: ") + expression.ErrorString());
-    FilterFieldTypes(fieldTypes, fields, [&](const UniString& name) { return expression.Match(name) == wanted; });
-    return UniString();
+    if (!expression.SetExpression(pattern, rxPerl, true)) {
+      *reason = expression.ErrorString();
+      return false;
+    }
+    FilterFieldTypes(
+        fieldTypes, fields, [&](const UniString& name) { return expression.Match(name) == wanted; }, pump);
+    return true;
   }
   const UniString upperPattern = pattern.UpperCase();
   const int length = upperPattern.Length();
   const bool endsWith = kind == UniString("END WITH");
-  FilterFieldTypes(fieldTypes, fields, [&](const UniString& name) {
-    const UniString upper = name.UpperCase();
-    const bool fits = length <= upper.Length() && (endsWith ? upper.Right(length) : upper.Left(length)) == upperPattern;
-    return fits == wanted;
-  });
+  FilterFieldTypes(
+      fieldTypes, fields,
+      [&](const UniString& name) {
+        const UniString upper = name.UpperCase();
+        const bool fits =
+            length <= upper.Length() && (endsWith ? upper.Right(length) : upper.Left(length)) == upperPattern;
+        return fits == wanted;
+      },
+      pump);
+  return true;
+}
+
+UniString SelectByPattern(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
+  UniString choice, kind, pattern;
+  if (!PrefText(prefs, "Pattern Choice", &choice))
+    return RecordError(UniString("Could not find Pattern Choice variable."));
+  if (!PrefText(prefs, "Pattern Type", &kind)) return RecordError(UniString("Could not find Pattern Type variable."));
+  if (!PrefText(prefs, "Pattern", &pattern)) return RecordError(UniString("Could not find Pattern variable."));
+  UniString reason;
+  if (!PatternTest(choice, kind, pattern, fieldTypes, fields, &reason))
+    return RecordError(UniString("Could not compile Regular Expression Pattern: ") + reason);
   return UniString();
 }
 
@@ -168,6 +187,78 @@ UniString SelectUserDefined(clsMultiVar& prefs, const UniStringList& fieldTypes,
   return UniString();
 }
 
+// The first audit's selection (fspInit); see the header. The preferences are
+// copied out before the host is asked anything, and "Prefs" is looked up
+// again to keep the list.
+UniString SelectInitFields(const fmx::ExprEnv& environment, clsPluginVars& vars,
+                           const stcFieldSelectionInput& input, UniStringList* fields) {
+  const UniStringList& fieldTypes = *input.ulstFieldTypes;
+  const std::function<void()>* pump = &input.fncPump;
+  auto Pump = [pump]() {
+    if (*pump) (*pump)();
+  };
+  clsMultiVar* prefs = nullptr;
+  UniString error = FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs);
+  if (error.IsNotEmpty()) return error;
+
+  UniStringList* list = nullptr;
+  if (FindList(*prefs, UniString("_Audit Fields"), &list) == tlFound && list->Count() > 0) {
+    fields->Assign(list);
+    Pump();
+    return UniString();
+  }
+  Pump();
+  UniString type("Active Layout");
+  PrefText(*prefs, "Audit Type", &type);
+  const enumAuditKind kind = AuditKindOf(type.Trim().UpperCase());
+  Pump();
+
+  UniString layoutName, choice, patternKind, pattern;
+  const bool hasLayout = PrefText(*prefs, "Layout Name", &layoutName);
+  const bool hasPattern = PrefText(*prefs, "Pattern Choice", &choice) &&
+                          PrefText(*prefs, "Pattern Type", &patternKind) && PrefText(*prefs, "Pattern", &pattern);
+  UniStringList userFields;
+  const bool hasUserFields = FindList(*prefs, UniString("User Fields"), &list) == tlFound;
+  if (hasUserFields) userFields.Assign(list);
+  prefs = nullptr;  // the host may be asked below
+  Pump();
+
+  bool store = false;
+  if (kind == akSpecificLayout && hasLayout) {
+    UniStringList layoutFields;
+    error = GetLayoutFieldNames(environment, layoutName, &layoutFields, false);
+    if (error.IsNotEmpty()) {
+      DebugOutput(dlWarning, UniString("Could not get Specific Layout fields: ") + error);
+    } else {
+      UniStringList unprefixed;
+      LayoutWalk(layoutFields, input.ustrOccurrence, fieldTypes, fields, &unprefixed);
+      if (fields->Count() == 0) fields->Assign(&unprefixed);
+      store = true;
+    }
+  }
+  if (fields->Count() == 0 && kind == akPattern && hasPattern) {
+    UniString reason;
+    if (PatternTest(choice, patternKind, pattern, fieldTypes, fields, &reason, pump)) store = true;
+  }
+  if (fields->Count() == 0 && kind == akUserDefined && hasUserFields) {
+    for (const UniString& name : userFields) {
+      Pump();
+      if (FieldTypeOf(fieldTypes, name, nullptr)) fields->Add(name);
+    }
+    store = true;
+  }
+  bool fallback = false;
+  if (fields->Count() == 0) {
+    FilterFieldTypes(fieldTypes, fields, [](const UniString&) { return true; }, pump);
+    fallback = true;
+  }
+  if ((kind == akAllFields && fallback) || store) {
+    if (FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs).IsEmpty())
+      prefs->SetListVar(UniString("_Audit Fields"), fields, false);
+  }
+  return UniString();
+}
+
 }  // namespace
 
 bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes) {
@@ -181,8 +272,12 @@ bool PassesStandardFilter(const UniString& fieldName, const UniStringList& field
 UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv& environment,
                             clsPluginVars& vars, const stcFieldSelectionInput& input, UniStringList* fields) {
   clsFuncDebug trace(UniString("SelectAuditFields"), dlFull);
-  (void)policy;  // fspRecord is the only policy so far
   fields->Clear();
+  if (policy == fspInit) {
+    const UniString error = SelectInitFields(environment, vars, input, fields);
+    if (error.IsEmpty()) trace.Output(dlInfo, UniString("Audit Fields: ") + fields->Text(leCR, UniString(", ")));
+    return error;
+  }
   const UniStringList& fieldTypes = *input.ulstFieldTypes;
   clsMultiVar* prefs = nullptr;
   UniString error = FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs);

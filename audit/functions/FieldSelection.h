@@ -20,6 +20,8 @@
 // line name = value, the lines of a value joined by "<CR>".
 #pragma once
 
+#include <functional>
+
 #include "audit/structure/PluginVars.h"
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -30,8 +32,20 @@
 //              call; a missing or invalid preference, a missing layout or a
 //              pattern that does not compile ends the selection with its
 //              error text ("ERROR: Record: " + reason).
+//   fspInit    the first audit of a table: there is no layout of the call, and
+//              nothing ends the selection. "Specific Layout" reads its layout
+//              with the layout check (a failure is logged as a Warning);
+//              "Pattern" and "User Defined" are passed over when a preference
+//              is missing or unusable or the expression does not compile.
+//              When a kind gives no field, every field that passes the
+//              standard filter is taken. The list is kept in "_Audit Fields"
+//              when one of the three kinds produced it, or when "All Fields"
+//              asked for the fallback; the fallback of any other kind is
+//              computed again next time. A stored list is used whatever the
+//              kind. The only error is a table without its "Prefs".
 enum enumFieldSelectionPolicy : int {
   fspRecord = 0,
+  fspInit = 1,
 };
 
 // What a selection works on. The lists are the caller's own copies: the
@@ -43,6 +57,9 @@ struct stcFieldSelectionInput {
   UniString ustrLayoutTableName;   // the occurrence of the call's layout
   const UniStringList* ulstLayoutFields = nullptr;  // the call's layout fields ("F", "Occurrence::F")
   const UniStringList* ulstFieldTypes = nullptr;    // the table's "FieldTypes"
+  // Called after each preference read and for each field examined, so that a
+  // long selection lets the window system run (fspInit); may be empty.
+  std::function<void()> fncPump;
 };
 
 // Selects the audit fields into *fields (cleared first). Reads "Prefs" of the

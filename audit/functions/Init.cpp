@@ -1,0 +1,375 @@
+// Init: gives every record of the current file that has no audit trail yet a
+// first one. For each table whose records carry "ZQV Audit Trigger", the
+// records whose trigger field is empty, "?" or a "New Portal Record" text are
+// cached with the action "Init" (the values of their audited fields) and get
+// an init text in their trigger field. Then the file's cache is emptied into
+// its log tables. A progress window with a Cancel button shows the work; only
+// a Full Access user may run it.
+//
+// While Init writes trigger fields the host runs the records' trigger
+// calculations, which call Record: "SuspendRecord" is held at 2 so that
+// Record answers the trigger text unchanged. The state object's pump counter
+// is held as well, so that idle time, which the message pump may let run,
+// neither saves preferences nor moves cache entries under the loops.
+//
+// Nothing of the per-file tree is held across a host call: a call may rebuild
+// the file's branch. The tables' names are taken once; each table's entry is
+// looked up again by name and what the work needs of it is copied.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "audit/functions/AuditFunctions.h"
+#include "audit/functions/CacheDrain.h"
+#include "audit/functions/FieldSelection.h"
+#include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "dynwin/MessageDialog.h"
+#include "dynwin/StatusWindow.h"
+#include "files/OSServices.h"
+#include "hostdata/Calculations.h"
+#include "hostdata/HostVersion.h"
+#include "hostdata/Quoting.h"
+#include "hostdata/Records.h"
+
+namespace {
+
+const unsigned short kEquals = '=';
+const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
+
+const char kTriggerField[] = "ZQV Audit Trigger";
+const char kNewPortalRecord[] = "New Portal Record";
+const char kNotFullAccess[] = "The ZQVAudit_Init function must be run by a Full Access user.";
+const char kLogTableCreated[] =
+    "The ZQV Audit Log table did not exist but has now been created.  Please run the Init function again.";
+const char kCancelled[] = "Initialization Cancelled.";
+const int kMessageWidth = 400;
+const double kPumpSeconds = 0.001;
+
+// A time stamp as M/D/YYYY H:MM:SS text, of the Let variable t.
+#define ZQV_STAMP_OF_T                                                                                        \
+  "Right(\"00\"&Month(t),2)&\"/\"&Right(\"00\"&Day(t),2)&\"/\"&Year(t)&\" \"&Hour(t)&\":\"&Right(\"00\"&" \
+  "Minute(t),2)&\":\"&Right(\"00\"&Seconds(t),2)"
+
+// The user and file, one value a line: local and host time stamps, user,
+// account, privilege set, layout, file.
+const char kUserAndFile[] =
+    "Let(t=Get(CurrentTimeStamp);" ZQV_STAMP_OF_T ")&<PM>&Let(t=Get(CurrentHostTimeStamp);" ZQV_STAMP_OF_T
+    ")&<PM>&Get(UserName)&<PM>&Get(AccountName)&<PM>&Get(PrivilegeSetName)&<PM>&Get(LayoutName)&<PM>&"
+    "Get(FileName)";
+
+#undef ZQV_STAMP_OF_T
+
+clsSingleVar Answer(const UniString& text) {
+  clsSingleVar answer;
+  answer.SetStringValue(text);
+  return answer;
+}
+
+clsSingleVar Failure(const UniString& reason) { return Answer(UniString("ERROR: Init: ") + reason); }
+clsSingleVar Failure(const char* reason) { return Failure(UniString(reason)); }
+
+AnsiString UTF8(const UniString& text) { return text.GetAnsiString(1); }
+
+void Pump() { OSX_ProcessMessages(nullptr, kPumpSeconds); }
+
+// Adds a text variable holding the value exactly as given (AddStringVar would
+// take off surrounding quotes).
+void AddText(clsMultiVar& set, const UniString& name, const UniString& value) {
+  clsSingleVar variable;
+  variable.SetName(name);
+  variable.SetStringValue(value);
+  set.AddVar(&variable, true);
+}
+
+void ShowStatus(const UniString* text, long progress) {
+  clsMultiVar status;
+  if (text) AddText(status, UniString("Text"), *text);
+  status.AddIntegerVar(UniString("Progress"), progress, true);
+  g_udtPluginStatus.UpdateStatus(&status);
+}
+
+// Closes the progress window when the table and cache phase ends, whichever
+// way it ends: Cancel disabled (the cancelled state kept), position kept in
+// the preferences, preferences saved, window hidden.
+class XProgressWindowCloser {
+ public:
+  XProgressWindowCloser() = default;
+  ~XProgressWindowCloser() { CloseProgressWindow(); }
+  XProgressWindowCloser(const XProgressWindowCloser&) = delete;
+  XProgressWindowCloser& operator=(const XProgressWindowCloser&) = delete;
+};
+
+// A record ID from a record variable's name; 0 when it is none.
+std::int64_t RecordIDOf(const UniString& name) {
+  const std::string text = name.Trim().GetAnsiString(1).c_str();
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return 0;
+  return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+// What one call knows of the user and the file.
+struct stcInitContext {
+  UniString ustrLocalTimestamp;
+  UniString ustrHostTimestamp;
+  UniString ustrUserName;
+  UniString ustrAccountName;
+  UniString ustrPrivilegeSet;
+  UniString ustrFileName;
+};
+
+class XInit {
+ public:
+  XInit(const fmx::ExprEnv& environment, clsPluginVars& vars, const stcInitContext& context)
+      : m_udtEnvironment(environment), m_udtVars(vars), m_udtContext(context) {}
+
+  // One table: its records without an audit trail cached and marked. Answers
+  // whether its records were searched (the point where Cancel is tested).
+  bool InitTable(const UniString& table, const UniStringList& tableIDs);
+
+  long Failures() const { return m_intFailures; }
+
+ private:
+  // Copies a list of the table's entry; false (logged) when it is missing or
+  // not a list.
+  bool CopyTableList(const UniString& table, const char* name, const char* missing, const char* invalid,
+                     UniStringList* copy);
+  // Caches one record and writes its init text; false (logged, counted) when
+  // either failed.
+  bool InitRecord(clsSingleVar& record, const UniString& table, long tableID, UniStringList& fieldIDs,
+                  UniStringList& fieldTypes);
+  void Warn(const UniString& text) { DebugOutput(dlWarning, text); }
+
+  const fmx::ExprEnv& m_udtEnvironment;
+  clsPluginVars& m_udtVars;
+  const stcInitContext& m_udtContext;
+  long m_intFailures = 0;
+};
+
+bool XInit::CopyTableList(const UniString& table, const char* name, const char* missing, const char* invalid,
+                          UniStringList* copy) {
+  clsMultiVar* entry = nullptr;
+  UniStringList* list = nullptr;
+  enumTreeLookup found = tlMissing;
+  if (FindTable(m_udtVars.m_udtVars, m_udtContext.ustrFileName, table, &entry).IsEmpty())
+    found = FindList(*entry, UniString(name), &list);
+  if (found != tlFound) {
+    Warn(UniString(found == tlMissing ? missing : invalid) + table);
+    return false;
+  }
+  copy->Assign(list);
+  return true;
+}
+
+bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
+  const long tableID = tableIDs.Values(table, kEquals, false).ToInt();
+  const UniString status = UniString("Initializing ") + table + UniString("...");
+  ShowStatus(&status, -1);
+  Pump();
+
+  UniStringList fieldIDs;
+  if (!CopyTableList(table, "FieldIDs", "Could not load Field IDs Variable for Table: ",
+                     "Field IDs Variable is invalid for Table: ", &fieldIDs))
+    return false;
+  if (fieldIDs.IndexOfName(UniString(kTriggerField), kEquals, false) < 0) return false;
+
+  UniString error = m_udtVars.LoadTablePrefs(m_udtEnvironment, m_udtContext.ustrFileName, table);
+  if (error.IsNotEmpty()) {
+    Warn(UniString("Could not Load Table Prefs for Table: ") + table + UniString("; Error: ") + error);
+    return false;
+  }
+  Pump();
+
+  // The entry again: loading the preferences asked the host.
+  clsMultiVar* entry = nullptr;
+  clsMultiVar* prefs = nullptr;
+  enumTreeLookup found = tlMissing;
+  if (FindTable(m_udtVars.m_udtVars, m_udtContext.ustrFileName, table, &entry).IsEmpty())
+    found = FindArray(*entry, UniString("Prefs"), &prefs);
+  if (found != tlFound) {
+    Warn(UniString(found == tlMissing ? "Could not load Prefs Variable for Table: "
+                                      : "Prefs Variable is invalid for Table: ") +
+         table);
+    return false;
+  }
+  UniStringList fieldTypes;
+  if (!CopyTableList(table, "FieldTypes", "Could not load FieldTypes Variable for Table: ",
+                     "FieldTypes Variable is invalid for Table: ", &fieldTypes))
+    return false;
+  // The entry's "FieldIDs" as it is now, for the cache.
+  if (!CopyTableList(table, "FieldIDs", "Could not load Field IDs Variable for Table: ",
+                     "Field IDs Variable is invalid for Table: ", &fieldIDs))
+    return false;
+
+  UniStringList fields;
+  stcFieldSelectionInput input;
+  input.ustrFileName = m_udtContext.ustrFileName;
+  input.ustrOccurrence = table;
+  input.ulstFieldTypes = &fieldTypes;
+  input.fncPump = Pump;
+  error = SelectAuditFields(fspInit, m_udtEnvironment, m_udtVars, input, &fields);
+  if (error.IsNotEmpty()) {
+    Warn(UniString("Could not select the audit fields of Table: ") + table + UniString("; Error: ") + error);
+    return false;
+  }
+
+  Pump();
+  const UniString trigger = SQLName(UniString(kTriggerField));
+  const UniString where = UniString("(rowid not in (select rowid from ") + SQLName(table) +
+                          UniString(" where length(") + trigger + UniString(")>0)) or (") + trigger +
+                          UniString("='?') or (") + trigger + UniString(" like '") +
+                          EscapeSQL(UniString(kNewPortalRecord)) + UniString("%')");
+  clsMultiVar records;
+  error = FindRecords(m_udtEnvironment, UniString(), table, nullptr, &records, &fields, nullptr, true, true, false,
+                      &where, true, &fieldTypes);
+  if (error.IsNotEmpty()) {
+    Warn(UniString("Could not get records from Table: ") + table + UniString("; Error: ") + error);
+    return true;
+  }
+  if (records.IsEmpty()) {
+    DebugOutput(dlInfo, UniString("No init needed for Table: ") + table);
+    return true;
+  }
+
+  const long total = records.Count();
+  long handled = 0;
+  long shown = 0;
+  for (clsSingleVar& record : records) {
+    const long percent = handled * 100 / total;
+    if (percent != shown) {
+      shown = percent;
+      ShowStatus(nullptr, percent);
+    }
+    ++handled;
+    Pump();
+    if (InitRecord(record, table, tableID, fieldIDs, fieldTypes) && g_udtPluginStatus.HasBeenCancelled()) break;
+  }
+  return true;
+}
+
+bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableID, UniStringList& fieldIDs,
+                       UniStringList& fieldTypes) {
+  const std::int64_t recordID = RecordIDOf(record.GetName());
+  if (recordID <= 0) {
+    Warn(UniString("Could not add to cache: the record ID \"") + record.GetName() + UniString("\" is invalid."));
+    ++m_intFailures;
+    return false;
+  }
+  const stcInitContext& c = m_udtContext;
+  UniString error = m_udtVars.AddToAuditCache(
+      &record, UTF8(c.ustrLocalTimestamp), UTF8(c.ustrHostTimestamp), UTF8(c.ustrUserName),
+      UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString("Init"), UTF8(c.ustrFileName),
+      UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes);
+  if (error.IsNotEmpty()) {
+    Warn(UniString("Could not add to cache: ") + error);
+    ++m_intFailures;
+    return false;
+  }
+  const UniString initText = UniString("Init Timestamp: ") + c.ustrLocalTimestamp + UniString("\rTable Name: ") +
+                             table + UniString("\rTable ID: ") + UniString(tableID);
+  clsMultiVar values;
+  AddText(values, UniString(kTriggerField), initText);
+  error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, true, true, true);
+  if (error.IsNotEmpty()) {
+    Warn(UniString("Could not update trigger field: ") + error);
+    ++m_intFailures;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+clsSingleVar DoInit(const fmx::ExprEnv& environment) {
+  clsFuncDebug trace(UniString("DoInit"), dlFull);
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return Failure("Plug-in Variables Class is NULL.");
+  if (!RunningUnderFullAccess(environment)) {
+    SimpleMessageDialog(UniString(kNotFullAccess), kMessageWidth, MsgDlg_OK);
+    return Failure(kNotFullAccess);
+  }
+
+  UniString calculation = UniString(kUserAndFile).StrSub(UniString("<PM>"), UniString(kPilcrow));
+  if (RunningUnderFM_11_0_Plus())
+    calculation = calculation.StrSub(UniString("Get(PrivilegeSetName)"), UniString("Get(CurrentPrivilegeSetName)"));
+  UniStringList lines;
+  UniString error = DoEvaluate(environment, calculation, &lines, false);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not get user/db information; ") + error);
+  if (lines.Count() < 7) return Failure("User/db information is blank!");
+  stcInitContext context;
+  context.ustrLocalTimestamp = lines.At(0);
+  context.ustrHostTimestamp = lines.At(1);
+  context.ustrUserName = lines.At(2);
+  context.ustrAccountName = lines.At(3);
+  context.ustrPrivilegeSet = lines.At(4);
+  context.ustrFileName = lines.At(6);
+  if (context.ustrFileName.IsEmpty()) return Failure("Could not get File Name.");
+  const UniString& fileName = context.ustrFileName;
+
+  error = vars->LoadCurrentFile(environment, fileName, false);
+  if (error.IsNotEmpty()) return Failure(error);
+  if (vars->MaybeSetupAuditLogTable(environment, fileName, nullptr, false)) {
+    SimpleMessageDialog(UniString(kLogTableCreated), kMessageWidth, MsgDlg_OK);
+    return Failure(kLogTableCreated);
+  }
+
+  clsMultiVar* branch = nullptr;
+  switch (FindArray(vars->m_udtVars, fileName, &branch)) {
+    case tlMissing: return Failure("Could not load File Variable.");
+    case tlInvalid: return Failure("File Variable is invalid.");
+    case tlFound: break;
+  }
+  clsMultiVar* tables = nullptr;
+  switch (FindArray(*branch, UniString("Tables"), &tables)) {
+    case tlMissing: return Failure("Could not load Tables Variable.");
+    case tlInvalid: return Failure("Tables Variable is invalid.");
+    case tlFound: break;
+  }
+  UniStringList* ids = nullptr;
+  switch (FindList(*branch, UniString("TableIDs"), &ids)) {
+    case tlMissing: return Failure("Could not load TableIDs Variable.");
+    case tlInvalid: return Failure("TableIDs Variable is invalid.");
+    case tlFound: break;
+  }
+  const UniStringList tableIDs(*ids);
+  // The base tables: the array entries of "Tables" (the other names and the
+  // IDs are aliases of them).
+  UniStringList tableNames;
+  for (clsSingleVar& entry : *tables) {
+    if (entry.GetType() == pvtArray && entry.GetArrayValue()) tableNames.Add(entry.GetName());
+  }
+
+  XInit init(environment, *vars, context);
+  bool cancelled = false;
+  stcDrainResult drained;
+  {
+    clsSuspendRecordGuard suspend(*vars, environment, fileName, 2);
+    clsPumpGuard pumping(vars);
+    XProgressWindowCloser closer;
+    OpenProgressWindow(true);
+    for (const UniString& table : tableNames) {
+      const bool searched = init.InitTable(table, tableIDs);
+      if (searched && g_udtPluginStatus.HasBeenCancelled()) {
+        cancelled = true;
+        break;
+      }
+    }
+    if (!cancelled) {
+      stcDrainSettings settings;
+      settings.bolWindowAtOnce = true;
+      settings.bolAllowCancel = true;
+      drained = DrainCache(*vars, environment, settings);
+      cancelled = drained.bolCancelled;
+    }
+  }
+
+  if (cancelled) return Failure(kCancelled);
+  if (init.Failures() > 0)
+    return Failure(UniString(init.Failures()) + UniString(" records could not be initialised; see the Debug Log."));
+  if (drained.intRemaining > 0) {
+    return Failure(UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
+                   UniString(" entries remain and will be processed later."));
+  }
+  return Answer(fileName + UniString(" Initialized."));
+}

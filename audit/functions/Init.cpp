@@ -220,8 +220,9 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
                           UniString(" where length(") + trigger + UniString(")>0)) or (") + trigger +
                           UniString("='?') or (") + trigger + UniString(" like '") +
                           EscapeSQL(UniString(kNewPortalRecord)) + UniString("%')");
+  clsMultiVar noCriteria;  // the where clause alone selects
   clsMultiVar records;
-  error = FindRecords(m_udtEnvironment, UniString(), table, nullptr, &records, &fields, nullptr, true, true, false,
+  error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &fields, nullptr, true, true, false,
                       &where, true, &fieldTypes);
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not get records from Table: ") + table + UniString("; Error: ") + error);

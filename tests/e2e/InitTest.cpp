@@ -1,0 +1,329 @@
+// Init through the emulated host and the test build: the records of a file
+// that have no audit trail yet are cached with the action "Init" and get an
+// init text in their trigger field, and the cache is emptied into the log,
+// under the progress window that the scripted user watches and cancels. The
+// trigger field's calculation calls Record at every write, as in a user's
+// file; Init holds it off.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/Catalogue.h"
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/CommitFixture.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace zqvhost;
+
+const char kCancelled[] = "ERROR: Init: Initialization Cancelled.";
+const char kInitialized[] = "Shop Initialized.";
+const char kCancelButton[] = "104";
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+bool BeginsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+class Init : public e2e::AuditTestHost {
+ protected:
+  // The scripts of the windows to come, one line each, for the next load.
+  // Every Init test has a scripted user: Init always shows its window.
+  void User(const std::vector<std::string>& lines) {
+    const std::string path = Folder() + "/user.txt";
+    std::ofstream out(path);
+    for (const std::string& line : lines) out << line << "\n";
+    m_user.emplace("ZQV_TEST_USER", path.c_str());
+  }
+
+  // "Shop": "People" (Name, Amount, a global, a calculation and the two
+  // audit fields) with records whose trigger texts are empty, "?", a new
+  // portal row's text and an init text of earlier; "Things" without audit
+  // fields; "records" further people (Name, Amount) with empty triggers; the
+  // layout "People List" in front. The log table when
+  // asked for, made at once.
+  void OpenShop(bool withLog, int records = 0) {
+    OpenFile("Shop", [records](clsFileBuilder& b) {
+      b.Table("People").Field("Name", kValueText).Field("Amount", kValueNumber).Global("Setting", kValueText);
+      b.Calculation("Label", kValueText, "Name").AuditFields();
+      b.Record({{"Name", "Ann"}, {"Amount", "1"}});
+      b.Record({{"Name", "Bob"}, {"ZQV Audit Trigger", "?"}});
+      b.Record({{"Name", "Cy"}, {"ZQV Audit Trigger", "New Portal Record\rID: 3"}});
+      b.Record({{"Name", "Dee"}, {"ZQV Audit Trigger", "Init Timestamp: earlier"}});
+      for (int i = 0; i < records; ++i) b.Record({{"Name", "P" + std::to_string(i)}, {"Amount", "5"}});
+      b.Table("Things").Field("Name", kValueText);
+      b.Record({{"Name", "pen"}});
+      b.Layout("People List", "People", {"Name", "Amount"});
+    });
+    settings.SetClock(1700000000);
+    // Init runs from a layout; the trigger calculations of its writes see it.
+    ASSERT_EQ(files.GoToLayout("Shop", "People List"), "");
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+    if (withLog) {
+      ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
+    }
+  }
+
+  // The values of one field of a table, in record order.
+  std::vector<std::string> Column(const std::string& occurrence, const std::string& field) {
+    std::vector<std::string> texts;
+    const stcBaseTable* table = BaseTable("Shop", occurrence);
+    if (!table) return {"(no table)"};
+    for (const stcField& f : table->fields) {
+      if (f.name != field) continue;
+      std::vector<clsHostValue> values;
+      EXPECT_EQ(files.Find("Shop")->ReadColumn(table->id, f.id, &values), "");
+      for (const clsHostValue& value : values) texts.push_back(value.AsText());
+      return texts;
+    }
+    return {"(no field)"};
+  }
+
+  // Rows of the log: the columns asked for, joined by "|", in log order.
+  std::vector<std::string> Log(const std::string& columns) {
+    std::vector<std::string> rows;
+    stcSqlResult result;
+    const stcSqlError error =
+        sql.Executor(*files.Find("Shop"))->Execute("select " + columns + " from \"ZQV Audit Log\"", result);
+    EXPECT_FALSE(error.Failed()) << error.message;
+    for (const auto& row : result.rows) {
+      std::string text;
+      for (size_t i = 0; i < row.size(); ++i) text += (i ? "|" : "") + row[i].text;
+      rows.push_back(text);
+    }
+    return rows;
+  }
+
+  long OccurrenceID(const std::string& name) {
+    const stcOccurrence* found = files.Find("Shop")->Catalogue().FindOccurrence(name);
+    return found ? found->id : -1;
+  }
+
+  // Refuses writes into a table's data with a trigger on the file's
+  // database; when, a condition on the row (NEW.rowid = 2).
+  void Refuse(const std::string& occurrence, const std::string& what, const std::string& when = "") {
+    const stcBaseTable* table = BaseTable("Shop", occurrence);
+    ASSERT_NE(table, nullptr);
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(files.Find("Shop")->Path(), false), "");
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse_" + what + " BEFORE " + what + " ON \"" + table->dataTable + "\"" +
+                      (when.empty() ? "" : " WHEN " + when) + " BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              "");
+  }
+
+  // The entries still in the audit cache, read from its database.
+  std::string CacheCount() {
+    XSqliteDb db;
+    const std::string path = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db";
+    if (!Exists(path) || !db.Open(path, false).empty()) return "(no cache)";
+    XSqliteStmt statement;
+    if (!db.Prepare("SELECT count(*) FROM \"ZQV Audit Log\"", &statement).empty() || !statement.Step())
+      return "(no table)";
+    return statement.ColumnText(0);
+  }
+
+  std::string TriggerText(size_t record) { return Column("People", "ZQV Audit Trigger").at(record); }
+
+  e2e::clsCommitFixture commit{files, calc, sql};
+
+ private:
+  std::optional<zqvtest::ScopedEnv> m_user;
+};
+
+// Without Full Access a message box says so, and the call answers it.
+TEST_F(Init, NeedsFullAccess) {
+  User({"modal: click 1"});
+  Start();
+  settings.privilegeSet = "[Data Entry Only]";
+  OpenShop(true);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: The ZQVAudit_Init function must be run by a Full Access user.");
+  EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
+  EXPECT_EQ(Column("People", "ZQV Audit Trigger")[0], "");
+}
+
+// A fresh file: the first run has the log table made (the change waits for
+// idle time) and says so; the second does the work: the records with an
+// empty, "?" or new portal row trigger get the init text and their "Init"
+// rows, the others stay as they were; a third run finds nothing to do.
+TEST_F(Init, FirstAuditOfAFreshFileTakesTwoRuns) {
+  User({"modal: click 1"});
+  Start({"DebugLevel=\"Full\""});
+  OpenShop(false);
+  EXPECT_EQ(Eval("ZQVAudit_Init"),
+            "ERROR: Init: The ZQV Audit Log table did not exist but has now been created.  Please run the Init "
+            "function again.");
+  for (int i = 0; i < 10 && !BaseTable("Shop", "ZQV Audit Log"); ++i) ASSERT_EQ(driver.Idle(0), "");
+  ASSERT_NE(BaseTable("Shop", "ZQV Audit Log"), nullptr);
+
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
+  const std::string id = std::to_string(OccurrenceID("People"));
+  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  ASSERT_EQ(triggers.size(), 4u);
+  for (size_t record = 0; record < 3; ++record) {
+    EXPECT_TRUE(BeginsWith(triggers[record], "Init Timestamp: ")) << "[" << triggers[record] << "]";
+    EXPECT_NE(triggers[record].find("\rTable Name: People\rTable ID: " + id), std::string::npos) << triggers[record];
+  }
+  EXPECT_EQ(triggers[3], "Init Timestamp: earlier");
+  // The audited fields of "Active Layout", which Init does not have: every
+  // field but the calculation and the audit fields, the global among them
+  // (cached: 9 entries; the mover logs no first value that is empty).
+  EXPECT_EQ(Log("\"Action\", \"Record ID\", \"Field Name\", \"Field Value\", \"Table Name\", \"Layout ID\""),
+            (std::vector<std::string>{"Init|1|Name|Ann|People|0", "Init|1|Amount|1|People|0",
+                                      "Init|2|Name|Bob|People|0", "Init|3|Name|Cy|People|0"}));
+  EXPECT_NE(DebugLog().find("Cache entries to move: 9"), std::string::npos);
+  EXPECT_EQ(CacheCount(), "0");
+  // The kept list is only for the stored kinds.
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("_Audit Fields"), std::string::npos);
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("SuspendRecord = 2"), std::string::npos);
+
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  EXPECT_EQ(Log("\"ID\"").size(), 4u);
+  EXPECT_EQ(Count(DebugLog(), "No init needed for Table: People"), 1u);
+}
+
+// No table with the trigger field: nothing is cached, the answer is the same.
+TEST_F(Init, FileWithoutAuditedTables) {
+  User({});
+  Start();
+  OpenFile("Shop", [](clsFileBuilder& b) { b.Table("Things").Field("Name", kValueText).Record({{"Name", "x"}}); });
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  EXPECT_TRUE(Log("\"ID\"").empty());
+}
+
+// The tolerant selection: a pattern that fits no field falls back to every
+// field and keeps that list, which Record then uses for a change; a
+// "Specific Layout" that is gone is logged and falls back the same way, but
+// that list is not kept.
+TEST_F(Init, SelectionFallsBackAndKeepsTheList) {
+  User({});
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop(true);
+  for (const char* pref : {"\"Audit Type\";\"Pattern\"", "\"Pattern Choice\";\"do\"",
+                           "\"Pattern Type\";\"begin with\"", "\"Pattern\";\"zz\""})
+    ASSERT_EQ(Eval(std::string("ZQVTest_DirtyPrefs(\"People\";") + pref + ")"), "OK");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  const std::string branch = Eval("ZQVTest_Branch");
+  EXPECT_NE(branch.find("_Audit Fields = [Name | Amount | Setting]"), std::string::npos) << branch;
+
+  // A change of one field: Record audits from the kept list.
+  const size_t before = Log("\"ID\"").size();
+  std::string trigger;
+  ASSERT_EQ(commit.Edit("Shop", "People", 1, {{"Name", "Anna"}}, &trigger), "");
+  // All three fields are cached (the layout shows two); the mover logs the
+  // one that changed.
+  EXPECT_EQ(CacheCount(), "3");
+  for (int i = 0; i < 5 && CacheCount() != "0"; ++i) Eval("ZQVTest_Move(1)");
+  const std::vector<std::string> log = Log("\"Action\", \"Field Name\", \"Field Value\"");
+  ASSERT_EQ(log.size(), before + 1);
+  EXPECT_EQ(log.back(), "Change|Name|Anna");
+
+  // A layout that does not exist: logged, and the fallback kept.
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"People\";\"Audit Type\";\"Specific Layout\")"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"People\";\"Layout Name\";\"Gone\")"), "OK");
+  // A record to initialise again (Record held off, which would answer the
+  // missing layout's error into its trigger).
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";2)"), "OK");
+  settings.StepClock(1);
+  ASSERT_EQ(commit.Edit("Shop", "People", 2, {{"ZQV Audit Trigger", ""}}), "");
+  ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";0)"), "OK");
+  ASSERT_EQ(TriggerText(1), "");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  EXPECT_NE(DebugLog().find("Could not get Specific Layout fields: "), std::string::npos) << DebugLog();
+  // That fallback is not kept: the layout may come back.
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("_Audit Fields"), std::string::npos);
+  EXPECT_EQ(CacheCount(), "0");
+  EXPECT_TRUE(BeginsWith(TriggerText(1), "Init Timestamp: "));
+}
+
+// An entry the log refuses no longer keeps the drain going: Init ends and
+// says how many wait in the cache.
+TEST_F(Init, EndsOnAnEntryThatCannotMove) {
+  User({});
+  Start();
+  OpenShop(true);
+  Refuse("ZQV Audit Log", "INSERT");
+  EXPECT_EQ(Eval("ZQVAudit_Init"),
+            "ERROR: Init: The Audit Trail Cache could not be emptied; 4 entries remain and will be processed "
+            "later.");
+  // The five empty first values were dropped; the four others wait.
+  EXPECT_EQ(CacheCount(), "4");
+  EXPECT_TRUE(BeginsWith(TriggerText(0), "Init Timestamp: "));
+}
+
+// A record whose trigger cannot be written is counted: the others are done,
+// and that one is selected again by the next run.
+TEST_F(Init, CountsTheRecordsThatFailed) {
+  User({});
+  Start();
+  OpenShop(true);
+  Refuse("People", "UPDATE", "OLD.rowid = 2");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: 1 records could not be initialised; see the Debug Log.");
+  EXPECT_TRUE(BeginsWith(TriggerText(0), "Init Timestamp: "));
+  EXPECT_EQ(TriggerText(1), "?");
+  EXPECT_TRUE(BeginsWith(TriggerText(2), "Init Timestamp: "));
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: 1 records could not be initialised; see the Debug Log.");
+}
+
+// Cancel in the table phase takes effect after the record being written: the
+// records handled keep their init text and their entries wait in the cache
+// for idle time; no cache loop runs. The window's place is kept.
+TEST_F(Init, CancelAmongTheRecords) {
+  User({std::string("pump 12: expect-enabled ") + kCancelButton + "; drag-to 300 200; click " + kCancelButton});
+  Start({"DebugLevel=\"Full\""});
+  OpenShop(true, 20);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
+  EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
+  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  size_t handled = 0;
+  for (const std::string& text : triggers)
+    if (BeginsWith(text, "Init Timestamp: 11/")) ++handled;
+  EXPECT_GT(handled, 0u);
+  EXPECT_LT(handled, 23u);
+  EXPECT_TRUE(Log("\"ID\"").empty());
+  EXPECT_EQ(CacheCount(), std::to_string(handled * 3));
+  EXPECT_EQ(Count(DebugLog(), "DrainCache"), 0u);
+  EXPECT_NE(DebugLog().find("StatusWindow: Text: Initializing People..."), std::string::npos);
+  const std::string prefs = ReadFile(SystemPrefsFile());
+  EXPECT_NE(prefs.find("LastStatusLeft=300"), std::string::npos) << prefs;
+  EXPECT_NE(prefs.find("LastStatusTop=200"), std::string::npos) << prefs;
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("SuspendRecord = 2"), std::string::npos);
+
+  // Idle time moves them: the handled records, and only they, are logged.
+  for (int i = 0; i < 200 && CacheCount() != "0"; ++i) ASSERT_EQ(driver.Idle(0), "");
+  EXPECT_EQ(CacheCount(), "0");
+  std::set<std::string> logged;
+  for (const std::string& id : Log("\"Record ID\"")) logged.insert(id);
+  EXPECT_EQ(logged.size(), handled);
+}
+
+// Cancel while the cache is emptied: the rest waits in the cache.
+TEST_F(Init, CancelDuringTheCacheLoop) {
+  User({std::string("pump 40: expect-text 101 \"Processing Audit Cache; Please Wait...\"; click ") + kCancelButton});
+  Start({"DebugLevel=\"Full\""});
+  OpenShop(true, 20);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
+  EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
+  // Every record has its init text; part of the cache has moved.
+  for (size_t record = 0; record < 23; ++record)
+    if (record != 3) EXPECT_TRUE(BeginsWith(TriggerText(record), "Init Timestamp: 11/")) << record;
+  EXPECT_GT(Log("\"ID\"").size(), 0u);
+  const int left = std::stoi(CacheCount());
+  EXPECT_GT(left, 0);
+  EXPECT_LT(left, 69);
+}
+
+}  // namespace

@@ -193,14 +193,21 @@ TEST_F(Init, FirstAuditOfAFreshFileTakesTwoRuns) {
 }
 
 // No table with the trigger field: nothing is cached, the answer is the same.
+// The window opens where the preferences say, centred where they say 0 (or
+// nothing), and its place is kept.
 TEST_F(Init, FileWithoutAuditedTables) {
   User({});
-  Start();
+  Start({"LastStatusLeft=300", "LastStatusTop=0"});
   OpenFile("Shop", [](clsFileBuilder& b) { b.Table("Things").Field("Name", kValueText).Record({{"Name", "x"}}); });
   ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
   ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
   EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
   EXPECT_TRUE(Log("\"ID\"").empty());
+  const std::string prefs = ReadFile(SystemPrefsFile());
+  EXPECT_NE(prefs.find("LastStatusLeft=300"), std::string::npos) << prefs;
+  const size_t top = prefs.find("LastStatusTop=");
+  ASSERT_NE(top, std::string::npos) << prefs;
+  EXPECT_GT(std::stoi(prefs.substr(top + 14)), 0) << prefs;
 }
 
 // The tolerant selection: a pattern that fits no field falls back to every

@@ -325,8 +325,11 @@ TEST_F(Init, CancelDuringTheCacheLoop) {
   EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
   // Every record has its init text; part of the cache has moved.
-  for (size_t record = 0; record < 23; ++record)
-    if (record != 3) EXPECT_TRUE(BeginsWith(TriggerText(record), "Init Timestamp: 11/")) << record;
+  for (size_t record = 0; record < 23; ++record) {
+    if (record != 3) {
+      EXPECT_TRUE(BeginsWith(TriggerText(record), "Init Timestamp: 11/")) << record;
+    }
+  }
   EXPECT_GT(Log("\"ID\"").size(), 0u);
   const int left = std::stoi(CacheCount());
   EXPECT_GT(left, 0);

@@ -125,9 +125,9 @@ TEST_F(CallbackFrameTest, AnswersAreTracedByTheCallbacksRules) {
 }
 
 TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) {
-  // The workers of this build answer "Not available", or that there is no
-  // state object (whatever state object another test of this program left is
-  // out of the way meanwhile): either answer shows the worker was reached.
+  // The workers answer that there is no state object (whatever state object
+  // another test of this program left is out of the way meanwhile): the
+  // answer shows the worker was reached.
   struct XNoStateObject {
     clsPluginVars* saved = m_udtPluginVars;
     XNoStateObject() { m_udtPluginVars = nullptr; }
@@ -138,7 +138,7 @@ TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) 
     std::vector<fmx::Data> arguments;
     std::string answer;
   } cases[] = {
-      {7, {}, "ERROR: Init: Not available in this build."},
+      {7, {}, "ERROR: Init: Plug-in Variables Class is NULL."},
       {25, {}, "ERROR: ListSiblingIDs: Incorrect number of parameters."},
       {25, {Container()}, "ERROR: ListSiblingIDs: The 'TableNameOrID' parameter must be text."},
       {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Plug-in Variables Class is NULL."},

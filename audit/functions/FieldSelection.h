@@ -38,11 +38,13 @@
 //              "Pattern" and "User Defined" are passed over when a preference
 //              is missing or unusable or the expression does not compile.
 //              When a kind gives no field, every field that passes the
-//              standard filter is taken. The list is kept in "_Audit Fields"
-//              when one of the three kinds produced it, or when "All Fields"
-//              asked for the fallback; the fallback of any other kind is
-//              computed again next time. A stored list is used whatever the
-//              kind. The only error is a table without its "Prefs".
+//              standard filter is taken. The list, the fallback included,
+//              is kept in "_Audit Fields" when the kind's own step ran
+//              ("Specific Layout" read its layout, "Pattern" ran its test,
+//              "User Defined" had its list) or the kind is "All Fields"; a
+//              fallback for any other kind is computed again next time. A
+//              stored list that is not empty is used whatever the kind. The
+//              only error is a table without its "Prefs".
 enum enumFieldSelectionPolicy : int {
   fspRecord = 0,
   fspInit = 1,

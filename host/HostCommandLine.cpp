@@ -19,6 +19,7 @@ const char kUsage[] =
     "  zqvhost plugin MODULE [options] [actions]\n"
     "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME]\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
+    "  zqvhost demo [--plugin MODULE] [--dir FOLDER]\n"
     "Options:\n"
     "  --profile NAME        host profile: 8.0, 8.5, 10, 11 (default) or 12\n"
     "  --app-type N          application type sent with Init (0-2 desktop, 3+ server)\n"

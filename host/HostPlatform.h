@@ -33,4 +33,9 @@ bool GetEnvironmentText(const std::string& name, std::string* value);
 // Sets an environment variable of the process, or removes it (`set` false).
 void SetEnvironmentText(const std::string& name, const std::string& value, bool set = true);
 
+// The folder of the running program (UTF-8); empty when it cannot be found.
+std::string ProgramFolder();
+// The file name of the plug-in module a build ships ("ZQV_Audit.so").
+extern const char kShippedModuleName[];
+
 }  // namespace zqvhost

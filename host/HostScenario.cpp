@@ -11,6 +11,7 @@
 #include "host/HostConsole.h"
 #include "host/HostPlatform.h"
 #include "host/HostSession.h"
+#include "host/SampleSolution.h"
 
 namespace zqvhost {
 
@@ -19,9 +20,10 @@ namespace {
 const char kScenarioUsage[] =
     "Usage:\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
-    "Plays SCRIPT: console lines and the directives .open, .close, .user, .clock,\n"
-    ".step, .new, .edit, .delete, .idle, .settle, .log, .expect ... .end,\n"
-    ".expect-table NAME ... .end and .pause. Exit 1 at the first mismatch.\n";
+    "Plays SCRIPT: console lines and the directives .sample, .open, .close, .user,\n"
+    ".clock, .step, .new, .edit, .delete, .rollback, .idle, .settle, .log,\n"
+    ".expect ... .end, .expect-table NAME ... .end and .pause. Exit 1 at the\n"
+    "first mismatch.\n";
 
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -162,6 +164,9 @@ class clsScenario {
   std::string CloseFile(const std::string& name, std::ostream& out);
   std::string Assignments(const std::vector<std::string>& words, size_t from, tNamedValues* values);
   std::string ClockText() const;
+  void Log(std::ostream& out);
+  std::string OpenPath(const std::string& path, std::unique_ptr<clsDatabaseFile> made, std::ostream& out);
+  std::string RollBack(const std::vector<std::string>& words, std::ostream& out);
 
   clsHostSession& m_session;
   std::string m_folder;
@@ -253,6 +258,50 @@ std::string clsScenario::Assignments(const std::vector<std::string>& words, size
   return "";
 }
 
+std::string clsScenario::OpenPath(const std::string& path, std::unique_ptr<clsDatabaseFile> made,
+                                  std::ostream& out) {
+  std::string answer;
+  const std::string error = made ? m_session.Adopt(std::move(made), &answer) : m_session.Open(path, &answer);
+  if (!error.empty()) return error;
+  clsDatabaseFile* file = m_session.Front();
+  out << "File \"" << file->Name() << "\" is open.\n";
+  if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << OneLine(answer) << "\n";
+  return "";
+}
+
+// The last row of the front file's audit log whose fields hold the values
+// given is rolled back, as a user's script would: ZQVAudit_RollBack with
+// the row's ID, evaluated in the front window.
+std::string clsScenario::RollBack(const std::vector<std::string>& words, std::ostream& out) {
+  tNamedValues conditions;
+  if (!Assignments(words, 0, &conditions).empty()) return "usage";
+  std::string select = "\"ID\"";
+  for (const auto& condition : conditions) select += ", " + Quoted(condition.first);
+  stcSqlResult result;
+  const stcSqlError sqlError = m_session.Sql("SELECT " + select + " FROM \"ZQV Audit Log\" ORDER BY ROWID", &result);
+  if (sqlError.Failed()) return "? error " + std::to_string(sqlError.code) + ": " + sqlError.message;
+  std::string id;
+  for (const auto& row : result.rows) {
+    bool match = row.size() == conditions.size() + 1;
+    for (size_t c = 0; match && c < conditions.size(); ++c) match = row[c + 1].text == conditions[c].second.AsText();
+    if (match) id = row[0].text;
+  }
+  if (id.empty()) return "No row of the audit log matches.";
+  clsDatabaseFile* file = m_session.Front();
+  const stcWindow* window = m_session.files.Window(file->Name());
+  out << "RollBack: " << OneLine(m_session.RunFileCalculation("ZQVAudit_RollBack(" + Quoted(id) + ")", *window))
+      << "\n";
+  return "";
+}
+
+void clsScenario::Log(std::ostream& out) {
+  out << "ZQV Audit Log\n";
+  Table("ZQV Audit Log",
+        {"Local Timestamp", "User Name", "Action", "Table Name", "Record ID", "Field Name", "Field Value"}, out);
+  out << "ZQV Access Log\n";
+  Table("ZQV Access Log", {"Local Timestamp", "User Name", "Action", "Notes", "Table Name", "Record ID"}, out);
+}
+
 std::string clsScenario::ClockText() const {
   const int64_t micros = m_session.settings.NowUnixMicros();
   return HostLocalTimestamp(micros >= 0 ? micros / 1000000 : -((-micros + 999999) / 1000000)).AsStorageText();
@@ -276,13 +325,19 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     if (words.size() != 1) return Fail(2, "write .open PATH.");
     std::string path = ScenarioUnquote(words[0]);
     if (!std::filesystem::u8path(path).is_absolute()) path = (std::filesystem::u8path(m_folder) / path).u8string();
-    std::string answer;
-    error = m_session.Open(path, &answer);
-    if (error.empty()) {
-      clsDatabaseFile* file = m_session.Front();
-      out << "File \"" << file->Name() << "\" is open.\n";
-      if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << OneLine(answer) << "\n";
-    }
+    error = OpenPath(path, nullptr, out);
+  } else if (command == ".sample") {
+    if (!words.empty()) return Fail(2, "write .sample.");
+    // Made on the first run in the folder, opened again on a later one.
+    const std::string path = (std::filesystem::u8path(m_folder) / "Sample.zqvdb").u8string();
+    std::unique_ptr<clsDatabaseFile> made;
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::u8path(path), ec)) error = CreateSampleSolution(path, &made);
+    if (error.empty()) error = OpenPath(path, std::move(made), out);
+  } else if (command == ".rollback") {
+    if (words.empty()) return Fail(2, "write .rollback FIELD=\"value\"...");
+    error = RollBack(words, out);
+    if (error == "usage") return Fail(2, "write each condition as FIELD=\"value\".");
   } else if (command == ".close") {
     if (words.size() > 1) return Fail(2, "write .close [NAME].");
     clsDatabaseFile* front = m_session.Front();
@@ -362,12 +417,22 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     if (!m_session.Settle(&error)) return Fail(1, error);
     out << "Settled.\n";
   } else if (command == ".log") {
-    if (!words.empty()) return Fail(2, "write .log.");
-    out << "ZQV Audit Log\n";
-    Table("ZQV Audit Log",
-          {"Local Timestamp", "User Name", "Action", "Table Name", "Record ID", "Field Name", "Field Value"}, out);
-    out << "ZQV Access Log\n";
-    Table("ZQV Access Log", {"Local Timestamp", "User Name", "Action", "Notes", "Table Name", "Record ID"}, out);
+    if (words.size() > 1) return Fail(2, "write .log [PATH].");
+    if (words.size() == 1) {
+      // A closed file is read as it lies on the disk: opened without its
+      // OnOpen and OnClose calculations, and closed again.
+      std::string path = ScenarioUnquote(words[0]);
+      if (!std::filesystem::u8path(path).is_absolute()) path = (std::filesystem::u8path(m_folder) / path).u8string();
+      clsDatabaseFile* file = nullptr;
+      error = m_session.files.Open(path, &file);
+      if (error.empty()) {
+        const std::string name = file->Name();
+        Log(out);
+        m_session.files.Close(name);
+      }
+    } else {
+      Log(out);
+    }
   } else if (command == ".pause") {
     if (!words.empty()) return Fail(2, "write .pause.");
     m_out << "Paused.\n";
@@ -514,7 +579,12 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
   }
   std::ostringstream script;
   script << file.rdbuf();
+  return PlayScenario(args[1], script.str(), plugin, folder, profile, in, out, err);
+}
 
+int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,
+                 std::string folder, const std::string& profile, std::istream& in, std::ostream& out,
+                 std::ostream& err) {
   std::string error;
   if (folder.empty()) {
     folder = NewTempFolder(&error);
@@ -543,8 +613,8 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
     err << "zqvhost: " << error << "\n";
     return 1;
   }
-  clsScenario scenario(session, folder, in, out, err, args[1]);
-  return scenario.Run(Lines(script.str()));
+  clsScenario scenario(session, folder, in, out, err, name);
+  return scenario.Run(Lines(script));
 }
 
 }  // namespace zqvhost

@@ -26,7 +26,9 @@
 //   .idle N                    send N idle messages
 //   .settle                    send idle messages until ten in a row change
 //                              nothing in the open files (at most 10,000)
-//   .log                       the audit log and access log of the front file
+//   .log [PATH]                the audit log and access log of the front file
+//                              (or of a closed file, read without its OnOpen
+//                              and OnClose calculations)
 //   .expect                    the lines up to ".end" must equal what the
 //                              line before printed
 //   .expect-table NAME [FIELD...]
@@ -34,6 +36,11 @@
 //                              or those named) and compare with the lines up
 //                              to ".end"
 //   .pause                     print "Paused." and wait for a line of input
+//   .sample                    make the file "Sample" in the run's folder
+//                              (see SampleSolution.h) unless it is there,
+//                              and open it
+//   .rollback FIELD="value"... roll back the last row of the front file's
+//                              audit log that holds these values, by its ID
 // Words with blanks are written in double quotes ("" for a quote inside);
 // values always are. Any other line is a console line (see HostConsole.h).
 // At the end every file is closed (OnClose first), then the plug-in is shut
@@ -53,6 +60,13 @@ namespace zqvhost {
 
 // args: "scenario", SCRIPT, then --plugin MODULE, --dir FOLDER, --profile NAME.
 int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+
+// Plays the text of a script (named `name` in messages) as the command does:
+// `folder` empty makes a new one under the temporary folder; `plugin` and
+// `profile` may be empty.
+int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,
+                 std::string folder, const std::string& profile, std::istream& in, std::ostream& out,
+                 std::ostream& err);
 
 // Splits a directive's arguments into words: runs of characters without
 // blanks, where double-quoted parts may hold blanks and "" stands for a quote.

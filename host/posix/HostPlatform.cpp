@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace zqvhost {
 
@@ -42,6 +44,14 @@ void SetEnvironmentText(const std::string& name, const std::string& value, bool 
     ::setenv(name.c_str(), value.c_str(), 1);
   else
     ::unsetenv(name.c_str());
+}
+
+const char kShippedModuleName[] = "ZQV_Audit.so";
+
+std::string ProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : program.parent_path().u8string();
 }
 
 }  // namespace zqvhost

@@ -64,4 +64,20 @@ void SetEnvironmentText(const std::string& name, const std::string& value, bool 
   _wputenv_s(WideFromUtf8(name).c_str(), set ? WideFromUtf8(value).c_str() : L"");
 }
 
+const char kShippedModuleName[] = "ZQV_Audit.dll";
+
+std::string ProgramFolder() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length == 0) return std::string();
+    if (length < buffer.size()) {
+      std::wstring path(buffer.data(), length);
+      const size_t slash = path.find_last_of(L"\\/");
+      return slash == std::wstring::npos ? std::string() : Utf8FromWide(path.substr(0, slash));
+    }
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
 }  // namespace zqvhost

@@ -6,6 +6,7 @@
 
 #include "host/HostCommandLine.h"
 #include "host/HostConsole.h"
+#include "host/HostDemo.h"
 #include "host/HostScenario.h"
 #include "host/win/WideText.h"
 
@@ -13,6 +14,7 @@ int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(zqvhost::Utf8FromWide(argv[i]));
   if (!args.empty() && args[0] == "console") return zqvhost::RunHostConsole(args, std::cin, std::cout, std::cerr);
+  if (!args.empty() && args[0] == "demo") return zqvhost::RunHostDemo(args, std::cin, std::cout, std::cerr);
   if (!args.empty() && args[0] == "scenario") return zqvhost::RunHostScenario(args, std::cin, std::cout, std::cerr);
   return zqvhost::RunHostCommandLine(args, std::cout, std::cerr);
 }

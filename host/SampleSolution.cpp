@@ -33,12 +33,15 @@ std::string CreateSampleSolution(const std::string& path, std::unique_ptr<clsDat
     b.Record({{"Contact", "1"}, {"Item", "Notebook"}, {"Qty", "2"}});
     b.Record({{"Contact", "1"}, {"Item", "Pencil"}, {"Qty", "10"}});
     b.Record({{"Contact", "3"}, {"Item", "Compiler"}, {"Qty", "1"}});
+    b.Table("Notes").Field("Note", kValueText).BeforeDelete("ZQVAudit_RecordDelete");
+    b.Record({{"Note", "Call Grace about the compiler."}});
     b.Occurrence("Contact Cards", "Contacts");
     b.Layout("Contact Detail", "Contacts",
              {"First Name", "Last Name", "Visits", "Born", "Photo", "Full Name", "Total Visits", "Greeting",
               "Orders::Item", "Orders::Qty"});
     b.Layout("Contact Card", "Contact Cards", {"First Name", "Last Name", "Visits"});
     b.Layout("Order List", "Orders", {"Contact", "Item", "Qty"});
+    b.Layout("Note List", "Notes", {"Note"});
     b.OnOpen("ZQVAudit_StartupFile");
     b.OnClose("ZQVAudit_ShutdownFile");
     if (!b.Ok()) return b.Error();

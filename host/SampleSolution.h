@@ -4,9 +4,11 @@
 //                   summary and global fields beside the two audit fields;
 //                   its deletions go through ZQVAudit_RecordDelete.
 //   Orders          audited, shown in a portal of the contact layout.
+//   Notes           without the audit fields; its deletions also ask
+//                   ZQVAudit_RecordDelete, which denies them.
 //   Contact Cards   a second occurrence of Contacts, with a layout of its own.
 // Layouts: "Contact Detail" (Contacts, with the Orders portal), "Contact
-// Card" (Contact Cards) and "Order List" (Orders). The file starts the
+// Card" (Contact Cards), "Order List" (Orders) and "Note List" (Notes). The file starts the
 // plug-in's work on it when it opens (ZQVAudit_StartupFile) and ends it
 // before it closes (ZQVAudit_ShutdownFile).
 #pragma once

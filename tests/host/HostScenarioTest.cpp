@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/DatabaseFile.h"
+#include "host/HostDemo.h"
 #include "host/HostScenario.h"
 #include "tests/support/TestEnv.h"
 
@@ -189,7 +190,12 @@ TEST_F(HostScenario, RefusesBadLinesAndReportsFailures) {
     int code;
     const char* text;  // in the error output (exit 2) or in the output (exit 0)
   } cases[] = {
-      {".sample\n", 2, "unknown directive \".sample\""},
+      {".nothing\n", 2, "unknown directive \".nothing\""},
+      {".sample Shop\n", 2, "write .sample."},
+      {".open Shop.zqvdb\n.rollback ID\n", 2, "FIELD=\"value\""},
+      {".open Shop.zqvdb\n.log a b\n", 2, "write .log [PATH]."},
+      {".open Shop.zqvdb\n.rollback ID=\"1\"\n", 0, "? error"},
+      {".log Missing.zqvdb\n", 0, "does not exist"},
       {".open Shop.zqvdb\n.edit 1\n", 2, ":2: write .edit"},
       {".open Shop.zqvdb\n.edit 1 Name=Ada\n", 2, "FIELD=\"value\""},
       {".open Shop.zqvdb\n.new Name=\"x\n", 2, "a quote is not closed"},
@@ -249,6 +255,65 @@ TEST_F(HostScenario, DrivesThePlugin) {
   EXPECT_NE(seen.out.find("> Fixture_Home\n" + m_folder + "|" + m_folder + "\n"), std::string::npos) << seen.out;
   const stcRun bad = Play(".open Shop.zqvdb\n", {"--plugin", m_folder + "/no-such-module.so"});
   EXPECT_EQ(bad.code, 1);
+}
+
+// .sample makes the solution once and opens it again on a later run; .log
+// reads a closed file without running its OnOpen or OnClose.
+TEST_F(HostScenario, TheSampleSolution) {
+  const stcRun first = Play(
+      ".sample\n"
+      ".expect-table Contacts \"First Name\" Visits\n"
+      "First Name | Visits\n"
+      "Ada | 3\n"
+      "Charles | 1\n"
+      "Grace | 7\n"
+      ".end\n"
+      ".edit 1 Visits=\"4\"\n"
+      ".expect-table \"Contact Cards\" \"Full Name\"\n"
+      "Full Name\n"
+      "Ada Lovelace\n"
+      "Charles Babbage\n"
+      "Grace Hopper\n"
+      ".end\n"
+      ".close\n");
+  EXPECT_EQ(first.code, 0) << first.err << first.out;
+  // Without the plug-in its functions are unknown to the host.
+  EXPECT_NE(first.out.find("OnOpen: ? error"), std::string::npos) << first.out;
+  const stcRun again = Play(
+      ".log Sample.zqvdb\n"
+      ".sample\n"
+      ".expect-table Contacts Visits\n"
+      "Visits\n"
+      "4\n"
+      "1\n"
+      "7\n"
+      ".end\n");
+  EXPECT_EQ(again.code, 0) << again.err << again.out;
+  EXPECT_NE(again.out.find("> .log Sample.zqvdb\nZQV Audit Log\nZQV Audit Log: (no table)\n"), std::string::npos)
+      << again.out;
+  EXPECT_GT(again.out.find("OnOpen"), again.out.find("> .sample")) << again.out;
+  EXPECT_GT(again.out.find("OnClose"), again.out.find("> .sample")) << again.out;
+}
+
+TEST(HostDemo, MasksAuditIDs) {
+  const struct {
+    const char* text;
+    const char* masked;
+  } cases[] = {
+      {"ERROR: Undeleted Record.  UniqueID: 20240501090700.1A2B3C4D5E6.000123",
+       "ERROR: Undeleted Record.  UniqueID: <ID>"},
+      {"a 20240501090700.ABCDEF.4294967295 b 20240501090700.0.000001", "a <ID> b <ID>"},
+      {"2024-05-01 09:00:00 | 12.5 | 20240501.1.000001", "2024-05-01 09:00:00 | 12.5 | 20240501.1.000001"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MaskAuditIDs(c.text), c.masked);
+}
+
+TEST(HostDemo, RefusesBadOptionsAndAMissingPlugin) {
+  std::istringstream in;
+  std::ostringstream out, err;
+  EXPECT_EQ(RunHostDemo({"demo", "--bogus"}, in, out, err), 2);
+  EXPECT_EQ(RunHostDemo({"demo", "--plugin", "/no/such/ZQV_Audit.so"}, in, out, err), 1);
+  EXPECT_NE(err.str().find("does not exist"), std::string::npos) << err.str();
 }
 
 }  // namespace

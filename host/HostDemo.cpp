@@ -28,7 +28,7 @@ ZQVAudit_Init
 .step
 .edit 1 "Last Name"="Byron" Visits="4"
 .step
-.edit 2 Visits="1" Born="12/26/1791"
+.edit 2 Visits="2"
 .step
 .edit Orders 2 Qty="12"
 .step

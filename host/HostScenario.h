@@ -25,7 +25,8 @@
 //                              the front window, when its table allows it
 //   .idle N                    send N idle messages
 //   .settle                    send idle messages until ten in a row change
-//                              nothing in the open files (at most 10,000)
+//                              nothing in the open files and send the host
+//                              no SQL (at most 10,000)
 //   .log [PATH]                the audit log and access log of the front file
 //                              (or of a closed file, read without its OnOpen
 //                              and OnClose calculations)

@@ -216,10 +216,13 @@ bool clsHostSession::Settle(std::string* error, int quiet, int limit) {
   }
   int calm = 0;
   for (int sent = 0; sent < limit; ++sent) {
+    // An idle message that sent SQL was busy even when it wrote nothing
+    // (a cached entry dropped as a repeat of the logged value, say).
     const int64_t before = TotalChanges();
+    const int64_t statements = sql.StatementCount();
     *error = m_driver->Idle(0);
     if (!error->empty()) return false;
-    calm = TotalChanges() == before ? calm + 1 : 0;
+    calm = TotalChanges() == before && sql.StatementCount() == statements ? calm + 1 : 0;
     if (calm >= quiet) return true;
   }
   *error = "The plug-in still wrote after " + std::to_string(limit) + " idle messages.";

@@ -88,7 +88,8 @@ class clsHostSession {
   // Sends idle messages; answers the first error.
   std::string Idle(int count, fmx::uint8 level = 0);
   // Sends idle messages until `quiet` in a row have written nothing into any
-  // open file, at most `limit` in all; false when that did not happen.
+  // open file and sent the host no SQL, at most `limit` in all; false when
+  // that did not happen.
   bool Settle(std::string* error, int quiet = 10, int limit = 10000);
 
   // Evaluates a calculation in a window; the result's text, or "? error N:

@@ -35,6 +35,12 @@ std::string CreateSampleSolution(const std::string& path, std::unique_ptr<clsDat
     b.Record({{"Contact", "3"}, {"Item", "Compiler"}, {"Qty", "1"}});
     b.Table("Notes").Field("Note", kValueText).BeforeDelete("ZQVAudit_RecordDelete");
     b.Record({{"Note", "Call Grace about the compiler."}});
+    // The plug-in's table preferences, as the file's set-up leaves them.
+    b.Table("ZQV Audit Prefs");
+    for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
+                             "Pattern Type", "Pattern", "User Fields", "Custom Fields"})
+      b.Field(name, kValueText);
+    b.Global("Ignore Layout Name Conflicts", kValueText);
     b.Occurrence("Contact Cards", "Contacts");
     b.Layout("Contact Detail", "Contacts",
              {"First Name", "Last Name", "Visits", "Born", "Photo", "Full Name", "Total Visits", "Greeting",

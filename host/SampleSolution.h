@@ -6,6 +6,8 @@
 //   Orders          audited, shown in a portal of the contact layout.
 //   Notes           without the audit fields; its deletions also ask
 //                   ZQVAudit_RecordDelete, which denies them.
+//   ZQV Audit Prefs the plug-in's table preferences (none yet), as setting
+//                   the file up leaves it.
 //   Contact Cards   a second occurrence of Contacts, with a layout of its own.
 // Layouts: "Contact Detail" (Contacts, with the Orders portal), "Contact
 // Card" (Contact Cards), "Order List" (Orders) and "Note List" (Notes). The file starts the

@@ -51,6 +51,7 @@ fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const
   try {
     stcCalcContext context;
     clsSqlExecutor* sql = m_calc.ContextOf(environment, &context) ? Executor(*context.file) : nullptr;
+    ++m_statements;
     if (m_observer) m_observer(sql ? context.file->Name() : std::string(), statement.GetUTF8());
     if (!sql) {
       result = TextData(kNoFile);
@@ -94,6 +95,7 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
     const std::string text = statement.GetUTF8();
     stcCalcContext context;
     const bool attached = m_calc.ContextOf(environment, &context);
+    ++m_statements;
     if (name.empty()) {
       if (attached) sql = Executor(*context.file);
       if (m_observer) m_observer(sql ? context.file->Name() : std::string(), text);

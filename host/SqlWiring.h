@@ -23,6 +23,7 @@
 //   (the file it runs against and its text, UTF-8) before it runs.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -48,6 +49,8 @@ class clsHostSqlWiring {
   // it when that file is not open) and the statement.
   using tObserver = std::function<void(const std::string& fileName, const std::string& statement)>;
   void SetObserver(tObserver observer) { m_observer = std::move(observer); }
+  // How many statements the plug-in has sent so far.
+  int64_t StatementCount() const { return m_statements; }
   bool FileSqlAvailable() const { return m_fileSqlAvailable; }
 
   // The SQL of an open file, joined to the host's clock and services; null
@@ -67,6 +70,7 @@ class clsHostSqlWiring {
   clsHostCommit m_commit;
   bool m_fileSqlAvailable = true;
   tObserver m_observer;
+  int64_t m_statements = 0;
 };
 
 }  // namespace zqvhost

@@ -4,6 +4,8 @@
 # files beside itself), in the time zone UTC.
 #   run.sh ZQVHOST MODULE play SCRIPT        the script with the plug-in
 #   run.sh ZQVHOST MODULE bare SCRIPT        the script without a plug-in
+#   run.sh ZQVHOST MODULE then FIRST SECOND  FIRST without a plug-in, then
+#                                            SECOND with it on the same folder
 #   run.sh ZQVHOST MODULE demo EXPECTED      zqvhost demo (its default
 #                                            plug-in) prints EXPECTED
 #   run.sh ZQVHOST MODULE crash FIRST SECOND FIRST is killed (-9) at its
@@ -21,6 +23,10 @@ copy="$work/plugin/$(basename "$module")"
 case "$mode" in
   play) "$host" scenario "$1" --plugin "$copy" --dir "$work/run" ;;
   bare) "$host" scenario "$1" --dir "$work/run" ;;
+  then)
+    "$host" scenario "$1" --dir "$work/run"
+    "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
+    ;;
   demo)
     "$host" demo --dir "$work/run" >"$work/demo.out"
     diff -u "$1" "$work/demo.out"

@@ -70,8 +70,8 @@ class XCommitHost {
 
   const std::string& Error() const { return m_error; }
 
-  // One commit of record 1 on the table's layout, every field changed.
-  std::string Commit(const std::string& table) {
+  // One commit of record 1 on the layout shown, every field changed.
+  std::string Commit() {
     tNamedValues values;
     const std::string text = "value " + std::to_string(++m_round);
     for (int f = 1; f <= kFields; ++f)
@@ -96,10 +96,10 @@ void Commit(benchmark::State& state, const std::string& table) {
   XCommitHost host("commit-" + table);
   if (host.Error().empty()) host.Show(table);
   // The first audited commit loads the file's model: not part of a commit.
-  std::string error = host.Error().empty() ? host.Commit(table) : host.Error();
+  std::string error = host.Error().empty() ? host.Commit() : host.Error();
   for (auto _ : state) {
     if (!error.empty()) break;
-    error = host.Commit(table);
+    error = host.Commit();
   }
   if (!error.empty()) state.SkipWithError(error.c_str());
   host.session.Shutdown();
@@ -120,7 +120,7 @@ void BM_MovePerEntry(benchmark::State& state) {
   for (auto _ : state) {
     if (!error.empty()) break;
     state.PauseTiming();
-    for (int i = 0; i < 100 && error.empty(); ++i) error = host.Commit("Audited");
+    for (int i = 0; i < 100 && error.empty(); ++i) error = host.Commit();
     state.ResumeTiming();
     if (error.empty() && !host.session.Settle(&error, 3, 100000)) break;
     moved += 100 * kFields;

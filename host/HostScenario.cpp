@@ -130,6 +130,16 @@ std::string Quoted(const std::string& name) {
   return out + "\"";
 }
 
+// A text as a calculation's text literal.
+std::string CalcText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
 // A value on one line: a return shows as the host's paragraph mark.
 std::string OneLine(const std::string& text) {
   std::string out;
@@ -289,7 +299,7 @@ std::string clsScenario::RollBack(const std::vector<std::string>& words, std::os
   if (id.empty()) return "No row of the audit log matches.";
   clsDatabaseFile* file = m_session.Front();
   const stcWindow* window = m_session.files.Window(file->Name());
-  out << "RollBack: " << OneLine(m_session.RunFileCalculation("ZQVAudit_RollBack(" + Quoted(id) + ")", *window))
+  out << "RollBack: " << OneLine(m_session.RunFileCalculation("ZQVAudit_RollBack(" + CalcText(id) + ")", *window))
       << "\n";
   return "";
 }

@@ -34,6 +34,10 @@ ZQVAudit_Init
 .step
 .edit 1 "Last Name"="King"
 .step
+.layout Contact Card
+.edit 3 Visits="8"
+.layout Contact Detail
+.step
 .user "Dana Entry" dana "[Data Entry Only]"
 ZQVAudit_AccessLog( "Report Printed" ; "Contacts by visits" )
 .step

@@ -94,6 +94,10 @@ int RunHostDemo(const std::vector<std::string>& args, std::istream& in, std::ost
     }
   }
   fs::create_directories(fs::u8path(base), ec);
+  {
+    const fs::path absolute = fs::absolute(fs::u8path(base), ec);
+    if (!ec) base = absolute.u8string();
+  }
   // A new folder for this run.
   fs::path folder;
   for (int n = 1; n < 100000 && folder.empty(); ++n) {

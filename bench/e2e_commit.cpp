@@ -3,6 +3,7 @@
 //   for auditing ("Audited": the trigger's auto-enter calculation calls
 //   ZQVAudit_Record, which caches ten entries) and in one that is not
 //   ("Plain"). The goal: an audited commit costs under twice a plain one.
+//   The audited table without the plug-in shows the host's own share.
 // - moving the cached entries into the log at idle time: the time per
 //   entry moved.
 //
@@ -38,13 +39,14 @@ std::string& Root() {
 class XCommitHost {
  public:
   // Each host gets a folder of its own: a benchmark runs more than once.
-  explicit XCommitHost(const std::string& name) : m_folder(Root() + "/" + name + "-" + std::to_string(++s_hosts)) {
+  explicit XCommitHost(const std::string& name, bool plugin = true)
+      : m_folder(Root() + "/" + name + "-" + std::to_string(++s_hosts)) {
     fs::create_directories(m_folder + "/plugin");
     setenv("HOME", m_folder.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
     const std::string module = m_folder + "/plugin/ZQV_Audit.so";
     fs::copy_file(ZQV_AUDIT_MODULE, module, fs::copy_options::overwrite_existing);
-    m_error = session.LoadPlugin(module);
+    if (plugin) m_error = session.LoadPlugin(module);
     std::unique_ptr<clsDatabaseFile> file;
     if (m_error.empty()) m_error = clsDatabaseFile::Create(m_folder + "/Bench.zqvdb", &file);
     if (!m_error.empty()) return;
@@ -92,8 +94,8 @@ class XCommitHost {
 
 int XCommitHost::s_hosts = 0;
 
-void Commit(benchmark::State& state, const std::string& table) {
-  XCommitHost host("commit-" + table);
+void Commit(benchmark::State& state, const std::string& table, bool plugin = true) {
+  XCommitHost host("commit-" + table, plugin);
   if (host.Error().empty()) host.Show(table);
   // The first audited commit loads the file's model: not part of a commit.
   std::string error = host.Error().empty() ? host.Commit() : host.Error();
@@ -107,7 +109,11 @@ void Commit(benchmark::State& state, const std::string& table) {
 
 void BM_CommitAudited(benchmark::State& state) { Commit(state, "Audited"); }
 void BM_CommitPlain(benchmark::State& state) { Commit(state, "Plain"); }
+// The host's own share: the audited table without the plug-in, whose
+// trigger calculation then fails at once and writes "?".
+void BM_CommitAuditedWithoutPlugin(benchmark::State& state) { Commit(state, "Audited", false); }
 BENCHMARK(BM_CommitAudited)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CommitAuditedWithoutPlugin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitPlain)->Unit(benchmark::kMicrosecond);
 
 // Idle messages moving 100 commits' worth of entries (1,000) into the log;

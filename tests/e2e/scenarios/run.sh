@@ -6,6 +6,8 @@
 #   run.sh ZQVHOST MODULE bare SCRIPT        the script without a plug-in
 #   run.sh ZQVHOST MODULE then FIRST SECOND  FIRST without a plug-in, then
 #                                            SECOND with it on the same folder
+#   run.sh ZQVHOST MODULE stop FIRST SECOND  FIRST must fail (exit 1), then
+#                                            SECOND runs on its folder
 #   run.sh ZQVHOST MODULE demo EXPECTED      zqvhost demo (its default
 #                                            plug-in) prints EXPECTED
 #   run.sh ZQVHOST MODULE crash FIRST SECOND FIRST is killed (-9) at its
@@ -25,6 +27,15 @@ case "$mode" in
   bare) "$host" scenario "$1" --dir "$work/run" ;;
   then)
     "$host" scenario "$1" --dir "$work/run"
+    "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
+    ;;
+  stop)
+    code=0
+    "$host" scenario "$1" --plugin "$copy" --dir "$work/run" || code=$?
+    if [ "$code" -ne 1 ]; then
+      echo "run.sh: the first script ended with $code, not 1" >&2
+      exit 1
+    fi
     "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
     ;;
   demo)

@@ -53,6 +53,21 @@ UniString DropTrailingSlash(const UniString& text) {
   return text;
 }
 
+// Whether a path begins with a drive letter: "X:" followed by a delimiter or
+// nothing, or the host form "/X:" followed by "/" or nothing.
+bool StartsWithDrive(const UniString& path) {
+  const unsigned short* units = path.GetBytes();
+  int at = 0;
+  const int length = path.Length();
+  if (length > 0 && units[0] == '/') at = 1;
+  if (length < at + 2) return false;
+  const unsigned short letter = AsciiUpper(units[at]);
+  if (letter < 'A' || letter > 'Z' || units[at + 1] != ':') return false;
+  if (length == at + 2) return true;
+  const unsigned short next = units[at + 2];
+  return next == '/' || (at == 0 && next == '\\');
+}
+
 // Cuts the text at every "/", leaving out empty and "." elements; with
 // foldParents, ".." removes itself and the element before it (when there is one).
 std::vector<UniString> SplitElements(const UniString& text, bool foldParents) {
@@ -184,6 +199,7 @@ bool XFileSpec::ParsePath(UniString path) {
   ClearPathStrings();
 
   bool ok = false;
+  bool drive = false;
   const std::vector<stcVolumeName>* volumes = nullptr;
   if (path.IsEmpty()) {
     m_ustrErrorString = "No path or file name was specified.";
@@ -192,14 +208,23 @@ bool XFileSpec::ParsePath(UniString path) {
     const int prefix = HostPrefixLength(path);
     if (prefix > 0) {
       m_ustrProtocol = path.Left(prefix - 1);
-      path = path.SubString(prefix + 1, -1).StrSub(UniString(":/"), UniString("/"));
+      path = path.SubString(prefix + 1, -1);
+      drive = DriveLetterNamesVolume() && StartsWithDrive(path);
+      path = path.StrSub(UniString(":/"), UniString("/"));
       trace.Info("Found FM protocol:", m_ustrProtocol);
+    } else {
+      drive = DriveLetterNamesVolume() && StartsWithDrive(path);
     }
     if (path.IsEmpty()) m_ustrErrorString = "No path or file name was specified.";
   }
 
   if (m_ustrErrorString.IsEmpty()) {
     path = NormalizePathDelimiters(path);
+    if (drive) {
+      // "X:\a" names drive X: whether or not it is there, never a folder "X".
+      if (FirstUnit(path) == '/') path = path.SubString(2, -1);
+      path = UniString("/Volumes/") + path;
+    }
     // "~abc" is a folder named "~abc" on the root volume, not another user's home.
     if (FirstUnit(path) == '~' && path.Length() >= 2 && path.GetBytes()[1] != '/')
       path = UniString("/") + path;

@@ -54,4 +54,10 @@ inline UniString MakeString(const std::vector<unsigned short>& units) {
   return UniString(units.data(), static_cast<int>(units.size()));
 }
 
+// Whether a drive letter at the start of a path ("X:\\a", "X:/a", "/X:/a")
+// names the volume of that letter even when no such volume is there (Windows),
+// rather than a folder of the root volume (the Mac-like platforms). Defined by
+// the platform half.
+bool DriveLetterNamesVolume();
+
 }  // namespace PathText

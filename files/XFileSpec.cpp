@@ -195,3 +195,42 @@ UniString XFileSpec::AddEndingPathDelim(UniString path, enumPathStyle style) {
   if (length > 0 && path.GetBytes()[length - 1] == delimiter) return path;
   return path + UniString(delimiter);
 }
+
+// ------------------------------------------------------------------ Mac error texts
+
+namespace {
+
+struct stcMacErrorText {
+  long err;
+  const char* text;
+};
+
+const stcMacErrorText kMacErrorTexts[] = {
+    {0, " (No Error)"},
+    {-33, " (Directory Full)"},
+    {-34, " (Disk Full)"},
+    {-35, " (No Such Volume)"},
+    {-42, " (Too Many Files Open)"},
+    {-43, " (File Not Found)"},
+    {-44, " (Disk is Write Protected)"},
+    {-45, " (File is Locked)"},
+    {-46, " (Volume is Locked)"},
+    {-47, " (File/Folder is in use)"},
+    {-48, " (Duplicate Filename)"},
+    {-50, " (Parameter Error)"},
+    {-53, " (Volume was Ejected)"},
+    {-54, " (Permission Error)"},
+    {-56, " (No Such Drive)"},
+    {-61, " (Write Permission Error)"},
+    {-120, " (Folder Not Found)"},
+    {-124, " (Volume was Disconnected)"},
+};
+
+}  // namespace
+
+UniString XFileSpec::GetMacError(long err) {
+  UniString text(err);
+  for (const stcMacErrorText& entry : kMacErrorTexts)
+    if (entry.err == err) return text + entry.text;
+  return text;
+}

@@ -18,6 +18,7 @@
 // reason of a failure in the error text (ErrorString).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -32,7 +33,7 @@ enum enumPathStyle : int {
   psInternal = 0,  // "/" form of the elements as stored, root marker included
   psPosix = 1,     // the platform's native "/" path
   psMacOS9 = 2,    // volume first, then ":"-separated
-  psWindows = 3,   // backslashes (not available on this build)
+  psWindows = 3,   // backslashes (the Windows build only)
   psHost = 4,      // the host's "/" form used in container references
 };
 
@@ -143,6 +144,10 @@ class XFileSpec {
   bool GetFSRef(FSRef* ref, bool full);
   // The error number followed by its reason, for example "-43 (File Not Found)".
   static UniString GetMacError(long err);
+  // The system's text of a Windows error code ("No Error" for 0), on the
+  // Windows build; operations there end their failure texts with
+  // "; WinError: " and this text of the code their system call left.
+  static UniString GetWinError(unsigned long code);
 
   // ----- file types
   // Rewrites keywords and custom entries into file-type records
@@ -184,8 +189,9 @@ class XFileSpec {
   // no folder to XRemoveDir.
   bool XRemoveFile(UniString name);
   bool XRemoveDir(UniString name);
-  // The size of a file in bytes (no resource forks on this build); -1 on failure.
-  long XFileSize(UniString name);
+  // The size of a file in bytes (no resource forks); -1 on failure. 64 bits
+  // wide on every platform, so that files of 2 GiB and more are measured.
+  std::int64_t XFileSize(UniString name);
   // The content modification date of a file or folder; 1970-01-01 00:00:00
   // (local time) on failure, which the error text tells from a real date.
   clsDateTime XGetModDate(UniString name);

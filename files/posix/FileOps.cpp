@@ -441,10 +441,10 @@ bool XFileSpec::XRemoveDir(UniString name) {
   return answer;
 }
 
-long XFileSpec::XFileSize(UniString name) {
+std::int64_t XFileSpec::XFileSize(UniString name) {
   clsFuncDebug trace("XFileSpec::XFileSize", dlFull);
   m_ustrErrorString = "Unknown Error";
-  long size = -1;
+  std::int64_t size = -1;
   UniString path, shown;
   bool isChild = false;
   std::string native;
@@ -456,7 +456,7 @@ long XFileSpec::XFileSize(UniString name) {
     else if (stat(native.c_str(), &st) != 0)
       m_ustrErrorString = UniString("Could not get File size: ") + shown + CodeText(LastErrorCode());
     else
-      size = static_cast<long>(st.st_size);
+      size = static_cast<std::int64_t>(st.st_size);
   }
   if (size >= 0) m_ustrErrorString.Clear();
   XFileOps::Close(*this, trace, UniString(size));

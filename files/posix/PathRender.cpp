@@ -158,3 +158,7 @@ UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
   if (parent.IsEmpty() && style != psMacOS9) parent = "/";
   return parent;
 }
+
+// A drive letter is a folder name on this build ("C:/x" is the folder "C" of the
+// root volume).
+bool PathText::DriveLetterNamesVolume() { return false; }

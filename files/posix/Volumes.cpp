@@ -53,31 +53,6 @@ UniString NativeToElement(const UniString& text) {
   return MakeString(out);
 }
 
-struct stcMacErrorText {
-  long err;
-  const char* text;
-};
-
-const stcMacErrorText kMacErrorTexts[] = {
-    {0, " (No Error)"},
-    {-33, " (Directory Full)"},
-    {-34, " (Disk Full)"},
-    {-35, " (No Such Volume)"},
-    {-42, " (Too Many Files Open)"},
-    {-43, " (File Not Found)"},
-    {-44, " (Disk is Write Protected)"},
-    {-45, " (File is Locked)"},
-    {-46, " (Volume is Locked)"},
-    {-47, " (File/Folder is in use)"},
-    {-48, " (Duplicate Filename)"},
-    {-50, " (Parameter Error)"},
-    {-53, " (Volume was Ejected)"},
-    {-54, " (Permission Error)"},
-    {-56, " (No Such Drive)"},
-    {-61, " (Write Permission Error)"},
-    {-120, " (Folder Not Found)"},
-    {-124, " (Volume was Disconnected)"},
-};
 
 // Points out at a native path and checks that it (or its folder) exists.
 bool SetLocationFromNative(XFileSpec* out, const std::string& native, const char* logPrefix) {
@@ -278,12 +253,6 @@ bool XFileSpec::FindSysFolder(enumSysFolder folder) {
   return ok;
 }
 
-UniString XFileSpec::GetMacError(long err) {
-  UniString text(err);
-  for (const stcMacErrorText& entry : kMacErrorTexts)
-    if (entry.err == err) return text + entry.text;
-  return text;
-}
 
 // ------------------------------------------------------------------ locations
 

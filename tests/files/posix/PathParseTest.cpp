@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "files/XFileSpec.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 
 using zqvtest::ScopedVolumes;
 using zqvtest::Utf8;

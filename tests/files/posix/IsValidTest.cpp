@@ -7,7 +7,7 @@
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 

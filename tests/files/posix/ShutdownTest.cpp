@@ -5,7 +5,7 @@
 #include "core/DebugLog.h"
 #include "core/Startup.h"
 #include "files/XFileSpec.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 
 namespace {
 

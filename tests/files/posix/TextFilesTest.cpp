@@ -10,7 +10,7 @@
 
 #include "core/UniStringList.h"
 #include "files/XFileSpec.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/files/posix/FileTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include "files/FileDialogBackEnd.h"
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

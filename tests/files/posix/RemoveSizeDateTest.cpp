@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "files/XFileSpec.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/files/posix/FileTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

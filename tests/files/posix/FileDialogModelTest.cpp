@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/FileDialogModel.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 
 using zqvtest::Utf8;
 

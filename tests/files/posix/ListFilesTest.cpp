@@ -17,7 +17,7 @@
 #include "core/NamedValues.h"
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 

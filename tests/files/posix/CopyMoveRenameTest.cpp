@@ -18,7 +18,7 @@
 #include "files/XFileSpec.h"
 #include "files/posix/FileCalls.h"
 #include "files/posix/PosixPath.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 

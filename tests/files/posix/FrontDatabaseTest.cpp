@@ -10,7 +10,7 @@
 #include "sdk/FMXCallRecord.h"
 #include "sdk/FMXExprEnv.h"
 #include "core/HostCall.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "files/XFileSpec.h"
 #include "files/posix/PosixPath.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "core/DebugLog.h"
 #include "files/LogFiles.h"
 #include "files/XFileSpec.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/files/posix/FileTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

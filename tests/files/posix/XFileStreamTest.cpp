@@ -11,7 +11,7 @@
 
 #include "files/XFileStream.h"
 #include "files/XMemoryStream.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/files/posix/FileTestSupport.h"
 #include "tests/files/StreamTestUtil.h"
 #include "tests/support/TestEnv.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/ScopedDebugLevel.h"
 
 using zqvtest::Utf8;

@@ -7,7 +7,7 @@
 
 #include "core/DebugLog.h"
 #include "files/XFileSpec.h"
-#include "tests/files/FileTestSupport.h"
+#include "tests/files/posix/FileTestSupport.h"
 #include "tests/support/ScopedDebugLevel.h"
 #include "tests/support/TestEnv.h"
 

@@ -1,0 +1,481 @@
+// The file operations of XFileSpec on this build: tests and creation of files
+// and folders, removal, size, renaming and modification date.
+//
+// They share one frame: IsValid tells the state of the location (a folder, a
+// file, absent with its parent folder present, or not usable, which ends the
+// operation with IsValid's text); a non-empty name is escaped and names the
+// item of that name inside the location, which must then be a folder; the
+// case is chosen from the state and whether a name was given; a failing system
+// call ends its text with "; WinError: " and the system's text of the code it
+// left; success empties the error text. Every call asks the file system anew.
+//
+// A name that Windows would read as something else than one item of the
+// folder is refused: "." and "..", a name holding ": * ? \" < > |" or a
+// control character (a stream, a wildcard) and a device name (CON, NUL, COM1,
+// ... with any extension). Creation never replaces an existing entry.
+#include <windows.h>
+
+#include <string>
+
+#include "core/DebugLog.h"
+#include "files/PathText.h"
+#include "files/XFileSpec.h"
+#include "files/win/FilePlatform.h"
+
+namespace {
+
+enum enumLocationState { lsNotUsable, lsFolder, lsFile, lsAbsent };
+
+UniString WinErrorText(unsigned long code) { return UniString("; WinError: ") + XFileSpec::GetWinError(code); }
+
+UniString Word(bool success) { return UniString(success ? "Success" : "Failure"); }
+
+// Whether a decoded name is one that Windows reads as one item of a folder.
+bool IsPlainName(const UniString& name) {
+  const unsigned short* units = name.GetBytes();
+  const int length = name.Length();
+  if (length == 0) return false;
+  if ((length == 1 && units[0] == '.') || (length == 2 && units[0] == '.' && units[1] == '.')) return false;
+  for (int i = 0; i < length; ++i) {
+    const unsigned short unit = units[i];
+    if (unit < 32 || unit == 127) return false;
+    switch (unit) {
+      case ':': case '*': case '?': case '"': case '<': case '>': case '|': case '\\': case '/':
+        return false;
+      default:
+        break;
+    }
+  }
+  // Device names, whatever follows a dot (and trailing spaces before it).
+  int base = 0;
+  while (base < length && units[base] != '.') ++base;
+  while (base > 0 && units[base - 1] == ' ') --base;
+  if (base != 3 && base != 4) return true;
+  char stem[5] = {0};
+  for (int i = 0; i < base; ++i) {
+    if (units[i] > 127) return true;
+    stem[i] = static_cast<char>(PathText::AsciiUpper(units[i]));
+  }
+  static const char* const kDevices[] = {"CON", "PRN", "AUX", "NUL"};
+  if (base == 3) {
+    for (const char* device : kDevices)
+      if (stem[0] == device[0] && stem[1] == device[1] && stem[2] == device[2]) return false;
+    return true;
+  }
+  const bool port = (stem[0] == 'C' && stem[1] == 'O' && stem[2] == 'M') ||
+                    (stem[0] == 'L' && stem[1] == 'P' && stem[2] == 'T');
+  return !(port && stem[3] >= '1' && stem[3] <= '9');
+}
+
+}  // namespace
+
+// The frame's steps, with access to the location's error text.
+class XFileOps {
+ public:
+  static UniString& Error(XFileSpec& spec) { return spec.m_ustrErrorString; }
+
+  static enumLocationState State(XFileSpec& spec) {
+    bool isFolder = false, isFile = false;
+    if (!spec.IsValid(&isFolder, &isFile, false)) return lsNotUsable;
+    return isFolder ? lsFolder : isFile ? lsFile : lsAbsent;
+  }
+
+  // The location's last element as stored, escapes included.
+  static UniString OwnName(XFileSpec& spec) { return spec.GetFileOrDirName(psInternal); }
+  static std::wstring OwnPath(XFileSpec& spec) { return FilePlatform::ToWide(spec.GetPath(psWindows, true)); }
+
+  // The path of the item of an escaped name inside the location.
+  static std::wstring TargetPath(XFileSpec& spec, const UniString& escaped) {
+    return FilePlatform::ToWide(XFileSpec::AddEndingPathDelim(spec.GetPath(psWindows, true), psWindows) +
+                                XFileSpec::DecodeSlashes(escaped, psWindows));
+  }
+
+  // Refuses a name that Windows would misread; false with the text set.
+  static bool AcceptName(XFileSpec& spec, const UniString& escaped) {
+    if (escaped.IsEmpty() || IsPlainName(XFileSpec::DecodeSlashes(escaped, psWindows))) return true;
+    Error(spec) = UniString("Invalid File or Folder Name: ") + escaped;
+    return false;
+  }
+
+  // The elements reach deep enough below a root for missing parents to be made.
+  static bool CanMakeParents(XFileSpec& spec) {
+    const UniStringList* list = spec.m_ulstPathList.get();
+    if (!list || list->Count() == 0 || (list->Count() == 1 && list->At(0).IsEmpty())) return false;
+    const PathText::enumRootKind root = PathText::RootKind(list->At(0));
+    return (root == PathText::rkHome && list->Count() >= 2) || (root == PathText::rkVolumes && list->Count() >= 3) ||
+           (root == PathText::rkNetwork && list->Count() >= 4);
+  }
+
+  static void Close(XFileSpec& spec, clsFuncDebug& trace, const UniString& result) {
+    if (Error(spec).IsNotEmpty()) trace.Output(dlError, Error(spec));
+    else trace.Output(dlResult, result);
+  }
+
+  // The common frame of the operations after the location's own cases: the
+  // name's case (A, D, F). Answers true in case A with the target path; false
+  // with the text set in cases D and F and for a refused name.
+  static bool NamedTarget(XFileSpec& spec, enumLocationState state, const UniString& escaped, clsFuncDebug* trace,
+                          std::wstring* path, const char* checking = "Checking ") {
+    if (!AcceptName(spec, escaped)) return false;
+    if (state == lsFile) {
+      Error(spec) = UniString("Parent Folder is not a Folder (it's a File): ") + OwnName(spec);
+      return false;
+    }
+    if (state == lsAbsent) {
+      Error(spec) = UniString("Parent Folder does not exist: ") + OwnName(spec);
+      return false;
+    }
+    *path = TargetPath(spec, escaped);
+    const UniString line = UniString(checking) + FilePlatform::FromWide(*path);
+    if (trace) trace->Output(dlInfo, line);
+    return true;
+  }
+
+  static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
+};
+
+// ------------------------------------------------------------------ tests
+
+bool XFileOps::Exists(XFileSpec& spec, const UniString& name, bool folder) {
+  const char* const prefix = folder ? "XFileSpec::XDirExists: " : "XFileSpec::XFileExists: ";
+  bool answer = false;
+  const enumLocationState state = State(spec);
+  UniString& error = Error(spec);
+  const UniString escaped = XFileSpec::EncodeSlashes(name);
+  if (state == lsNotUsable) {
+    // IsValid's text stands.
+  } else if (escaped.IsEmpty()) {
+    const UniString own = OwnName(spec);
+    if (state == lsFolder) {
+      if (folder) answer = true;
+      else error = UniString("File is not a File (it's a Folder): ") + own;
+    } else if (state == lsFile) {
+      if (folder) error = UniString("Folder is not a Folder (it's a File): ") + own;
+      else answer = true;
+    } else {
+      error = UniString(folder ? "Folder does not exist: " : "File does not exist: ") + own;
+    }
+  } else {
+    std::wstring path;
+    if (NamedTarget(spec, state, escaped, nullptr, &path)) {
+      if (DebugLevelWanted(dlInfo)) DebugOutput(dlInfo, UniString(prefix) + "Checking " + FilePlatform::FromWide(path));
+      const bool isFolder = WinCalls::FolderExists(path);
+      const bool isFile = !isFolder && WinCalls::FileExists(path);
+      if (folder ? isFolder : isFile) answer = true;
+      else if (folder ? isFile : isFolder)
+        error = UniString(folder ? "Folder is not a Folder (it's a File): " : "File is not a File (it's a Folder): ") +
+                escaped;
+      else
+        error = UniString(folder ? "Folder does not exist: " : "File does not exist: ") + escaped;
+    }
+  }
+  if (answer) error.Clear();
+  if (error.IsNotEmpty()) DebugOutput(dlError, UniString(prefix) + error);
+  else if (DebugLevelWanted(dlResult)) DebugOutput(dlResult, UniString(prefix) + (answer ? "Yes" : "No"));
+  return answer;
+}
+
+bool XFileSpec::XDirExists(UniString name) { return XFileOps::Exists(*this, name, true); }
+
+bool XFileSpec::XFileExists(UniString name) { return XFileOps::Exists(*this, name, false); }
+
+bool XFileSpec::XLinkExists(UniString name) {
+  const UniString escaped = EncodeSlashes(name);
+  const std::wstring path = escaped.IsEmpty() ? XFileOps::OwnPath(*this) : XFileOps::TargetPath(*this, escaped);
+  WinCalls::stcEntryInfo info;
+  if (m_ulstPathList && XFileOps::AcceptName(*this, escaped) && !path.empty() &&
+      WinCalls::EntryInfo(path, &info) == 0 && (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    m_ustrErrorString.Clear();
+    return true;
+  }
+  m_ustrErrorString = UniString("Link does not exist: ") + (escaped.IsEmpty() ? XFileOps::OwnName(*this) : escaped);
+  return false;
+}
+
+// ------------------------------------------------------------------ creation
+
+bool XFileSpec::XCreateFile(UniString name, unsigned long /*creator*/, unsigned long /*type*/, bool okIfExists) {
+  clsFuncDebug trace("XFileSpec::XCreateFile", dlFull);
+  bool answer = false;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  auto existing = [&](const UniString& shown) {
+    trace.Output(dlWarning, UniString("File Already Exists"));
+    if (okIfExists) answer = true;
+    else m_ustrErrorString = UniString("File already exists: ") + shown;
+  };
+  if (state == lsNotUsable) {
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFolder) m_ustrErrorString = UniString("A Folder with that name already exists: ") + item;
+    else if (state == lsFile) existing(item);
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (WinCalls::FileExists(path)) {
+      existing(item);
+      path.clear();
+    } else if (WinCalls::FolderExists(path)) {
+      m_ustrErrorString = UniString("A Folder with that name already exists: ") + item;
+      path.clear();
+    }
+  }
+  if (!path.empty() && !answer) {
+    const unsigned long code = WinCalls::CreateNewFile(path);
+    if (code != 0) m_ustrErrorString = UniString("Could not create File: ") + item + WinErrorText(code);
+    else answer = true;
+  }
+  if (answer) m_ustrErrorString.Clear();
+  // This operation closes at level Error in every case.
+  trace.Output(dlError, m_ustrErrorString.IsNotEmpty() ? m_ustrErrorString : Word(answer));
+  return answer;
+}
+
+bool XFileSpec::XCreateDir(UniString name) {
+  clsFuncDebug trace("XFileSpec::XCreateDir", dlFull);
+  bool answer = false;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  if (state == lsNotUsable) {
+    // The location's missing parents are made, then the location, then the
+    // named folder inside it.
+    if (XFileOps::CanMakeParents(*this) && XFileOps::AcceptName(*this, escaped)) {
+      // When the parent cannot be made, this location keeps its own text.
+      XFileSpec parent(*this);
+      parent.RemoveFileOrDirName();
+      if (parent.XCreateDir(UniString()) && XCreateDir(UniString()))
+        answer = escaped.IsEmpty() || XCreateDir(name);
+    }
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFolder) m_ustrErrorString = UniString("Folder already exists: ") + item;
+    else if (state == lsFile) m_ustrErrorString = UniString("A File with that name already exists: ") + item;
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (WinCalls::FileExists(path)) {
+      m_ustrErrorString = UniString("A File with that name already exists: ") + item;
+      path.clear();
+    } else if (WinCalls::FolderExists(path)) {
+      m_ustrErrorString = UniString("Folder already exists: ") + item;
+      path.clear();
+    }
+  }
+  if (!path.empty()) {
+    const unsigned long code = WinCalls::CreateDirectory(FilePlatform::LongPath(path));
+    if (code != 0) m_ustrErrorString = UniString("Could not create Folder: ") + item + WinErrorText(code);
+    else answer = true;
+  }
+  if (answer) m_ustrErrorString.Clear();
+  XFileOps::Close(*this, trace, Word(answer));
+  return answer;
+}
+
+// ------------------------------------------------------------------ removal
+
+bool XFileSpec::XRemoveFile(UniString name) {
+  clsFuncDebug trace("XFileSpec::XRemoveFile", dlFull);
+  bool answer = false;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  if (state == lsNotUsable) {
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
+    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (!WinCalls::FileExists(path)) {
+      m_ustrErrorString = UniString(WinCalls::FolderExists(path) ? "File is not a File (it's a Folder): "
+                                                                 : "File does not exist: ") +
+                          item;
+      path.clear();
+    }
+  }
+  if (!path.empty()) {
+    const unsigned long code = WinCalls::DeleteFile(path);
+    if (code != 0) m_ustrErrorString = UniString("Could not delete File: ") + item + WinErrorText(code);
+    else answer = true;
+  }
+  if (answer) m_ustrErrorString.Clear();
+  XFileOps::Close(*this, trace, Word(answer));
+  return answer;
+}
+
+bool XFileSpec::XRemoveDir(UniString name) {
+  clsFuncDebug trace("XFileSpec::XRemoveDir", dlFull);
+  bool answer = false;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  if (state == lsNotUsable) {
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFile) m_ustrErrorString = UniString("Folder is not a Folder (it's a File): ") + item;
+    else if (state == lsAbsent) m_ustrErrorString = UniString("Folder does not exist: ") + item;
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (WinCalls::FileExists(path)) {
+      m_ustrErrorString = UniString("Folder is not a Folder (it's a File): ") + item;
+      path.clear();
+    } else if (!WinCalls::FolderExists(path)) {
+      m_ustrErrorString = UniString("Folder does not exist: ") + item;
+      path.clear();
+    }
+  }
+  if (!path.empty()) {
+    const unsigned long code = WinCalls::RemoveDirectory(path);
+    if (code != 0) m_ustrErrorString = UniString("Could not delete Folder: ") + item + WinErrorText(code);
+    else answer = true;
+  }
+  if (answer) m_ustrErrorString.Clear();
+  XFileOps::Close(*this, trace, Word(answer));
+  return answer;
+}
+
+// ------------------------------------------------------------------ size, date
+
+std::int64_t XFileSpec::XFileSize(UniString name) {
+  clsFuncDebug trace("XFileSpec::XFileSize", dlFull);
+  std::int64_t size = -1;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  if (state == lsNotUsable) {
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
+    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (!WinCalls::FileExists(path)) {
+      m_ustrErrorString = UniString(WinCalls::FolderExists(path) ? "File is not a File (it's a Folder): "
+                                                                 : "File does not exist: ") +
+                          item;
+      path.clear();
+    }
+  }
+  if (!path.empty()) {
+    WinCalls::stcEntryInfo info;
+    const unsigned long code = WinCalls::EntryInfo(FilePlatform::LongPath(path), &info);
+    if (code != 0) m_ustrErrorString = UniString("Could not get File size: ") + item + WinErrorText(code);
+    else size = info.size;
+  }
+  if (size >= 0) m_ustrErrorString.Clear();
+  XFileOps::Close(*this, trace, UniString(std::to_string(size).c_str()));
+  return size;
+}
+
+clsDateTime XFileSpec::XGetModDate(UniString name) {
+  clsFuncDebug trace("XFileSpec::XGetModDate", dlFull);
+  clsDateTime date;
+  date.EncodeDateTime(1970, 1, 1, 0, 0, 0);
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escaped = EncodeSlashes(name);
+  std::wstring path;
+  UniString item;
+  if (state == lsNotUsable) {
+  } else if (escaped.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
+    else path = XFileOps::OwnPath(*this);
+  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
+    item = escaped;
+    if (!WinCalls::FileExists(path) && !WinCalls::FolderExists(path)) {
+      m_ustrErrorString = UniString("File or Directory does not exist: ") + item;
+      path.clear();
+    }
+  }
+  if (!path.empty()) {
+    WinCalls::stcEntryInfo info;
+    const unsigned long code = WinCalls::EntryInfo(FilePlatform::LongPath(path), &info);
+    if (code != 0) {
+      m_ustrErrorString = UniString("Could not get Modification Date: ") + item + WinErrorText(code);
+    } else {
+      // The last write, else the last access, else the creation; a time of 0
+      // or one that cannot be made local is passed over.
+      for (const std::uint64_t ticks : {info.lastWrite, info.lastAccess, info.creation}) {
+        FILETIME time;
+        time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+        time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+        if (date.Assign(time)) break;
+      }
+      m_ustrErrorString.Clear();
+    }
+  }
+  XFileOps::Close(*this, trace, UniString(date.GetAsString()));
+  return date;
+}
+
+// ------------------------------------------------------------------ renaming
+
+bool XFileSpec::XRenameFile(UniString newName, UniString oldName) {
+  clsFuncDebug trace("XFileSpec::XRenameFile", dlFull);
+  bool answer = false;
+  const enumLocationState state = XFileOps::State(*this);
+  const UniString escapedNew = EncodeSlashes(newName);
+  const UniString escapedOld = EncodeSlashes(oldName);
+  std::wstring source, destination;
+  UniString item;
+  bool own = false;
+  if (state == lsNotUsable) {
+  } else if (escapedOld.IsEmpty()) {
+    item = XFileOps::OwnName(*this);
+    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
+    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
+    else {
+      source = XFileOps::OwnPath(*this);
+      destination = FilePlatform::ToWide(AddEndingPathDelim(GetPath(psWindows, false), psWindows) +
+                                         DecodeSlashes(escapedNew, psWindows));
+      own = true;
+    }
+  } else if (XFileOps::NamedTarget(*this, state, escapedOld, &trace, &source, "Checking Src")) {
+    item = escapedOld;
+    if (!WinCalls::FileExists(source)) {
+      m_ustrErrorString = UniString(WinCalls::FolderExists(source) ? "File is not a File (it's a Folder): "
+                                                                   : "File does not exist: ") +
+                          item;
+      source.clear();
+    } else {
+      destination = XFileOps::TargetPath(*this, escapedNew);
+    }
+  }
+  if (!source.empty()) {
+    if (escapedNew.IsEmpty()) {
+      m_ustrErrorString = "You must specify a New Name for the File.";
+    } else if (XFileOps::AcceptName(*this, escapedNew)) {
+      trace.Output(dlInfo, UniString("Checking Dest") + FilePlatform::FromWide(destination));
+      if (WinCalls::FileExists(destination)) {
+        m_ustrErrorString = UniString("A File with that name already exists: ") + escapedNew;
+      } else if (WinCalls::FolderExists(destination)) {
+        m_ustrErrorString = UniString("A Folder with that name already exists: ") + escapedNew;
+      } else {
+        const unsigned long code = WinCalls::MoveFile(source, destination);
+        if (code != 0) {
+          m_ustrErrorString =
+              UniString("Could not rename File: ") + item + " to: " + escapedNew + WinErrorText(code);
+        } else {
+          answer = true;
+          if (own) {
+            RemoveFileOrDirName();
+            AddFileOrDirName(newName);
+          }
+        }
+      }
+    }
+  }
+  if (answer) m_ustrErrorString.Clear();
+  XFileOps::Close(*this, trace, Word(answer));
+  return answer;
+}

@@ -1,6 +1,7 @@
 // The buffered layer of XFileStream: attaching, the block buffer, positioning,
 // reading, writing, sizing and searching. The fork access it stands on is the
 // platform's (posix/FileFork.cpp).
+#include <cstdint>
 #include "files/XFileStream.h"
 
 #include <algorithm>
@@ -13,15 +14,15 @@ namespace {
 constexpr char kNotAttached[] = "Not attached to any file.";
 constexpr char kNoBytesLeft[] = "No bytes left to read";
 // The windows through which Find reads the file are multiples of this.
-constexpr long kFindWindow = 16384;
+constexpr std::int64_t kFindWindow = 16384;
 
-unsigned long Magnitude(long value) {
+unsigned long Magnitude(std::int64_t value) {
   return value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
 }
 
 }  // namespace
 
-XFileStream::XFileStream(long bufferSize) {
+XFileStream::XFileStream(std::int64_t bufferSize) {
   if (bufferSize > 0) {
     m_udtBuffer.reset(new (std::nothrow) unsigned char[bufferSize]);
     if (m_udtBuffer) m_lngBufferSize = bufferSize;
@@ -138,10 +139,10 @@ bool XFileStream::Detach(bool sync) {
 bool XFileStream::FlushBuffered() {
   if (!m_bolAttached || !m_udtBuffer) return true;
   if (m_intMode == fmWrite) {
-    const long waiting = m_lngOffsetInBlock;
+    const std::int64_t waiting = m_lngOffsetInBlock;
     if (waiting <= 0) return true;
     m_lngMark = m_lngPosition - waiting;
-    const long put = InternalWriteBytes(m_udtBuffer.get(), waiting);
+    const std::int64_t put = InternalWriteBytes(m_udtBuffer.get(), waiting);
     if (put < waiting) {
       // What could not be written stays waiting, so that nothing is dropped
       // silently; the error text says why.
@@ -171,12 +172,12 @@ void XFileStream::EmptyBlockAtPosition() {
   m_bolDirty = false;
 }
 
-bool XFileStream::LoadBlock(long start) {
+bool XFileStream::LoadBlock(std::int64_t start) {
   // At the end of the file there is nothing to read: the block is empty
   // there, and reading or writing on from it works as anywhere else.
-  long count = m_lngSize - start;
+  std::int64_t count = m_lngSize - start;
   if (count > m_lngBufferSize) count = m_lngBufferSize;
-  long got = 0;
+  std::int64_t got = 0;
   if (count > 0) {
     m_lngMark = start;
     got = InternalReadBytes(m_udtBuffer.get(), count);
@@ -193,26 +194,26 @@ bool XFileStream::LoadBlock(long start) {
   return true;
 }
 
-long XFileStream::ReadAt(long offset, unsigned char* dest, long count) {
-  const long mark = m_lngMark;
+std::int64_t XFileStream::ReadAt(std::int64_t offset, unsigned char* dest, std::int64_t count) {
+  const std::int64_t mark = m_lngMark;
   m_lngMark = offset;
-  const long got = InternalReadBytes(dest, count);
+  const std::int64_t got = InternalReadBytes(dest, count);
   m_lngMark = mark;
   return got;
 }
 
 // ------------------------------------------------------------------ positioning
 
-long XFileStream::Target(long offset, int origin) const {
+std::int64_t XFileStream::Target(std::int64_t offset, int origin) const {
   switch (origin) {
     case kStreamFromStart:
       return offset < 0 ? 0 : std::min(offset, m_lngSize);
     case kStreamFromEnd: {
       const unsigned long magnitude = Magnitude(offset);
-      return magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<long>(magnitude) : 0;
+      return magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<std::int64_t>(magnitude) : 0;
     }
     case kStreamFromCurrent: {
-      long target;
+      std::int64_t target;
       if (__builtin_add_overflow(m_lngPosition, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
       return target < 0 ? 0 : std::min(target, m_lngSize);
     }
@@ -221,7 +222,7 @@ long XFileStream::Target(long offset, int origin) const {
   }
 }
 
-bool XFileStream::SetPos(long offset, int origin) {
+bool XFileStream::SetPos(std::int64_t offset, int origin) {
   ClearTexts();
   if (!m_bolAttached) {
     SetError(kNotAttached);
@@ -234,7 +235,7 @@ bool XFileStream::SetPos(long offset, int origin) {
     m_lngPosition = InternalGetFilePos();
     return m_ustrError.IsEmpty();
   }
-  const long target = Target(offset, origin);
+  const std::int64_t target = Target(offset, origin);
   if (target >= m_lngBlockStart && target < m_lngBlockEnd) {
     m_lngPosition = target;
     m_lngOffsetInBlock = target - m_lngBlockStart;
@@ -268,7 +269,7 @@ bool XFileStream::StartRead(const unsigned char* dest) {
   return true;
 }
 
-long XFileStream::ReadBytes(unsigned char* dest, long count) {
+std::int64_t XFileStream::ReadBytes(unsigned char* dest, std::int64_t count) {
   if (!StartRead(dest)) return 0;
   if (count <= 0) return 0;
   count = std::min(count, m_lngSize - m_lngPosition);
@@ -276,20 +277,20 @@ long XFileStream::ReadBytes(unsigned char* dest, long count) {
   if (!m_udtBuffer) {
     if (count <= 0) return 0;
     m_lngMark = m_lngPosition;
-    const long got = InternalReadBytes(dest, count);
+    const std::int64_t got = InternalReadBytes(dest, count);
     m_lngPosition += got;
     return got;
   }
 
   // From the block.
-  const long inBlock = m_lngBlockEnd - m_lngPosition;
+  const std::int64_t inBlock = m_lngBlockEnd - m_lngPosition;
   if (count < inBlock) {
     std::memcpy(dest, m_udtBuffer.get() + m_lngOffsetInBlock, count);
     m_lngPosition += count;
     m_lngOffsetInBlock += count;
     return count;
   }
-  long done = inBlock > 0 ? inBlock : 0;
+  std::int64_t done = inBlock > 0 ? inBlock : 0;
   if (done > 0) std::memcpy(dest, m_udtBuffer.get() + m_lngOffsetInBlock, done);
   m_lngPosition += done;
   m_lngOffsetInBlock += done;
@@ -300,11 +301,11 @@ long XFileStream::ReadBytes(unsigned char* dest, long count) {
   if (!FlushBuffered()) return done;
 
   // Whole blocks straight into dest, then the next block for the rest.
-  const long rest = count - done;
-  const long direct = rest - rest % m_lngBufferSize;
+  const std::int64_t rest = count - done;
+  const std::int64_t direct = rest - rest % m_lngBufferSize;
   if (direct > 0) {
     m_lngMark = m_lngPosition;
-    const long got = InternalReadBytes(dest + done, direct);
+    const std::int64_t got = InternalReadBytes(dest + done, direct);
     done += got;
     m_lngPosition += got;
     if (got < direct) {
@@ -313,7 +314,7 @@ long XFileStream::ReadBytes(unsigned char* dest, long count) {
     }
   }
   if (!LoadBlock(m_lngPosition)) return done;
-  const long last = std::min(rest - direct, m_lngBytesInBlock);
+  const std::int64_t last = std::min(rest - direct, m_lngBytesInBlock);
   if (last > 0) std::memcpy(dest + done, m_udtBuffer.get(), last);
   done += last;
   m_lngPosition += last;
@@ -321,19 +322,19 @@ long XFileStream::ReadBytes(unsigned char* dest, long count) {
   return done;
 }
 
-long XFileStream::PeekBytes(unsigned char* dest, long count) {
+std::int64_t XFileStream::PeekBytes(unsigned char* dest, std::int64_t count) {
   if (!StartRead(dest)) return 0;
   if (count <= 0) return 0;
   count = std::min(count, m_lngSize - m_lngPosition);
 
   if (!m_udtBuffer) return count > 0 ? ReadAt(m_lngPosition, dest, count) : 0;
 
-  const long inBlock = m_lngBlockEnd - m_lngPosition;
+  const std::int64_t inBlock = m_lngBlockEnd - m_lngPosition;
   if (count <= inBlock) {
     std::memcpy(dest, m_udtBuffer.get() + m_lngOffsetInBlock, count);
     return count;
   }
-  const long done = inBlock > 0 ? inBlock : 0;
+  const std::int64_t done = inBlock > 0 ? inBlock : 0;
   if (done > 0) std::memcpy(dest, m_udtBuffer.get() + m_lngOffsetInBlock, done);
   if (m_lngPosition + done >= m_lngSize) {
     SetWarning(kNoBytesLeft);
@@ -345,7 +346,7 @@ long XFileStream::PeekBytes(unsigned char* dest, long count) {
 
 // ------------------------------------------------------------------ writing
 
-long XFileStream::WriteBytes(unsigned char const* src, long count) {
+std::int64_t XFileStream::WriteBytes(unsigned char const* src, std::int64_t count) {
   ClearTexts();
   if (src == nullptr) {
     SetError("Input Buffer is NULL!");
@@ -360,14 +361,14 @@ long XFileStream::WriteBytes(unsigned char const* src, long count) {
     SetError("File is not in Write or Read/Write Mode.");
     return 0;
   }
-  auto advance = [this](long bytes) {
+  auto advance = [this](std::int64_t bytes) {
     m_lngPosition += bytes;
     if (m_lngPosition > m_lngSize) m_lngSize = m_lngPosition;
   };
 
   if (!m_udtBuffer) {
     m_lngMark = m_lngPosition;
-    const long put = InternalWriteBytes(src, count);
+    const std::int64_t put = InternalWriteBytes(src, count);
     advance(put);
     return put;
   }
@@ -378,7 +379,7 @@ long XFileStream::WriteBytes(unsigned char const* src, long count) {
       if (!FlushBuffered()) return 0;
       if (count > m_lngBufferSize) {
         m_lngMark = m_lngPosition;
-        const long put = InternalWriteBytes(src, count);
+        const std::int64_t put = InternalWriteBytes(src, count);
         advance(put);
         return put;
       }
@@ -390,7 +391,7 @@ long XFileStream::WriteBytes(unsigned char const* src, long count) {
   }
 
   // Read-write: into the block, which becomes dirty.
-  auto intoBlock = [&](unsigned char const* bytes, long length) {
+  auto intoBlock = [&](unsigned char const* bytes, std::int64_t length) {
     std::memcpy(buffer + m_lngOffsetInBlock, bytes, length);
     m_lngOffsetInBlock += length;
     if (m_lngOffsetInBlock > m_lngBytesInBlock) m_lngBytesInBlock = m_lngOffsetInBlock;
@@ -405,14 +406,14 @@ long XFileStream::WriteBytes(unsigned char const* src, long count) {
   // Fill the block and write it back, write whole blocks straight to the
   // file so that 1 to a block's size of bytes remain, and put those at the
   // start of the next block.
-  const long first = m_lngBufferSize - m_lngOffsetInBlock;
+  const std::int64_t first = m_lngBufferSize - m_lngOffsetInBlock;
   intoBlock(src, first);
   if (!FlushBuffered()) return first;
-  const long rest = count - first;
-  const long direct = rest > m_lngBufferSize ? ((rest - 1) / m_lngBufferSize) * m_lngBufferSize : 0;
+  const std::int64_t rest = count - first;
+  const std::int64_t direct = rest > m_lngBufferSize ? ((rest - 1) / m_lngBufferSize) * m_lngBufferSize : 0;
   if (direct > 0) {
     m_lngMark = m_lngPosition;
-    const long put = InternalWriteBytes(src + first, direct);
+    const std::int64_t put = InternalWriteBytes(src + first, direct);
     advance(put);
     if (put < direct) {
       EmptyBlockAtPosition();
@@ -428,7 +429,7 @@ long XFileStream::WriteBytes(unsigned char const* src, long count) {
   return count;
 }
 
-long XFileStream::Insert(unsigned char const* bytes, long length, long position, long replaceLength) {
+std::int64_t XFileStream::Insert(unsigned char const* bytes, std::int64_t length, std::int64_t position, std::int64_t replaceLength) {
   ClearTexts();
   if (bytes == nullptr || length <= 0) {
     SetError("Data Buffer is NULL or has Zero Length!");
@@ -453,7 +454,7 @@ long XFileStream::Insert(unsigned char const* bytes, long length, long position,
   return WriteBytes(bytes, length);
 }
 
-bool XFileStream::SetSize(long size, int origin) {
+bool XFileStream::SetSize(std::int64_t size, int origin) {
   ClearTexts();
   if (!m_bolAttached) {
     SetError(kNotAttached);
@@ -467,14 +468,14 @@ bool XFileStream::SetSize(long size, int origin) {
     SetError("Can only set the File size in Write or Read/Write Mode.");
     return false;
   }
-  long target;
+  std::int64_t target;
   switch (origin) {
     case kStreamFromStart:
       target = size < 0 ? 0 : size;
       break;
     case kStreamFromEnd: {
       const unsigned long magnitude = Magnitude(size);
-      target = magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<long>(magnitude) : 0;
+      target = magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<std::int64_t>(magnitude) : 0;
       break;
     }
     case kStreamFromCurrent:
@@ -491,7 +492,7 @@ bool XFileStream::SetSize(long size, int origin) {
   // be written afterwards.
   if (!FlushBuffered()) return false;
   if (!InternalSetForkSize(target)) return false;
-  const long actual = InternalGetFileSize();
+  const std::int64_t actual = InternalGetFileSize();
   if (m_ustrError.IsNotEmpty()) return false;
   m_lngSize = actual;
   if (m_udtBuffer && m_intMode == fmReadWrite && m_lngBlockEnd > m_lngSize) {
@@ -504,7 +505,7 @@ bool XFileStream::SetSize(long size, int origin) {
 
 // ------------------------------------------------------------------ searching
 
-long XFileStream::Find(unsigned char const* bytes, long length, bool anyOfSet, long start, long occurrence) {
+std::int64_t XFileStream::Find(unsigned char const* bytes, std::int64_t length, bool anyOfSet, std::int64_t start, std::int64_t occurrence) {
   ClearTexts();
   if (bytes == nullptr || length <= 0) {
     SetError("Find Buffer is NULL or has Zero Length!");
@@ -543,27 +544,27 @@ long XFileStream::Find(unsigned char const* bytes, long length, bool anyOfSet, l
   return FindSequence(bytes, length, start, forward, Magnitude(occurrence));
 }
 
-long XFileStream::FindAnyOf(unsigned char const* bytes, long length, long start, bool forward,
+std::int64_t XFileStream::FindAnyOf(unsigned char const* bytes, std::int64_t length, std::int64_t start, bool forward,
                             unsigned long wanted) {
   bool inSet[256] = {};
-  for (long i = 0; i < length; ++i) inSet[bytes[i]] = true;
+  for (std::int64_t i = 0; i < length; ++i) inSet[bytes[i]] = true;
   std::unique_ptr<unsigned char[]> window(new (std::nothrow) unsigned char[kFindWindow]);
   if (!window) {
     SetError("Could not allocate memory for Temporary Buffer.");
     return -1;
   }
-  long p = start;
+  std::int64_t p = start;
   while (p >= 0 && p < m_lngSize) {
     // The window holds [low, high), p at one of its ends.
-    const long low = forward ? p : std::max(0L, p - kFindWindow + 1);
-    const long high = forward ? std::min(m_lngSize, p + kFindWindow) : p + 1;
+    const std::int64_t low = forward ? p : std::max<std::int64_t>(0, p - kFindWindow + 1);
+    const std::int64_t high = forward ? std::min(m_lngSize, p + kFindWindow) : p + 1;
     if (ReadAt(low, window.get(), high - low) != high - low) return -1;
     if (forward) {
-      for (long q = low; q < high; ++q)
+      for (std::int64_t q = low; q < high; ++q)
         if (inSet[window[q - low]] && --wanted == 0) return q;
       p = high;
     } else {
-      for (long q = high - 1; q >= low; --q)
+      for (std::int64_t q = high - 1; q >= low; --q)
         if (inSet[window[q - low]] && --wanted == 0) return q;
       p = low - 1;
     }
@@ -571,32 +572,32 @@ long XFileStream::FindAnyOf(unsigned char const* bytes, long length, long start,
   return -1;
 }
 
-long XFileStream::FindSequence(unsigned char const* bytes, long length, long start, bool forward,
+std::int64_t XFileStream::FindSequence(unsigned char const* bytes, std::int64_t length, std::int64_t start, bool forward,
                                unsigned long wanted) {
   // Two windows of the smallest multiple of 16384 that holds the sequence,
   // so that a match may straddle the first window's end.
-  const long single = ((length + kFindWindow - 1) / kFindWindow) * kFindWindow;
-  const long span = 2 * single;
+  const std::int64_t single = ((length + kFindWindow - 1) / kFindWindow) * kFindWindow;
+  const std::int64_t span = 2 * single;
   std::unique_ptr<unsigned char[]> window(new (std::nothrow) unsigned char[span]);
   if (!window) {
     SetError("Could not allocate memory for Temporary Buffer.");
     return -1;
   }
-  const long last = m_lngSize - length;  // the last candidate position
-  long p = std::min(start, last);
+  const std::int64_t last = m_lngSize - length;  // the last candidate position
+  std::int64_t p = std::min(start, last);
   // Each pass tests the candidates whose bytes lie in [low, high); matches may overlap.
   while (p >= 0 && p <= last) {
-    const long low = forward ? p : std::max(0L, p + length - span);
-    const long high = forward ? std::min(m_lngSize, p + span) : p + length;
+    const std::int64_t low = forward ? p : std::max<std::int64_t>(0, p + length - span);
+    const std::int64_t high = forward ? std::min(m_lngSize, p + span) : p + length;
     if (ReadAt(low, window.get(), high - low) != high - low) return -1;
     const unsigned char* data = window.get();
     if (forward) {
-      for (long q = low; q + length <= high; ++q)
+      for (std::int64_t q = low; q + length <= high; ++q)
         if (data[q - low] == bytes[0] && std::memcmp(data + (q - low), bytes, length) == 0 && --wanted == 0)
           return q;
       p = high - length + 1;
     } else {
-      for (long q = p; q >= low; --q)
+      for (std::int64_t q = p; q >= low; --q)
         if (data[q - low] == bytes[0] && std::memcmp(data + (q - low), bytes, length) == 0 && --wanted == 0)
           return q;
       p = low - 1;

@@ -20,6 +20,8 @@
 // -1; conditions that are not failures go to the warning text.
 #pragma once
 
+#include <cstdint>
+
 #include <memory>
 #include <string>
 
@@ -38,7 +40,7 @@ class XFileStream : public XStream {
   // A stream that is not attached. A bufferSize above 0 asks for a block
   // buffer of that size (callers use 16384); when it cannot be had, the
   // stream works unbuffered.
-  explicit XFileStream(long bufferSize = 0);
+  explicit XFileStream(std::int64_t bufferSize = 0);
   // Writes what waits in the buffer and closes the file; failures are lost
   // here, so callers that must know use Detach.
   ~XFileStream() override;
@@ -68,33 +70,33 @@ class XFileStream : public XStream {
   void SetRegularFilesOnly(bool regularOnly) { m_bolRegularFilesOnly = regularOnly; }
 
   bool IsAttached() const { return m_bolAttached; }
-  long BufferSize() const { return m_lngBufferSize; }
+  std::int64_t BufferSize() const { return m_lngBufferSize; }
 
-  bool SetSize(long size, int origin) override;
-  bool SetPos(long offset, int origin) override;
-  long ReadBytes(unsigned char* dest, long count) override;
-  long PeekBytes(unsigned char* dest, long count) override;
-  long WriteBytes(unsigned char const* src, long count) override;
-  long Find(unsigned char const* bytes, long length, bool anyOfSet, long start,
-            long occurrence) override;
+  bool SetSize(std::int64_t size, int origin) override;
+  bool SetPos(std::int64_t offset, int origin) override;
+  std::int64_t ReadBytes(unsigned char* dest, std::int64_t count) override;
+  std::int64_t PeekBytes(unsigned char* dest, std::int64_t count) override;
+  std::int64_t WriteBytes(unsigned char const* src, std::int64_t count) override;
+  std::int64_t Find(unsigned char const* bytes, std::int64_t length, bool anyOfSet, std::int64_t start,
+            std::int64_t occurrence) override;
   // Overwrites in place only: length bytes at the position (-1 or past the
   // end: the end), in read-write mode, when replaceLength equals length;
   // otherwise nothing happens and the answer is 0.
-  long Insert(unsigned char const* bytes, long length, long position,
-              long replaceLength) override;
+  std::int64_t Insert(unsigned char const* bytes, std::int64_t length, std::int64_t position,
+              std::int64_t replaceLength) override;
   // Match, Remove and Replace answer as the base stream does.
 
   // Unbuffered primitives at the fork's mark. They set the error text on
   // failure and leave it as it is otherwise.
-  long InternalGetFileSize();
-  long InternalGetFilePos();
-  bool InternalSetFilePos(long offset, int origin);
+  std::int64_t InternalGetFileSize();
+  std::int64_t InternalGetFilePos();
+  bool InternalSetFilePos(std::int64_t offset, int origin);
   // Reads min(count, size - mark) bytes; "Already at end of file." when the
   // mark is at or past the end.
   bool StartRead(const unsigned char* dest);
-  long InternalReadBytes(unsigned char* dest, long count);
+  std::int64_t InternalReadBytes(unsigned char* dest, std::int64_t count);
   // Answers the bytes written (fewer than count only after a failure).
-  long InternalWriteBytes(unsigned char const* src, long count);
+  std::int64_t InternalWriteBytes(unsigned char const* src, std::int64_t count);
 
  private:
   // ----- fork access (platform)
@@ -104,7 +106,7 @@ class XFileStream : public XStream {
   // reports a failure. The fork is released in every case.
   bool CloseFork();
   bool SyncFork();
-  bool InternalSetForkSize(long size);
+  bool InternalSetForkSize(std::int64_t size);
   // "Not attached to any file." / "File Fork is not open!".
   bool CheckFork();
 
@@ -116,19 +118,19 @@ class XFileStream : public XStream {
   // Makes the block start at `start` and holds the file's bytes from there
   // (none at the end of the file). False, with an empty block at the
   // position, when reading fails.
-  bool LoadBlock(long start);
+  bool LoadBlock(std::int64_t start);
   // An empty block at the position.
   void EmptyBlockAtPosition();
   // Reads bytes at an offset without moving the fork's mark.
-  long ReadAt(long offset, unsigned char* dest, long count);
+  std::int64_t ReadAt(std::int64_t offset, unsigned char* dest, std::int64_t count);
   // The target of SetPos for an offset and origin, kept within 0..size.
-  long Target(long offset, int origin) const;
-  long FindAnyOf(unsigned char const* bytes, long length, long start, bool forward, unsigned long wanted);
-  long FindSequence(unsigned char const* bytes, long length, long start, bool forward, unsigned long wanted);
+  std::int64_t Target(std::int64_t offset, int origin) const;
+  std::int64_t FindAnyOf(unsigned char const* bytes, std::int64_t length, std::int64_t start, bool forward, unsigned long wanted);
+  std::int64_t FindSequence(unsigned char const* bytes, std::int64_t length, std::int64_t start, bool forward, unsigned long wanted);
 
-  int m_intFork = -1;           // the open file; -1: none
+  std::intptr_t m_intFork = -1;  // the open file (descriptor or handle); -1: none
   std::string m_strNativePath;  // the path it was opened at (for the system calls)
-  long m_lngMark = 0;           // the fork's mark
+  std::int64_t m_lngMark = 0;           // the fork's mark
   XFileSpec m_udtFile;
   int m_intMode = fmRead;
   bool m_bolAttached = false;
@@ -136,11 +138,11 @@ class XFileStream : public XStream {
   bool m_bolOwnFilesOnly = false;
   bool m_bolRegularFilesOnly = false;
   std::unique_ptr<unsigned char[]> m_udtBuffer;
-  long m_lngBufferSize = 0;
-  long m_lngBlockStart = 0;
-  long m_lngBlockEnd = 0;
+  std::int64_t m_lngBufferSize = 0;
+  std::int64_t m_lngBlockStart = 0;
+  std::int64_t m_lngBlockEnd = 0;
   // Read and read-write modes: the position's offset within the block; write
   // mode: the number of bytes waiting in the buffer.
-  long m_lngOffsetInBlock = 0;
-  long m_lngBytesInBlock = 0;
+  std::int64_t m_lngOffsetInBlock = 0;
+  std::int64_t m_lngBytesInBlock = 0;
 };

@@ -9,18 +9,18 @@
 
 namespace {
 
-constexpr long kBlock = 1024;
+constexpr std::int64_t kBlock = 1024;
 
 char const kResizeFailed[] = "Could not resize Memory Stream.";
 
 // |value| without overflow, LONG_MIN included.
-unsigned long Magnitude(long value) {
+unsigned long Magnitude(std::int64_t value) {
   return value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
 }
 
 // The first place of bytes[0..length) in data[0..size), or null (memmem is
 // not on every platform).
-unsigned char const* FindBytes(unsigned char const* data, long size, unsigned char const* bytes, long length) {
+unsigned char const* FindBytes(unsigned char const* data, std::int64_t size, unsigned char const* bytes, std::int64_t length) {
   unsigned char const* const end = data + size;
   unsigned char const* const hit =
       std::search(data, end, std::boyer_moore_horspool_searcher<unsigned char const*>(bytes, bytes + length));
@@ -29,9 +29,9 @@ unsigned char const* FindBytes(unsigned char const* data, long size, unsigned ch
 
 }  // namespace
 
-XMemoryStream::XMemoryStream(long size) {
+XMemoryStream::XMemoryStream(std::int64_t size) {
   if (size <= 0) return;
-  long const capacity = ComputeFullSize(size);
+  std::int64_t const capacity = ComputeFullSize(size);
   if (capacity < 0) throw std::bad_alloc();
   m_udtBuffer.reset(new unsigned char[capacity]());
   m_lngCapacity = capacity;
@@ -40,7 +40,7 @@ XMemoryStream::XMemoryStream(long size) {
 
 XMemoryStream::~XMemoryStream() = default;
 
-long XMemoryStream::ComputeFullSize(long n) {
+std::int64_t XMemoryStream::ComputeFullSize(std::int64_t n) {
   if (n <= 0) return 0;
   if (n > LONG_MAX - (kBlock - 1)) return -1;
   return (n + kBlock - 1) / kBlock * kBlock;
@@ -52,11 +52,11 @@ bool XMemoryStream::IsOwnBuffer(unsigned char const* bytes) const {
   return m_udtBuffer && at >= start && at - start < static_cast<std::uintptr_t>(m_lngCapacity);
 }
 
-bool XMemoryStream::Grow(long n, bool ahead, std::unique_ptr<unsigned char[]>* previous) {
+bool XMemoryStream::Grow(std::int64_t n, bool ahead, std::unique_ptr<unsigned char[]>* previous) {
   if (n <= m_lngCapacity) return true;
-  long capacity = -1;
+  std::int64_t capacity = -1;
   if (ahead && m_lngCapacity > 0 && m_lngCapacity < LONG_MAX / 3) {
-    long const wanted = m_lngCapacity + m_lngCapacity / 2;
+    std::int64_t const wanted = m_lngCapacity + m_lngCapacity / 2;
     capacity = ComputeFullSize(n > wanted ? n : wanted);
   }
   if (capacity < 0) capacity = ComputeFullSize(n);
@@ -70,29 +70,29 @@ bool XMemoryStream::Grow(long n, bool ahead, std::unique_ptr<unsigned char[]>* p
   return true;
 }
 
-void XMemoryStream::Reserve(long n) {
+void XMemoryStream::Reserve(std::int64_t n) {
   if (n < m_lngCapacity) return;
   if (!Grow(n, false)) m_ustrError = UniString("Could not Reserve more memory for Memory Stream.", 1, -1);
 }
 
-bool XMemoryStream::SetSize(long size, int origin) {
+bool XMemoryStream::SetSize(std::int64_t size, int origin) {
   ClearTexts();
   if (size == m_lngSize) {
     SetWarning("New Size equals Old Size");
     return true;
   }
-  long newSize = m_lngSize;
+  std::int64_t newSize = m_lngSize;
   switch (origin) {
     case kStreamFromStart:
       newSize = size <= 0 ? 0 : size;
       break;
     case kStreamFromEnd: {
       unsigned long const magnitude = Magnitude(size);
-      newSize = magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<long>(magnitude) : 0;
+      newSize = magnitude < static_cast<unsigned long>(m_lngSize) ? m_lngSize - static_cast<std::int64_t>(magnitude) : 0;
       break;
     }
     case kStreamFromCurrent: {
-      long target;
+      std::int64_t target;
       if (__builtin_add_overflow(m_lngPosition, size, &target)) {
         if (size > 0) {
           SetError(kResizeFailed);
@@ -117,7 +117,7 @@ bool XMemoryStream::SetSize(long size, int origin) {
   return true;
 }
 
-long XMemoryStream::CopyOut(unsigned char* dest, long count, bool advance) {
+std::int64_t XMemoryStream::CopyOut(unsigned char* dest, std::int64_t count, bool advance) {
   ClearTexts();
   if (dest == nullptr) {
     SetError("Output Buffer is NULL!");
@@ -131,19 +131,19 @@ long XMemoryStream::CopyOut(unsigned char* dest, long count, bool advance) {
     SetWarning("No Buffer to Read");
     return 0;
   }
-  long const available = m_lngSize - m_lngPosition;
-  long const copied = count < available ? count : available;
+  std::int64_t const available = m_lngSize - m_lngPosition;
+  std::int64_t const copied = count < available ? count : available;
   if (copied <= 0) return 0;
   std::memcpy(dest, m_udtBuffer.get() + m_lngPosition, copied);
   if (advance) m_lngPosition += copied;
   return copied;
 }
 
-long XMemoryStream::ReadBytes(unsigned char* dest, long count) { return CopyOut(dest, count, true); }
+std::int64_t XMemoryStream::ReadBytes(unsigned char* dest, std::int64_t count) { return CopyOut(dest, count, true); }
 
-long XMemoryStream::PeekBytes(unsigned char* dest, long count) { return CopyOut(dest, count, false); }
+std::int64_t XMemoryStream::PeekBytes(unsigned char* dest, std::int64_t count) { return CopyOut(dest, count, false); }
 
-long XMemoryStream::WriteBytes(unsigned char const* src, long count) {
+std::int64_t XMemoryStream::WriteBytes(unsigned char const* src, std::int64_t count) {
   ClearTexts();
   if (src == nullptr) {
     SetError("Input Buffer is NULL!");
@@ -153,7 +153,7 @@ long XMemoryStream::WriteBytes(unsigned char const* src, long count) {
     SetWarning("Nothing to Write");
     return 0;
   }
-  long end;
+  std::int64_t end;
   std::unique_ptr<unsigned char[]> previous;  // keeps a source inside the old buffer readable
   if (__builtin_add_overflow(m_lngPosition, count, &end) || !Grow(end, true, &previous)) {
     SetError(kResizeFailed);
@@ -165,8 +165,8 @@ long XMemoryStream::WriteBytes(unsigned char const* src, long count) {
   return count;
 }
 
-long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet, long start,
-                         long occurrence) {
+std::int64_t XMemoryStream::Find(unsigned char const* bytes, std::int64_t length, bool anyOfSet, std::int64_t start,
+                         std::int64_t occurrence) {
   ClearTexts();
   if (bytes == nullptr || length <= 0) {
     SetError("Find Buffer is NULL or has Zero Length!");
@@ -188,8 +188,8 @@ long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet,
 
   if (anyOfSet) {
     bool inSet[256] = {};
-    for (long i = 0; i < length; ++i) inSet[bytes[i]] = true;
-    for (long p = start; p >= 0 && p < m_lngSize; p += forward ? 1 : -1)
+    for (std::int64_t i = 0; i < length; ++i) inSet[bytes[i]] = true;
+    for (std::int64_t p = start; p >= 0 && p < m_lngSize; p += forward ? 1 : -1)
       if (inSet[data[p]] && --remaining == 0) return p;
     return -1;
   }
@@ -198,8 +198,8 @@ long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet,
     SetWarning("Length of Find was greater than Length of Bytes");
     return -1;
   }
-  long const last = m_lngSize - length;
-  long p = start < last ? start : last;
+  std::int64_t const last = m_lngSize - length;
+  std::int64_t p = start < last ? start : last;
   if (forward) {
     // Matches may overlap: after each one the search goes on one byte further.
     while (p <= last) {
@@ -217,8 +217,8 @@ long XMemoryStream::Find(unsigned char const* bytes, long length, bool anyOfSet,
   return -1;
 }
 
-long XMemoryStream::Insert(unsigned char const* bytes, long length, long position,
-                           long replaceLength) {
+std::int64_t XMemoryStream::Insert(unsigned char const* bytes, std::int64_t length, std::int64_t position,
+                           std::int64_t replaceLength) {
   ClearTexts();
   if (bytes == nullptr || length <= 0) {
     SetError("Data Buffer is NULL or has Zero Length!");
@@ -229,7 +229,7 @@ long XMemoryStream::Insert(unsigned char const* bytes, long length, long positio
   if (replaceLength < 0) replaceLength = 0;
   if (replaceLength > m_lngSize - position) replaceLength = m_lngSize - position;
 
-  long newSize;
+  std::int64_t newSize;
   if (__builtin_add_overflow(m_lngSize - replaceLength, length, &newSize)) {
     SetError(kResizeFailed);
     return 0;
@@ -250,7 +250,7 @@ long XMemoryStream::Insert(unsigned char const* bytes, long length, long positio
     return 0;
   }
   unsigned char* const data = m_udtBuffer.get();
-  long const tail = position + replaceLength;
+  std::int64_t const tail = position + replaceLength;
   if (length != replaceLength && tail < m_lngSize)
     std::memmove(data + position + length, data + tail, m_lngSize - tail);
   std::memcpy(data + position, bytes, length);
@@ -259,7 +259,7 @@ long XMemoryStream::Insert(unsigned char const* bytes, long length, long positio
   return length;
 }
 
-bool XMemoryStream::Match(unsigned char const* bytes, long length) {
+bool XMemoryStream::Match(unsigned char const* bytes, std::int64_t length) {
   ClearTexts();
   if (length != m_lngSize) {
     SetError("Match Buffer Length does not match.");
@@ -277,7 +277,7 @@ bool XMemoryStream::Match(unsigned char const* bytes, long length) {
   return std::memcmp(m_udtBuffer.get(), bytes, length) == 0;
 }
 
-long XMemoryStream::Remove(long position, long length) {
+std::int64_t XMemoryStream::Remove(std::int64_t position, std::int64_t length) {
   ClearTexts();
   if (length == 0) {
     SetWarning("Remove Length was Zero");
@@ -287,8 +287,8 @@ long XMemoryStream::Remove(long position, long length) {
     SetWarning("Buffer is empty");
     return 0;
   }
-  long first;
-  long count;
+  std::int64_t first;
+  std::int64_t count;
   if (length > 0) {
     // From the position on; past the end the stream is cut at the position.
     if (position < 0) position = 0;
@@ -299,7 +299,7 @@ long XMemoryStream::Remove(long position, long length) {
     // The bytes that end at the position, the position included.
     if (position >= m_lngSize) position = m_lngSize - 1;
     if (position < 0) return 0;
-    long const upTo = position + 1;
+    std::int64_t const upTo = position + 1;
     first = length <= -upTo ? 0 : upTo + length;
     count = upTo - first;
   }
@@ -310,8 +310,8 @@ long XMemoryStream::Remove(long position, long length) {
   return count;
 }
 
-void XMemoryStream::Replace(unsigned char const* find, long findLength,
-                            unsigned char const* replacement, long replacementLength) {
+void XMemoryStream::Replace(unsigned char const* find, std::int64_t findLength,
+                            unsigned char const* replacement, std::int64_t replacementLength) {
   ClearTexts();
   if (find == nullptr || findLength <= 0) {
     SetError("Find Buffer is NULL or has Zero Length!");
@@ -336,23 +336,23 @@ void XMemoryStream::Replace(unsigned char const* find, long findLength,
   // Every match, left to right, without overlaps: a match is searched for
   // afresh after a partial one, so 'aab' is found in 'aaab'.
   unsigned char const* const data = m_udtBuffer.get();
-  auto nextMatch = [&](long from) -> long {
+  auto nextMatch = [&](std::int64_t from) -> std::int64_t {
     if (from > m_lngSize - findLength) return -1;
     unsigned char const* hit = FindBytes(data + from, m_lngSize - from, find, findLength);
     return hit == nullptr ? -1 : hit - data;
   };
-  long matches = 0;
-  for (long at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) ++matches;
+  std::int64_t matches = 0;
+  for (std::int64_t at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) ++matches;
   if (matches == 0) return;
 
-  long growth;
-  long newSize;
+  std::int64_t growth;
+  std::int64_t newSize;
   if (__builtin_mul_overflow(replacementLength - findLength, matches, &growth) ||
       __builtin_add_overflow(m_lngSize, growth, &newSize)) {
     SetError(kResizeFailed);
     return;
   }
-  long capacity = newSize > m_lngCapacity ? ComputeFullSize(newSize) : m_lngCapacity;
+  std::int64_t capacity = newSize > m_lngCapacity ? ComputeFullSize(newSize) : m_lngCapacity;
   std::unique_ptr<unsigned char[]> result;
   if (capacity > 0) result.reset(new (std::nothrow) unsigned char[capacity]);
   if (!result) {
@@ -361,8 +361,8 @@ void XMemoryStream::Replace(unsigned char const* find, long findLength,
   }
   // The old buffer stays until the end, so find and replacement may lie in it.
   unsigned char* out = result.get();
-  long copied = 0;
-  for (long at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) {
+  std::int64_t copied = 0;
+  for (std::int64_t at = nextMatch(0); at >= 0; at = nextMatch(at + findLength)) {
     std::memcpy(out, data + copied, at - copied);
     out += at - copied;
     std::memcpy(out, replacement, replacementLength);

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include "files/XStream.h"
 
 #include <climits>
@@ -15,9 +16,9 @@ constexpr unsigned kLF = 0x0A;
 // ReadLine converts what it gathers in pieces of 64 bytes (32 UTF-16 units).
 // The buffer holds 68 bytes: a full piece and the up to three bytes of a UTF-8
 // sequence that the piece would cut, carried into the next piece.
-constexpr long kPieceBytes = 64;
-constexpr long kPieceUnits = 32;
-constexpr long kReadLineBufferUnits = 34;
+constexpr std::int64_t kPieceBytes = 64;
+constexpr std::int64_t kPieceUnits = 32;
+constexpr std::int64_t kReadLineBufferUnits = 34;
 
 UniString Text(char const* text) { return UniString(text, 1, -1); }
 
@@ -25,11 +26,11 @@ UniString Text(char const* text) { return UniString(text, 1, -1); }
 // running past the end. Looks back over continuation bytes (at most three) to
 // the nearest other byte; when that is a lead byte whose sequence does not fit,
 // it and the continuation bytes after it are the carry.
-long Utf8CarryLength(unsigned char const* bytes, long count) {
-  for (long back = 1; back <= 3 && back <= count; ++back) {
+std::int64_t Utf8CarryLength(unsigned char const* bytes, std::int64_t count) {
+  for (std::int64_t back = 1; back <= 3 && back <= count; ++back) {
     unsigned char const byte = bytes[count - back];
     if (byte >= 0x80 && byte <= 0xBF) continue;
-    long const need = UTF8SequenceLength(byte);
+    std::int64_t const need = UTF8SequenceLength(byte);
     return need > back ? back : 0;
   }
   return 0;
@@ -54,7 +55,7 @@ class LineAssembler {
       m_bytes[m_held++] = static_cast<unsigned char>(unit);
       if (m_held == kPieceBytes) {
         // A UTF-8 sequence is never cut: its first bytes wait for the next piece.
-        long const carry = (m_charset == 1 || m_charset == 101)
+        std::int64_t const carry = (m_charset == 1 || m_charset == 101)
                                ? Utf8CarryLength(m_bytes, m_held) : 0;
         Convert(m_held - carry);
       }
@@ -77,18 +78,18 @@ class LineAssembler {
     }
   }
 
-  long Count() const { return m_count; }
+  std::int64_t Count() const { return m_count; }
 
  private:
   // Converts the first `count` bytes or units held and keeps the rest at the start.
-  void Convert(long count) {
+  void Convert(std::int64_t count) {
     if (m_charset == 0) {
-      long length = 0;
+      std::int64_t length = 0;
       while (length < count && m_units[length] != 0) ++length;
       m_line.insert(m_line.end(), m_units, m_units + length);
       std::memmove(m_units, m_units + count, (m_held - count) * sizeof(unsigned short));
     } else {
-      long length = 0;
+      std::int64_t length = 0;
       while (length < count && m_bytes[length] != 0) ++length;
       if (length > 0) {
         const UniString piece(static_cast<unsigned char const*>(m_bytes), m_charset, static_cast<int>(length));
@@ -103,8 +104,8 @@ class LineAssembler {
   unsigned char* m_bytes;
   int m_charset;
   std::vector<unsigned short> m_line;  // the units of the line so far
-  long m_held = 0;   // bytes (charset 0: units) waiting in the buffer
-  long m_count = 0;  // bytes (units) put into the line so far
+  std::int64_t m_held = 0;   // bytes (charset 0: units) waiting in the buffer
+  std::int64_t m_count = 0;  // bytes (units) put into the line so far
 };
 
 }  // namespace
@@ -125,7 +126,7 @@ void XStream::SetError(char const* text) {
 
 void XStream::SetWarning(char const* text) { m_ustrWarning = Text(text); }
 
-void XStream::MovePosition(long offset, int origin) {
+void XStream::MovePosition(std::int64_t offset, int origin) {
   switch (origin) {
     case kStreamFromStart:
       m_lngPosition = offset < 0 ? 0 : offset > m_lngSize ? m_lngSize : offset;
@@ -135,11 +136,11 @@ void XStream::MovePosition(long offset, int origin) {
       unsigned long const magnitude =
           offset < 0 ? 0UL - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
       m_lngPosition = magnitude < static_cast<unsigned long>(m_lngSize)
-                          ? m_lngSize - static_cast<long>(magnitude) : 0;
+                          ? m_lngSize - static_cast<std::int64_t>(magnitude) : 0;
       break;
     }
     case kStreamFromCurrent: {
-      long target;
+      std::int64_t target;
       if (__builtin_add_overflow(m_lngPosition, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
       m_lngPosition = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
       break;
@@ -149,7 +150,7 @@ void XStream::MovePosition(long offset, int origin) {
   }
 }
 
-bool XStream::SetSize(long size, int /*origin*/) {
+bool XStream::SetSize(std::int64_t size, int /*origin*/) {
   ClearTexts();
   if (size < 0) size = 0;
   if (size == m_lngSize) return true;
@@ -158,60 +159,60 @@ bool XStream::SetSize(long size, int /*origin*/) {
   return true;
 }
 
-bool XStream::SetPos(long offset, int origin) {
+bool XStream::SetPos(std::int64_t offset, int origin) {
   ClearTexts();
   MovePosition(offset, origin);
   return true;
 }
 
-long XStream::ReadBytes(unsigned char* /*dest*/, long /*count*/) {
+std::int64_t XStream::ReadBytes(unsigned char* /*dest*/, std::int64_t /*count*/) {
   SetError("ReadBytes() Base Function is not overridden!");
   return 0;
 }
 
-long XStream::PeekBytes(unsigned char* /*dest*/, long /*count*/) {
+std::int64_t XStream::PeekBytes(unsigned char* /*dest*/, std::int64_t /*count*/) {
   SetError("PeekBytes() Base Function is not overridden!");
   return 0;
 }
 
-long XStream::WriteBytes(unsigned char const* /*src*/, long /*count*/) {
+std::int64_t XStream::WriteBytes(unsigned char const* /*src*/, std::int64_t /*count*/) {
   SetError("WriteBytes() Base Function is not overridden!");
   return 0;
 }
 
-long XStream::Find(unsigned char const* /*bytes*/, long /*length*/, bool /*anyOfSet*/,
-                   long /*start*/, long /*occurrence*/) {
+std::int64_t XStream::Find(unsigned char const* /*bytes*/, std::int64_t /*length*/, bool /*anyOfSet*/,
+                   std::int64_t /*start*/, std::int64_t /*occurrence*/) {
   SetError("Find() Base Function is not overridden!");
   return -1;
 }
 
-long XStream::Insert(unsigned char const* /*bytes*/, long /*length*/, long /*position*/,
-                     long /*replaceLength*/) {
+std::int64_t XStream::Insert(unsigned char const* /*bytes*/, std::int64_t /*length*/, std::int64_t /*position*/,
+                     std::int64_t /*replaceLength*/) {
   SetError("Insert() Base Function is not overridden!");
   return 0;
 }
 
-bool XStream::Match(unsigned char const* /*bytes*/, long /*length*/) {
+bool XStream::Match(unsigned char const* /*bytes*/, std::int64_t /*length*/) {
   SetError("Match() Base Function is not overridden!");
   return false;
 }
 
-long XStream::Remove(long /*position*/, long /*length*/) {
+std::int64_t XStream::Remove(std::int64_t /*position*/, std::int64_t /*length*/) {
   SetError("Remove() Base Function is not overridden!");
   return 0;
 }
 
-void XStream::Replace(unsigned char const* /*find*/, long /*findLength*/,
-                      unsigned char const* /*replacement*/, long /*replacementLength*/) {
+void XStream::Replace(unsigned char const* /*find*/, std::int64_t /*findLength*/,
+                      unsigned char const* /*replacement*/, std::int64_t /*replacementLength*/) {
   SetError("Replace() Base Function is not overridden!");
 }
 
-long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset) {
+std::int64_t XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset) {
   ClearTexts();
 
   // The line end: bytes, or for UTF-16 units in memory order like the text.
   unsigned char end[4];
-  long endLength = 0;
+  std::int64_t endLength = 0;
   auto addEnd = [&](unsigned short unit) {
     if (charset == 0) {
       std::memcpy(end + endLength, &unit, sizeof unit);
@@ -231,9 +232,9 @@ long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset)
 
   // Room for the worst case: two bytes a unit in UTF-16, three in UTF-8
   // (a character outside the BMP is two three-byte sequences), one otherwise.
-  long const perUnit = charset == 0 ? 2 : charset == 1 ? 3 : 1;
-  long const textRoom = static_cast<long>(line->Length()) * perUnit;
-  long const room = textRoom + endLength;
+  std::int64_t const perUnit = charset == 0 ? 2 : charset == 1 ? 3 : 1;
+  std::int64_t const textRoom = static_cast<std::int64_t>(line->Length()) * perUnit;
+  std::int64_t const room = textRoom + endLength;
   if (!m_udtWriteLineBuffer || m_lngWriteLineCapacity < room) {
     m_udtWriteLineBuffer.reset();
     m_lngWriteLineCapacity = 0;
@@ -247,7 +248,7 @@ long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset)
 
   unsigned char* const buffer = m_udtWriteLineBuffer.get();
   int const capacity = textRoom > INT_MAX ? INT_MAX : static_cast<int>(textRoom);
-  long const produced = line->GetCString(buffer, capacity, charset);
+  std::int64_t const produced = line->GetCString(buffer, capacity, charset);
   if (produced <= 0) {
     // A text that cannot be written in this charset must not look like a
     // written line: the caller (a file being saved) would lose it silently.
@@ -260,7 +261,7 @@ long XStream::WriteLine(UniString* line, enumLineEndingType ending, int charset)
   return WriteBytes(buffer, produced + endLength);
 }
 
-long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
+std::int64_t XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
                        bool dropEnding) {
   ClearTexts();
   if (line == nullptr) {
@@ -290,14 +291,14 @@ long XStream::ReadLine(UniString* line, enumLineEndingType ending, int charset, 
   }
 }
 
-long XStream::ReadLineInto(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
+std::int64_t XStream::ReadLineInto(UniString* line, enumLineEndingType ending, int charset, bool littleEndian,
                            bool dropEnding) {
   // One character is one byte, or for UTF-16 one unit of two bytes in the
   // given byte order.
-  long const unitBytes = charset == 0 ? 2 : 1;
+  std::int64_t const unitBytes = charset == 0 ? 2 : 1;
   auto takeUnit = [&](bool peek, unsigned* unit) {
     unsigned char bytes[2];
-    long const got = peek ? PeekBytes(bytes, unitBytes) : ReadBytes(bytes, unitBytes);
+    std::int64_t const got = peek ? PeekBytes(bytes, unitBytes) : ReadBytes(bytes, unitBytes);
     if (got != unitBytes) return false;
     if (unitBytes == 1)
       *unit = bytes[0];

@@ -1,6 +1,7 @@
 // The fork access of XFileStream on this build: a file's contents are its one
 // fork, reached through a descriptor; the mark is kept here and every read
 // and write names its offset.
+#include <cstdint>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -82,7 +83,7 @@ bool XFileStream::OpenFork(const UniString& fork) {
   m_intFork = fd;
   m_strNativePath = ref.path;
   m_lngMark = 0;
-  m_lngSize = static_cast<long>(st.st_size);
+  m_lngSize = static_cast<std::int64_t>(st.st_size);
   return true;
 }
 
@@ -106,7 +107,7 @@ bool XFileStream::SyncFork() {
   return true;
 }
 
-bool XFileStream::InternalSetForkSize(long size) {
+bool XFileStream::InternalSetForkSize(std::int64_t size) {
   if (!CheckFork()) return false;
   if (FileCalls::Truncate(m_intFork, static_cast<off_t>(size), m_strNativePath) != 0) {
     m_ustrError = UniString("Could not set File Size; MacError: ") + CodeText(LastErrorCode());
@@ -115,22 +116,22 @@ bool XFileStream::InternalSetForkSize(long size) {
   return true;
 }
 
-long XFileStream::InternalGetFileSize() {
+std::int64_t XFileStream::InternalGetFileSize() {
   if (!CheckFork()) return 0;
   struct stat st;
   if (fstat(m_intFork, &st) != 0) {
     m_ustrError = UniString("Could not get File Size; MacError:") + CodeText(LastErrorCode());
     return 0;
   }
-  return static_cast<long>(st.st_size);
+  return static_cast<std::int64_t>(st.st_size);
 }
 
-long XFileStream::InternalGetFilePos() {
+std::int64_t XFileStream::InternalGetFilePos() {
   if (!CheckFork()) return 0;
   return m_lngMark;
 }
 
-bool XFileStream::InternalSetFilePos(long offset, int origin) {
+bool XFileStream::InternalSetFilePos(std::int64_t offset, int origin) {
   if (!CheckFork()) return false;
   switch (origin) {
     case kStreamFromStart:
@@ -139,11 +140,11 @@ bool XFileStream::InternalSetFilePos(long offset, int origin) {
     case kStreamFromEnd: {
       const unsigned long magnitude =
           offset < 0 ? 0UL - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
-      m_lngMark = magnitude > static_cast<unsigned long>(m_lngSize) ? 0 : m_lngSize - static_cast<long>(magnitude);
+      m_lngMark = magnitude > static_cast<unsigned long>(m_lngSize) ? 0 : m_lngSize - static_cast<std::int64_t>(magnitude);
       break;
     }
     case kStreamFromCurrent: {
-      long target;
+      std::int64_t target;
       if (__builtin_add_overflow(m_lngMark, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
       m_lngMark = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
       break;
@@ -154,7 +155,7 @@ bool XFileStream::InternalSetFilePos(long offset, int origin) {
   return true;
 }
 
-long XFileStream::InternalReadBytes(unsigned char* dest, long count) {
+std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t count) {
   if (!CheckFork()) return 0;
   if (m_intMode == fmWrite) {
     SetError("File is not in Read or Read/Write Mode.");
@@ -172,10 +173,10 @@ long XFileStream::InternalReadBytes(unsigned char* dest, long count) {
     return 0;
   }
   m_lngMark += got;
-  return static_cast<long>(got);
+  return static_cast<std::int64_t>(got);
 }
 
-long XFileStream::InternalWriteBytes(unsigned char const* src, long count) {
+std::int64_t XFileStream::InternalWriteBytes(unsigned char const* src, std::int64_t count) {
   if (!CheckFork()) return 0;
   if (m_intMode == fmRead) {
     SetError("File is not in Write Mode.");
@@ -188,5 +189,5 @@ long XFileStream::InternalWriteBytes(unsigned char const* src, long count) {
     if (put <= 0) return 0;
   }
   m_lngMark += put;
-  return static_cast<long>(put);
+  return static_cast<std::int64_t>(put);
 }

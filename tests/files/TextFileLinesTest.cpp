@@ -1,5 +1,6 @@
 // Text files of lines over streams: UniStringList::SaveToStream and
 // LoadFromStream with byte-order marks, charsets and line ends.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -32,8 +33,8 @@ std::vector<std::u16string> ItemsOf(UniStringList const& list) {
 // broken medium would.
 class XFailingStream : public XMemoryStream {
  public:
-  XFailingStream(long budget, bool failRead) : m_budget(budget), m_failRead(failRead) {}
-  long WriteBytes(unsigned char const* src, long count) override {
+  XFailingStream(std::int64_t budget, bool failRead) : m_budget(budget), m_failRead(failRead) {}
+  std::int64_t WriteBytes(unsigned char const* src, std::int64_t count) override {
     if (!m_failRead && count > m_budget) {
       ClearTexts();
       SetError("Disk full.");
@@ -42,7 +43,7 @@ class XFailingStream : public XMemoryStream {
     m_budget -= count;
     return XMemoryStream::WriteBytes(src, count);
   }
-  long ReadBytes(unsigned char* dest, long count) override {
+  std::int64_t ReadBytes(unsigned char* dest, std::int64_t count) override {
     if (m_failRead && count > m_budget) {
       ClearTexts();
       SetError("Read failed.");
@@ -51,10 +52,10 @@ class XFailingStream : public XMemoryStream {
     m_budget -= count;
     return XMemoryStream::ReadBytes(dest, count);
   }
-  void Arm(long budget) { m_budget = budget; }
+  void Arm(std::int64_t budget) { m_budget = budget; }
 
  private:
-  long m_budget;
+  std::int64_t m_budget;
   bool m_failRead;
 };
 
@@ -62,8 +63,8 @@ class XFailingStream : public XMemoryStream {
 class XStuckStream : public XStream {
  public:
   XStuckStream() { m_lngSize = 10; }
-  long ReadBytes(unsigned char*, long) override { return 0; }
-  long PeekBytes(unsigned char*, long) override { return 0; }
+  std::int64_t ReadBytes(unsigned char*, std::int64_t) override { return 0; }
+  std::int64_t PeekBytes(unsigned char*, std::int64_t) override { return 0; }
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Line reading and writing of XStream (over memory streams), and the base
 // stream's own rules.
+#include <cstdint>
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -21,7 +22,7 @@ namespace {
 
 struct ReadResult {
   std::vector<std::u16string> lines;
-  std::vector<long> answers;
+  std::vector<std::int64_t> answers;
 };
 
 // Reads lines until the stream says none are left.
@@ -30,7 +31,7 @@ ReadResult ReadAll(XStream& stream, enumLineEndingType ending, int charset, bool
   ReadResult result;
   for (int guard = 0; guard < 1000; ++guard) {
     UniString line;
-    long const answer = stream.ReadLine(&line, ending, charset, littleEndian, drop);
+    std::int64_t const answer = stream.ReadLine(&line, ending, charset, littleEndian, drop);
     EXPECT_TRUE(stream.ErrorString().IsEmpty());
     if (answer == 0 && line.IsEmpty() && stream.WarningString() == UniString("No lines left to read"))
       break;
@@ -59,8 +60,8 @@ bool MachineIsLittleEndian() {
 // A memory stream whose reads fail once `failAt` bytes have been read.
 class FailingStream : public XMemoryStream {
  public:
-  explicit FailingStream(long failAt) : m_failAt(failAt) {}
-  long ReadBytes(unsigned char* dest, long count) override {
+  explicit FailingStream(std::int64_t failAt) : m_failAt(failAt) {}
+  std::int64_t ReadBytes(unsigned char* dest, std::int64_t count) override {
     if (GetPos() + count > m_failAt) {
       ClearTexts();
       SetError("Disk on fire");
@@ -70,7 +71,7 @@ class FailingStream : public XMemoryStream {
   }
 
  private:
-  long m_failAt;
+  std::int64_t m_failAt;
 };
 
 }  // namespace
@@ -109,9 +110,9 @@ TEST(XStreamReadLine, AnswerCountsBytesOrUnitsPutIntoTheLine) {
   XMemoryStream stream;
   Fill(stream, "ab\r\n\r\nc\xC3\xA9");
   auto const dropped = ReadAll(stream, leNone, 1, false, true);
-  EXPECT_EQ(dropped.answers, (std::vector<long>{2, 0, 3}));
+  EXPECT_EQ(dropped.answers, (std::vector<std::int64_t>{2, 0, 3}));
   stream.SetPos(0, kStreamFromStart);
-  EXPECT_EQ(ReadAll(stream, leNone, 1, false, false).answers, (std::vector<long>{4, 2, 3}));
+  EXPECT_EQ(ReadAll(stream, leNone, 1, false, false).answers, (std::vector<std::int64_t>{4, 2, 3}));
 
   // An empty line and the end both answer 0; only the warning tells them apart.
   Fill(stream, "\n");
@@ -133,7 +134,7 @@ TEST(XStreamReadLine, Utf16InBothByteOrders) {
     Fill(stream, Utf16Bytes(text, little));
     auto const any = ReadAll(stream, leNone, 0, little, true);
     EXPECT_EQ(any.lines, (std::vector<std::u16string>{u"A\u0D0A\u0A0D", u"B\U0001F600", u"C", u"D"}));
-    EXPECT_EQ(any.answers, (std::vector<long>{3, 3, 1, 1}));
+    EXPECT_EQ(any.answers, (std::vector<std::int64_t>{3, 3, 1, 1}));
     stream.SetPos(0, kStreamFromStart);
     EXPECT_EQ(ReadAll(stream, leCRLF, 0, little, false).lines,
               (std::vector<std::u16string>{u"A\u0D0A\u0A0D\r\n", u"B\U0001F600\rC\nD"}));
@@ -166,7 +167,7 @@ TEST(XStreamReadLine, LongLinesAreReadWholeAcrossPieces) {
       ASSERT_EQ(result.lines.size(), 2u);
       EXPECT_EQ(result.lines[0], Units(whole));
       EXPECT_EQ(result.lines[1], Units(whole));
-      EXPECT_EQ(result.answers[0], static_cast<long>(line.size()));
+      EXPECT_EQ(result.answers[0], static_cast<std::int64_t>(line.size()));
     }
   }
   // The same for UTF-16 units across the 32-unit pieces, surrogate pairs included.
@@ -223,7 +224,7 @@ TEST(XStreamWriteLine, EndingsAndCharsets) {
     SCOPED_TRACE(c.name);
     XMemoryStream stream;
     UniString line = FromUnits(c.line);
-    EXPECT_EQ(stream.WriteLine(&line, c.ending, c.charset), static_cast<long>(c.bytes.size()));
+    EXPECT_EQ(stream.WriteLine(&line, c.ending, c.charset), static_cast<std::int64_t>(c.bytes.size()));
     EXPECT_EQ(Contents(stream), c.bytes);
     EXPECT_TRUE(stream.ErrorString().IsEmpty());
   }
@@ -290,8 +291,8 @@ TEST(XStreamBase, OperationsNotOverriddenReportThemselves) {
   unsigned char bytes[4] = {1, 2, 3, 4};
   struct Case {
     char const* text;
-    std::function<long()> call;
-    long answer;
+    std::function<std::int64_t()> call;
+    std::int64_t answer;
   };
   std::vector<Case> const cases = {
       {"ReadBytes() Base Function is not overridden!", [&] { return stream.ReadBytes(bytes, 1); }, 0},
@@ -299,7 +300,7 @@ TEST(XStreamBase, OperationsNotOverriddenReportThemselves) {
       {"WriteBytes() Base Function is not overridden!", [&] { return stream.WriteBytes(bytes, 1); }, 0},
       {"Find() Base Function is not overridden!", [&] { return stream.Find(bytes, 1, false, 0, 1); }, -1},
       {"Insert() Base Function is not overridden!", [&] { return stream.Insert(bytes, 1, 0, 0); }, 0},
-      {"Match() Base Function is not overridden!", [&] { return long{stream.Match(bytes, 1)}; }, 0},
+      {"Match() Base Function is not overridden!", [&] { return std::int64_t{stream.Match(bytes, 1)}; }, 0},
       {"Remove() Base Function is not overridden!", [&] { return stream.Remove(0, 1); }, 0},
       {"Replace() Base Function is not overridden!",
        [&] { stream.Replace(bytes, 1, bytes, 1); return 0L; }, 0},
@@ -317,10 +318,10 @@ TEST(XStreamBase, OperationsNotOverriddenReportThemselves) {
 
 TEST(XStreamBase, PositionRules) {
   struct Case {
-    long start;
-    long offset;
+    std::int64_t start;
+    std::int64_t offset;
     int origin;
-    long expected;
+    std::int64_t expected;
   };
   std::vector<Case> const cases = {
       {0, -5, 1, 0},       {0, 2, 1, 1},          {0, -2, 1, 1},          {0, 3, 1, 0},

@@ -182,9 +182,19 @@ bool XFileSpec::XFileExists(UniString name) { return XFileOps::Exists(*this, nam
 bool XFileSpec::XLinkExists(UniString name) {
   const UniString escaped = EncodeSlashes(name);
   const std::wstring path = escaped.IsEmpty() ? XFileOps::OwnPath(*this) : XFileOps::TargetPath(*this, escaped);
-  WinCalls::stcEntryInfo info;
+  // The entry as its folder lists it (a link that loops or points nowhere
+  // has no attributes of its own); a wildcard never reaches the search.
+  bool link = false;
   if (m_ulstPathList && XFileOps::AcceptName(*this, escaped) && !path.empty() &&
-      WinCalls::EntryInfo(path, &info) == 0 && (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+      path.find_first_of(L"*?") == std::wstring::npos) {
+    WIN32_FIND_DATAW data;
+    const HANDLE find = FindFirstFileW(FilePlatform::LongPath(path).c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      link = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      FindClose(find);
+    }
+  }
+  if (link) {
     m_ustrErrorString.Clear();
     return true;
   }

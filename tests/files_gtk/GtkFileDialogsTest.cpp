@@ -18,7 +18,7 @@
 #include "files/gtk/GtkFileDialogs.h"
 #include "files/posix/PosixPath.h"
 #include "gtkcommon/GtkStartup.h"
-#include "tests/files/LocationTestSupport.h"
+#include "tests/files/posix/LocationTestSupport.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -34,31 +34,15 @@ std::string Text(const clsMultiVar& entry, const char* name) {
   return entry.GetVar(UniString(name), found) ? Utf8(found->GetValue_AsString()) : "<none>";
 }
 
-// Makes a symbolic link at `link` to the folder `target` (plain paths). Under
-// wine, whose own calls for links do nothing, through the machine's "ln";
-// wine lists such a link as a reparse point.
+// Makes a symbolic link at `link` to the folder `target` (plain paths); false
+// when the system made none (wine answers success and makes nothing).
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
-  typedef char*(CDECL * UnixName)(LPCWSTR);
-  const UnixName unixName =
-      reinterpret_cast<UnixName>(GetProcAddress(GetModuleHandleW(L"kernel32"), "wine_get_unix_file_name"));
-  if (!unixName) return CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY) != FALSE;
-  char* from = unixName(target.c_str());
-  char* to = unixName(link.c_str());
-  if (!from || !to) return false;
-  std::string command = std::string("/bin/ln -s \"") + from + "\" \"" + to + "\"";
-  HeapFree(GetProcessHeap(), 0, from);
-  HeapFree(GetProcessHeap(), 0, to);
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessA("Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  WaitForSingleObject(process.hProcess, 30000);
-  DWORD exitCode = 1;
-  GetExitCodeProcess(process.hProcess, &exitCode);
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  return exitCode == 0;
+  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(link.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
 class ListFilesWin : public WinFileTest {

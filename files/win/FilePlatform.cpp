@@ -165,7 +165,14 @@ void SetFolderResolver(FolderResolver resolver) { FolderResolverSlot() = std::mo
 
 // ---------------------------------------------------------------- shares
 
+namespace {
+thread_local int m_intSuspendedConnections = 0;
+}  // namespace
+
+void SuspendShareConnections(bool suspend) { m_intSuspendedConnections += suspend ? 1 : -1; }
+
 unsigned long ConnectShare(const std::wstring& remote) {
+  if (m_intSuspendedConnections > 0) return ERROR_NOT_CONNECTED;
   const ShareConnector& connector = ShareConnectorSlot();
   if (connector) return connector(remote);
   std::wstring name = remote;

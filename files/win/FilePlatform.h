@@ -101,6 +101,9 @@ void SetFolderResolver(FolderResolver resolver);  // empty: the real resolver
 using ShareConnector = std::function<unsigned long(const std::wstring& remote)>;
 unsigned long ConnectShare(const std::wstring& remote);
 void SetShareConnector(ShareConnector connector);  // empty: the real connector
+// Suspends (nested) or resumes connections on this thread: while suspended,
+// ConnectShare answers ERROR_NOT_CONNECTED without asking anyone.
+void SuspendShareConnections(bool suspend);
 
 // Drops the volume caches of XFileSpec (defined with them).
 void ResetVolumeCaches();

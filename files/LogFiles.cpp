@@ -1,5 +1,5 @@
-// The debug log's file writer and the crash log on this build: LF line ends,
-// the kept paths in the native "/" style.
+// The debug log's file writer and the crash log: the platform's line ends
+// and path style (files/LogPlatform.h); a write never connects to a share.
 #include "files/LogFiles.h"
 
 #include <utility>
@@ -10,6 +10,7 @@
 #include "files/OSServices.h"
 #include "files/XFileSpec.h"
 #include "files/XFileStream.h"
+#include "files/LogPlatform.h"
 
 UniString g_ustrCrashLogFileName;
 
@@ -18,7 +19,6 @@ namespace {
 // Creator 'V*or' and type 'TEXT' (ignored by this build's file system).
 constexpr unsigned long kLogCreator = 0x562A6F72UL;
 constexpr unsigned long kLogType = 0x54455854UL;
-constexpr enumLineEndingType kLogLineEnding = leLF;
 
 // The plug-in's folder inside the preferences folder.
 const char* const kPreferenceFolders[] = {"ZQV", kProductName, "1.0"};
@@ -72,10 +72,10 @@ bool AppendLogLines(XFileSpec& file, bool created, UniString* lines, int count, 
   if (!placed) return false;
   bool written = true;
   for (int i = 0; i < count && written; ++i) {
-    stream.WriteLine(&lines[i], kLogLineEnding, 1);
+    stream.WriteLine(&lines[i], LogPlatform::LineEnding(), 1);
     written = stream.ErrorString().IsEmpty();
   }
-  *keptPath = file.GetPath(psPosix, true);
+  *keptPath = file.GetPath(LogPlatform::PathStyle(), true);
   return stream.Detach(false) && written;
 }
 
@@ -84,6 +84,7 @@ bool AppendLogLines(XFileSpec& file, bool created, UniString* lines, int count, 
 class XDebugLogFileSink final : public XDebugLogSink {
  public:
   void WriteDebugLine(const UniString& line) override {
+    LogPlatform::XNoShareConnection offline;
     XFileSpec file;
     bool created = false;
     if (!FindLogFile(&g_ustrDebugLogFileName, DebugLogFileName(), kDebugLogPlaces, &file, &created)) return;
@@ -113,7 +114,7 @@ bool RealResolveLogPlace(enumLogPlace place, XFileSpec* folder) {
       folder->RemoveFileOrDirName();
       return true;
     case lpRoot:
-      return folder->Set(UniString("/"));
+      return folder->Set(LogPlatform::RootFolder());
     case lpPreferences:
       if (!folder->FindSysFolder(sfPreferences)) return false;
       for (const char* name : kPreferenceFolders) {
@@ -134,6 +135,7 @@ void DoCrashLog(UniString crashingFunction) noexcept {
   XDebugBusyGuard busy;
   if (!busy.Acquired()) return;
   try {
+    LogPlatform::XNoShareConnection offline;
     XFileSpec file;
     bool created = false;
     if (!FindLogFile(&g_ustrCrashLogFileName, CrashLogFileName(), kCrashLogPlaces, &file, &created)) return;

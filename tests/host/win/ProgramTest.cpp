@@ -87,7 +87,7 @@ TEST(ZqvhostProgram, ListsTheFunctionsOfTheFixtureDllBesideIt) {
   const stcRun run = RunZqvhost({L"plugin", L"ZQV_Fixture.dll", L"--list"}, "");
   EXPECT_EQ(run.code, 0u) << run.output;
   EXPECT_NE(run.output.find("Init: 52"), std::string::npos) << run.output;
-  EXPECT_NE(run.output.find("Functions (7):"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Functions (9):"), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Shutdown"), std::string::npos) << run.output;
 }
 

@@ -117,6 +117,34 @@ UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, W
   return write().error;
 }
 
+// What the three captures share: the time stamps read and the custom fields
+// joined once, then, on the open cache (a new one after damage), the first
+// statement prepared and a write transaction begun; `body` binds and steps
+// in it and answers a failure, or nothing, and the transaction is committed.
+// A failed begin or commit answers `failed`, which `body` may change for the
+// commit.
+template <typename Body>
+UniString CaptureInTransaction(clsPluginVars& vars, XCacheTrace& trace, const char* operation,
+                               const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
+                               const UniStringList* customFields, sqlite3_stmt** statement, const char* statementName,
+                               const char* sql, const char* prepareFailed, const char* failed, Body body) {
+  const stcStamps stamps = ReadStamps(vars, operation, localTimestamp, hostTimestamp);
+  const std::string custom = CustomFieldsText(customFields);
+  return WriteWithFreshCacheOnDamage(vars, trace, [&]() {
+    int code = PrepareCacheStatement(vars.m_udtCacheDB, statement, statementName, sql, trace);
+    if (code != SQLITE_OK) return Failed(prepareFailed, code);
+    XCacheTransaction transaction(vars.m_udtCacheDB, trace);
+    code = transaction.Begin();
+    if (code != SQLITE_OK) return Failed(failed, code);
+    const char* commitFailed = failed;
+    stcWriteOutcome outcome = body(stamps, custom, commitFailed);
+    if (outcome.error.IsNotEmpty()) return outcome;
+    code = transaction.Commit();
+    if (code != SQLITE_OK) return Failed(commitFailed, code);
+    return stcWriteOutcome();
+  });
+}
+
 // Steps a bound statement that writes; answers the step's code, or the first
 // failed bind's. The statement is reset afterwards.
 int StepWrite(sqlite3* db, sqlite3_stmt* statement, const XCacheBinder& binder, const char* name,
@@ -153,51 +181,43 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   clsMultiVar& fields = *record->GetArrayValue();
   if (fields.IsEmpty()) return UniString();
 
-  const stcStamps stamps = ReadStamps(*this, "AddToAuditCache", localTimestamp, hostTimestamp);
-  const std::string custom = CustomFieldsText(customFields);
-  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
-    const char kFailed[] = "Error adding field values to audit cache.";
-    int code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToAuditCache, "stmtAddToAuditCache",
-                                     kAddToAuditCacheSQL, trace);
-    if (code != SQLITE_OK) return Failed("Could not prepare add to audit cache statement.", code);
-    XCacheTransaction transaction(m_udtCacheDB, trace);
-    code = transaction.Begin();
-    if (code != SQLITE_OK) return Failed(kFailed, code);
-
-    // What all rows of the record share is bound once, the field per row.
-    XCacheBinder shared(stmtAddToAuditCache);
-    shared.Integer(1, stamps.local);
-    shared.Integer(2, stamps.host);
-    shared.Text(3, userName);
-    shared.Text(4, accountName);
-    shared.Text(5, privilegeSet);
-    shared.Text(6, action);
-    shared.Integer(11, recordID);
-    shared.Text(12, fileName);
-    shared.Text(13, tableName);
-    shared.Integer(14, tableID);
-    shared.Text(15, layoutName);
-    shared.Integer(16, layoutID);
-    shared.Text(17, m_astrMachineAddress);
-    shared.Text(18, custom);
-    if (shared.Code() != SQLITE_OK) {
-      trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
-      return Failed(kFailed, shared.Code());
-    }
-    for (const clsSingleVar& field : fields) {
-      const UniString name = field.GetName();
-      XCacheBinder row(stmtAddToAuditCache);
-      row.Text(7, CacheUTF8(name));
-      row.Integer(8, LookUpNamedValue(*fieldIDs, name).ToInt());
-      row.Text(9, CacheUTF8(LookUpNamedValue(*fieldTypes, name)));
-      row.Text(10, CacheUTF8(field.GetValue_AsString()));
-      code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
-      if (code != SQLITE_DONE) return Failed(kFailed, code);
-    }
-    code = transaction.Commit();
-    if (code != SQLITE_OK) return Failed(kFailed, code);
-    return stcWriteOutcome();
-  });
+  const char kFailed[] = "Error adding field values to audit cache.";
+  return CaptureInTransaction(
+      *this, trace, "AddToAuditCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAuditCache,
+      "stmtAddToAuditCache", kAddToAuditCacheSQL, "Could not prepare add to audit cache statement.", kFailed,
+      [&](const stcStamps& stamps, const std::string& custom, const char*&) {
+        // What all rows of the record share is bound once, the field per row.
+        XCacheBinder shared(stmtAddToAuditCache);
+        shared.Integer(1, stamps.local);
+        shared.Integer(2, stamps.host);
+        shared.Text(3, userName);
+        shared.Text(4, accountName);
+        shared.Text(5, privilegeSet);
+        shared.Text(6, action);
+        shared.Integer(11, recordID);
+        shared.Text(12, fileName);
+        shared.Text(13, tableName);
+        shared.Integer(14, tableID);
+        shared.Text(15, layoutName);
+        shared.Integer(16, layoutID);
+        shared.Text(17, m_astrMachineAddress);
+        shared.Text(18, custom);
+        if (shared.Code() != SQLITE_OK) {
+          trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
+          return Failed(kFailed, shared.Code());
+        }
+        for (const clsSingleVar& field : fields) {
+          const UniString name = field.GetName();
+          XCacheBinder row(stmtAddToAuditCache);
+          row.Text(7, CacheUTF8(name));
+          row.Integer(8, LookUpNamedValue(*fieldIDs, name).ToInt());
+          row.Text(9, CacheUTF8(LookUpNamedValue(*fieldTypes, name)));
+          row.Text(10, CacheUTF8(field.GetValue_AsString()));
+          const int code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
+          if (code != SQLITE_DONE) return Failed(kFailed, code);
+        }
+        return stcWriteOutcome();
+      });
 }
 
 UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
@@ -212,39 +232,31 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
   const UniString setup = SetupCacheDB();
   if (setup.IsNotEmpty()) return setup;
 
-  const stcStamps stamps = ReadStamps(*this, "AddToAccessCache", localTimestamp, hostTimestamp);
-  const std::string custom = CustomFieldsText(customFields);
-  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
-    const char kFailed[] = "Error adding field values to access cache.";
-    int code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToAccessCache, "stmtAddToAccessCache",
-                                     kAddToAccessCacheSQL, trace);
-    if (code != SQLITE_OK) return Failed("Could not prepare add to access cache statement.", code);
-    XCacheTransaction transaction(m_udtCacheDB, trace);
-    code = transaction.Begin();
-    if (code != SQLITE_OK) return Failed(kFailed, code);
-
-    XCacheBinder bind(stmtAddToAccessCache);
-    bind.Integer(1, stamps.local);
-    bind.Integer(2, stamps.host);
-    bind.Text(3, userName);
-    bind.Text(4, accountName);
-    bind.Text(5, privilegeSet);
-    bind.Text(6, action);
-    bind.Text(7, notes);
-    bind.Integer(8, recordID);
-    bind.Text(9, fileName);
-    bind.Text(10, tableName);
-    bind.Integer(11, tableID);
-    bind.Text(12, layoutName);
-    bind.Integer(13, layoutID);
-    bind.Text(14, m_astrMachineAddress);
-    bind.Text(15, custom);
-    code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
-    if (code != SQLITE_DONE) return Failed(kFailed, code);
-    code = transaction.Commit();
-    if (code != SQLITE_OK) return Failed(kFailed, code);
-    return stcWriteOutcome();
-  });
+  const char kFailed[] = "Error adding field values to access cache.";
+  return CaptureInTransaction(
+      *this, trace, "AddToAccessCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAccessCache,
+      "stmtAddToAccessCache", kAddToAccessCacheSQL, "Could not prepare add to access cache statement.", kFailed,
+      [&](const stcStamps& stamps, const std::string& custom, const char*&) {
+        XCacheBinder bind(stmtAddToAccessCache);
+        bind.Integer(1, stamps.local);
+        bind.Integer(2, stamps.host);
+        bind.Text(3, userName);
+        bind.Text(4, accountName);
+        bind.Text(5, privilegeSet);
+        bind.Text(6, action);
+        bind.Text(7, notes);
+        bind.Integer(8, recordID);
+        bind.Text(9, fileName);
+        bind.Text(10, tableName);
+        bind.Integer(11, tableID);
+        bind.Text(12, layoutName);
+        bind.Integer(13, layoutID);
+        bind.Text(14, m_astrMachineAddress);
+        bind.Text(15, custom);
+        const int code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
+        if (code != SQLITE_DONE) return Failed(kFailed, code);
+        return stcWriteOutcome();
+      });
 }
 
 UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
@@ -258,72 +270,59 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
   const UniString setup = SetupCacheDB();
   if (setup.IsNotEmpty()) return setup;
 
-  const stcStamps stamps = ReadStamps(*this, "AddToDeleteCache", localTimestamp, hostTimestamp);
-  const std::string custom = CustomFieldsText(customFields);
-  // Positions 1 to 14 of the insert and of the update.
-  auto bindColumns = [&](XCacheBinder& bind) {
-    bind.Integer(1, stamps.local);
-    bind.Integer(2, stamps.host);
-    bind.Text(3, userName);
-    bind.Text(4, accountName);
-    bind.Text(5, privilegeSet);
-    bind.Text(6, action);
-    bind.Integer(7, recordID);
-    bind.Text(8, fileName);
-    bind.Text(9, tableName);
-    bind.Integer(10, tableID);
-    bind.Text(11, layoutName);
-    bind.Integer(12, layoutID);
-    bind.Text(13, m_astrMachineAddress);
-    bind.Text(14, custom);
-  };
-  return WriteWithFreshCacheOnDamage(*this, trace, [&]() {
-    const char kAddFailed[] = "Error adding field values to delete cache.";
-    int code = PrepareCacheStatement(m_udtCacheDB, &stmtCheckDeleteCache, "stmtCheckDeleteCache",
-                                     kCheckDeleteCacheSQL, trace);
-    if (code != SQLITE_OK) return Failed("Could not prepare check delete cache statement.", code);
-    // The check and the write share the transaction, so no other writer
-    // comes between them.
-    XCacheTransaction transaction(m_udtCacheDB, trace);
-    code = transaction.Begin();
-    if (code != SQLITE_OK) return Failed(kAddFailed, code);
+  const char kAddFailed[] = "Error adding field values to delete cache.";
+  const char kUpdateFailed[] = "Error update field values to delete cache.";
+  // The check and the write share the transaction, so no other writer comes
+  // between them.
+  return CaptureInTransaction(
+      *this, trace, "AddToDeleteCache", localTimestamp, hostTimestamp, customFields, &stmtCheckDeleteCache,
+      "stmtCheckDeleteCache", kCheckDeleteCacheSQL, "Could not prepare check delete cache statement.", kAddFailed,
+      [&](const stcStamps& stamps, const std::string& custom, const char*& commitFailed) {
+        XCacheBinder check(stmtCheckDeleteCache);
+        check.Text(1, userName);
+        check.Text(2, accountName);
+        check.Integer(3, recordID);
+        check.Text(4, fileName);
+        check.Integer(5, tableID);
+        int code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
+        const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
+        if (code != SQLITE_ROW && code != SQLITE_DONE) {
+          trace.Result(m_udtCacheDB, "step", "stmtCheckDeleteCache", code);
+          sqlite3_reset(stmtCheckDeleteCache);
+          return Failed(kAddFailed, code);
+        }
+        sqlite3_reset(stmtCheckDeleteCache);
 
-    XCacheBinder check(stmtCheckDeleteCache);
-    check.Text(1, userName);
-    check.Text(2, accountName);
-    check.Integer(3, recordID);
-    check.Text(4, fileName);
-    check.Integer(5, tableID);
-    code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
-    const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
-    if (code != SQLITE_ROW && code != SQLITE_DONE) {
-      trace.Result(m_udtCacheDB, "step", "stmtCheckDeleteCache", code);
-      sqlite3_reset(stmtCheckDeleteCache);
-      return Failed(kAddFailed, code);
-    }
-    sqlite3_reset(stmtCheckDeleteCache);
-
-    if (pendingID != 0) {
-      code = PrepareCacheStatement(m_udtCacheDB, &stmtUpdateDeleteCache, "stmtUpdateDeleteCache",
-                                   kUpdateDeleteCacheSQL, trace);
-      if (code != SQLITE_OK) return Failed("Could not prepare update delete cache statement.", code);
-      XCacheBinder bind(stmtUpdateDeleteCache);
-      bindColumns(bind);
-      bind.Integer(15, pendingID);
-      code = StepWrite(m_udtCacheDB, stmtUpdateDeleteCache, bind, "stmtUpdateDeleteCache", trace, false);
-      if (code != SQLITE_DONE) return Failed("Error update field values to delete cache.", code);
-    } else {
-      code = PrepareCacheStatement(m_udtCacheDB, &stmtAddToDeleteCache, "stmtAddToDeleteCache",
-                                   kAddToDeleteCacheSQL, trace);
-      if (code != SQLITE_OK) return Failed("Could not prepare add to delete cache statement.", code);
-      XCacheBinder bind(stmtAddToDeleteCache);
-      bindColumns(bind);
-      code = StepWrite(m_udtCacheDB, stmtAddToDeleteCache, bind, "stmtAddToDeleteCache", trace, false);
-      if (code != SQLITE_DONE) return Failed(kAddFailed, code);
-    }
-    code = transaction.Commit();
-    if (code != SQLITE_OK)
-      return Failed(pendingID != 0 ? "Error update field values to delete cache." : kAddFailed, code);
-    return stcWriteOutcome();
-  });
+        // Positions 1 to 14 of the insert and of the update; the update's 15
+        // is the pending row's ID.
+        const bool update = pendingID != 0;
+        sqlite3_stmt** statement = update ? &stmtUpdateDeleteCache : &stmtAddToDeleteCache;
+        const char* name = update ? "stmtUpdateDeleteCache" : "stmtAddToDeleteCache";
+        code = PrepareCacheStatement(m_udtCacheDB, statement, name,
+                                     update ? kUpdateDeleteCacheSQL : kAddToDeleteCacheSQL, trace);
+        if (code != SQLITE_OK)
+          return Failed(update ? "Could not prepare update delete cache statement."
+                               : "Could not prepare add to delete cache statement.",
+                        code);
+        XCacheBinder bind(*statement);
+        bind.Integer(1, stamps.local);
+        bind.Integer(2, stamps.host);
+        bind.Text(3, userName);
+        bind.Text(4, accountName);
+        bind.Text(5, privilegeSet);
+        bind.Text(6, action);
+        bind.Integer(7, recordID);
+        bind.Text(8, fileName);
+        bind.Text(9, tableName);
+        bind.Integer(10, tableID);
+        bind.Text(11, layoutName);
+        bind.Integer(12, layoutID);
+        bind.Text(13, m_astrMachineAddress);
+        bind.Text(14, custom);
+        if (update) bind.Integer(15, pendingID);
+        commitFailed = update ? kUpdateFailed : kAddFailed;
+        code = StepWrite(m_udtCacheDB, *statement, bind, name, trace, false);
+        if (code != SQLITE_DONE) return Failed(commitFailed, code);
+        return stcWriteOutcome();
+      });
 }

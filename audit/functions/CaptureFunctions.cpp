@@ -40,6 +40,20 @@ UniString TriggerText(const clsCaptureCall& call) {
          DecimalText(call.LayoutID());
 }
 
+// Ends the frame where the shared beginning ended the call: with its error,
+// or with an answer of its own. True when it did.
+bool EndedAtStart(clsCallbackFrame& frame, const clsCaptureCall& call, enumCaptureStart start) {
+  if (start == csError) {
+    frame.SetError(call.Error());
+    return true;
+  }
+  if (start == csAnswered) {
+    frame.Answer().SetStringValue(call.Answer());
+    return true;
+  }
+  return false;
+}
+
 // Record's work after the beginning: the audit fields' current values into
 // the cache. Answers the error text, empty on success.
 UniString CaptureChange(clsCaptureCall& call) {
@@ -100,23 +114,15 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
     clsCaptureCall call(cfRecord, environment);
     call.SetRecordArguments(Parameter(frame, "ZQV Audit Timestamp")->GetDateTimeValue(),
                             Parameter(frame, "ZQV Audit Trigger")->GetStringValue());
-    switch (call.Start()) {
-      case csError:
-        frame.SetError(call.Error());
-        return;
-      case csAnswered:
-        frame.Answer().SetStringValue(call.Answer());
-        return;
-      case csNotFound: {
-        // A new portal row: its next call finds it by this text.
-        const UniString cr(kReturn);
-        frame.Answer().SetStringValue(UniString("New Portal Record") + cr + UniString("ID: ") +
-                                      call.Vars().GenerateID() + cr + UniString("Timestamp: ") +
-                                      call.Context().ustrLocalTimestamp);
-        return;
-      }
-      case csFound:
-        break;
+    const enumCaptureStart start = call.Start();
+    if (EndedAtStart(frame, call, start)) return;
+    if (start == csNotFound) {
+      // A new portal row: its next call finds it by this text.
+      const UniString cr(kReturn);
+      frame.Answer().SetStringValue(UniString("New Portal Record") + cr + UniString("ID: ") +
+                                    call.Vars().GenerateID() + cr + UniString("Timestamp: ") +
+                                    call.Context().ustrLocalTimestamp);
+      return;
     }
     const UniString error = CaptureChange(call);
     if (error.IsNotEmpty()) {
@@ -180,22 +186,13 @@ fmx::errcode AccessLogCallback(fmx::int16, const fmx::ExprEnv& environment, cons
     if (frame.ExtractArgument(1, UniString("Notes"), petText)) notes = Parameter(frame, "Notes")->GetStringValue();
 
     clsCaptureCall call(cfAccessLog, environment);
+    const enumCaptureStart start = call.Start();
+    if (EndedAtStart(frame, call, start)) return;
+    // Not found, it is logged all the same, against the occurrence the search
+    // ended with, and without custom fields.
     UniStringList custom;
-    bool hasCustom = false;
-    switch (call.Start()) {
-      case csError:
-        frame.SetError(call.Error());
-        return;
-      case csAnswered:
-        frame.Answer().SetStringValue(call.Answer());
-        return;
-      case csNotFound:
-        // Logged all the same, against the occurrence the search ended with.
-        break;
-      case csFound:
-        hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
-        break;
-    }
+    const bool hasCustom =
+        start == csFound && ComputeCustomLogValues(environment, call.CustomFields(), &custom);
     const stcCallContext& context = call.Context();
     const UniString error = call.Vars().AddToAccessCache(
         UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp), UTF8(context.ustrUserName),

@@ -37,6 +37,15 @@ struct XProgressWindowCloser {
   ~XProgressWindowCloser() { CloseProgressWindow(); }
 };
 
+// The current file's name, with its model loaded as it stands (not read
+// afresh); on failure the error text, `nameFailed` before the evaluation's.
+UniString LoadCurrentFileName(clsPluginVars& vars, const fmx::ExprEnv& environment, const char* nameFailed,
+                              UniString* fileName) {
+  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), fileName, false);
+  if (error.IsNotEmpty()) return UniString(nameFailed) + error;
+  return vars.LoadCurrentFile(environment, *fileName, false);
+}
+
 }  // namespace
 
 clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
@@ -66,9 +75,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   const bool allowCancel = IntegerParameter(parameters, "AllowCancel", 1) > 0;
 
   UniString fileName;
-  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
-  if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
-  error = vars->LoadCurrentFile(environment, fileName, false);
+  const UniString error = LoadCurrentFileName(*vars, environment, "Could not get File Name; ", &fileName);
   if (error.IsNotEmpty()) return Text(prefix + error);
 
   UniString answer;
@@ -124,9 +131,7 @@ clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* paramet
   }
 
   UniString fileName;
-  UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
-  if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get FileName; ") + error);
-  error = vars->LoadCurrentFile(environment, fileName, false);
+  const UniString error = LoadCurrentFileName(*vars, environment, "Could not get FileName; ", &fileName);
   if (error.IsNotEmpty()) return Text(prefix + error);
   clsMultiVar* branch = nullptr;
   switch (FindArray(vars->m_udtVars, fileName, &branch)) {

@@ -161,10 +161,32 @@ UniString UniStringList::Names(unsigned int index, unsigned short delimiter) con
 }
 
 int UniStringList::IndexOfName(UniString const& name, unsigned short delimiter, bool caseSensitive) const {
-  if (m_udtItems.empty()) return -1;
-  const UniString wanted = name.Trim();
-  for (size_t i = 0; i < m_udtItems.size(); ++i)
-    if (SameText(m_udtItems[i].GetName(delimiter), wanted, caseSensitive)) return static_cast<int>(i);
+  // The name part of each item (before the first delimiter, trimmed; empty
+  // without one), as GetName answers it, is compared in place: the lists of
+  // a table's fields are searched once per field, and copying every name
+  // part cost more than the comparing.
+  unsigned short const* wanted = name.GetBytes();
+  int first = 0, end = name.Length();
+  while (first < end && UniString::IsBlank(wanted[first])) ++first;
+  while (end > first && UniString::IsBlank(wanted[end - 1])) --end;
+  const int length = end - first;
+  auto fold = [caseSensitive](unsigned short unit) -> unsigned short {
+    return !caseSensitive && unit >= 'a' && unit <= 'z' ? static_cast<unsigned short>(unit - 32) : unit;
+  };
+  for (size_t i = 0; i < m_udtItems.size(); ++i) {
+    UniString const& item = m_udtItems[i];
+    unsigned short const* units = item.GetBytes();
+    int stop = 0;
+    while (stop < item.Length() && units[stop] != delimiter) ++stop;
+    if (stop == item.Length()) stop = 0;  // no delimiter: an empty name part
+    int start = 0;
+    while (start < stop && UniString::IsBlank(units[start])) ++start;
+    while (stop > start && UniString::IsBlank(units[stop - 1])) --stop;
+    if (stop - start != length) continue;
+    int k = 0;
+    while (k < length && fold(units[start + k]) == fold(wanted[first + k])) ++k;
+    if (k == length) return static_cast<int>(i);
+  }
   return -1;
 }
 

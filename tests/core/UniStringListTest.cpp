@@ -157,6 +157,16 @@ TEST(UniStringList, NameValueLookUps) {
   EXPECT_EQ(Units(list.Values(UniString(" KEY "), '=', true)), u"");
   EXPECT_EQ(list.IndexOfName(UniString("second"), '=', false), 3);
   EXPECT_EQ(list.IndexOfName(UniString("missing"), '=', false), -1);
+  // The name part ends at the first delimiter and is trimmed; an item without
+  // one has an empty name part; only ASCII letters fold.
+  const UniStringList names = ListOf({u"\u00e9t\u00e9=1", u"no delimiter", u" A b =x=y", u" =blank"});
+  EXPECT_EQ(names.IndexOfName(UniString(" a B"), '=', false), 2);
+  EXPECT_EQ(names.IndexOfName(UniString("a b"), '=', true), -1);
+  EXPECT_EQ(names.IndexOfName(UniString("A b=x"), '=', false), -1);
+  EXPECT_EQ(names.IndexOfName(U(u"\u00c9T\u00c9"), '=', false), -1);
+  EXPECT_EQ(names.IndexOfName(U(u"\u00e9t\u00e9"), '=', true), 0);
+  EXPECT_EQ(names.IndexOfName(UniString("  "), '=', true), 1);
+  EXPECT_EQ(names.IndexOfName(UniString("no delimiter"), '=', false), -1);
   EXPECT_EQ(list.IndexOfValue(UniString(" X"), '=', false), 3);
   EXPECT_EQ(list.IndexOfValue(UniString(" X"), '=', true), -1);
   EXPECT_EQ(Units(list.Names(1, '=')), u"key");

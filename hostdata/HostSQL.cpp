@@ -289,31 +289,43 @@ void CleanUpSQLQueue() noexcept { m_udtSQLQueue.reset(); }
 
 std::size_t SQLQueueCount() noexcept { return m_udtSQLQueue ? m_udtSQLQueue->size() : 0; }
 
-XFileSQLRows::XFileSQLRows() noexcept : m_udtRows(FM_RowVect_Constructor1()) {}
+// Each call hands the entry point an exception record of its own; what it
+// answers already says whether the call did its work.
+XFileSQLRows::XFileSQLRows() noexcept {
+  fmx::_fmxcpt x;
+  m_udtRows = FM_RowVect_Constructor1(x);
+}
 
-XFileSQLRows::~XFileSQLRows() { FM_RowVect_Delete(m_udtRows); }
+XFileSQLRows::~XFileSQLRows() {
+  fmx::_fmxcpt x;
+  FM_RowVect_Delete(m_udtRows, x);
+}
 
 fmx::errcode XFileSQLRows::Execute(const fmx::ExprEnv& environment, const UniString& fileName,
                                    const UniString& statement, const fmx::DataVect& parameters) {
   if (!m_udtRows) return fmx::kErrNotImplemented;
   const fmx::Text statementText = ToFMXText(statement);
   const fmx::Text fileText = ToFMXText(fileName);
-  return FM_ExprEnv_ExecuteFileSQL(&environment, &statementText, &fileText, &parameters, m_udtRows);
+  fmx::_fmxcpt x;
+  return FM_ExprEnv_ExecuteFileSQL(&environment, &statementText, &fileText, &parameters, m_udtRows, x);
 }
 
 std::size_t XFileSQLRows::RowCount() const noexcept {
-  return FM_RowVect_IsEmpty(m_udtRows) ? 0 : FM_RowVect_Size(m_udtRows);
+  fmx::_fmxcpt x;
+  return FM_RowVect_IsEmpty(m_udtRows, x) ? 0 : FM_RowVect_Size(m_udtRows, x);
 }
 
 std::size_t XFileSQLRows::ValueCount(std::size_t row) const noexcept {
   if (row >= RowCount()) return 0;
-  const fmx::DataVect* values = FM_RowVect_At(m_udtRows, static_cast<fmx::uint32>(row));
+  fmx::_fmxcpt x;
+  const fmx::DataVect* values = FM_RowVect_At(m_udtRows, static_cast<fmx::uint32>(row), x);
   return values ? values->Size() : 0;
 }
 
 const fmx::Text* XFileSQLRows::HostText(std::size_t row, std::size_t value) const {
   if (row >= RowCount()) return nullptr;
-  const fmx::DataVect* values = FM_RowVect_At(m_udtRows, static_cast<fmx::uint32>(row));
+  fmx::_fmxcpt x;
+  const fmx::DataVect* values = FM_RowVect_At(m_udtRows, static_cast<fmx::uint32>(row), x);
   if (!values || value >= values->Size()) return nullptr;
   return &values->AtAsText(static_cast<fmx::uint32>(value));
 }

@@ -9,6 +9,9 @@
 // no row vector, 0, true, no row, nothing, and host error 1223 ("The function
 // is not implemented") for the SQL call.
 //
+// Each takes the host's exception record last (fmx::_fmxcpt): a C++
+// exception inside sets its code instead of crossing the C boundary.
+//
 // FMWrapper defines and exports them. Outside FMWrapper the declarations carry
 // no import marking, so a plug-in build may define forwarders of the same
 // names that bind the host library's entry points at run time.
@@ -34,20 +37,21 @@ extern "C" {
 
 // A new empty row vector, to be freed with FM_RowVect_Delete; null when it
 // cannot be made.
-FMX_FILESQL_API fmx::RowVect* FM_RowVect_Constructor1();
+FMX_FILESQL_API fmx::RowVect* FM_RowVect_Constructor1(fmx::_fmxcpt& _x);
 
 // The number of rows; 0 for a null vector.
-FMX_FILESQL_API fmx::uint32 FM_RowVect_Size(const fmx::RowVect* rows);
+FMX_FILESQL_API fmx::uint32 FM_RowVect_Size(const fmx::RowVect* rows, fmx::_fmxcpt& _x);
 
 // True when the vector holds no row, or is null.
-FMX_FILESQL_API bool FM_RowVect_IsEmpty(const fmx::RowVect* rows);
+FMX_FILESQL_API bool FM_RowVect_IsEmpty(const fmx::RowVect* rows, fmx::_fmxcpt& _x);
 
 // The row at a 0-based position, owned by the vector; null past the end or
 // for a null vector.
-FMX_FILESQL_API const fmx::DataVect* FM_RowVect_At(const fmx::RowVect* rows, fmx::uint32 position);
+FMX_FILESQL_API const fmx::DataVect* FM_RowVect_At(const fmx::RowVect* rows, fmx::uint32 position,
+                                                   fmx::_fmxcpt& _x);
 
 // Frees a vector made by FM_RowVect_Constructor1; null does nothing.
-FMX_FILESQL_API void FM_RowVect_Delete(fmx::RowVect* rows);
+FMX_FILESQL_API void FM_RowVect_Delete(fmx::RowVect* rows, fmx::_fmxcpt& _x);
 
 // fmx::ExprEnv::ExecuteFileSQL: runs `statement` against the open file named
 // `fileName` (an empty name: the environment's file) with `parameters` and
@@ -58,5 +62,5 @@ FMX_FILESQL_API fmx::errcode FM_ExprEnv_ExecuteFileSQL(const fmx::ExprEnv* envir
                                                        const fmx::Text* statement,
                                                        const fmx::Text* fileName,
                                                        const fmx::DataVect* parameters,
-                                                       fmx::RowVect* result);
+                                                       fmx::RowVect* result, fmx::_fmxcpt& _x);
 }

@@ -29,4 +29,13 @@ constexpr errcode kErrNameExists = 12;         // "Name already exists"
 constexpr errcode kErrFunctionAlreadyRegistered = 1210;
 constexpr errcode kErrNotImplemented = 1223;   // "The function is not implemented"
 
+// The host's exception record, the last argument of its plain C entry points:
+// an entry point that fails by a C++ exception sets the code (and answers as
+// best it can) instead of letting the exception cross the C boundary.
+struct _fmxcpt {
+  enum { kNoErr = 0, kBadAlloc = 1, kUnknown = 2 };
+  int32 m_vers = 1;
+  int32 m_code = kNoErr;
+};
+
 }  // namespace fmx

@@ -12,6 +12,7 @@
 #include "core/Startup.h"
 #include "files/LogFiles.h"
 #include "hostdata/FMPScripts.h"
+#include "hostdata/FMWrapperEntryPoints.h"
 #include "hostdata/HostSQL.h"
 #include "sdk/FMXExprEnv.h"
 #include "sdk/FMXText.h"
@@ -138,6 +139,9 @@ int PluginInit(fmx::int16 apiVersion, fmx::uint8 appType, const fmx::unichar16* 
 
 void Internal_PluginInit() {
   clsFuncDebug trace(UniString("Internal Plugin Init"), dlFull);
+  // The host's optional file-SQL entry points first: no external function may
+  // run before they are bound.
+  InitFMWrapperEntryPoints();
   // The state object; when it cannot be made the plug-in runs without it and
   // every operation that needs it reports its own error.
   if (!m_udtPluginVars) {

@@ -16,6 +16,7 @@
 #include "host/Fixtures.h"
 #include "host/HostCallbacks.h"
 #include "host/SqlWiring.h"
+#include "hostdata/FMWrapperEntryPoints.h"
 #include "hostdata/HostSQL.h"
 #include "tests/support/TestEnv.h"
 
@@ -77,6 +78,8 @@ class XHostDataTest : public ::testing::Test {
       : bridge(registry), calc(bridge, settings, registry, files), sql(bridge, calc, files),
         m_shtApi(g_fshtFMAPIVersion), m_udtProduct(g_fudtFMProduct), m_ustrVersion(g_ustrFMVersionStr) {
     settings.SetClock(1718460309);  // 2024-06-15 14:05:09 UTC
+    // The plug-in's start-up binds the host's file-SQL entry points first.
+    InitFMWrapperEntryPoints();
     m_strFolder = zqvtest::MakeTempDir("hostdata");
     UseProfile("11");
   }

@@ -46,35 +46,38 @@ TEST(FileSql, EntryPointsForwardToTheHostAndReadWithinTheVector) {
   fmx::DataVect parameters;
   parameters.PushBack(fmx::Data());
 
-  fmx::RowVect* rows = FM_RowVect_Constructor1();
+  fmx::_fmxcpt x;
+  fmx::RowVect* rows = FM_RowVect_Constructor1(x);
   ASSERT_NE(rows, nullptr);
-  EXPECT_TRUE(FM_RowVect_IsEmpty(rows));
-  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, rows), 0);
+  EXPECT_TRUE(FM_RowVect_IsEmpty(rows, x));
+  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, rows, x), 0);
   EXPECT_EQ(bridge.seen, "Sales:select:1");
-  EXPECT_FALSE(FM_RowVect_IsEmpty(rows));
-  ASSERT_EQ(FM_RowVect_Size(rows), 2u);
-  ASSERT_NE(FM_RowVect_At(rows, 1), nullptr);
-  EXPECT_EQ(FM_RowVect_At(rows, 1)->AtAsText(0).GetUTF8(), "b");
-  EXPECT_EQ(FM_RowVect_At(rows, 2), nullptr);
+  EXPECT_FALSE(FM_RowVect_IsEmpty(rows, x));
+  ASSERT_EQ(FM_RowVect_Size(rows, x), 2u);
+  ASSERT_NE(FM_RowVect_At(rows, 1, x), nullptr);
+  EXPECT_EQ(FM_RowVect_At(rows, 1, x)->AtAsText(0).GetUTF8(), "b");
+  EXPECT_EQ(FM_RowVect_At(rows, 2, x), nullptr);
 
   // A host failure becomes an error code, never an exception.
   const fmx::Text failing = T("throw");
-  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &failing, &file, &parameters, rows), 5);
-  EXPECT_TRUE(FM_RowVect_IsEmpty(rows));
-  FM_RowVect_Delete(rows);
+  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &failing, &file, &parameters, rows, x), 5);
+  EXPECT_TRUE(FM_RowVect_IsEmpty(rows, x));
+  EXPECT_EQ(x.m_code, fmx::_fmxcpt::kUnknown);
+  x.m_code = fmx::_fmxcpt::kNoErr;
+  FM_RowVect_Delete(rows, x);
 
   // Null arguments.
-  EXPECT_EQ(FM_RowVect_Size(nullptr), 0u);
-  EXPECT_TRUE(FM_RowVect_IsEmpty(nullptr));
-  EXPECT_EQ(FM_RowVect_At(nullptr, 0), nullptr);
-  FM_RowVect_Delete(nullptr);
+  EXPECT_EQ(FM_RowVect_Size(nullptr, x), 0u);
+  EXPECT_TRUE(FM_RowVect_IsEmpty(nullptr, x));
+  EXPECT_EQ(FM_RowVect_At(nullptr, 0, x), nullptr);
+  FM_RowVect_Delete(nullptr, x);
   fmx::RowVect other;
-  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(nullptr, &statement, &file, &parameters, &other), 5);
-  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, nullptr), 5);
+  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(nullptr, &statement, &file, &parameters, &other, x), 5);
+  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, nullptr, x), 5);
 
   // Without a host bridge the call is missing: 1223.
   fmx::SetHostBridge(nullptr);
-  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, &other), 1223);
+  EXPECT_EQ(FM_ExprEnv_ExecuteFileSQL(&env, &statement, &file, &parameters, &other, x), 1223);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// A plug-in DLL exports its entry point and nothing else: under its plain
-// name and under "_FMExternCallProc", both the same function.
+// A plug-in DLL exports its entry point and nothing else, under its plain
+// name only (no decorated alias on 64-bit Windows).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -26,11 +26,10 @@ std::set<std::string> ExportedNames(HMODULE module) {
 
 }  // namespace
 
-TEST(PluginExports, OnlyTheEntryPointUnderItsTwoNames) {
+TEST(PluginExports, OnlyTheEntryPoint) {
   HMODULE module = LoadLibraryW(L"" ZQV_FIXTURE_PLUGIN);
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(ExportedNames(module), (std::set<std::string>{"FMExternCallProc", "_FMExternCallProc"}));
+  EXPECT_EQ(ExportedNames(module), (std::set<std::string>{"FMExternCallProc"}));
   EXPECT_NE(GetProcAddress(module, "FMExternCallProc"), nullptr);
-  EXPECT_EQ(GetProcAddress(module, "_FMExternCallProc"), GetProcAddress(module, "FMExternCallProc"));
   FreeLibrary(module);
 }

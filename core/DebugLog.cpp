@@ -18,6 +18,25 @@ namespace {
 
 XDebugLogSink* m_udtDebugLogSink = nullptr;
 
+// The lock and busy flag this thread holds while it writes a line; left set
+// only when a fault ends the line without running its destructors.
+thread_local XDebugLock* t_pHeldDebugLock = nullptr;
+thread_local bool t_bolDebugBusyHere = false;
+
+class XDebugWriterMark {
+ public:
+  explicit XDebugWriterMark(XDebugLock* lock) noexcept {
+    t_pHeldDebugLock = lock;
+    t_bolDebugBusyHere = true;
+  }
+  ~XDebugWriterMark() {
+    t_pHeldDebugLock = nullptr;
+    t_bolDebugBusyHere = false;
+  }
+  XDebugWriterMark(const XDebugWriterMark&) = delete;
+  XDebugWriterMark& operator=(const XDebugWriterMark&) = delete;
+};
+
 // Leaves the lock when the line is done, on every path.
 class XDebugLockScope {
  public:
@@ -63,6 +82,7 @@ void DebugOutput(enumDebugLevel level, const UniString& text, bool /*unused*/) n
   if (!lock.Held()) return;
   XDebugBusyGuard busy;
   if (!busy.Acquired()) return;
+  XDebugWriterMark writer(g_udtDebugLock.get());
   try {
     clsDateTime now;
     now.SetToNow();
@@ -74,6 +94,19 @@ void DebugOutput(enumDebugLevel level, const UniString& text, bool /*unused*/) n
   } catch (...) {
     // The line is lost; the guards release the flag and the lock.
   }
+}
+
+stcDebugLogMark MarkDebugLog() noexcept { return stcDebugLogMark{g_intDebugIndent}; }
+
+void RecoverDebugLogAfterFault(const stcDebugLogMark& mark) noexcept {
+  if (t_bolDebugBusyHere) {
+    g_bolDebugOutputBusy = false;
+    t_bolDebugBusyHere = false;
+    // Only the lock this thread took, and only while it is still the log's.
+    if (t_pHeldDebugLock && t_pHeldDebugLock == g_udtDebugLock.get()) t_pHeldDebugLock->Leave();
+    t_pHeldDebugLock = nullptr;
+  }
+  g_intDebugIndent = mark.indent;
 }
 
 void InitDebug() {

@@ -85,6 +85,20 @@ UniString DebugLevelTag(int level);
 
 // Sets the busy flag for its lifetime when it was clear (Acquired() tells);
 // leaves it alone otherwise. Used by the log itself and by the crash log.
+// Putting the debug log right after a fault. A structured exception caught by
+// a crash guard ends the thread's work without running its destructors; when
+// it struck while this thread was writing a line, the busy flag would stay
+// set and the lock held, and every later line (and crash record) would be
+// lost. A guard takes a mark before its work and recovers after a fault.
+struct stcDebugLogMark {
+  int indent;
+};
+stcDebugLogMark MarkDebugLog() noexcept;
+// Abandons a line this thread was writing (clears the busy flag, leaves the
+// lock this thread holds) and puts the indent back to the mark's. A line
+// being written by another thread is left alone.
+void RecoverDebugLogAfterFault(const stcDebugLogMark& mark) noexcept;
+
 class XDebugBusyGuard {
  public:
   XDebugBusyGuard() noexcept : m_bolAcquired(!g_bolDebugOutputBusy) {

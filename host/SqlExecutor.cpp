@@ -486,7 +486,7 @@ stcSqlError clsSqlExecutor::Insert(clsSchema& schema, const stcSqlStatement& st,
   XSqliteDb::Transaction tx(m_file.Db());
   if (!tx.Error().empty()) return DbError(tx.Error());
   for (const auto& record : records) {
-    err = m_pipeline.Create(table->baseTableId, record, nullptr, {layoutId, table->occurrenceId});
+    err = m_pipeline.Create(table->baseTableId, record, nullptr, {layoutId, static_cast<long>(table->occurrenceId)});
     if (err.Failed()) return err;
   }
   const std::string error = tx.Commit();
@@ -562,7 +562,7 @@ stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st,
   XSqliteDb::Transaction tx(m_file.Db());
   if (!tx.Error().empty()) return DbError(tx.Error());
   for (const auto& record : records) {
-    err = m_pipeline.Modify(table->baseTableId, record.first, record.second, {layoutId, table->occurrenceId});
+    err = m_pipeline.Modify(table->baseTableId, record.first, record.second, {layoutId, static_cast<long>(table->occurrenceId)});
     if (err.Failed()) return err;
   }
   if (!globalRecord.empty()) {

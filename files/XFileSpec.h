@@ -252,6 +252,7 @@ class XFileSpec {
   // The helpers of the file operations (the common frame of the tests,
   // creation, removal, size and dates) work on the error text.
   friend class XFileOps;
+  friend class XFileTransfer;
 
   std::unique_ptr<UniStringList> m_ulstPathList;  // none: no location set
   UniString m_ustrErrorString;

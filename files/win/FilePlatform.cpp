@@ -253,6 +253,16 @@ unsigned long MoveFile(const std::wstring& from, const std::wstring& to) {
   return Result(MoveFileExW(from.c_str(), to.c_str(), 0));
 }
 
+unsigned long CopyFile(const std::wstring& from, const std::wstring& to) {
+  if (const unsigned long code = Injected(wcCopyFile, from)) return code;
+  return Result(CopyFileW(from.c_str(), to.c_str(), TRUE));
+}
+
+unsigned long MoveFileAnywhere(const std::wstring& from, const std::wstring& to) {
+  if (const unsigned long code = Injected(wcMoveFile, from)) return code;
+  return Result(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_COPY_ALLOWED));
+}
+
 unsigned long ReplaceFile(const std::wstring& target, const std::wstring& replacement) {
   if (const unsigned long code = Injected(wcReplaceFile, target)) return code;
   if (ReplaceFileW(target.c_str(), replacement.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,

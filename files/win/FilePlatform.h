@@ -129,6 +129,7 @@ enum enumWinCall {
   wcSetEndOfFile,
   wcFlush,
   wcSize,
+  wcCopyFile,
 };
 
 // Answers 0 to let the call run, or the error code with which it fails instead.
@@ -146,6 +147,11 @@ unsigned long RemoveDirectory(const std::wstring& path);
 unsigned long MoveFile(const std::wstring& from, const std::wstring& to);
 // Puts `replacement` in the place of `target` in one step.
 unsigned long ReplaceFile(const std::wstring& target, const std::wstring& replacement);
+// Copies a file; never over an existing entry.
+unsigned long CopyFile(const std::wstring& from, const std::wstring& to);
+// Moves a file, to another volume by copying and deleting; never over an
+// existing entry.
+unsigned long MoveFileAnywhere(const std::wstring& from, const std::wstring& to);
 
 // What GetFileAttributesExW knows of an entry (no wildcard is ever read).
 struct stcEntryInfo {

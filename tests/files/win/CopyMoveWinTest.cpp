@@ -183,12 +183,19 @@ TEST_F(CopyMoveWin, TraceAndReasons) {
   ASSERT_TRUE(source.XMoveFile(destination, UniString("a.txt"), UniString()));
   EXPECT_EQ(Utf8(source.ErrorString()), "");
   ASSERT_TRUE(source.XCopyFile(destination, UniString("a/b.txt"), UniString("c.txt")));
-  XFileSpec nowhere;
+  // A drive the table lists but the system lacks: no part of the path
+  // exists, and the validity test names none.
+  UseDrives({Drive('C', FilePlatform::dtFixed, L"Local Disk"), Drive('Y', FilePlatform::dtFixed, L"Gone")});
+  XFileSpec nowhere = At(L"Y:\\x");
+  bool isFolder = false, isFile = false;
+  EXPECT_FALSE(nowhere.IsValid(&isFolder, &isFile, false));
+  EXPECT_EQ(Utf8(nowhere.ErrorString()), "");
   EXPECT_FALSE(nowhere.XCopyFile(destination, UniString("a.txt"), UniString()));
-  EXPECT_FALSE(nowhere.ErrorString().IsEmpty());
-  XFileSpec bad;
-  EXPECT_FALSE(source.XCopyFile(bad, UniString("a.txt"), UniString()));
-  EXPECT_EQ(Utf8(source.ErrorString()).rfind("File Destination is invalid: ", 0), 0u) << Utf8(source.ErrorString());
+  EXPECT_EQ(Utf8(nowhere.ErrorString()), "Unknown Error");
+  EXPECT_FALSE(nowhere.XMoveFile(destination, UniString(), UniString()));
+  EXPECT_EQ(Utf8(nowhere.ErrorString()), "Unknown Error");
+  EXPECT_FALSE(source.XCopyFile(nowhere, UniString("a.txt"), UniString()));
+  EXPECT_EQ(Utf8(source.ErrorString()), "File Destination is invalid: ");
   std::string all;
   for (const UniString& line : sink.Lines()) all += Utf8(line) + "\n";
   EXPECT_NE(all.find("XFileSpec::XMoveFile: Moved File"), std::string::npos) << all;

@@ -204,6 +204,38 @@ std::int64_t XFileStream::ReadAt(std::int64_t offset, unsigned char* dest, std::
 
 // ------------------------------------------------------------------ positioning
 
+// The mark within the open fork: the same on every system, clamped to the
+// fork's size; only CheckFork asks the system.
+std::int64_t XFileStream::InternalGetFilePos() {
+  if (!CheckFork()) return 0;
+  return m_lngMark;
+}
+
+bool XFileStream::InternalSetFilePos(std::int64_t offset, int origin) {
+  if (!CheckFork()) return false;
+  switch (origin) {
+    case kStreamFromStart:
+      m_lngMark = offset < 0 ? 0 : offset > m_lngSize ? m_lngSize : offset;
+      break;
+    case kStreamFromEnd: {
+      const std::uint64_t magnitude =
+          offset < 0 ? 0ULL - static_cast<std::uint64_t>(offset) : static_cast<std::uint64_t>(offset);
+      m_lngMark = magnitude > static_cast<std::uint64_t>(m_lngSize) ? 0
+                                                                     : m_lngSize - static_cast<std::int64_t>(magnitude);
+      break;
+    }
+    case kStreamFromCurrent: {
+      std::int64_t target;
+      if (__builtin_add_overflow(m_lngMark, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
+      m_lngMark = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
+      break;
+    }
+    default:
+      break;
+  }
+  return true;
+}
+
 std::int64_t XFileStream::Target(std::int64_t offset, int origin) const {
   switch (origin) {
     case kStreamFromStart:

@@ -126,35 +126,6 @@ std::int64_t XFileStream::InternalGetFileSize() {
   return static_cast<std::int64_t>(st.st_size);
 }
 
-std::int64_t XFileStream::InternalGetFilePos() {
-  if (!CheckFork()) return 0;
-  return m_lngMark;
-}
-
-bool XFileStream::InternalSetFilePos(std::int64_t offset, int origin) {
-  if (!CheckFork()) return false;
-  switch (origin) {
-    case kStreamFromStart:
-      m_lngMark = offset < 0 ? 0 : offset > m_lngSize ? m_lngSize : offset;
-      break;
-    case kStreamFromEnd: {
-      const unsigned long magnitude =
-          offset < 0 ? 0UL - static_cast<unsigned long>(offset) : static_cast<unsigned long>(offset);
-      m_lngMark = magnitude > static_cast<unsigned long>(m_lngSize) ? 0 : m_lngSize - static_cast<std::int64_t>(magnitude);
-      break;
-    }
-    case kStreamFromCurrent: {
-      std::int64_t target;
-      if (__builtin_add_overflow(m_lngMark, offset, &target)) target = offset < 0 ? 0 : m_lngSize;
-      m_lngMark = target < 0 ? 0 : target > m_lngSize ? m_lngSize : target;
-      break;
-    }
-    default:
-      break;
-  }
-  return true;
-}
-
 std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t count) {
   if (!CheckFork()) return 0;
   if (m_intMode == fmWrite) {

@@ -7,14 +7,17 @@ else()
   set(ZQV_PLATFORM_HALF posix)
 endif()
 
-# zqv_folder_library(<target> [DEPS <targets>...])
+# zqv_folder_library(<target> [NEUTRAL] [DEPS <targets>...])
 # One static library from the *.cpp of the calling folder and of its platform half
-# (posix/ or win/).
+# (posix/ or win/); NEUTRAL: the folder's own sources only (its platform folder,
+# if any, is a target of its own).
 function(zqv_folder_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/${ZQV_PLATFORM_HALF}/*.cpp)
+  cmake_parse_arguments(ARG "NEUTRAL" "" "DEPS" ${ARGN})
+  set(half ${CMAKE_CURRENT_SOURCE_DIR}/${ZQV_PLATFORM_HALF}/*.cpp)
+  if(ARG_NEUTRAL)
+    set(half)
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${half})
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   if(ARG_DEPS)

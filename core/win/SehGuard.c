@@ -1,4 +1,4 @@
-#include "win/SehGuard.h"
+#include "core/win/SehGuard.h"
 
 #include <malloc.h>
 

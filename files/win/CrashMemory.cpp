@@ -1,4 +1,4 @@
-#include "win/CrashMemory.h"
+#include "files/win/CrashMemory.h"
 
 #include <cstring>
 

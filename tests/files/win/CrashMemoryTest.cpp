@@ -1,14 +1,14 @@
 // A crash record over the process's own memory at a real fault: the
 // registers, the code at the fault, frames unwound through the guard, and
 // readability asked of the system, never tried.
-#include "win/CrashMemory.h"
+#include "files/win/CrashMemory.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "win/SehGuard.h"
+#include "core/win/SehGuard.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
  * (_resetstkoflw), so that a later overflow is caught too.
  *
  * g++ cannot compile __try/__except; this one file is built by clang for the
- * same target (win/CMakeLists.txt). Callers are C++ and keep C++ exceptions
+ * same target (core/CMakeLists.txt). Callers are C++ and keep C++ exceptions
  * inside their work (a catch-all in the work function), so that destructors
  * run for them. */
 #pragma once

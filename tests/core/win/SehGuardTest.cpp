@@ -1,7 +1,7 @@
 // The structured-exception guard: faults in the work give the crash answer
 // after the filter has seen them, a stack overflow included (twice), and a
 // fault in the middle of a debug-log line no longer silences the log.
-#include "win/SehGuard.h"
+#include "core/win/SehGuard.h"
 
 #include <gtest/gtest.h>
 

@@ -129,6 +129,24 @@ bool RealResolveLogPlace(enumLogPlace place, XFileSpec* folder) {
   return false;
 }
 
+void AppendCrashRecord(const UniString& crashingFunction, const std::vector<std::string>& report) {
+  XFileSpec file;
+  bool created = false;
+  if (!FindLogFile(&g_ustrCrashLogFileName, CrashLogFileName(), kCrashLogPlaces, &file, &created)) return;
+  clsDateTime now;
+  now.SetToNow();
+  std::vector<UniString> lines = {
+      UniString("Plugin: ") + kProductName + " v." + kProductVersion,
+      UniString("OS: ") + UniString(GetMacOSVersion(nullptr, nullptr, nullptr)),
+      UniString("DateTimeStamp: ") + UniString(now.GetAsString()),
+      UniString("CrashingFunction: ") + crashingFunction,
+      UniString(),
+  };
+  lines.reserve(lines.size() + report.size());
+  for (const std::string& line : report) lines.push_back(UniString(AnsiString(line.c_str())));
+  AppendLogLines(file, created, lines.data(), static_cast<int>(lines.size()), &g_ustrCrashLogFileName);
+}
+
 void DoCrashLog(UniString crashingFunction) noexcept {
   // A crash while a debug line is being written leaves no record: the log's
   // files are in use.
@@ -136,18 +154,8 @@ void DoCrashLog(UniString crashingFunction) noexcept {
   if (!busy.Acquired()) return;
   try {
     LogPlatform::XNoShareConnection offline;
-    XFileSpec file;
-    bool created = false;
-    if (!FindLogFile(&g_ustrCrashLogFileName, CrashLogFileName(), kCrashLogPlaces, &file, &created)) return;
-    clsDateTime now;
-    now.SetToNow();
-    UniString lines[7] = {
-        UniString("Plugin: ") + kProductName + " v." + kProductVersion,
-        UniString("OS: ") + UniString(GetMacOSVersion(nullptr, nullptr, nullptr)),
-        UniString("DateTimeStamp: ") + UniString(now.GetAsString()),
-        UniString("CrashingFunction: ") + crashingFunction,
-    };
-    AppendLogLines(file, created, lines, 7, &g_ustrCrashLogFileName);
+    // Nothing to report beyond the name: the header and three empty lines.
+    AppendCrashRecord(crashingFunction, std::vector<std::string>(2));
   } catch (...) {
     // The record is lost; the busy flag is released by the guard.
   }

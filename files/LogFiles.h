@@ -20,6 +20,8 @@
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "core/UniString.h"
 
@@ -36,6 +38,15 @@ extern UniString g_ustrCrashLogFileName;
 // its path in g_ustrCrashLogFileName. Writes nothing while the debug log is
 // writing a line (its busy flag is shared). Never throws.
 void DoCrashLog(UniString crashingFunction) noexcept;
+
+// The writing half of a crash record, for a caller that reports more than the
+// crashing function (the Windows build's account of a structured exception):
+// finds the crash log, appends the four header lines, an empty line and the
+// report's lines (ASCII; a report ends with its own two empty lines), and
+// keeps the file's path. The caller holds the debug log's busy flag and keeps
+// shares from being connected (LogPlatform::XNoShareConnection) meanwhile.
+// Throws what the file layer throws.
+void AppendCrashRecord(const UniString& crashingFunction, const std::vector<std::string>& report);
 
 // Makes the debug log write its lines to its file (replacing any other sink).
 void InstallDebugLogFile() noexcept;

@@ -45,12 +45,19 @@ function(zqv_test_suite target)
        ${CMAKE_CURRENT_SOURCE_DIR}/${ZQV_PLATFORM_HALF}/*.cpp)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} zqv_testmain)
+  # Under wine a process that dies of a second fault (one inside the system's
+  # own exception dispatch) ends with code 0: a test passes only when the
+  # program got as far as its summary.
+  set(outcome)
+  if(WIN32)
+    set(outcome PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ${outcome}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
   add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
-  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL})
+  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL} ${outcome})
 endfunction()
 
 # zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.

@@ -49,13 +49,14 @@ int ThrowInTheHostLibrary(void*) {
     return -7;
   }
 }
-// Recursion without end, until the stack runs out.
-volatile bool g_bolDeeper = true;
-int Recurse(void* depth) {
-  volatile char block[4096];
-  block[0] = static_cast<char>(reinterpret_cast<std::uintptr_t>(depth));
-  if (!g_bolDeeper) return block[0];
-  return Recurse(reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(depth) + 1)) + block[0];
+// A frame larger than the thread's whole stack: its probes run into the end
+// of the stack while the stack pointer is still high, so the system has room
+// to raise the exception. (Recursion with small frames leaves the system a
+// single page for that under wine, too little for its own dispatch.)
+int Overflow(void*) {
+  volatile char block[16 << 20];
+  block[0] = 1;
+  return block[0];
 }
 int Answer(void* value) { return *static_cast<int*>(value); }
 
@@ -91,7 +92,7 @@ TEST(SehGuard, AStackOverflowIsFilteredOnAHelperThreadAndCaughtAgainLater) {
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     stcSeen seen;
-    EXPECT_EQ(-9, GuardedInvoke(Recurse, nullptr, Note, &seen, -9));
+    EXPECT_EQ(-9, GuardedInvoke(Overflow, nullptr, Note, &seen, -9));
     EXPECT_EQ(1, seen.calls);
     EXPECT_EQ(EXCEPTION_STACK_OVERFLOW, seen.code);
     EXPECT_NE(0u, seen.thread);

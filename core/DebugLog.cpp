@@ -17,6 +17,7 @@ int g_intDebugIndent = 0;
 namespace {
 
 XDebugLogSink* m_udtDebugLogSink = nullptr;
+DebugLogFaultHook m_fnDebugLogFaultHook = nullptr;
 
 // The lock and busy flag this thread holds while it writes a line; left set
 // only when a fault ends the line without running its destructors.
@@ -105,8 +106,25 @@ void RecoverDebugLogAfterFault(const stcDebugLogMark& mark) noexcept {
     // Only the lock this thread took, and only while it is still the log's.
     if (t_pHeldDebugLock && t_pHeldDebugLock == g_udtDebugLock.get()) t_pHeldDebugLock->Leave();
     t_pHeldDebugLock = nullptr;
+    if (m_fnDebugLogFaultHook) m_fnDebugLogFaultHook();
   }
   g_intDebugIndent = mark.indent;
+}
+
+void SetDebugLogFaultHook(DebugLogFaultHook hook) noexcept { m_fnDebugLogFaultHook = hook; }
+
+// The flag and this thread's part in it, so that a fault while it is held is
+// recovered.
+XDebugBusyGuard::XDebugBusyGuard() noexcept : m_bolAcquired(!g_bolDebugOutputBusy) {
+  if (!m_bolAcquired) return;
+  g_bolDebugOutputBusy = true;
+  t_bolDebugBusyHere = true;
+}
+
+XDebugBusyGuard::~XDebugBusyGuard() {
+  if (!m_bolAcquired) return;
+  g_bolDebugOutputBusy = false;
+  t_bolDebugBusyHere = false;
 }
 
 void InitDebug() {

@@ -83,8 +83,6 @@ inline void DebugOutput(enumDebugLevel level, const char* text, bool unused = fa
 // The tag of a level ("Err : " for Error); empty for a level outside 0..5.
 UniString DebugLevelTag(int level);
 
-// Sets the busy flag for its lifetime when it was clear (Acquired() tells);
-// leaves it alone otherwise. Used by the log itself and by the crash log.
 // Putting the debug log right after a fault. A structured exception caught by
 // a crash guard ends the thread's work without running its destructors; when
 // it struck while this thread was writing a line, the busy flag would stay
@@ -94,19 +92,22 @@ struct stcDebugLogMark {
   int indent;
 };
 stcDebugLogMark MarkDebugLog() noexcept;
-// Abandons a line this thread was writing (clears the busy flag, leaves the
-// lock this thread holds) and puts the indent back to the mark's. A line
-// being written by another thread is left alone.
+// Abandons a line or crash record this thread was writing (clears the busy
+// flag, leaves the lock this thread holds, calls the fault hook) and puts the
+// indent back to the mark's. A line being written by another thread is left
+// alone.
 void RecoverDebugLogAfterFault(const stcDebugLogMark& mark) noexcept;
+// What the writer of the log files (files/LogFiles.h) puts right for this
+// thread when a fault cut one of its writes off; null: nothing.
+using DebugLogFaultHook = void (*)() noexcept;
+void SetDebugLogFaultHook(DebugLogFaultHook hook) noexcept;
 
+// Sets the busy flag for its lifetime when it was clear (Acquired() tells);
+// leaves it alone otherwise. Used by the log itself and by the crash log.
 class XDebugBusyGuard {
  public:
-  XDebugBusyGuard() noexcept : m_bolAcquired(!g_bolDebugOutputBusy) {
-    if (m_bolAcquired) g_bolDebugOutputBusy = true;
-  }
-  ~XDebugBusyGuard() {
-    if (m_bolAcquired) g_bolDebugOutputBusy = false;
-  }
+  XDebugBusyGuard() noexcept;
+  ~XDebugBusyGuard();
   bool Acquired() const noexcept { return m_bolAcquired; }
   XDebugBusyGuard(const XDebugBusyGuard&) = delete;
   XDebugBusyGuard& operator=(const XDebugBusyGuard&) = delete;

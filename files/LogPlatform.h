@@ -14,6 +14,8 @@ enumPathStyle PathStyle();
 UniString RootFolder();
 
 // While one lives, validity tests on this thread connect to no share.
+// AbandonShareSuspensions ends every one this thread still holds, after a
+// fault cut off the writes that made them (their destructors never ran).
 class XNoShareConnection {
  public:
   XNoShareConnection();
@@ -21,5 +23,6 @@ class XNoShareConnection {
   XNoShareConnection(const XNoShareConnection&) = delete;
   XNoShareConnection& operator=(const XNoShareConnection&) = delete;
 };
+void AbandonShareSuspensions() noexcept;
 
 }  // namespace LogPlatform

@@ -7,3 +7,4 @@ enumPathStyle LogPlatform::PathStyle() { return psPosix; }
 UniString LogPlatform::RootFolder() { return UniString("/"); }
 LogPlatform::XNoShareConnection::XNoShareConnection() = default;
 LogPlatform::XNoShareConnection::~XNoShareConnection() = default;
+void LogPlatform::AbandonShareSuspensions() noexcept {}

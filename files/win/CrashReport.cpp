@@ -49,6 +49,8 @@ LONG DoCrashLog(EXCEPTION_POINTERS* exception, const UniString& label) noexcept 
   LogPlatform::XNoShareConnection offline;
   const stcDebugLogMark mark = MarkDebugLog();
   stcCrashWrite write{exception, &label};
-  if (GuardedInvoke(WriteRecord, &write, AbandonRecord, nullptr, 0) == 0) RecoverDebugLogAfterFault(mark);
+  // The busy flag and the share suspension are this function's, released on
+  // return; inside, only the trace indent can be left behind.
+  if (GuardedInvoke(WriteRecord, &write, AbandonRecord, nullptr, 0) == 0) g_intDebugIndent = mark.indent;
   return EXCEPTION_EXECUTE_HANDLER;
 }

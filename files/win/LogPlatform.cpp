@@ -7,5 +7,21 @@
 enumLineEndingType LogPlatform::LineEnding() { return leCRLF; }
 enumPathStyle LogPlatform::PathStyle() { return psWindows; }
 UniString LogPlatform::RootFolder() { return UniString("C:\\"); }
-LogPlatform::XNoShareConnection::XNoShareConnection() { FilePlatform::SuspendShareConnections(true); }
-LogPlatform::XNoShareConnection::~XNoShareConnection() { FilePlatform::SuspendShareConnections(false); }
+
+namespace {
+// The suspensions this thread's log writes hold.
+thread_local int t_intHeldSuspensions = 0;
+}  // namespace
+
+LogPlatform::XNoShareConnection::XNoShareConnection() {
+  FilePlatform::SuspendShareConnections(true);
+  ++t_intHeldSuspensions;
+}
+LogPlatform::XNoShareConnection::~XNoShareConnection() {
+  if (t_intHeldSuspensions == 0) return;  // abandoned already
+  --t_intHeldSuspensions;
+  FilePlatform::SuspendShareConnections(false);
+}
+void LogPlatform::AbandonShareSuspensions() noexcept {
+  for (; t_intHeldSuspensions > 0; --t_intHeldSuspensions) FilePlatform::SuspendShareConnections(false);
+}

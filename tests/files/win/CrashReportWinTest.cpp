@@ -39,14 +39,13 @@ int ThrowInTheHostLibrary() {
   return empty.At(3).GetAsBoolean() ? 1 : 2;
 }
 int Fine() { return 42; }
-volatile bool g_bolDeeper = true;
-int Recurse(int depth) {
-  volatile char block[4096];
-  block[0] = static_cast<char>(depth);
-  if (!g_bolDeeper) return block[0];
-  return Recurse(depth + 1) + block[0];
+// More stack than the thread has (tests/core/win/SehGuardTest.cpp says why
+// not a recursion).
+int Overflow() {
+  volatile char block[16 << 20];
+  block[0] = 1;
+  return block[0];
 }
-int Overflow() { return Recurse(0); }
 
 // An entry point's guard: C++ exceptions caught inside the work and recorded
 // by name, structured exceptions recorded from the filter, the debug log put
@@ -246,10 +245,20 @@ TEST_F(CrashReportWin, AFailureWhileWritingTheRecordLosesThatRecordOnly) {
     ++connections;
     return 0UL;
   });
-  for (bool fault : {true, false}) {
-    SCOPED_TRACE(fault ? "fault" : "exception");
-    (fault ? m_faultInSearch : m_throwInSearch) = true;
-    EXPECT_EQ(kCrash, Guarded(NullWrite, "Lost"));
+  struct {
+    const char* what;
+    int (*work)();
+    bool fault;  // else an exception
+  } const cases[] = {
+      {"a fault in the record of a fault", NullWrite, true},
+      {"an exception in the record of a fault", NullWrite, false},
+      {"a fault in the record of an exception", ThrowInTheHostLibrary, true},
+      {"an exception in the record of an exception", ThrowInTheHostLibrary, false},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    (k.fault ? m_faultInSearch : m_throwInSearch) = true;
+    EXPECT_EQ(kCrash, Guarded(k.work, "Lost"));
     EXPECT_FALSE(g_bolDebugOutputBusy);
     EXPECT_EQ("<missing>", CrashLog());
   }
@@ -258,6 +267,75 @@ TEST_F(CrashReportWin, AFailureWhileWritingTheRecordLosesThatRecordOnly) {
   EXPECT_EQ(1, connections);
   EXPECT_EQ(kCrash, Guarded(NullWrite, "Kept"));
   EXPECT_NE(std::string::npos, CrashLog().find("CrashingFunction: Kept\r\n"));
+}
+
+// The guard row: what an entry point meets. Structured exceptions give the
+// crash answer and a full record; a C++ exception thrown inside the host's
+// library is caught inside the work and gives the answer and a record by
+// name (the header and three empty lines); work that ends well gives its own
+// answer and no record.
+TEST_F(CrashReportWin, FaultsGiveTheCrashAnswerAndARecord) {
+  struct {
+    int (*work)();
+    const char* label;
+    int answer;
+    const char* tail;  // how the log ends; null: no record
+  } const cases[] = {
+      {NullWrite, "Null", kCrash, "Exception Name: EXCEPTION_ACCESS_VIOLATION\r\n"},
+      {DivideByZero, "Divide", kCrash, "Exception Name: EXCEPTION_INT_DIVIDE_BY_ZERO\r\n"},
+      {ThrowInTheHostLibrary, "Throw", kCrash, "CrashingFunction: Throw\r\n\r\n\r\n\r\n"},
+      {Fine, "Fine", 42, nullptr},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.label);
+    const std::string before = CrashLog();
+    EXPECT_EQ(k.answer, Guarded(k.work, k.label));
+    const std::string log = CrashLog();
+    if (!k.tail) {
+      EXPECT_EQ(before, log);
+      continue;
+    }
+    EXPECT_EQ(Count(before, "Plugin: ") + 1, Count(log, "Plugin: "));
+    EXPECT_NE(std::string::npos, log.find(std::string("CrashingFunction: ") + k.label + "\r\n"));
+    const std::string tail(k.tail);
+    if (tail.rfind("Exception", 0) == 0) {
+      EXPECT_NE(std::string::npos, log.find(tail));
+    } else {
+      ASSERT_GE(log.size(), tail.size());
+      EXPECT_EQ(tail, log.substr(log.size() - tail.size()));
+    }
+  }
+}
+
+// A fault in the middle of a debug-log line: the debug log is busy, so the
+// filter writes nothing; afterwards the guard puts the log right, and both
+// logs write again (shares included).
+int LogALine() {
+  ++g_intDebugIndent;
+  DebugOutput(dlError, "never written");
+  return 0;
+}
+
+TEST_F(CrashReportWin, AFaultInsideADebugLineLeavesNoRecordAndTheLogsWorkAfterIt) {
+  int connections = 0;
+  FilePlatform::SetShareConnector([&](const std::wstring&) {
+    ++connections;
+    return 0UL;
+  });
+  const int indent = g_intDebugIndent;
+  m_faultInSearch = true;  // the debug log's search for its file
+  EXPECT_EQ(kCrash, Guarded(LogALine, "InTheLog"));
+  EXPECT_EQ("<missing>", CrashLog());
+  EXPECT_FALSE(g_bolDebugOutputBusy);
+  EXPECT_EQ(indent, g_intDebugIndent);
+
+  DebugOutput(dlError, "after the fault");
+  EXPECT_NE(std::string::npos, ReadAll(L"desktop\\ZQV Audit Debug Log.txt").find("after the fault\r\n"));
+  EXPECT_EQ(kCrash, Guarded(NullWrite, "Later"));
+  EXPECT_NE(std::string::npos, CrashLog().find("CrashingFunction: Later\r\n"));
+  XFileSpec share = At(L"\\\\nosuchserver\\share\\x.txt");
+  share.IsValid(nullptr, nullptr, true);
+  EXPECT_EQ(1, connections);
 }
 
 TEST_F(CrashReportWin, AStackOverflowIsRecorded) {

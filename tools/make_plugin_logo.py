@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the plug-in's logo (dynwin/gtk/pictures/Plugin_Logo.png): a blue
+"""Draws the plug-in's logo (dynwin/pictures/Plugin_Logo.png): a blue
 rounded square with a white tick, 64 x 64 pixels with an alpha channel."""
 import math
 import struct
@@ -57,6 +57,6 @@ def draw():
 
 
 if __name__ == "__main__":
-    out = sys.argv[1] if len(sys.argv) > 1 else "dynwin/gtk/pictures/Plugin_Logo.png"
+    out = sys.argv[1] if len(sys.argv) > 1 else "dynwin/pictures/Plugin_Logo.png"
     with open(out, "wb") as f:
         f.write(draw())

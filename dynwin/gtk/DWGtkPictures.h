@@ -1,4 +1,4 @@
-// The PNG pictures compiled into the plug-in (the files of dynwin/gtk/pictures/,
+// The PNG pictures compiled into the plug-in (the files of dynwin/pictures/,
 // by their file names), which picture controls name by their caption.
 #pragma once
 

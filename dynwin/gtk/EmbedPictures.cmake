@@ -1,7 +1,7 @@
 # cmake -DOUT=<file.cpp> -DPICTURES=<png;png;...> -P EmbedPictures.cmake
 # Writes the table of pictures compiled into the plug-in: each file's bytes
 # under its file name.
-set(body "// Made by EmbedPictures.cmake from dynwin/gtk/pictures/; do not edit.\n")
+set(body "// Made by EmbedPictures.cmake from dynwin/pictures/; do not edit.\n")
 string(APPEND body "#include \"dynwin/gtk/DWGtkPictures.h\"\n\nnamespace {\n")
 set(entries "")
 set(index 0)

@@ -1,371 +1,113 @@
-// The dialogs of the system on GTK, played by the same dialog driver and the same
-// kind of scripts as on the headless back end: the message dialog, the progress
-// window and a resizable dialog. Screenshots go to the build folder.
+// The dialog scripts (tests/support/DialogScripts.h) played on GTK: the GTK
+// binding. Screenshots go to the build folder.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "core/NamedValues.h"
-#include "dynwin/MessageDialog.h"
-#include "dynwin/StatusWindow.h"
+#include "dynwin/DWBackEnd.h"
+#include "dynwin/DynamicWindow.h"
+#include "dynwin/gtk/DWGtkBackEnd.h"
+#include "dynwin/gtk/DWGtkWindow.h"
+#include "gtkcommon/GtkStartup.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
-#include "tests/dynwin_gtk/SampleDialog.h"
-#include "tests/support/DWDialogTest.h"
+#include "tests/support/DialogScripts.h"
 #include "tests/support/gtk/DWGtkUserSide.h"
 
 namespace {
 
-class DWGtkDialogTest : public GtkWindowTest {
- protected:
-  void SetUp() override {
-    GtkWindowTest::SetUp();
-    if (HasFatalFailure()) return;
-    driver = std::make_unique<XDWGtkDriver>(BackEnd());
-    DWReportToGTest(*driver);
-  }
-  void TearDown() override {
-    if (driver) driver->Finish();
-    driver.reset();
-    GtkWindowTest::TearDown();
-  }
-
-  // A script step that saves the window as it stands.
-  static std::function<void(XDWScriptContext&)> Screenshot(const std::string& name) {
-    return [name](XDWScriptContext& c) {
-      XDWGtkUserSide* side = dynamic_cast<XDWGtkUserSide*>(&c.Side());
-      ASSERT_NE(side, nullptr);
-      Pump(100);
-      EXPECT_TRUE(DWGtkSaveScreenshot(side->Native(), ScreenshotPath(name).c_str()));
-    };
-  }
-
-  std::unique_ptr<XDWGtkDriver> driver;
-};
-
-struct stcButtonSet {
-  enumMsgDlgType udtType;
-  std::vector<long> vecButtons;  // left to right
-  long lngCancel;                // 0: none
-};
-
-const stcButtonSet kSets[] = {
-    {MsgDlg_OK, {1}, 0},
-    {MsgDlg_Cancel, {2}, 2},
-    {MsgDlg_CancelOK, {2, 1}, 2},
-    {MsgDlg_CancelOKCancelDefault, {2, 1}, 2},
-    {MsgDlg_NoYes, {4, 3}, 4},
-    {MsgDlg_NoYesNoDefault, {4, 3}, 4},
-    {MsgDlg_YesNoCancel, {3, 4, 2}, 2},
-    {MsgDlg_YesNoCancelNoDefault, {3, 4, 2}, 2},
-};
-
-// The buttons stand left to right in one row, inside the window and apart.
-void CheckButtonRow(XDWScriptContext& c, const stcButtonSet& set) {
-  clsDynamicWindow& window = *c.Window();
-  int lastRight = -1;
-  int rowTop = -1;
-  stcDWWindowGeometry geometry;
-  ASSERT_EQ(window.GetNativeWindow()->GetGeometry(geometry), kDWDone);
-  for (long id : set.vecButtons) {
-    int left = 0, top = 0, width = 0, height = 0;
-    ASSERT_TRUE(window.GetControlBounds(id, &left, &top, &width, &height, false)) << id;
-    EXPECT_GT(left, lastRight) << id;
-    if (rowTop >= 0) {
-      EXPECT_EQ(top, rowTop) << id;
-    }
-    rowTop = top;
-    lastRight = left + width;
-    EXPECT_LE(left + width, geometry.udtContent.intWidth) << id;
-    EXPECT_LE(top + height, geometry.udtContent.intHeight) << id;
-  }
-}
-
-TEST_F(DWGtkDialogTest, EveryMessageDialogAnswersEachOfItsButtons) {
-  for (const stcButtonSet& set : kSets) {
-    for (bool checkBox : {false, true}) {
-      for (long pressed : set.vecButtons) {
-        SCOPED_TRACE(testing::Message() << "type " << set.udtType << ", check box " << checkBox << ", button "
-                                        << pressed);
-        driver->Expect(XDWScript("message")
-                           .ExpectTitle(UniString("Title"))
-                           .Do([&set](XDWScriptContext& c) { CheckButtonRow(c, set); }, "check the button row")
-                           .Click(pressed));
-        bool doNotShow = true;
-        const int answer = MessageDialog(UniString("Message"), set.udtType, UniString("Title"),
-                                         checkBox ? &doNotShow : nullptr, UniString(), 0);
-        EXPECT_EQ(answer, pressed);
-        EXPECT_EQ(doNotShow, !checkBox);
-      }
-    }
-  }
-}
-
-TEST_F(DWGtkDialogTest, KeysAndTheCloseBoxAnswerTheMessageDialog) {
-  // Escape presses the cancel button; a close request presses Cancel where there
-  // is one.
-  struct stcCase {
-    enumMsgDlgType udtType;
-    const char* pszHow;
-    int intAnswer;
-  } cases[] = {
-      {MsgDlg_CancelOK, "close box", 2},
-      {MsgDlg_NoYes, "close box", 4},
-      {MsgDlg_CancelOK, "escape", 2},
-      {MsgDlg_YesNoCancelNoDefault, "escape", 2},
-  };
-  for (const stcCase& c : cases) {
-    SCOPED_TRACE(c.pszHow);
-    XDWScript script(c.pszHow);
-    if (std::string(c.pszHow) == "close box") {
-      script.CloseBox();
-    } else {
-      // Escape typed into the window: the check box holds the focus, no edit.
-      script.Do([](XDWScriptContext& ctx) {
-        XDWGtkUserSide& side = dynamic_cast<XDWGtkUserSide&>(ctx.Side());
-        GtkWidget* window = side.Native().Widget();
-        GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
-        key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
-        key->key.keyval = GDK_KEY_Escape;
-        key->key.time = GDK_CURRENT_TIME;
-        gdk_event_set_device(key, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(window))));
-        gtk_main_do_event(key);
-        gdk_event_free(key);
-      });
-    }
-    driver->Expect(std::move(script));
-    bool doNotShow = false;
-    EXPECT_EQ(MessageDialog(UniString("Close me"), c.udtType, UniString(), &doNotShow, UniString(), 0), c.intAnswer);
-  }
-}
-
-TEST_F(DWGtkDialogTest, MessageDialogScreenshots) {
-  struct stcShot {
-    const char* pszName;
-    const char* pszMessage;
-    enumMsgDlgType udtType;
-    bool bolCheckBox;
-    long lngPress;
-  } shots[] = {
-      {"message-ok", "The audit log of this file has been repaired.", MsgDlg_OK, false, kMsgDlgOK},
-      {"message-save-changes",
-       "Do you want to save the changes you made to the audited fields of the table \"Invoices\" before closing?",
-       MsgDlg_YesNoCancel, true, kMsgDlgCancel},
-      {"message-no-yes", "Remove the custom field \"Modified By\" from the audit log?", MsgDlg_NoYes, true, kMsgDlgNo},
-  };
-  for (const stcShot& shot : shots) {
-    driver->Expect(XDWScript(shot.pszName).Do(Screenshot(shot.pszName), "screenshot").Click(shot.lngPress));
-    bool doNotShow = false;
-    MessageDialog(UniString(shot.pszMessage), shot.udtType, UniString("ZQV Audit"),
-                  shot.bolCheckBox ? &doNotShow : nullptr, UniString(), 0);
-  }
-}
-
-// --- A two-level modal flow ----------------------------------------------------------------
-
-class Editor : public clsDWEvents {
+class XDWGtkScriptBinding : public XDWScriptBinding {
  public:
-  UniString ustrSaved = UniString("draft");
-  bool bolDirty = false;
-  std::vector<int> vecAnswers;
-
-  void Run() {
-    clsDWLayout layout;
-    layout.udtRoot.MakeMeAVBox(100, UniString());
-    layout.udtRoot.AddEdit(10, ustrSaved, 200);
-    clsDWLayoutObject* row = layout.udtRoot.AddHBox(20, UniString());
-    row->AddButton(1, UniString("Close"));
-    row->AddButton(2, UniString("Discard"), 0, 0, false, true, true);
-    layout.SetTitle(UniString("Editor"));
-    m_udtWindow.SetWindowType(kDWModalWindow);
-    m_udtWindow.SetEventsObject(this);
-    ASSERT_TRUE(m_udtWindow.BuildWindow(layout, 0, 0, 0, 0));
-    m_udtWindow.MyShow();
+  XDWGtkScriptBinding() {
+    if (!EnsureGtkStarted()) return;
+    m_pPrevious = DWSelectBackEnd(&DWGtkBackEnd());
+    m_bolSelected = true;
+  }
+  ~XDWGtkScriptBinding() override {
+    if (!m_bolSelected) return;
+    DWGtkBackEnd().DestroyAllWindows();
+    DWSelectBackEnd(m_pPrevious);
   }
 
-  void EditChange(long) override { bolDirty = true; }
+  bool Ready(std::string& why) override {
+    if (!m_bolSelected) why = "needs an X display (the test command runs xvfb-run)";
+    return m_bolSelected;
+  }
+  std::unique_ptr<XDWDialogDriver> MakeDriver() override { return std::make_unique<XDWGtkDriver>(DWGtkBackEnd()); }
+  std::unique_ptr<XDWUserSide> UserSide(clsDynamicWindow& window) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    if (!native) return nullptr;
+    return std::make_unique<XDWGtkUserSide>(*native);
+  }
 
-  void ButtonClick(long id, bool* close) override {
-    if (id != 1) return;
-    if (!bolDirty) {
-      *close = true;
-      return;
+  void Settle(int milliseconds) override { Pump(milliseconds); }
+  bool WaitUntilShown(clsDynamicWindow& window) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    return native && native->WaitUntilMapped();
+  }
+  bool IsShown(clsDynamicWindow& window) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    return native && native->IsShown();
+  }
+  bool SaveScreenshot(clsDynamicWindow& window, const std::string& name) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    return native && DWGtkSaveScreenshot(*native, ScreenshotPath(name).c_str());
+  }
+  bool PressKey(clsDynamicWindow& window, unsigned short key) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    if (!native || !native->Widget() || (key != kDWKeyReturn && key != kDWKeyEscape)) return false;
+    GtkWidget* widget = native->Widget();
+    // A key event of the keyboard, handed to the window as GTK hands it.
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.keyval = key == kDWKeyReturn ? GDK_KEY_Return : GDK_KEY_Escape;
+    event->key.time = GDK_CURRENT_TIME;
+    // Key bindings (Return activates the default) match the hardware key.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)),
+                                          event->key.keyval, &keys, &count) &&
+        count > 0) {
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+      event->key.group = static_cast<guint8>(keys[0].group);
     }
-    const int answer = MessageDialog(UniString("Do you want to save these changes?"), MsgDlg_YesNoCancel,
-                                     UniString("Save Changes?"), nullptr, UniString(), 0);
-    vecAnswers.push_back(answer);
-    if (answer == kMsgDlgYes) ustrSaved = m_udtWindow.GetEditText(10);
-    *close = answer == kMsgDlgYes || answer == kMsgDlgNo;
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gtk_widget_get_display(widget))));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    // A button activated by the keyboard is clicked once its pressed look has
+    // been shown (a quarter of a second).
+    PumpUntil([&window] { return window.IsModalLoopDone(); }, 500);
+    return true;
+  }
+
+  bool HasCloseBox(clsDynamicWindow& window) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    return native && native->Widget() && gtk_window_get_deletable(GTK_WINDOW(native->Widget()));
+  }
+  bool IsControlEnabled(clsDynamicWindow& window, long id) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    const stcDWGtkControl* control = native ? native->Control(id) : nullptr;
+    return control && control->pMain && gtk_widget_get_sensitive(control->pMain);
+  }
+  bool ShowsIndeterminateBar(clsDynamicWindow& window, long id) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    const stcDWGtkControl* control = native ? native->Control(id) : nullptr;
+    return control && control->uintPulse != 0;
+  }
+  bool FramePosition(clsDynamicWindow& window, int& left, int& top) override {
+    XDWGtkWindow* native = XDWGtkWindow::Of(window);
+    if (!native || !native->Widget()) return false;
+    gtk_window_get_position(GTK_WINDOW(native->Widget()), &left, &top);
+    return true;
   }
 
  private:
-  clsDynamicWindow m_udtWindow;
+  XDWBackEnd* m_pPrevious = nullptr;
+  bool m_bolSelected = false;
 };
-
-TEST_F(DWGtkDialogTest, ADialogAndItsSaveChangesQuestionPlayInOrder) {
-  Editor editor;
-  driver->Expect(XDWScript("editor")
-                     .ExpectTitle(UniString("Editor"))
-                     .SelectText(10, 0, 0)
-                     .Type(10, UniString("final "))
-                     .Click(1)  // asks, the user cancels: the editor stays
-                     .Do([](XDWScriptContext& c) { EXPECT_FALSE(c.Window()->IsModalLoopDone()); })
-                     .Click(1));  // asks again, the user saves
-  driver->Expect(XDWScript("cancel the question").ExpectTitle(UniString("Save Changes?")).Click(kMsgDlgCancel));
-  driver->Expect(XDWScript("save").ExpectTitle(UniString("Save Changes?")).Click(kMsgDlgYes));
-  editor.Run();
-  EXPECT_EQ(editor.vecAnswers, (std::vector<int>{kMsgDlgCancel, kMsgDlgYes}));
-  EXPECT_EQ(editor.ustrSaved, UniString("final draft"));
-  EXPECT_EQ(driver->ScriptsPlayed(), 3);
-}
-
-// --- The progress window -------------------------------------------------------------------
-
-class DWGtkStatusTest : public DWGtkDialogTest {
- protected:
-  void TearDown() override {
-    status.Hide();
-    DWGtkDialogTest::TearDown();
-  }
-  void Update(const char* text, int progress) {
-    clsMultiVar values;
-    values.AddStringVar(UniString("Text"), UniString(text), false);
-    values.AddIntegerVar(UniString("Progress"), progress, false);
-    status.UpdateStatus(&values);
-  }
-  XDWGtkWindow& Native() { return *XDWGtkWindow::Of(*status.GetWindow()); }
-  clsStatusWindow status;
-};
-
-TEST_F(DWGtkStatusTest, CancelIsPressedBetweenStepsAndPolled) {
-  status.Show();
-  Update("Moving the audit cache into \"Invoices\"...", 42);
-  status.EnableCancelButton();
-  ASSERT_TRUE(Native().WaitUntilMapped());
-  EXPECT_EQ(Native().Spec().intType, kDWFloatingWindow);
-  EXPECT_FALSE(Native().Spec().bolCloseBox);
-  EXPECT_TRUE(DWGtkSaveScreenshot(Native(), ScreenshotPath("progress-window").c_str()));
-  driver->AfterPumps(3, XDWScript("press Cancel").ExpectTitle(UniString("ZQV Audit")).Click(kStatusCancelID));
-  int steps = 0;
-  while (!status.HasBeenCancelled() && steps < 10) {
-    ++steps;
-    OSX_ProcessMessages(nullptr, 0.001);
-  }
-  EXPECT_EQ(steps, 3);
-  EXPECT_TRUE(status.IsOpen());
-  EXPECT_TRUE(Native().IsShown());
-  UniString caption;
-  ASSERT_EQ(Native().GetText(kStatusCancelID, caption), kDWDone);
-  EXPECT_EQ(caption, UniString("Cancelling..."));
-  EXPECT_FALSE(gtk_widget_get_sensitive(Native().Control(kStatusCancelID)->pMain));
-  // The window manager cannot close it either.
-  driver->AfterPumps(1, XDWScript("close request").CloseBox());
-  OSX_ProcessMessages(nullptr, 0.001);
-  EXPECT_TRUE(Native().IsShown());
-}
-
-TEST_F(DWGtkStatusTest, AnIndeterminateBarShowsNoPercent) {
-  status.Show();
-  Update("Counting the records...", -1);
-  ASSERT_TRUE(Native().WaitUntilMapped());
-  EXPECT_NE(Native().Control(kStatusBarID)->uintPulse, 0u);
-  UniString percent;
-  ASSERT_EQ(Native().GetText(kStatusPercentID, percent), kDWDone);
-  EXPECT_TRUE(percent.IsEmpty());
-  Update("Counting the records...", 10);
-  EXPECT_EQ(Native().Control(kStatusBarID)->uintPulse, 0u);
-}
-
-TEST_F(DWGtkStatusTest, MoveKeepsTheWindowOnTheDisplayAndGetCoordsReadsItBack) {
-  status.Show();
-  ASSERT_TRUE(Native().WaitUntilMapped());
-  stcDWWindowGeometry geometry;
-  Native().GetGeometry(geometry);
-  const int w = geometry.udtFrame.intWidth;
-  const int h = geometry.udtFrame.intHeight;
-  // The Xvfb screen of the test command: 1280 x 1024, all of it usable.
-  struct stcCase {
-    int intLeft;
-    int intTop;
-    int intWantLeft;
-    int intWantTop;
-  } cases[] = {
-      {-1, -1, 640 - w / 2, 512 - h / 2},
-      {300, 200, 300, 200},
-      {5000, 5000, 1280 - w, 1024 - h},
-      {-50, -20, 0, 0},
-      {-1, 400, 640 - w / 2, 400},
-  };
-  for (const stcCase& c : cases) {
-    status.Move(c.intLeft, c.intTop);
-    int left = -5, top = -5;
-    status.GetCoords(&left, &top);
-    EXPECT_EQ(left, c.intWantLeft) << c.intLeft << ", " << c.intTop;
-    EXPECT_EQ(top, c.intWantTop) << c.intLeft << ", " << c.intTop;
-    // And the window system agrees once it has moved the window.
-    EXPECT_TRUE(PumpUntil([this, &c] {
-      int x = 0, y = 0;
-      gtk_window_get_position(GTK_WINDOW(Native().Widget()), &x, &y);
-      return x == c.intWantLeft && y == c.intWantTop;
-    })) << c.intLeft << ", " << c.intTop;
-  }
-  // Where the user leaves it is read back.
-  XDWGtkUserSide side(Native());
-  ASSERT_TRUE(side.DragTo(420, 310));
-  int left = 0, top = 0;
-  status.GetCoords(&left, &top);
-  EXPECT_EQ(left, 420);
-  EXPECT_EQ(top, 310);
-  status.Hide();
-  status.GetCoords(&left, &top);
-  EXPECT_EQ(left, 0);
-  EXPECT_EQ(top, 0);
-}
-
-// --- A resizable dialog ----------------------------------------------------------------------
-
-TEST_F(DWGtkDialogTest, AResizableDialogIsFilledInResizedAndClosed) {
-  clsDWLayout layout = SampleDialog();
-  clsDynamicWindow window;
-  window.SetWindowType(kDWModalWindow);
-  int naturalWidth = 0;
-  driver->Expect(XDWScript("sample")
-                     .ExpectTitle(UniString("Sample Dialog"))
-                     .Do([&naturalWidth](XDWScriptContext& c) {
-                       stcDWWindowGeometry geometry;
-                       c.Window()->GetNativeWindow()->GetGeometry(geometry);
-                       naturalWidth = geometry.udtContent.intWidth;
-                     })
-                     .SelectText(kSampleName, 0, 5)
-                     .Type(kSampleName, UniString("auditor"))
-                     .Type(kSamplePassword, UniString("s3cret"))
-                     .Click(kSampleCheck)
-                     .ChooseCombo(kSampleCombo, 2)
-                     .Type(kSampleEditableCombo, UniString("!"))
-                     .SelectRows(kSampleList, {3})
-                     .SwitchTab(kSampleTabs, 1)
-                     .Resize(500, 640)
-                     .Do(Screenshot("sample-dialog-resized"), "screenshot")
-                     .Do([](XDWScriptContext& c) {
-                       // Every control follows the window: the OK button stays in the corner.
-                       int left = 0, top = 0, width = 0, height = 0;
-                       c.Window()->GetControlBounds(kSampleOK, &left, &top, &width, &height, false);
-                       EXPECT_EQ(left + width, 500 - 12);
-                       EXPECT_EQ(top + height, 640 - 12);
-                     })
-                     .Click(kSampleOK));
-  ASSERT_TRUE(window.BuildWindow(layout, 0, 0, 0, 0));
-  window.MyShow();
-  ASSERT_GT(naturalWidth, 0);
-  clsDWLayout& saved = window.GetLayout();
-  bool found = false;
-  EXPECT_EQ(saved.FindControlWithID(kSampleName, found)->ustrCaption, UniString("auditor"));
-  EXPECT_EQ(saved.FindControlWithID(kSamplePassword, found)->ustrCaption, UniString("s3cret"));
-  EXPECT_EQ(saved.FindControlWithID(kSampleCheck, found)->intValue, 0);
-  EXPECT_EQ(saved.FindControlWithID(kSampleCombo, found)->intValue, 2);
-  EXPECT_EQ(saved.FindControlWithID(kSampleEditableCombo, found)->ustrCaption, UniString("Custom!"));
-  EXPECT_EQ(saved.FindControlWithID(kSampleList, found)->intValue, 3);
-}
 
 }  // namespace
+
+std::unique_ptr<XDWScriptBinding> DWMakeScriptBinding() { return std::make_unique<XDWGtkScriptBinding>(); }

@@ -8,7 +8,7 @@
 
 #include "dynwin/DWMenu.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"
-#include "tests/dynwin_gtk/SampleDialog.h"
+#include "tests/support/SampleDialog.h"
 #include "tests/support/gtk/DWGtkUserSide.h"
 
 namespace {

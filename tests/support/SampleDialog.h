@@ -1,5 +1,5 @@
-// A sample dialog with a control of every kind, for the GTK tests and their
-// screenshots.
+// A sample dialog with a control of every kind, for the tests of the native
+// back ends (the dialog scripts, DialogScripts.h) and their screenshots.
 #pragma once
 
 #include "dynwin/DWLayout.h"

@@ -382,6 +382,7 @@ TEST_F(DWDialogScripts, AResizableDialogIsFilledInResizedAndClosed) {
                      .Type(kSampleEditableCombo, UniString("!"))
                      .SelectRows(kSampleList, {3})
                      .SwitchTab(kSampleTabs, 1)
+                     .Do(Screenshot("sample-dialog-filled"), "screenshot")
                      .Resize(500, 640)
                      .Do(Screenshot("sample-dialog-resized"), "screenshot")
                      .Do([marginRight, marginBottom](XDWScriptContext& c) {

@@ -54,18 +54,6 @@ bool AppendEntries(HMENU target, const XDWNativeMenu& menu, std::vector<stcDWWin
   return true;
 }
 
-// The entry at (menuID, position) in the menu or its submenus; null when none.
-const stcDWNativeMenuEntry* FindEntry(const XDWNativeMenu& menu, int menuID, unsigned int position, int depth) {
-  if (menu.GetID() == menuID) return position >= 1 && position <= menu.Count() ? &menu.Entry(position) : nullptr;
-  if (depth >= kMaxDepth) return nullptr;
-  for (unsigned int p = 1; p <= menu.Count(); ++p) {
-    const XDWNativeMenu* sub = menu.Entry(p).pSubMenu;
-    if (!sub) continue;
-    if (const stcDWNativeMenuEntry* found = FindEntry(*sub, menuID, position, depth + 1)) return found;
-  }
-  return nullptr;
-}
-
 bool IsEditControl(HWND window) {
   wchar_t name[16] = {};
   if (!window || GetClassNameW(window, name, 16) == 0) return false;
@@ -102,17 +90,12 @@ DWWinMenuHandler DWWinSetMenuHandler(DWWinMenuHandler handler) {
 int DWWinPopUpMenu(HWND owner, const XDWNativeMenu& menu, int x, int y, int& chosenMenuID,
                    unsigned int& chosenPosition) {
   if (!owner || !IsWindow(owner)) return kDWNoControl;
-  // The edit the standard commands act on: the one the user was in.
-  const HWND focus = GetFocus();
   int menuID = 0;
   unsigned int position = 0;
-  int command = DWCMD_None;
   if (Handler()) {
     // A copy: the handler may install another one while it answers.
     const DWWinMenuHandler handler = Handler();
     if (!handler(owner, menu, x, y, menuID, position)) return kDWFailed;
-    const stcDWNativeMenuEntry* entry = FindEntry(menu, menuID, position, 0);
-    if (entry) command = entry->intCommand;
   } else {
     std::vector<stcDWWinMenuCommand> commands;
     const HMENU popup = DWWinBuildMenu(menu, commands);
@@ -126,9 +109,7 @@ int DWWinPopUpMenu(HWND owner, const XDWNativeMenu& menu, int x, int y, int& cho
     if (chosen == 0 || chosen > commands.size()) return kDWFailed;
     menuID = commands[chosen - 1].intMenuID;
     position = commands[chosen - 1].uintPosition;
-    command = commands[chosen - 1].intCommand;
   }
-  if (command != DWCMD_None) DWWinEditCommand(focus, command);
   chosenMenuID = menuID;
   chosenPosition = position;
   return kDWDone;

@@ -35,12 +35,9 @@ DWWinMenuHandler DWWinSetMenuHandler(DWWinMenuHandler handler);
 // position; kDWFailed when nothing was chosen or the menu cannot be shown
 // (then the outputs are untouched); kDWNoControl without an owner window.
 //
-// A chosen entry that carries a standard command (DWCMD_Undo, Cut, Copy,
-// Paste, Clear, SelectAll) is also carried out here, on the edit control that
-// held the keyboard focus when the menu opened (DWWinEditCommand); the caller
-// gives the edit the focus before it opens the edit's menu. The choice is
-// answered all the same (the menu model finds no item of its own there and
-// raises nothing).
+// Only the choice is answered: a chosen entry that carries a standard command
+// (stcDWNativeMenuEntry::intCommand) is carried out by the caller, on the edit
+// that held the keyboard focus when the menu opened (DWWinEditCommand).
 int DWWinPopUpMenu(HWND owner, const XDWNativeMenu& menu, int x, int y, int& chosenMenuID,
                    unsigned int& chosenPosition);
 

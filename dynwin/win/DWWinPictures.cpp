@@ -7,7 +7,6 @@
 #include <shlwapi.h>
 #include <gdiplus.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -64,8 +63,9 @@ class XGdiplusSession {
   bool m_bolStarted = false;
 };
 
-// Decodes PNG bytes into a top-down 32-bit DIB section with premultiplied alpha.
-HBITMAP DecodePng(const unsigned char* data, DWORD size) {
+// Decodes PNG bytes into a top-down 32-bit DIB section, laid over the colour
+// `background` and opaque: static controls draw bitmaps without their alpha.
+HBITMAP DecodePng(const unsigned char* data, DWORD size, COLORREF background) {
   XGdiplusSession gdiplus;
   if (!gdiplus.Started()) return nullptr;
   IStream* stream = SHCreateMemStream(data, size);
@@ -89,11 +89,18 @@ HBITMAP DecodePng(const unsigned char* data, DWORD size) {
         void* bits = nullptr;
         result = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (result && bits) {
-          const size_t row = static_cast<size_t>(width) * 4;
+          // Premultiplied source over the background: c + (255 - a) * b / 255.
+          const unsigned int under[3] = {GetBValue(background), GetGValue(background), GetRValue(background)};
           for (UINT y = 0; y < height; ++y) {
-            std::memcpy(static_cast<unsigned char*>(bits) + row * y,
-                        static_cast<const unsigned char*>(pixels.Scan0) + static_cast<ptrdiff_t>(pixels.Stride) * y,
-                        row);
+            const unsigned char* from =
+                static_cast<const unsigned char*>(pixels.Scan0) + static_cast<ptrdiff_t>(pixels.Stride) * y;
+            unsigned char* to = static_cast<unsigned char*>(bits) + static_cast<size_t>(width) * 4 * y;
+            for (UINT x = 0; x < width; ++x, from += 4, to += 4) {
+              const unsigned int clear = 255u - from[3];
+              for (int channel = 0; channel < 3; ++channel)
+                to[channel] = static_cast<unsigned char>(from[channel] + (clear * under[channel] + 127u) / 255u);
+              to[3] = 255;
+            }
           }
         } else if (result) {
           DeleteObject(result);
@@ -140,7 +147,7 @@ HBITMAP DWWinLoadPicture(const UniString& name) {
   int width = 0;
   int height = 0;
   if (!DWReadPngSize(data, size, width, height)) return nullptr;
-  return DecodePng(data, size);
+  return DecodePng(data, size, GetSysColor(COLOR_BTNFACE));
 }
 
 HBITMAP DWWinLoadPicture(const UniString& name, int sourceKind) {

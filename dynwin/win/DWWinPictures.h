@@ -32,10 +32,11 @@ enumDWPictureStatus DWWinPictureSize(const UniString& name, int& width, int& hei
 // hook (DWPictureSource); the same answers as DWWinPictureSize.
 enumDWPictureStatus DWWinPictureBytes(const UniString& name, std::vector<unsigned char>& bytes);
 
-// The PNG resource of that name decoded into a 32-bit bitmap with its alpha
-// channel (premultiplied, ready for AlphaBlend or an SS_BITMAP static); the
-// caller owns it (DeleteObject). Null when there is no such picture or it
-// cannot be decoded.
+// The PNG resource of that name decoded into an opaque 32-bit bitmap, its
+// transparent parts laid over the dialogs' face colour (COLOR_BTNFACE), so that
+// a plain SS_BITMAP static shows it as transparent on a dialog; the caller owns
+// it (DeleteObject). Null when there is no such picture or it cannot be
+// decoded.
 HBITMAP DWWinLoadPicture(const UniString& name);
 
 // The picture a picture control shows, by its source kind (the layout

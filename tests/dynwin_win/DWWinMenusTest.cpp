@@ -190,11 +190,13 @@ TEST_F(DWWinMenusTest, TheUserChoosesACommandAnItemOrNothing) {
   EXPECT_EQ(PopUpWithKeys(m_hWindow, *menu.pNativeMenu, {VK_ESCAPE}, menuID, position), kDWFailed);
   EXPECT_EQ(menuID, -1);
   EXPECT_EQ(position, 99u);
-  // Undo, Cut: the cut runs on the edit and the choice is answered.
+  // Undo, Cut: the choice is answered; carrying the command out is the
+  // caller's part.
   ASSERT_EQ(PopUpWithKeys(m_hWindow, *menu.pNativeMenu, {VK_DOWN, VK_DOWN, VK_RETURN}, menuID, position), kDWDone);
   EXPECT_EQ(menuID, menu.intNativeID);
   EXPECT_EQ(position, 3u);
-  EXPECT_EQ(EditText(m_hEdit), L" world");
+  EXPECT_EQ(menu.pNativeMenu->Entry(position).intCommand, DWCMD_Cut);
+  EXPECT_EQ(EditText(m_hEdit), L"Hello world");
   // Up from the bottom: Save & Close, an item of the dialog's.
   ASSERT_EQ(PopUpWithKeys(m_hWindow, *menu.pNativeMenu, {VK_UP, VK_RETURN}, menuID, position), kDWDone);
   UniString text;
@@ -202,10 +204,9 @@ TEST_F(DWWinMenusTest, TheUserChoosesACommandAnItemOrNothing) {
   ASSERT_TRUE(ItemOf(menuID, position, text, value));
   EXPECT_EQ(text, UniString("Save & Close"));
   EXPECT_EQ(value, UniString("S"));
-  EXPECT_EQ(EditText(m_hEdit), L" world");
 }
 
-TEST_F(DWWinMenusTest, AHandlerAnswersInsteadOfTheUserAndCommandsStillRun) {
+TEST_F(DWWinMenusTest, AHandlerAnswersInsteadOfTheUser) {
   clsDWMenu& menu = EditMenu({"Copy Field;F1", "Fields>Name;N"});
   const XDWNativeMenu* fields = menu.vecSubMenus.at(0).pNativeMenu;
   struct Answer {
@@ -244,18 +245,12 @@ TEST_F(DWWinMenusTest, AHandlerAnswersInsteadOfTheUserAndCommandsStillRun) {
   ASSERT_TRUE(ItemOf(menuID, position, text, value));
   EXPECT_EQ(text, UniString("Name"));
   EXPECT_EQ(value, UniString("N"));
-  // Select All, Delete: the commands run on the edit that holds the focus.
-  answer = {true, menu.intNativeID, 8};
-  ASSERT_EQ(DWWinPopUpMenu(m_hWindow, *menu.pNativeMenu, 0, 0, menuID, position), kDWDone);
-  answer = {true, menu.intNativeID, 6};
-  ASSERT_EQ(DWWinPopUpMenu(m_hWindow, *menu.pNativeMenu, 0, 0, menuID, position), kDWDone);
-  EXPECT_EQ(EditText(m_hEdit), L"");
   // Nothing chosen.
   answer = {false, 0, 0};
   position = 42;
   EXPECT_EQ(DWWinPopUpMenu(m_hWindow, *menu.pNativeMenu, 0, 0, menuID, position), kDWFailed);
   EXPECT_EQ(position, 42u);
-  EXPECT_EQ(calls, 5);
+  EXPECT_EQ(calls, 3);
   // Setting another handler answers this one; without an owner nothing shows.
   int secondCalls = 0;
   const DWWinMenuHandler previous =
@@ -266,7 +261,7 @@ TEST_F(DWWinMenusTest, AHandlerAnswersInsteadOfTheUserAndCommandsStillRun) {
   DWWinSetMenuHandler(previous);
   answer = {false, 0, 0};
   DWWinPopUpMenu(m_hWindow, *menu.pNativeMenu, 0, 0, menuID, position);
-  EXPECT_EQ(calls, 6);
+  EXPECT_EQ(calls, 4);
 }
 
 TEST_F(DWWinMenusTest, EditCommandsActOnEditsOnly) {

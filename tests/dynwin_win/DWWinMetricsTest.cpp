@@ -124,7 +124,7 @@ TEST(DWWinPictures, TheLogoIsAResourceUnderBothNames) {
   }
 }
 
-TEST(DWWinPictures, TheLogoDecodesToAnAlphaBitmap) {
+TEST(DWWinPictures, TheLogoDecodesOverTheDialogFace) {
   const HBITMAP picture = DWWinLoadPicture(UniString("Plugin_Logo.png"));
   ASSERT_NE(picture, nullptr);
   DIBSECTION dib = {};
@@ -132,23 +132,18 @@ TEST(DWWinPictures, TheLogoDecodesToAnAlphaBitmap) {
   EXPECT_EQ(dib.dsBm.bmWidth, 64);
   EXPECT_EQ(dib.dsBm.bmHeight, 64);
   EXPECT_EQ(dib.dsBm.bmBitsPixel, 32);
-  // Premultiplied: no colour exceeds its pixel's alpha; the logo is not all
-  // transparent and not all opaque (its corners are rounded off).
+  // The logo's rounded-off corner shows the dialog's face colour; its middle
+  // is its own blue; every pixel is opaque.
   const unsigned char* bits = static_cast<const unsigned char*>(dib.dsBm.bmBits);
   ASSERT_NE(bits, nullptr);
-  int opaque = 0;
-  int clear = 0;
-  bool premultiplied = true;
-  for (int i = 0; i < 64 * 64; ++i) {
-    const unsigned char* pixel = bits + 4 * i;
-    const unsigned char alpha = pixel[3];
-    premultiplied = premultiplied && pixel[0] <= alpha && pixel[1] <= alpha && pixel[2] <= alpha;
-    if (alpha == 255) ++opaque;
-    if (alpha == 0) ++clear;
-  }
-  EXPECT_TRUE(premultiplied);
-  EXPECT_GT(opaque, 0);
-  EXPECT_GT(clear, 0);
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  const unsigned char* corner = bits;  // top-down: row 0, column 0
+  EXPECT_EQ(RGB(corner[2], corner[1], corner[0]), face);
+  const unsigned char* middle = bits + 4 * (32 * 64 + 8);
+  EXPECT_GT(middle[0], middle[2]);  // more blue than red
+  bool opaque = true;
+  for (int i = 0; i < 64 * 64; ++i) opaque = opaque && bits[4 * i + 3] == 255;
+  EXPECT_TRUE(opaque);
   DeleteObject(picture);
   // The same through the source kind of a PNG picture.
   const HBITMAP again = DWWinLoadPicture(UniString("ID_LOGO"), 0);

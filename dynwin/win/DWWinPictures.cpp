@@ -4,7 +4,6 @@
 
 #include <windows.h>
 #include <objidl.h>
-#include <shlwapi.h>
 #include <gdiplus.h>
 
 #include <string>
@@ -63,12 +62,31 @@ class XGdiplusSession {
   bool m_bolStarted = false;
 };
 
+// A stream over a copy of the bytes (freed with the stream).
+IStream* MemoryStream(const unsigned char* data, DWORD size) {
+  const HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+  if (!memory) return nullptr;
+  void* bytes = GlobalLock(memory);
+  if (!bytes) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  CopyMemory(bytes, data, size);
+  GlobalUnlock(memory);
+  IStream* stream = nullptr;
+  if (CreateStreamOnHGlobal(memory, TRUE, &stream) != S_OK || !stream) {
+    GlobalFree(memory);
+    return nullptr;
+  }
+  return stream;
+}
+
 // Decodes PNG bytes into a top-down 32-bit DIB section, laid over the colour
 // `background` and opaque: static controls draw bitmaps without their alpha.
 HBITMAP DecodePng(const unsigned char* data, DWORD size, COLORREF background) {
   XGdiplusSession gdiplus;
   if (!gdiplus.Started()) return nullptr;
-  IStream* stream = SHCreateMemStream(data, size);
+  IStream* stream = MemoryStream(data, size);
   if (!stream) return nullptr;
   HBITMAP result = nullptr;
   {

@@ -15,11 +15,13 @@
 #include "core/UniString.h"
 #include "files/FileDialogModel.h"
 
+// Native paths are UTF-8 text (on Windows: plain Windows paths).
 struct stcFileDialogRequest {
   int kind = fdkOpen;            // enumFileDialogKind
   UniString prompt;              // the dialog's message; empty: none
   std::string startFolder;       // native path of the folder to start in; empty: the back end's choice
-  UniString proposedName;        // save dialog: the name proposed at the start (decoded); may be empty
+  UniString proposedName;        // the name shown at the start (decoded; save dialog, and on Windows the
+                                 // open dialog for an existing file); may be empty
   XFileDialogModel* model = nullptr;  // never null while a dialog runs
 };
 

@@ -48,6 +48,8 @@ class XFileDialogModel {
   bool HasTypes() const { return !m_vecRecords.empty(); }
   // The dialog shows a type menu: records were given and the menu is not hidden.
   bool ShowsTypeMenu() const { return HasTypes() && !m_bolHideTypeMenu; }
+  // The caller asked to hide the type menu.
+  bool HidesTypeMenu() const { return m_bolHideTypeMenu; }
   const std::vector<UniString>& MenuEntries() const { return m_vecMenu; }
 
   // The menu entry in force (0 when there is no menu).
@@ -87,6 +89,8 @@ class XFileDialogModel {
     UniString type;         // takes part only when 4 characters long
   };
   static stcRecord ParseRecord(const UniString& record);
+  // The records of the prepared dialog, in the caller's order.
+  const std::vector<stcRecord>& Records() const { return m_vecRecords; }
 
  private:
   // The record a menu entry stands for, or -1 (the open dialog's first two

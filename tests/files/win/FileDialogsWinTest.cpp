@@ -75,10 +75,12 @@ void Later(HWND dialog, std::function<void()> step) {
 void Press(HWND dialog, int button) {
   PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
 }
-// A dialog the script leaves open is cancelled after a while, so that a fault
-// fails the test instead of hanging it.
-void CALLBACK CancelForgotten(HWND dialog, UINT, UINT_PTR id, DWORD) {
-  KillTimer(dialog, id);
+// A dialog the script leaves open is cancelled after a while, together with a
+// message box it shows (the overwrite question), so that a fault fails the
+// test instead of hanging it.
+void CALLBACK CancelForgotten(HWND dialog, UINT, UINT_PTR, DWORD) {
+  const HWND active = GetActiveWindow();
+  if (active && active != dialog) PostMessageW(active, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   Press(dialog, IDCANCEL);
 }
 
@@ -133,7 +135,7 @@ class FileDialogsWinTest : public zqvwin::WinFileTest {
   void Script(std::function<void(HWND, enumWinFileDialogEvent)> script) {
     SetWinFileDialogScript([this, script](HWND dialog, enumWinFileDialogEvent event) {
       m_events.push_back(event);
-      if (event != wfeTypeChange) SetTimer(dialog, 2, 30000, CancelForgotten);
+      if (event != wfeTypeChange) SetTimer(dialog, 2, 15000, CancelForgotten);
       script(dialog, event);
     });
   }

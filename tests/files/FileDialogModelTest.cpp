@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "files/FileDialogModel.h"
-#include "tests/files/posix/LocationTestSupport.h"
+#include "tests/support/ShowUniString.h"
 
 using zqvtest::Utf8;
 

@@ -73,7 +73,8 @@ void Later(HWND dialog, std::function<void()> step) {
 }
 
 void Press(HWND dialog, int button) {
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED),
+               reinterpret_cast<LPARAM>(GetDlgItem(dialog, button)));
 }
 // A dialog the script leaves open is cancelled after a while, together with a
 // message box it shows (the overwrite question), so that a fault fails the
@@ -221,18 +222,45 @@ TEST_F(FileDialogsWinTest, SaveNameFollowsTheType) {
 }
 
 TEST_F(FileDialogsWinTest, SaveUnderTheNameTheTypeGave) {
+  // The name box shows the name as Windows writes it ("%" itself, not its
+  // escape), and the choice comes back as the same name.
+  std::string shownName;
   Script([&](HWND dialog, enumWinFileDialogEvent event) {
     if (event != wfeInitDone) return;
-    Later(dialog, [dialog] {
+    Later(dialog, [&, dialog] {
+      shownName = NameBox(dialog);
       PickType(dialog, 1);
       Press(dialog, IDOK);
     });
   });
-  XFileSpec spec = At(In(L"notes.txt"));
+  XFileSpec spec = At(In(L"Gr\u00FC\u00DFe 50%.txt"));
   int index = -1;
-  ASSERT_TRUE(spec.SelectFileNameDlg(fdkSave, &m_types, &index, false, UniString("Keep it"))) << Utf8(spec.ErrorString());
-  EXPECT_EQ(Path(spec), InUtf8(L"notes.png"));
+  ASSERT_TRUE(spec.SelectFileNameDlg(fdkSave, &m_types, &index, false, UniString("Keep it")))
+      << Utf8(spec.ErrorString());
+  EXPECT_EQ(shownName, "Gr\xC3\xBC\xC3\x9F" "e 50%.txt");
+  EXPECT_EQ(Path(spec), InUtf8(L"Gr\u00FC\u00DFe 50%.png"));
   EXPECT_EQ(index, 1);
+}
+
+TEST_F(FileDialogsWinTest, WithoutBackEnd) {
+  SetFileDialogBackEnd(nullptr);
+  const struct {
+    int kind;
+    const char* text;
+  } cases[] = {
+      {fdkOpen, "Could not create Open File Dialog."},
+      {fdkSave, "Could not create Save File Dialog."},
+      {fdkChooseFolder, "Could not create Choose Folder Dialog."},
+  };
+  for (const auto& c : cases) {
+    XFileSpec spec = At(In(L"notes.txt"));
+    const bool answer = c.kind == fdkChooseFolder
+                            ? spec.SelectDirNameDlg(UniString())
+                            : spec.SelectFileNameDlg(c.kind, &m_types, nullptr, false, UniString());
+    EXPECT_FALSE(answer) << c.text;
+    EXPECT_EQ(Utf8(spec.ErrorString()), c.text);
+    EXPECT_EQ(Path(spec), InUtf8(L"notes.txt"));
+  }
 }
 
 TEST_F(FileDialogsWinTest, SaveWithoutTypes) {

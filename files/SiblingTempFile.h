@@ -33,4 +33,5 @@ class XSiblingTempFile {
   std::string m_strTempPath;    // native path of the temporary file
   std::string m_strTargetPath;  // native path of the file it replaces
   bool m_bolPending = false;    // the temporary file exists and is ours to remove
+  bool m_bolReplaceEntry = false;  // Windows: the target is a link replaced as an entry
 };

@@ -275,6 +275,36 @@ unsigned long ReplaceFile(const std::wstring& target, const std::wstring& replac
   return code != 0 ? code : ERROR_GEN_FAILURE;
 }
 
+unsigned long ReplaceEntry(const std::wstring& target, const std::wstring& replacement) {
+  if (const unsigned long code = Injected(wcReplaceFile, target)) return code;
+  return Result(
+      MoveFileExW(replacement.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+}
+
+unsigned long FinalPath(const std::wstring& path, std::wstring* resolved) {
+  // No access asked: nothing is read, and no other opener's sharing refuses it.
+  const HANDLE handle = CreateFileW(Probe(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return Result(FALSE);
+  std::wstring buffer(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length = GetFinalPathNameByHandleW(handle, &buffer[0], static_cast<DWORD>(buffer.size()), VOLUME_NAME_DOS);
+  }
+  const unsigned long code = length == 0 || length >= buffer.size() ? Result(FALSE) : 0;
+  CloseHandle(handle);
+  if (code != 0) return code;
+  buffer.resize(length);
+  // The answer is in the long-path form: back to a plain path.
+  if (buffer.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    buffer = L"\\" + buffer.substr(7);
+  else if (buffer.compare(0, 4, L"\\\\?\\") == 0)
+    buffer = buffer.substr(4);
+  *resolved = buffer;
+  return 0;
+}
+
 unsigned long EntryInfo(const std::wstring& path, stcEntryInfo* info) {
   if (const unsigned long code = Injected(wcAttributes, path)) return code;
   WIN32_FILE_ATTRIBUTE_DATA data{};

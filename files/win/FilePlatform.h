@@ -147,6 +147,12 @@ unsigned long RemoveDirectory(const std::wstring& path);
 unsigned long MoveFile(const std::wstring& from, const std::wstring& to);
 // Puts `replacement` in the place of `target` in one step.
 unsigned long ReplaceFile(const std::wstring& target, const std::wstring& replacement);
+// Puts `replacement` in the place of the entry `target` itself: a link there is
+// replaced, never the file it names.
+unsigned long ReplaceEntry(const std::wstring& target, const std::wstring& replacement);
+// The plain path of the entry that `path` opens, every link on the way
+// followed (0, or the code of the failure).
+unsigned long FinalPath(const std::wstring& path, std::wstring* resolved);
 // Copies a file; never over an existing entry.
 unsigned long CopyFile(const std::wstring& from, const std::wstring& to);
 // Moves a file, to another volume by copying and deleting; never over an

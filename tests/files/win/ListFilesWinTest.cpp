@@ -34,15 +34,11 @@ std::string Text(const clsMultiVar& entry, const char* name) {
   return entry.GetVar(UniString(name), found) ? Utf8(found->GetValue_AsString()) : "<none>";
 }
 
-// Makes a symbolic link at `link` to the folder `target` (plain paths); false
-// when the system made none (wine answers success and makes nothing).
+// A link to a folder that the system lists as a reparse point.
 bool MakeFolderLink(const std::wstring& link, const std::wstring& target) {
-  if (!CreateSymbolicLinkW(link.c_str(), target.c_str(), SYMBOLIC_LINK_FLAG_DIRECTORY)) return false;
-  WIN32_FIND_DATAW data;
-  const HANDLE find = FindFirstFileW(link.c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return false;
-  FindClose(find);
-  return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  return MakeLink(link, target, true) &&
+         (GetFileAttributesW(link.c_str()) & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) ==
+             (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
 class ListFilesWin : public WinFileTest {

@@ -413,14 +413,8 @@ clsDateTime XFileSpec::XGetModDate(UniString name) {
     if (code != 0) {
       m_ustrErrorString = UniString("Could not get Modification Date: ") + item + WinErrorText(code);
     } else {
-      // The last write, else the last access, else the creation; a time of 0
-      // or one that cannot be made local is passed over.
-      for (const std::uint64_t ticks : {info.lastWrite, info.lastAccess, info.creation}) {
-        FILETIME time;
-        time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
-        time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-        if (date.Assign(time)) break;
-      }
+      // The last write, else the last access, else the creation.
+      FilePlatform::FirstFileTime({info.lastWrite, info.lastAccess, info.creation}, &date);
       m_ustrErrorString.Clear();
     }
   }

@@ -110,6 +110,22 @@ std::wstring LongPath(const std::wstring& path) {
   return L"\\\\?\\" + path;
 }
 
+// ---------------------------------------------------------------- times
+
+bool FirstFileTime(std::initializer_list<std::uint64_t> times, clsDateTime* date) {
+  for (const std::uint64_t ticks : times) {
+    FILETIME time;
+    time.dwLowDateTime = static_cast<DWORD>(ticks & 0xFFFFFFFFu);
+    time.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
+    clsDateTime found;
+    if (found.Assign(time)) {
+      *date = found;
+      return true;
+    }
+  }
+  return false;
+}
+
 // ---------------------------------------------------------------- drives
 
 std::vector<stcDrive> ListDrives() {

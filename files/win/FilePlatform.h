@@ -20,9 +20,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "core/DateTime.h"
 #include "core/UniString.h"
 
 // A platform reference: the plain Windows path of an existing entry.
@@ -42,6 +44,13 @@ UniString FromWide(const wchar_t* text, size_t length);
 // The long-path form of a plain Windows path: "\\?\" before a drive path,
 // "\\?\UNC" before a UNC path less its first backslash.
 std::wstring LongPath(const std::wstring& path);
+
+// ---------------------------------------------------------------- times
+
+// The date of an entry: the first of its file times (FILETIME values, in the
+// order of preference) that is set (not 0) and converts to a local date.
+// False, with *date unchanged, when none does.
+bool FirstFileTime(std::initializer_list<std::uint64_t> times, clsDateTime* date);
 
 // ---------------------------------------------------------------- drives
 

@@ -69,12 +69,14 @@ unsigned long ReadFolder(const std::wstring& folder, std::vector<WIN32_FIND_DATA
   return 0;
 }
 
+std::uint64_t Ticks(const FILETIME& time) {
+  return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
 // The first of the times that converts to local time; the current time when none does.
-clsDateTime FirstDate(std::initializer_list<FILETIME> times) {
+clsDateTime FirstDate(std::initializer_list<std::uint64_t> times) {
   clsDateTime date;
-  for (const FILETIME& time : times)
-    if (date.Assign(time)) return date;
-  date.SetToNow();
+  if (!FilePlatform::FirstFileTime(times, &date)) date.SetToNow();
   return date;
 }
 
@@ -114,10 +116,10 @@ void XListFilesHelper(stcXFSListFilesContext* context, const std::wstring& folde
     }
     if (context->attributes & kAttrCreationDate)
       item->AddDateTimeVar(UniString("CreationDate"),
-                           FirstDate({entry.ftCreationTime, entry.ftLastAccessTime, entry.ftLastWriteTime}), true);
+                           FirstDate({Ticks(entry.ftCreationTime), Ticks(entry.ftLastAccessTime), Ticks(entry.ftLastWriteTime)}), true);
     if (context->attributes & kAttrModDate)
       item->AddDateTimeVar(UniString("ModDate"),
-                           FirstDate({entry.ftLastWriteTime, entry.ftLastAccessTime, entry.ftCreationTime}), true);
+                           FirstDate({Ticks(entry.ftLastWriteTime), Ticks(entry.ftLastAccessTime), Ticks(entry.ftCreationTime)}), true);
     if (isFolder && !reparse && !IsDots(name) && (context->maxDepth == 0 || context->maxDepth > context->depth)) {
       std::unique_ptr<clsMultiVar> children(new (std::nothrow) clsMultiVar());
       if (!children) {

@@ -215,5 +215,41 @@ TEST_F(FileOpsWin, ModificationDates) {
   EXPECT_EQ(Utf8(root.ErrorString()), "File or Directory does not exist: none");
 }
 
+// An entry's date is its first time that is set and makes a local date: a
+// file system that keeps no write time, or one the calendar cannot hold, falls
+// back on the last access, then on the creation.
+TEST(FileTimesWin, FirstUsableTimeIsTheDate) {
+  const auto ticks = [](WORD year, WORD month, WORD day) {
+    SYSTEMTIME when{};
+    when.wYear = year;
+    when.wMonth = month;
+    when.wDay = day;
+    FILETIME time{};
+    EXPECT_TRUE(SystemTimeToFileTime(&when, &time));
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+  };
+  const std::uint64_t write = ticks(2021, 3, 4), access = ticks(2022, 5, 6), creation = ticks(2023, 7, 8);
+  const std::uint64_t beyondCalendar = ticks(10000, 1, 1), unreadable = 0x8000000000000000ULL;
+  const struct {
+    std::initializer_list<std::uint64_t> times;
+    const char* date;
+  } cases[] = {
+      {{write, access, creation}, "03/04/2021 00:00:00"},
+      {{0, access, creation}, "05/06/2022 00:00:00"},
+      {{0, 0, creation}, "07/08/2023 00:00:00"},
+      {{unreadable, beyondCalendar, creation}, "07/08/2023 00:00:00"},
+      {{0, 0, 0}, "unchanged"},
+  };
+  for (const auto& c : cases) {
+    clsDateTime date;
+    date.EncodeDateTime(1970, 1, 1, 0, 0, 0);
+    const bool found = FilePlatform::FirstFileTime(c.times, &date);
+    EXPECT_EQ(found ? std::string(date.GetAsString().c_str()) : std::string("unchanged"), c.date);
+    if (!found) {
+      EXPECT_EQ(std::string(date.GetAsString().c_str()), "01/01/1970 00:00:00");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zqvwin

@@ -113,6 +113,11 @@ TEST_F(ListFilesWin, EmptyFolderAndFailures) {
 TEST_F(ListFilesWin, JunctionsAreListedNeverWalked) {
   // A link inside the folder it points at: walking it would never end.
   if (!MakeFolderLink(In(L"top\\loop"), In(L"top"))) GTEST_SKIP() << "no folder link can be made here";
+  // Gone before anything else walks the tree, whatever the outcome.
+  struct stcLinkRemover {
+    std::wstring link;
+    ~stcLinkRemover() { EXPECT_TRUE(RemoveLink(link, true)); }
+  } remover{In(L"top\\loop")};
   XFileSpec top = At(In(L"top"));
   clsMultiVar items;
   ASSERT_TRUE(top.XListFiles(&items, true, 2, psInternal)) << Utf8(top.ErrorString());

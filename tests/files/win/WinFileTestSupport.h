@@ -24,44 +24,66 @@ inline std::wstring Wide(const std::string& utf8) {
 
 inline std::string Utf8(const UniString& text) { return zqvtest::Utf8(text); }
 
+// Under wine: the host's (Unix) path of a Windows path; empty elsewhere.
+inline std::wstring HostPath(const std::wstring& path) {
+  using UnixName = char*(__cdecl*)(const wchar_t*);
+  const auto unixName = reinterpret_cast<UnixName>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  if (!unixName) return std::wstring();
+  char* name = unixName(path.c_str());
+  const std::wstring answer = name ? Wide(name) : std::wstring();
+  HeapFree(GetProcessHeap(), 0, name);
+  return answer;
+}
+
+// Under wine: runs a program of the host with two path arguments and waits
+// (up to 5 s) until `done` answers true. A host program's end is not seen
+// through its process handle.
+template <typename Done>
+bool RunOnHost(const std::wstring& program, const std::wstring& options, const std::wstring& first,
+               const std::wstring& second, Done done) {
+  std::wstring command = program + L" " + options + L" \"" + first + L"\"";
+  if (!second.empty()) command += L" \"" + second + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW((L"Z:" + program).c_str(), &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                      &process))
+    return false;
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  for (int tries = 0; tries < 100; ++tries, Sleep(50))
+    if (done()) return true;
+  return false;
+}
+
+inline bool EntryExists(const std::wstring& path) {
+  WIN32_FIND_DATAW data;
+  const HANDLE find = FindFirstFileW(path.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return false;
+  FindClose(find);
+  return true;
+}
+
 // Makes a symbolic link at `link` to `target` (plain Windows paths); false
 // when none could be made. Wine 8 answers CreateSymbolicLinkW with success and
 // makes nothing; there the link is made on the host's side, by its own "ln",
 // and wine shows it as the system would (a link to a folder is a reparse
 // point, opening a link reaches what it names).
 inline bool MakeLink(const std::wstring& link, const std::wstring& target, bool folder) {
-  const auto exists = [&link] {
-    WIN32_FIND_DATAW data;
-    const HANDLE find = FindFirstFileW(link.c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return false;
-    FindClose(find);
-    return true;
-  };
-  if (CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) && exists())
-    return true;
-  using UnixName = char*(__cdecl*)(const wchar_t*);
-  const auto unixName =
-      reinterpret_cast<UnixName>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-  if (!unixName) return false;
-  char* unixLink = unixName(link.c_str());
-  char* unixTarget = unixName(target.c_str());
-  std::wstring command;
-  if (unixLink && unixTarget)
-    command = L"/bin/ln -s \"" + Wide(unixTarget) + L"\" \"" + Wide(unixLink) + L"\"";
-  HeapFree(GetProcessHeap(), 0, unixLink);
-  HeapFree(GetProcessHeap(), 0, unixTarget);
-  if (command.empty()) return false;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(L"Z:\\bin\\ln", &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return false;
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  // A host program's end is not seen through its handle: wait for the link.
-  for (int tries = 0; tries < 100; ++tries, Sleep(50))
-    if (exists()) return true;
-  return false;
+  const std::wstring hostLink = HostPath(link), hostTarget = HostPath(target);
+  if (hostLink.empty())
+    return CreateSymbolicLinkW(link.c_str(), target.c_str(), folder ? SYMBOLIC_LINK_FLAG_DIRECTORY : 0) &&
+           EntryExists(link);
+  return !hostTarget.empty() && RunOnHost(L"/bin/ln", L"-s", hostTarget, hostLink, [&] { return EntryExists(link); });
+}
+
+// Removes a link made by MakeLink, never what it names. (Under wine the
+// system's own calls may reach through the link: the host removes it.)
+inline bool RemoveLink(const std::wstring& link, bool folder) {
+  const std::wstring hostLink = HostPath(link);
+  if (hostLink.empty()) return folder ? RemoveDirectoryW(link.c_str()) : DeleteFileW(link.c_str());
+  return RunOnHost(L"/bin/rm", L"-f", hostLink, std::wstring(), [&] { return !EntryExists(link); });
 }
 
 // Fake drives, fake clock, fake folders; everything put back afterwards.

@@ -9,6 +9,7 @@
 #   Z: drive is the machine's root: the tests write only in their temporary
 #   folders.
 # - No debug output, no .NET or HTML engine, UTC.
+# - A second drive D: (see below).
 # - The server is started and the prefix made before ctest, with every stdio
 #   stream on /dev/null: a server started by the first test would inherit
 #   ctest's pipe and hold it open for ever. It is stopped on every exit.
@@ -26,11 +27,22 @@ export TZ=UTC
 rm -rf "$build/wine"
 mkdir -p "$HOME" "$WINEPREFIX"
 
-stop_server() { wineserver -k </dev/null >/dev/null 2>&1 || true; }
+# A second drive, D:, for copying and moving across drives: a folder on
+# another file system where there is one (/dev/shm), so that a move there is
+# no rename. Tests find its letter in ZQV_TEST_SECOND_DRIVE.
+second="$(mktemp -d /dev/shm/zqv-wine-d.XXXXXX 2>/dev/null || true)"
+[ -n "$second" ] || { second="$build/wine/drive_d"; mkdir -p "$second"; }
+
+stop_server() {
+  wineserver -k </dev/null >/dev/null 2>&1 || true
+  rm -rf "$second"
+}
 trap stop_server EXIT
 
 wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
+ln -sfn "$second" "$WINEPREFIX/dosdevices/d:"
+export ZQV_TEST_SECOND_DRIVE=D
 
 # A test that hangs (a crash caught by a debugger that waits) fails after two
 # minutes instead of ctest's default 25. Under load wine now and then fails to

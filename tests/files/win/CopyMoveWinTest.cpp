@@ -136,6 +136,43 @@ TEST_F(CopyMoveWin, CopiesTheContentAndRefusesASecondTime) {
   EXPECT_FALSE(IsFile(L"t\\file.txt"));
 }
 
+// Between two drives (the second one is on another file system where the test
+// script can make it so): a copy arrives whole, a move takes the file away
+// from its drive, either way and back, and nothing on the other drive is
+// replaced.
+TEST_F(CopyMoveWin, AcrossDrives) {
+  wchar_t letter[4] = {0};
+  if (GetEnvironmentVariableW(L"ZQV_TEST_SECOND_DRIVE", letter, 4) != 1)
+    GTEST_SKIP() << "no second drive (scripts/wine-ctest.sh makes one)";
+  const std::wstring away = std::wstring(1, letter[0]) + L":\\zqv-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                           std::to_wstring(GetTickCount64());
+  ASSERT_TRUE(CreateDirectoryW(away.c_str(), nullptr));
+  UseDrives({Drive('C', FilePlatform::dtFixed, L"Local Disk"),
+             Drive(static_cast<char>(letter[0]), FilePlatform::dtFixed, L"Other"),
+             Drive('Z', FilePlatform::dtFixed, L"")});
+  MakeTree(L"t");
+  XFileSpec source = At(In(L"t\\src"));
+  XFileSpec other = At(away);
+  XFileSpec file = At(In(L"t\\file.txt"));
+  XFileSpec back = At(In(L"t\\dst"));
+
+  EXPECT_TRUE(source.XCopyFile(other, UniString("a.txt"), UniString())) << Utf8(source.ErrorString());
+  EXPECT_TRUE(file.XMoveFile(other, UniString(), UniString("moved.txt"))) << Utf8(file.ErrorString());
+  EXPECT_FALSE(source.XMoveFile(other, UniString("a.txt"), UniString()));
+  EXPECT_EQ(Utf8(source.ErrorString()), "Destination File already exists: a.txt");
+  EXPECT_TRUE(other.XMoveFile(back, UniString("moved.txt"), UniString("back.txt"))) << Utf8(other.ErrorString());
+
+  EXPECT_EQ(ReadAll(L"t\\src\\a.txt"), "A");  // copied, and kept by the refused move
+  EXPECT_EQ(ReadAll(L"t\\dst\\back.txt"), "F");
+  EXPECT_FALSE(IsFile(L"t\\file.txt"));
+  const std::wstring copied = away + L"\\a.txt", moved = away + L"\\moved.txt";
+  EXPECT_TRUE(WinCalls::FileExists(copied));
+  EXPECT_FALSE(WinCalls::FileExists(moved));
+  DeleteFileW(copied.c_str());
+  DeleteFileW(moved.c_str());
+  EXPECT_TRUE(RemoveDirectoryW(away.c_str()));
+}
+
 // The system call's failure: the step's message and the system's text.
 TEST_F(CopyMoveWin, FailedTransferNamesTheSystemError) {
   struct stcFailCase {

@@ -120,6 +120,9 @@ class clsDateTime {
   // Validates every field and sets the value; false (value unchanged) when a
   // field is out of range or the local time cannot be expressed.
   bool SetFields(const stcFields& fields) noexcept;
+  // The fields that a format's codes (YYYY or YY, MM, DD, HH, NN, SS) take
+  // from the text at the codes' places; the others are left as they are.
+  static void ReadCodedFields(const AnsiString& text, const AnsiString& format, stcFields* fields);
 
   double m_dblValue = 0.0;
 };

@@ -7,9 +7,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Calendar.h"
 #include "core/posix/SysClock.h"
 
 namespace {
+
+using Calendar::DaysFromCivil;
+using Calendar::DaysInMonth;
 
 constexpr std::int64_t kEpochShift = 978307200;  // 1970 -> 2001, in seconds
 // Values beyond about 285,000 years from 2001 have no calendar fields.
@@ -17,26 +21,6 @@ constexpr double kValueLimit = 9e12;
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Years beyond this are refused before any arithmetic could overflow.
 constexpr std::int64_t kYearLimit = 100000000;
-
-bool IsLeapYear(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kDays[month - 1];
-}
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
 
 bool SameLocalTime(const stcSysLocalTime& t, std::int64_t year, std::int64_t month,
                    std::int64_t day, std::int64_t hour, std::int64_t minute,
@@ -202,29 +186,6 @@ void clsDateTime::EncodeDateTime(unsigned short year, unsigned short month, unsi
   SetFields(f);
 }
 
-void clsDateTime::DecodeDate(unsigned short* year, unsigned short* month,
-                             unsigned short* day) const noexcept {
-  DecodeDateTime(year, month, day, nullptr, nullptr, nullptr);
-}
-
-void clsDateTime::DecodeTime(unsigned short* hour, unsigned short* minute,
-                             unsigned short* second) const noexcept {
-  DecodeDateTime(nullptr, nullptr, nullptr, hour, minute, second);
-}
-
-void clsDateTime::DecodeDateTime(unsigned short* year, unsigned short* month,
-                                 unsigned short* day, unsigned short* hour,
-                                 unsigned short* minute, unsigned short* second) const noexcept {
-  stcFields f;
-  if (!GetFields(&f)) f = stcFields();
-  if (year) *year = static_cast<unsigned short>(f.year);
-  if (month) *month = static_cast<unsigned short>(f.month);
-  if (day) *day = static_cast<unsigned short>(f.day);
-  if (hour) *hour = static_cast<unsigned short>(f.hour);
-  if (minute) *minute = static_cast<unsigned short>(f.minute);
-  if (second) *second = static_cast<unsigned short>(std::floor(f.second));
-}
-
 AnsiString clsDateTime::GetAsString() const {
   unsigned short year, month, day, hour, minute, second;
   DecodeDateTime(&year, &month, &day, &hour, &minute, &second);
@@ -283,25 +244,7 @@ void clsDateTime::SetAsString(const AnsiString& text, const AnsiString& format) 
     clsDateTime now;
     now.SetToNow();
     if (!now.GetFields(&f)) return;
-    const AnsiString codes = format.UpperCase();
-    auto piece = [&](const char* code, int count, AnsiString* out) {
-      const int pos = codes.Pos(AnsiString(code));
-      if (pos <= 0) return false;
-      *out = text.SubString(pos, count);
-      return out->Length() > 0;
-    };
-    AnsiString part;
-    if (codes.Pos(AnsiString("YYYY")) > 0) {
-      if (piece("YYYY", 4, &part)) f.year = part.ToInt();
-    } else if (piece("YY", 2, &part)) {
-      const int n = part.ToInt();
-      f.year = n > 49 ? 1900 + n : 2000 + n;
-    }
-    if (piece("MM", 2, &part)) f.month = part.ToInt();
-    if (piece("DD", 2, &part)) f.day = part.ToInt();
-    if (piece("HH", 2, &part)) f.hour = part.ToInt();
-    if (piece("NN", 2, &part)) f.minute = part.ToInt();
-    if (piece("SS", 2, &part)) f.second = part.ToInt();
+    ReadCodedFields(text, format, &f);
   }
   SetFields(f);
 }

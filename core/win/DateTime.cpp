@@ -13,7 +13,13 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Calendar.h"
+
 namespace {
+
+using Calendar::CivilFromDays;
+using Calendar::DaysFromCivil;
+using Calendar::DaysInMonth;
 
 constexpr std::int64_t kSecondsPerDay = 86400;
 constexpr std::int64_t kMillisPerDay = kSecondsPerDay * 1000;
@@ -22,39 +28,6 @@ constexpr std::int64_t kMillisPerDay = kSecondsPerDay * 1000;
 constexpr double kDayLimit = 4.0e6;
 constexpr std::int64_t kFirstYear = 1;
 constexpr std::int64_t kLastYear = 9999;
-
-bool IsLeapYear(std::int64_t year) {
-  return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-std::int64_t DaysInMonth(std::int64_t year, std::int64_t month) {
-  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && IsLeapYear(year)) return 29;
-  return kDays[month - 1];
-}
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar,
-// and back.
-std::int64_t DaysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day) {
-  year -= month <= 2 ? 1 : 0;
-  const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const std::int64_t yearOfEra = year - era * 400;
-  const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t* year, std::int64_t* month, std::int64_t* day) {
-  days += 719468;
-  const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-  const std::int64_t dayOfEra = days - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  *day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  *month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  *year = yearOfEra + era * 400 + (*month <= 2 ? 1 : 0);
-}
 
 // 1899-12-30, the origin of the scale, in days from 1970-01-01.
 const std::int64_t kOriginDays = DaysFromCivil(1899, 12, 30);
@@ -211,29 +184,6 @@ void clsDateTime::EncodeDateTime(unsigned short year, unsigned short month, unsi
   SetFields(f);
 }
 
-void clsDateTime::DecodeDate(unsigned short* year, unsigned short* month,
-                             unsigned short* day) const noexcept {
-  DecodeDateTime(year, month, day, nullptr, nullptr, nullptr);
-}
-
-void clsDateTime::DecodeTime(unsigned short* hour, unsigned short* minute,
-                             unsigned short* second) const noexcept {
-  DecodeDateTime(nullptr, nullptr, nullptr, hour, minute, second);
-}
-
-void clsDateTime::DecodeDateTime(unsigned short* year, unsigned short* month,
-                                 unsigned short* day, unsigned short* hour,
-                                 unsigned short* minute, unsigned short* second) const noexcept {
-  stcFields f;
-  if (!GetFields(&f)) f = stcFields();
-  if (year) *year = static_cast<unsigned short>(f.year);
-  if (month) *month = static_cast<unsigned short>(f.month);
-  if (day) *day = static_cast<unsigned short>(f.day);
-  if (hour) *hour = static_cast<unsigned short>(f.hour);
-  if (minute) *minute = static_cast<unsigned short>(f.minute);
-  if (second) *second = static_cast<unsigned short>(std::floor(f.second));
-}
-
 // Whole days times 86400 plus the time of day, cut to 32 bits: 0 before the
 // origin, 4294967295 from 2036-02-05 06:28:15 on.
 unsigned long clsDateTime::GetAsSeconds() const noexcept {
@@ -320,25 +270,7 @@ void clsDateTime::SetAsString(const AnsiString& text, const AnsiString& format) 
     // The parts start from the clock; each code found in the format takes its
     // part from the text at the code's position; an empty piece leaves it.
     if (!ClockFields(&f, false)) return;
-    const AnsiString codes = format.UpperCase();
-    auto piece = [&](const char* code, int count, AnsiString* out) {
-      const int pos = codes.Pos(AnsiString(code));
-      if (pos <= 0) return false;
-      *out = text.SubString(pos, count);
-      return out->Length() > 0;
-    };
-    AnsiString part;
-    if (codes.Pos(AnsiString("YYYY")) > 0) {
-      if (piece("YYYY", 4, &part)) f.year = part.ToInt();
-    } else if (piece("YY", 2, &part)) {
-      const int n = part.ToInt();
-      f.year = n > 49 ? 1900 + n : 2000 + n;
-    }
-    if (piece("MM", 2, &part)) f.month = part.ToInt();
-    if (piece("DD", 2, &part)) f.day = part.ToInt();
-    if (piece("HH", 2, &part)) f.hour = part.ToInt();
-    if (piece("NN", 2, &part)) f.minute = part.ToInt();
-    if (piece("SS", 2, &part)) f.second = part.ToInt();
+    ReadCodedFields(text, format, &f);
   }
   SetFields(f);
 }

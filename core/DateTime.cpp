@@ -1,0 +1,50 @@
+// What clsDateTime does alike on both platforms, over the calendar fields
+// that each platform's half gets and sets.
+#include "core/DateTime.h"
+
+#include <cmath>
+
+void clsDateTime::DecodeDate(unsigned short* year, unsigned short* month,
+                             unsigned short* day) const noexcept {
+  DecodeDateTime(year, month, day, nullptr, nullptr, nullptr);
+}
+
+void clsDateTime::DecodeTime(unsigned short* hour, unsigned short* minute,
+                             unsigned short* second) const noexcept {
+  DecodeDateTime(nullptr, nullptr, nullptr, hour, minute, second);
+}
+
+void clsDateTime::DecodeDateTime(unsigned short* year, unsigned short* month,
+                                 unsigned short* day, unsigned short* hour,
+                                 unsigned short* minute, unsigned short* second) const noexcept {
+  stcFields f;
+  if (!GetFields(&f)) f = stcFields();
+  if (year) *year = static_cast<unsigned short>(f.year);
+  if (month) *month = static_cast<unsigned short>(f.month);
+  if (day) *day = static_cast<unsigned short>(f.day);
+  if (hour) *hour = static_cast<unsigned short>(f.hour);
+  if (minute) *minute = static_cast<unsigned short>(f.minute);
+  if (second) *second = static_cast<unsigned short>(std::floor(f.second));
+}
+
+void clsDateTime::ReadCodedFields(const AnsiString& text, const AnsiString& format, stcFields* f) {
+  const AnsiString codes = format.UpperCase();
+  auto piece = [&](const char* code, int count, AnsiString* out) {
+    const int pos = codes.Pos(AnsiString(code));
+    if (pos <= 0) return false;
+    *out = text.SubString(pos, count);
+    return out->Length() > 0;
+  };
+  AnsiString part;
+  if (codes.Pos(AnsiString("YYYY")) > 0) {
+    if (piece("YYYY", 4, &part)) f->year = part.ToInt();
+  } else if (piece("YY", 2, &part)) {
+    const int n = part.ToInt();
+    f->year = n > 49 ? 1900 + n : 2000 + n;
+  }
+  if (piece("MM", 2, &part)) f->month = part.ToInt();
+  if (piece("DD", 2, &part)) f->day = part.ToInt();
+  if (piece("HH", 2, &part)) f->hour = part.ToInt();
+  if (piece("NN", 2, &part)) f->minute = part.ToInt();
+  if (piece("SS", 2, &part)) f->second = part.ToInt();
+}

@@ -2,57 +2,24 @@
 #include "host/HostPlatform.h"
 
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
-#include <mutex>
 #include <system_error>
+
+#include "core/posix/SysClock.h"
 
 namespace zqvhost {
 
-namespace {
-
-// tzset reads the zone again on every call: with TZ unset it looks at the
-// system's zone file each time, a file-system round trip. It runs here when
-// TZ differs from what the last look saw, and otherwise at most once a
-// second, so the many conversions of one call cost one look while a changed
-// TZ still counts at once.
-void FollowTimeZone() noexcept {
-  static std::mutex s_lock;
-  static bool s_looked = false;
-  static bool s_hadTZ = false;
-  static char s_lastTZ[256];
-  static time_t s_lastLook = 0;
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-  std::lock_guard<std::mutex> guard(s_lock);
-  const char* tz = std::getenv("TZ");
-  const size_t length = tz ? std::strlen(tz) : 0;
-  const bool kept = length < sizeof(s_lastTZ);
-  const bool same = s_looked && s_hadTZ == (tz != nullptr) && (!tz || std::strcmp(s_lastTZ, tz) == 0);
-  if (same && now.tv_sec == s_lastLook) return;
-  tzset();
-  // A TZ too long to keep is looked at on every call.
-  s_looked = kept;
-  s_hadTZ = tz != nullptr;
-  if (tz && kept) std::memcpy(s_lastTZ, tz, length + 1);
-  s_lastLook = now.tv_sec;
-}
-
-}  // namespace
-
 bool LocalTimeOf(std::int64_t unixSeconds, stcLocalTime* local) {
   *local = stcLocalTime();
-  std::time_t t = static_cast<std::time_t>(unixSeconds);
-  std::tm parts{};
-  FollowTimeZone();  // follow a TZ changed since the last call
-  if (localtime_r(&t, &parts) == nullptr) return false;
-  local->year = parts.tm_year + 1900;
-  local->month = parts.tm_mon + 1;
-  local->day = parts.tm_mday;
-  local->hour = parts.tm_hour;
-  local->minute = parts.tm_min;
-  local->second = parts.tm_sec;
+  // The plug-in's own reading of the zone: both sides see one local time.
+  stcSysLocalTime fields;
+  if (!SysLocalTime(unixSeconds, &fields)) return false;
+  local->year = static_cast<int>(fields.year);
+  local->month = fields.month;
+  local->day = fields.day;
+  local->hour = fields.hour;
+  local->minute = fields.minute;
+  local->second = fields.second;
   return true;
 }
 

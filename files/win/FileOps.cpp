@@ -132,6 +132,42 @@ class XFileOps {
   }
 
   static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
+
+  // What an operation on an existing item acts on.
+  enum enumWanted { wkFile, wkFolder, wkAny };
+
+  // The frame of the operations on an existing item: the location itself when
+  // no name is given, else the named item inside it (cases A, D, F), which
+  // must be of the wanted kind. Answers true with its path and the name the
+  // texts show; false with the text set (or IsValid's text standing).
+  static bool ExistingTarget(XFileSpec& spec, const UniString& escaped, enumWanted wanted, clsFuncDebug* trace,
+                             std::wstring* path, UniString* item, const char* checking = "Checking ") {
+    const enumLocationState state = State(spec);
+    if (state == lsNotUsable) return false;
+    bool isFolder = false, isFile = false;
+    if (escaped.IsEmpty()) {
+      *item = OwnName(spec);
+      isFolder = state == lsFolder;
+      isFile = state == lsFile;
+      *path = OwnPath(spec);
+    } else {
+      if (!NamedTarget(spec, state, escaped, trace, path, checking)) return false;
+      *item = escaped;
+      isFolder = WinCalls::FolderExists(*path);
+      isFile = !isFolder && WinCalls::FileExists(*path);
+    }
+    const char* refusal = nullptr;
+    if (wanted == wkFile && !isFile)
+      refusal = isFolder ? "File is not a File (it's a Folder): " : "File does not exist: ";
+    else if (wanted == wkFolder && !isFolder)
+      refusal = isFile ? "Folder is not a Folder (it's a File): " : "Folder does not exist: ";
+    else if (wanted == wkAny && !isFile && !isFolder)
+      refusal = escaped.IsEmpty() ? "File does not exist: " : "File or Directory does not exist: ";
+    if (!refusal) return true;
+    Error(spec) = UniString(refusal) + *item;
+    path->clear();
+    return false;
+  }
 };
 
 // ------------------------------------------------------------------ tests
@@ -290,25 +326,9 @@ bool XFileSpec::XCreateDir(UniString name) {
 bool XFileSpec::XRemoveFile(UniString name) {
   clsFuncDebug trace("XFileSpec::XRemoveFile", dlFull);
   bool answer = false;
-  const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   std::wstring path;
   UniString item;
-  if (state == lsNotUsable) {
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
-    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (!WinCalls::FileExists(path)) {
-      m_ustrErrorString = UniString(WinCalls::FolderExists(path) ? "File is not a File (it's a Folder): "
-                                                                 : "File does not exist: ") +
-                          item;
-      path.clear();
-    }
-  }
+  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkFile, &trace, &path, &item);
   if (!path.empty()) {
     const unsigned long code = WinCalls::DeleteFile(path);
     if (code != 0) m_ustrErrorString = UniString("Could not delete File: ") + item + WinErrorText(code);
@@ -322,26 +342,9 @@ bool XFileSpec::XRemoveFile(UniString name) {
 bool XFileSpec::XRemoveDir(UniString name) {
   clsFuncDebug trace("XFileSpec::XRemoveDir", dlFull);
   bool answer = false;
-  const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   std::wstring path;
   UniString item;
-  if (state == lsNotUsable) {
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFile) m_ustrErrorString = UniString("Folder is not a Folder (it's a File): ") + item;
-    else if (state == lsAbsent) m_ustrErrorString = UniString("Folder does not exist: ") + item;
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (WinCalls::FileExists(path)) {
-      m_ustrErrorString = UniString("Folder is not a Folder (it's a File): ") + item;
-      path.clear();
-    } else if (!WinCalls::FolderExists(path)) {
-      m_ustrErrorString = UniString("Folder does not exist: ") + item;
-      path.clear();
-    }
-  }
+  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkFolder, &trace, &path, &item);
   if (!path.empty()) {
     const unsigned long code = WinCalls::RemoveDirectory(path);
     if (code != 0) m_ustrErrorString = UniString("Could not delete Folder: ") + item + WinErrorText(code);
@@ -357,25 +360,9 @@ bool XFileSpec::XRemoveDir(UniString name) {
 std::int64_t XFileSpec::XFileSize(UniString name) {
   clsFuncDebug trace("XFileSpec::XFileSize", dlFull);
   std::int64_t size = -1;
-  const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   std::wstring path;
   UniString item;
-  if (state == lsNotUsable) {
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
-    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (!WinCalls::FileExists(path)) {
-      m_ustrErrorString = UniString(WinCalls::FolderExists(path) ? "File is not a File (it's a Folder): "
-                                                                 : "File does not exist: ") +
-                          item;
-      path.clear();
-    }
-  }
+  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkFile, &trace, &path, &item);
   if (!path.empty()) {
     WinCalls::stcEntryInfo info;
     const unsigned long code = WinCalls::EntryInfo(FilePlatform::LongPath(path), &info);
@@ -391,22 +378,9 @@ clsDateTime XFileSpec::XGetModDate(UniString name) {
   clsFuncDebug trace("XFileSpec::XGetModDate", dlFull);
   clsDateTime date;
   date.EncodeDateTime(1970, 1, 1, 0, 0, 0);
-  const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   std::wstring path;
   UniString item;
-  if (state == lsNotUsable) {
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (!WinCalls::FileExists(path) && !WinCalls::FolderExists(path)) {
-      m_ustrErrorString = UniString("File or Directory does not exist: ") + item;
-      path.clear();
-    }
-  }
+  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkAny, &trace, &path, &item);
   if (!path.empty()) {
     WinCalls::stcEntryInfo info;
     const unsigned long code = WinCalls::EntryInfo(FilePlatform::LongPath(path), &info);
@@ -427,34 +401,16 @@ clsDateTime XFileSpec::XGetModDate(UniString name) {
 bool XFileSpec::XRenameFile(UniString newName, UniString oldName) {
   clsFuncDebug trace("XFileSpec::XRenameFile", dlFull);
   bool answer = false;
-  const enumLocationState state = XFileOps::State(*this);
   const UniString escapedNew = EncodeSlashes(newName);
   const UniString escapedOld = EncodeSlashes(oldName);
   std::wstring source, destination;
   UniString item;
-  bool own = false;
-  if (state == lsNotUsable) {
-  } else if (escapedOld.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFolder) m_ustrErrorString = UniString("File is not a File (it's a Folder): ") + item;
-    else if (state == lsAbsent) m_ustrErrorString = UniString("File does not exist: ") + item;
-    else {
-      source = XFileOps::OwnPath(*this);
-      destination = FilePlatform::ToWide(AddEndingPathDelim(GetPath(psWindows, false), psWindows) +
-                                         DecodeSlashes(escapedNew, psWindows));
-      own = true;
-    }
-  } else if (XFileOps::NamedTarget(*this, state, escapedOld, &trace, &source, "Checking Src")) {
-    item = escapedOld;
-    if (!WinCalls::FileExists(source)) {
-      m_ustrErrorString = UniString(WinCalls::FolderExists(source) ? "File is not a File (it's a Folder): "
-                                                                   : "File does not exist: ") +
-                          item;
-      source.clear();
-    } else {
-      destination = XFileOps::TargetPath(*this, escapedNew);
-    }
-  }
+  // Without an old name the location itself is renamed, in its own folder.
+  const bool own = escapedOld.IsEmpty();
+  if (XFileOps::ExistingTarget(*this, escapedOld, XFileOps::wkFile, &trace, &source, &item, "Checking Src"))
+    destination = own ? FilePlatform::ToWide(AddEndingPathDelim(GetPath(psWindows, false), psWindows) +
+                                             DecodeSlashes(escapedNew, psWindows))
+                      : XFileOps::TargetPath(*this, escapedNew);
   if (!source.empty()) {
     if (escapedNew.IsEmpty()) {
       m_ustrErrorString = "You must specify a New Name for the File.";

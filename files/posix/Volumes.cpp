@@ -1,17 +1,17 @@
-// XFileSpec on this build: the volume cache, the root volume, system folders,
-// the home folder, platform references, Mac error texts and the locations of
-// the plug-in and the application.
+// XFileSpec on this build: the volumes and the root volume as they are now
+// (files/VolumeCache.cpp keeps them), system folders, the home folder,
+// platform references, Mac error texts and the locations of the plug-in and
+// the application.
 #include <climits>
 #include <cstdlib>
 #include <dlfcn.h>
-#include <memory>
-#include <new>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "core/DebugLog.h"
-#include "core/Startup.h"
 #include "files/PathText.h"
+#include "files/VolumeCache.h"
 #include "files/XFileSpec.h"
 #include "files/posix/FilePlatform.h"
 #include "files/posix/PosixPath.h"
@@ -19,15 +19,6 @@
 using namespace PathText;
 
 namespace {
-
-// The volume cache: (name, mount point) pairs, kept as pairs so that a name or
-// a mount point holding "=" is still found. Rebuilt 15 seconds after the last
-// rebuild began, or when empty.
-std::unique_ptr<std::vector<stcVolumeName>> m_udtVolNames;
-unsigned long long m_ulngGetVolNamesTimeout = 0;
-UniString m_ustrRootVolName;
-unsigned long long m_ulngGetRootVolNameTimeout = 0;
-constexpr unsigned long long kCacheSeconds = 15;
 
 UniString FromNativeLoose(const std::string& bytes) {
   UniString text;
@@ -71,73 +62,27 @@ std::string ExecutablePath() {
 
 }  // namespace
 
-void FilePlatform::ResetVolumeCaches() {
-  m_udtVolNames.reset();
-  m_ulngGetVolNamesTimeout = 0;
-  m_ustrRootVolName.Clear();
-  m_ulngGetRootVolNameTimeout = 0;
-}
-
 // ------------------------------------------------------------------ volumes
 
-const std::vector<stcVolumeName>* XFileSpec::GetVolumeList() {
-  if (!m_udtVolNames) {
-    m_udtVolNames.reset(new (std::nothrow) std::vector<stcVolumeName>());
-    if (!m_udtVolNames) {
-      DebugOutput(dlError, "XFileSpec::GetVolumeNames: Could not allocate memory for Volume Names!");
-      return nullptr;
-    }
-    // The common shutdown frees the cache again (core cannot call the file
-    // layer itself).
-    SetFileLayerShutdownStep(&CleanUpXFileSpec);
-  }
-  const unsigned long long now = FilePlatform::SteadySeconds();
-  if (now >= m_ulngGetVolNamesTimeout || m_udtVolNames->empty()) {
-    m_ulngGetVolNamesTimeout = now + kCacheSeconds;
-    std::vector<stcVolumeName> fresh;
-    fresh.push_back({GetRootVolumeName(), UniString()});
-    for (const FilePlatform::stcVolume& volume : FilePlatform::ListVolumes()) {
-      stcVolumeName entry{FromNativeLoose(volume.name), UniString()};
-      DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: Found Volume: ") + entry.name);
-      std::string mount = volume.mountPoint;
-      if (!mount.empty() && mount.back() == '/') mount.pop_back();
-      entry.mountPoint = FromNativeLoose(mount);
-      DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: ... Mount Point: ") + entry.mountPoint);
-      fresh.push_back(std::move(entry));
-    }
-    m_udtVolNames->swap(fresh);
-  }
-  return m_udtVolNames.get();
-}
-
-int XFileSpec::GetVolumeNames(UniStringList* out) {
-  const std::vector<stcVolumeName>* volumes = GetVolumeList();
-  if (!volumes) return 0;
-  if (out) {
-    out->Clear();
-    for (const stcVolumeName& volume : *volumes) out->Add(volume.name + "=" + volume.mountPoint);
-  }
-  return static_cast<int>(volumes->size());
-}
-
-UniString XFileSpec::GetRootVolumeName() {
-  const unsigned long long now = FilePlatform::SteadySeconds();
-  if (now < m_ulngGetRootVolNameTimeout && m_ustrRootVolName.IsNotEmpty()) return m_ustrRootVolName;
-  m_ulngGetRootVolNameTimeout = now + kCacheSeconds;
-  UniString name;
+std::vector<stcVolumeName> VolumeCache::ReadVolumes() {
+  std::vector<stcVolumeName> volumes;
+  volumes.push_back({XFileSpec::GetRootVolumeName(), UniString()});
   for (const FilePlatform::stcVolume& volume : FilePlatform::ListVolumes()) {
-    if (volume.mountPoint == "/") {
-      name = FromNativeLoose(volume.name);
-      break;
-    }
+    stcVolumeName entry{FromNativeLoose(volume.name), UniString()};
+    DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: Found Volume: ") + entry.name);
+    std::string mount = volume.mountPoint;
+    if (!mount.empty() && mount.back() == '/') mount.pop_back();
+    entry.mountPoint = FromNativeLoose(mount);
+    DebugOutput(dlInfo, UniString("XFileSpec::GetVolumeNames: ... Mount Point: ") + entry.mountPoint);
+    volumes.push_back(std::move(entry));
   }
-  m_ustrRootVolName = name;
-  return name;
+  return volumes;
 }
 
-void CleanUpXFileSpec() {
-  clsFuncDebug trace("CleanUpXFileSpec", dlFull);
-  m_udtVolNames.reset();
+UniString VolumeCache::ReadRootVolumeName() {
+  for (const FilePlatform::stcVolume& volume : FilePlatform::ListVolumes())
+    if (volume.mountPoint == "/") return FromNativeLoose(volume.name);
+  return UniString();
 }
 
 // ------------------------------------------------------------------ references

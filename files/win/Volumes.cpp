@@ -1,29 +1,20 @@
-// XFileSpec on this build: the volume list (drive labels and letters), the
-// root volume, system folders, platform references, error texts and the
-// locations of the plug-in and the application.
+// XFileSpec on this build: the volume list (drive labels and letters) and the
+// root volume as they are now (files/VolumeCache.cpp keeps them), system
+// folders, platform references, error texts and the locations of the plug-in
+// and the application.
 #include <windows.h>
 
-#include <memory>
-#include <new>
 #include <vector>
 
 #include "core/DebugLog.h"
-#include "core/Startup.h"
 #include "files/PathText.h"
+#include "files/VolumeCache.h"
 #include "files/XFileSpec.h"
 #include "files/win/FilePlatform.h"
 
 using namespace PathText;
 
 namespace {
-
-// The volume list: (label, drive letter) pairs, the first repeating drive C:.
-// Rebuilt 15 seconds after the last rebuild began, or when empty.
-std::unique_ptr<std::vector<stcVolumeName>> m_udtVolNames;
-unsigned long long m_ulngGetVolNamesTimeout = 0;
-UniString m_ustrRootVolName;
-unsigned long long m_ulngGetRootVolNameTimeout = 0;
-constexpr unsigned long long kCacheSeconds = 15;
 
 // The module's path in a buffer of the longest path the system has (32768
 // units); a full buffer means the path was cut, which fails.
@@ -44,28 +35,12 @@ bool SetLocationFromPath(XFileSpec* out, const std::wstring& path, const char* l
 
 }  // namespace
 
-void FilePlatform::ResetVolumeCaches() {
-  m_udtVolNames.reset();
-  m_ulngGetVolNamesTimeout = 0;
-  m_ustrRootVolName.Clear();
-  m_ulngGetRootVolNameTimeout = 0;
-}
-
 // ------------------------------------------------------------------ volumes
 
-const std::vector<stcVolumeName>* XFileSpec::GetVolumeList() {
-  if (!m_udtVolNames) {
-    m_udtVolNames.reset(new (std::nothrow) std::vector<stcVolumeName>());
-    if (!m_udtVolNames) {
-      DebugOutput(dlError, "XFileSpec::GetVolumeNames: Could not allocate memory for Volume Names!");
-      return nullptr;
-    }
-    SetFileLayerShutdownStep(&CleanUpXFileSpec);
-  }
-  const unsigned long long now = FilePlatform::SteadySeconds();
-  if (now < m_ulngGetVolNamesTimeout && !m_udtVolNames->empty()) return m_udtVolNames.get();
-
-  m_ulngGetVolNamesTimeout = now + kCacheSeconds;
+// The drives as volumes: named by their labels (made unique; the letter
+// when a drive has none), mounted at their letters; drive C: also comes
+// first (or "C" when there is none).
+std::vector<stcVolumeName> VolumeCache::ReadVolumes() {
   std::vector<stcVolumeName> fresh;
   stcVolumeName root{UniString("C"), UniString("C")};
   const auto taken = [&fresh](const UniString& label) {
@@ -112,32 +87,12 @@ const std::vector<stcVolumeName>* XFileSpec::GetVolumeList() {
     if (drive.letter == 'C') root = fresh.back();
   }
   fresh.insert(fresh.begin(), root);
-  m_udtVolNames->swap(fresh);
-  return m_udtVolNames.get();
+  return fresh;
 }
 
-int XFileSpec::GetVolumeNames(UniStringList* out) {
-  const std::vector<stcVolumeName>* volumes = GetVolumeList();
-  if (!volumes) return 0;
-  if (out) {
-    out->Clear();
-    for (const stcVolumeName& volume : *volumes) out->Add(volume.name + "=" + volume.mountPoint);
-  }
-  return static_cast<int>(volumes->size());
-}
-
-UniString XFileSpec::GetRootVolumeName() {
-  const unsigned long long now = FilePlatform::SteadySeconds();
-  if (now < m_ulngGetRootVolNameTimeout && m_ustrRootVolName.IsNotEmpty()) return m_ustrRootVolName;
-  m_ulngGetRootVolNameTimeout = now + kCacheSeconds;
+UniString VolumeCache::ReadRootVolumeName() {
   const std::wstring label = FilePlatform::RootDriveLabel();
-  m_ustrRootVolName = label.empty() ? UniString("C") : FilePlatform::FromWide(label);
-  return m_ustrRootVolName;
-}
-
-void CleanUpXFileSpec() {
-  clsFuncDebug trace("CleanUpXFileSpec", dlFull);
-  m_udtVolNames.reset();
+  return label.empty() ? UniString("C") : FilePlatform::FromWide(label);
 }
 
 // ------------------------------------------------------------------ references

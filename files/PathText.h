@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "core/UniString.h"
+#include "core/UniStringList.h"
+
+struct stcVolumeName;
 
 namespace PathText {
 
@@ -59,5 +62,14 @@ inline UniString MakeString(const std::vector<unsigned short>& units) {
 // rather than a folder of the root volume (the Mac-like platforms). Defined by
 // the platform half.
 bool DriveLetterNamesVolume();
+
+// The working list of a location under "~" with the user's folder `home` in
+// its place: every "~" removed, and every ".." together with the element
+// before it (when there is one).
+std::vector<UniString> ExpandHome(const UniStringList& home, const std::vector<UniString>& work);
+
+// The volume whose name, as an element (escaped), is `element`, ASCII case
+// folded; null when none is.
+const stcVolumeName* FindVolume(const std::vector<stcVolumeName>* volumes, const UniString& element);
 
 }  // namespace PathText

@@ -37,29 +37,6 @@ UniString CutParent(const UniString& full, enumPathStyle style) {
   return parent;
 }
 
-// Walks a working list from its start: every "~" is removed, and every ".."
-// together with the element before it (when there is one).
-std::vector<UniString> ResolveHomeList(const std::vector<UniString>& work) {
-  std::vector<UniString> resolved;
-  for (const UniString& element : work) {
-    if (EqualsAscii(element, "~", false)) continue;
-    if (EqualsAscii(element, "..", false)) {
-      if (!resolved.empty()) resolved.pop_back();
-      continue;
-    }
-    resolved.push_back(element);
-  }
-  return resolved;
-}
-
-const stcVolumeName* FindVolume(const std::vector<stcVolumeName>* volumes, const UniString& element) {
-  if (!volumes) return nullptr;
-  const UniString wanted = element.UpperCase();
-  for (const stcVolumeName& volume : *volumes)
-    if (XFileSpec::EncodeSlashes(volume.name).UpperCase() == wanted) return &volume;
-  return nullptr;
-}
-
 }  // namespace
 
 UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
@@ -116,9 +93,7 @@ UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
           if (m_ustrErrorString.IsEmpty()) m_ustrErrorString = "Could not get User Folder.";
           return UniString();
         }
-        std::vector<UniString> expanded(home.begin(), home.end());
-        expanded.insert(expanded.end(), work.begin(), work.end());
-        work = ResolveHomeList(expanded);
+        work = ExpandHome(home, work);
       }
       const std::vector<stcVolumeName>* volumes = GetVolumeList();
       if (volumes && !volumes->empty() && !work.empty() && RootKind(work[0]) == rkVolumes) {

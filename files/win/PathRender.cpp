@@ -16,29 +16,11 @@ using namespace PathText;
 
 namespace {
 
-// Walks a working list from its start: every "~" is removed, and every ".."
-// together with the element before it (when there is one).
-std::vector<UniString> ResolveHomeList(const std::vector<UniString>& work) {
-  std::vector<UniString> resolved;
-  for (const UniString& element : work) {
-    if (EqualsAscii(element, "~", false)) continue;
-    if (EqualsAscii(element, "..", false)) {
-      if (!resolved.empty()) resolved.pop_back();
-      continue;
-    }
-    resolved.push_back(element);
-  }
-  return resolved;
-}
-
 // The drive letter of a volume label (escaped element, ASCII case folded), or
 // the element itself when no volume has that label.
 UniString DriveOf(const std::vector<stcVolumeName>* volumes, const UniString& element, enumPathStyle style) {
-  const UniString wanted = element.UpperCase();
-  if (volumes)
-    for (const stcVolumeName& volume : *volumes)
-      if (XFileSpec::EncodeSlashes(volume.name).UpperCase() == wanted) return volume.mountPoint;
-  return XFileSpec::DecodeSlashes(element, style);
+  const stcVolumeName* volume = FindVolume(volumes, element);
+  return volume ? volume->mountPoint : XFileSpec::DecodeSlashes(element, style);
 }
 
 // The parent of a full rendering, never above its root.
@@ -127,9 +109,7 @@ UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
         if (m_ustrErrorString.IsEmpty()) m_ustrErrorString = "Could not get User's Desktop Folder.";
         return UniString();
       }
-      std::vector<UniString> expanded(home.begin(), home.end());
-      expanded.insert(expanded.end(), work.begin(), work.end());
-      work = ResolveHomeList(expanded);
+      work = ExpandHome(home, work);
     }
     const std::vector<stcVolumeName>* volumes = GetVolumeList();
     if (volumes && !volumes->empty()) {

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 
 #include "core/DebugLog.h"
@@ -122,6 +123,8 @@ class XFileOps {
 
   static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
   static bool CreateEntry(XFileSpec& spec, XFileSpec& parent, const UniString& newName, bool folder);
+  static bool CreateNew(XFileSpec& spec, clsFuncDebug& trace, enumLocationState state, const UniString& escaped,
+                        bool folder, const std::function<void(const UniString& shown)>& fileExists);
   static bool ResolveTarget(XFileSpec& spec, enumTargetKind kind, const UniString& escaped, clsFuncDebug& trace,
                             UniString* path, UniString* shownName, bool* isChild);
   static void Close(XFileSpec& spec, clsFuncDebug& trace, const UniString& word) {
@@ -231,6 +234,46 @@ bool XFileOps::CreateEntry(XFileSpec& spec, XFileSpec& parent, const UniString& 
   return true;
 }
 
+// The frame of both creations, once the location is usable: the location
+// itself (no name; made in its parent) or the named item inside it must not
+// exist yet. An existing folder refuses; an existing file goes to fileExists
+// when it is given, and refuses otherwise.
+bool XFileOps::CreateNew(XFileSpec& spec, clsFuncDebug& trace, enumLocationState state, const UniString& escaped,
+                         bool folder, const std::function<void(const UniString& shown)>& fileExists) {
+  UniString& error = Error(spec);
+  const char* const folderThere = folder ? "Folder already exists: " : "A Folder with that name already exists: ";
+  const auto existingFile = [&](const UniString& shown) {
+    if (fileExists) fileExists(shown);
+    else error = UniString("A File with that name already exists: ") + shown;
+  };
+  if (RefuseDotName(spec, escaped)) return false;
+  if (escaped.IsEmpty()) {
+    if (state == lsFolder) {
+      error = UniString(folderThere) + LocationName(spec);
+    } else if (state == lsFile) {
+      existingFile(LocationName(spec));
+    } else {
+      XFileSpec parent(spec);
+      parent.RemoveFileOrDirName();
+      return CreateEntry(spec, parent, folder ? spec.GetDirName(psInternal) : spec.GetFileName(psInternal), folder);
+    }
+    return false;
+  }
+  if (state == lsFolder) {
+    const UniString path = ChildPath(spec, escaped);
+    trace.Output(dlInfo, UniString("Checking ") + path);
+    bool isFolder = false;
+    if (PosixPath::Probe(path, &isFolder) != 0) return CreateEntry(spec, spec, escaped, folder);
+    if (isFolder) error = UniString(folderThere) + escaped;
+    else existingFile(escaped);
+  } else if (state == lsFile) {
+    error = UniString("Parent Folder is not a Folder (it's a File): ") + LocationName(spec);
+  } else {
+    error = UniString("Parent Folder does not exist: ") + LocationName(spec);
+  }
+  return false;
+}
+
 bool XFileSpec::XCreateDir(UniString name) {
   clsFuncDebug trace("XFileSpec::XCreateDir", dlFull);
   m_ustrErrorString = "Unknown Error";
@@ -248,32 +291,8 @@ bool XFileSpec::XCreateDir(UniString name) {
         if (parent.XCreateDir(UniString())) answer = XCreateDir(UniString());
       }
     }
-  } else if (XFileOps::RefuseDotName(*this, escaped)) {
-    // refused
-  } else if (escaped.IsEmpty()) {
-    if (state == lsFolder) {
-      m_ustrErrorString = UniString("Folder already exists: ") + XFileOps::LocationName(*this);
-    } else if (state == lsFile) {
-      m_ustrErrorString = UniString("A File with that name already exists: ") + XFileOps::LocationName(*this);
-    } else {
-      XFileSpec parent(*this);
-      parent.RemoveFileOrDirName();
-      answer = XFileOps::CreateEntry(*this, parent, GetDirName(psInternal), true);
-    }
-  } else if (state == lsFolder) {
-    const UniString path = XFileOps::ChildPath(*this, escaped);
-    trace.Output(dlInfo, UniString("Checking ") + path);
-    bool isFolder = false;
-    if (PosixPath::Probe(path, &isFolder) != 0)
-      answer = XFileOps::CreateEntry(*this, *this, escaped, true);
-    else if (isFolder)
-      m_ustrErrorString = UniString("Folder already exists: ") + escaped;
-    else
-      m_ustrErrorString = UniString("A File with that name already exists: ") + escaped;
-  } else if (state == lsFile) {
-    m_ustrErrorString = UniString("Parent Folder is not a Folder (it's a File): ") + XFileOps::LocationName(*this);
   } else {
-    m_ustrErrorString = UniString("Parent Folder does not exist: ") + XFileOps::LocationName(*this);
+    answer = XFileOps::CreateNew(*this, trace, state, escaped, true, nullptr);
   }
   XFileOps::Close(*this, trace, Word(answer));
   return answer;
@@ -285,9 +304,8 @@ bool XFileSpec::XCreateFile(UniString name, unsigned long /*creator*/, unsigned 
   m_ustrErrorString = "Unknown Error";
   bool answer = false;
   const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   // An existing file: a success only when the caller accepts it.
-  auto existing = [&](const UniString& shown) {
+  const auto existing = [&](const UniString& shown) {
     trace.Output(dlWarning, UniString("File Already Exists"));
     if (acceptExisting) {
       m_ustrErrorString.Clear();
@@ -296,35 +314,10 @@ bool XFileSpec::XCreateFile(UniString name, unsigned long /*creator*/, unsigned 
       m_ustrErrorString = UniString("File already exists: ") + shown;
     }
   };
-  if (state == lsNotUsable) {
-    // IsValid's text stands; no parents are made for a file.
-  } else if (XFileOps::RefuseDotName(*this, escaped)) {
-    // refused
-  } else if (escaped.IsEmpty()) {
-    if (state == lsFolder) {
-      m_ustrErrorString = UniString("A Folder with that name already exists: ") + XFileOps::LocationName(*this);
-    } else if (state == lsFile) {
-      existing(XFileOps::LocationName(*this));
-    } else {
-      XFileSpec parent(*this);
-      parent.RemoveFileOrDirName();
-      answer = XFileOps::CreateEntry(*this, parent, GetFileName(psInternal), false);
-    }
-  } else if (state == lsFolder) {
-    const UniString path = XFileOps::ChildPath(*this, escaped);
-    trace.Output(dlInfo, UniString("Checking ") + path);
-    bool isFolder = false;
-    if (PosixPath::Probe(path, &isFolder) != 0)
-      answer = XFileOps::CreateEntry(*this, *this, escaped, false);
-    else if (isFolder)
-      m_ustrErrorString = UniString("A Folder with that name already exists: ") + escaped;
-    else
-      existing(escaped);
-  } else if (state == lsFile) {
-    m_ustrErrorString = UniString("Parent Folder is not a Folder (it's a File): ") + XFileOps::LocationName(*this);
-  } else {
-    m_ustrErrorString = UniString("Parent Folder does not exist: ") + XFileOps::LocationName(*this);
-  }
+  // IsValid's text stands for a location that is not usable; no parents are
+  // made for a file.
+  if (state != lsNotUsable && XFileOps::CreateNew(*this, trace, state, EncodeSlashes(name), false, existing))
+    answer = true;
   // This operation closes at level Error in every case.
   trace.Output(dlError, m_ustrErrorString.IsNotEmpty() ? m_ustrErrorString : Word(answer));
   return answer;

@@ -131,6 +131,33 @@ class XFileOps {
     return true;
   }
 
+  // The frame of both creations: the location itself (no name) or the named
+  // item inside it must not exist yet. Answers true with the path to make;
+  // an existing folder refuses with folderThere, an existing file goes to
+  // fileExists. False with the text set (or IsValid's text standing).
+  template <typename FileExists>
+  static bool NewTarget(XFileSpec& spec, enumLocationState state, const UniString& escaped, const char* folderThere,
+                        FileExists fileExists, clsFuncDebug* trace, std::wstring* path, UniString* item) {
+    if (state == lsNotUsable) return false;
+    bool isFolder = false, isFile = false;
+    if (escaped.IsEmpty()) {
+      *item = OwnName(spec);
+      isFolder = state == lsFolder;
+      isFile = state == lsFile;
+      *path = OwnPath(spec);
+    } else {
+      if (!NamedTarget(spec, state, escaped, trace, path)) return false;
+      *item = escaped;
+      isFile = WinCalls::FileExists(*path);
+      isFolder = !isFile && WinCalls::FolderExists(*path);
+    }
+    if (!isFolder && !isFile) return true;
+    if (isFolder) Error(spec) = UniString(folderThere) + *item;
+    else fileExists(*item);
+    path->clear();
+    return false;
+  }
+
   static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
 
   // What an operation on an existing item acts on.
@@ -243,31 +270,15 @@ bool XFileSpec::XLinkExists(UniString name) {
 bool XFileSpec::XCreateFile(UniString name, unsigned long /*creator*/, unsigned long /*type*/, bool okIfExists) {
   clsFuncDebug trace("XFileSpec::XCreateFile", dlFull);
   bool answer = false;
-  const enumLocationState state = XFileOps::State(*this);
-  const UniString escaped = EncodeSlashes(name);
   std::wstring path;
   UniString item;
-  auto existing = [&](const UniString& shown) {
+  const auto existing = [&](const UniString& shown) {
     trace.Output(dlWarning, UniString("File Already Exists"));
     if (okIfExists) answer = true;
     else m_ustrErrorString = UniString("File already exists: ") + shown;
   };
-  if (state == lsNotUsable) {
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFolder) m_ustrErrorString = UniString("A Folder with that name already exists: ") + item;
-    else if (state == lsFile) existing(item);
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (WinCalls::FileExists(path)) {
-      existing(item);
-      path.clear();
-    } else if (WinCalls::FolderExists(path)) {
-      m_ustrErrorString = UniString("A Folder with that name already exists: ") + item;
-      path.clear();
-    }
-  }
+  XFileOps::NewTarget(*this, XFileOps::State(*this), EncodeSlashes(name), "A Folder with that name already exists: ",
+                      existing, &trace, &path, &item);
   if (!path.empty() && !answer) {
     const unsigned long code = WinCalls::CreateNewFile(path);
     if (code != 0) m_ustrErrorString = UniString("Could not create File: ") + item + WinErrorText(code);
@@ -296,20 +307,12 @@ bool XFileSpec::XCreateDir(UniString name) {
       if (parent.XCreateDir(UniString()) && XCreateDir(UniString()))
         answer = escaped.IsEmpty() || XCreateDir(name);
     }
-  } else if (escaped.IsEmpty()) {
-    item = XFileOps::OwnName(*this);
-    if (state == lsFolder) m_ustrErrorString = UniString("Folder already exists: ") + item;
-    else if (state == lsFile) m_ustrErrorString = UniString("A File with that name already exists: ") + item;
-    else path = XFileOps::OwnPath(*this);
-  } else if (XFileOps::NamedTarget(*this, state, escaped, &trace, &path)) {
-    item = escaped;
-    if (WinCalls::FileExists(path)) {
-      m_ustrErrorString = UniString("A File with that name already exists: ") + item;
-      path.clear();
-    } else if (WinCalls::FolderExists(path)) {
-      m_ustrErrorString = UniString("Folder already exists: ") + item;
-      path.clear();
-    }
+  } else {
+    XFileOps::NewTarget(*this, state, escaped, "Folder already exists: ",
+                        [this](const UniString& shown) {
+                          m_ustrErrorString = UniString("A File with that name already exists: ") + shown;
+                        },
+                        &trace, &path, &item);
   }
   if (!path.empty()) {
     const unsigned long code = WinCalls::CreateDirectory(FilePlatform::LongPath(path));

@@ -159,6 +159,7 @@ class XFileOps {
   }
 
   static bool Exists(XFileSpec& spec, const UniString& name, bool folder);
+  static bool Remove(XFileSpec& spec, const UniString& name, bool folder);
 
   // What an operation on an existing item acts on.
   enum enumWanted { wkFile, wkFolder, wkAny };
@@ -326,37 +327,26 @@ bool XFileSpec::XCreateDir(UniString name) {
 
 // ------------------------------------------------------------------ removal
 
-bool XFileSpec::XRemoveFile(UniString name) {
-  clsFuncDebug trace("XFileSpec::XRemoveFile", dlFull);
+bool XFileOps::Remove(XFileSpec& spec, const UniString& name, bool folder) {
+  clsFuncDebug trace(folder ? "XFileSpec::XRemoveDir" : "XFileSpec::XRemoveFile", dlFull);
   bool answer = false;
   std::wstring path;
   UniString item;
-  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkFile, &trace, &path, &item);
+  ExistingTarget(spec, XFileSpec::EncodeSlashes(name), folder ? wkFolder : wkFile, &trace, &path, &item);
   if (!path.empty()) {
-    const unsigned long code = WinCalls::DeleteFile(path);
-    if (code != 0) m_ustrErrorString = UniString("Could not delete File: ") + item + WinErrorText(code);
+    const unsigned long code = folder ? WinCalls::RemoveDirectory(path) : WinCalls::DeleteFile(path);
+    const char* const failure = folder ? "Could not delete Folder: " : "Could not delete File: ";
+    if (code != 0) Error(spec) = UniString(failure) + item + WinErrorText(code);
     else answer = true;
   }
-  if (answer) m_ustrErrorString.Clear();
-  XFileOps::Close(*this, trace, Word(answer));
+  if (answer) Error(spec).Clear();
+  Close(spec, trace, Word(answer));
   return answer;
 }
 
-bool XFileSpec::XRemoveDir(UniString name) {
-  clsFuncDebug trace("XFileSpec::XRemoveDir", dlFull);
-  bool answer = false;
-  std::wstring path;
-  UniString item;
-  XFileOps::ExistingTarget(*this, EncodeSlashes(name), XFileOps::wkFolder, &trace, &path, &item);
-  if (!path.empty()) {
-    const unsigned long code = WinCalls::RemoveDirectory(path);
-    if (code != 0) m_ustrErrorString = UniString("Could not delete Folder: ") + item + WinErrorText(code);
-    else answer = true;
-  }
-  if (answer) m_ustrErrorString.Clear();
-  XFileOps::Close(*this, trace, Word(answer));
-  return answer;
-}
+bool XFileSpec::XRemoveFile(UniString name) { return XFileOps::Remove(*this, name, false); }
+
+bool XFileSpec::XRemoveDir(UniString name) { return XFileOps::Remove(*this, name, true); }
 
 // ------------------------------------------------------------------ size, date
 

@@ -48,3 +48,27 @@ void clsDateTime::ReadCodedFields(const AnsiString& text, const AnsiString& form
   if (piece("NN", 2, &part)) f->minute = part.ToInt();
   if (piece("SS", 2, &part)) f->second = part.ToInt();
 }
+
+bool clsDateTime::SplitDateTimeText(const AnsiString& text, AnsiString parts[6]) {
+  const int length = text.Length();
+  const char* chars = text.c_str();
+  auto at = [&](int pos) { return pos >= 1 && pos <= length ? chars[pos - 1] : '\0'; };
+  if (length < 2) return false;
+  const int monthLength = at(2) == '/' ? 1 : 2;
+  const int dayStart = monthLength + 2;
+  if (length < dayStart + 1) return false;
+  const int dayLength = at(dayStart + 1) == '/' ? 1 : 2;
+  const int yearStart = dayStart + dayLength + 1;
+  const int hourStart = yearStart + 5;
+  if (length < hourStart + 1) return false;  // no time part
+  const int hourLength = at(hourStart + 1) == ':' ? 1 : 2;
+  const int minuteStart = hourStart + hourLength + 1;
+  const int secondStart = minuteStart + 3;
+  parts[0] = text.SubString(1, monthLength);
+  parts[1] = text.SubString(dayStart, dayLength);
+  parts[2] = text.SubString(yearStart, 4);
+  parts[3] = text.SubString(hourStart, hourLength);
+  parts[4] = text.SubString(minuteStart, 2);
+  parts[5] = text.SubString(secondStart, 2);
+  return true;
+}

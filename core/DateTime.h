@@ -123,6 +123,10 @@ class clsDateTime {
   // The fields that a format's codes (YYYY or YY, MM, DD, HH, NN, SS) take
   // from the text at the codes' places; the others are left as they are.
   static void ReadCodedFields(const AnsiString& text, const AnsiString& format, stcFields* fields);
+  // The parts of a text in the form of GetAsString (month/day/year
+  // hour:minute:second; month, day and hour may have one digit), in that
+  // order; false when the text is too short to hold a time.
+  static bool SplitDateTimeText(const AnsiString& text, AnsiString parts[6]);
 
   double m_dblValue = 0.0;
 };

@@ -214,30 +214,18 @@ AnsiString clsDateTime::GetTimeAsString(bool withFraction) const {
 }
 
 void clsDateTime::SetAsString(const AnsiString& text, const AnsiString& format) {
-  const int length = text.Length();
-  if (length == 0) return;
+  if (text.Length() == 0) return;
   stcFields f;
   if (format.Length() == 0) {
-    // The form of GetAsString; month, day and hour may have one digit.
-    const char* chars = text.c_str();
-    auto at = [&](int pos) { return pos >= 1 && pos <= length ? chars[pos - 1] : '\0'; };
-    if (length < 2) return;
-    const int monthLength = at(2) == '/' ? 1 : 2;
-    const int dayStart = monthLength + 2;
-    if (length < dayStart + 1) return;
-    const int dayLength = at(dayStart + 1) == '/' ? 1 : 2;
-    const int yearStart = dayStart + dayLength + 1;
-    const int hourStart = yearStart + 5;
-    if (length < hourStart + 1) return;  // no time part
-    const int hourLength = at(hourStart + 1) == ':' ? 1 : 2;
-    const int minuteStart = hourStart + hourLength + 1;
-    const int secondStart = minuteStart + 3;
-    f.month = text.SubString(1, monthLength).ToInt();
-    f.day = text.SubString(dayStart, dayLength).ToInt();
-    f.year = text.SubString(yearStart, 4).ToInt();
-    f.hour = text.SubString(hourStart, hourLength).ToInt();
-    f.minute = text.SubString(minuteStart, 2).ToInt();
-    f.second = text.SubString(secondStart, 2).ToInt();
+    // The form of GetAsString.
+    AnsiString parts[6];
+    if (!SplitDateTimeText(text, parts)) return;
+    f.month = parts[0].ToInt();
+    f.day = parts[1].ToInt();
+    f.year = parts[2].ToInt();
+    f.hour = parts[3].ToInt();
+    f.minute = parts[4].ToInt();
+    f.second = parts[5].ToInt();
   } else {
     // Fields without a code, or whose code lies past the end of the text, keep
     // those of the current time.

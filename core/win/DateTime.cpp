@@ -239,32 +239,19 @@ AnsiString clsDateTime::GetAsString() const {
 }
 
 void clsDateTime::SetAsString(const AnsiString& text, const AnsiString& format) {
-  const int length = text.Length();
-  if (length == 0) return;
+  if (text.Length() == 0) return;
   stcFields f;
   if (format.Length() == 0) {
-    // month/day/year hour:minute:second; month, day and hour may have one
-    // digit. A part that is no number takes its default.
-    const char* chars = text.c_str();
-    auto at = [&](int pos) { return pos >= 1 && pos <= length ? chars[pos - 1] : '\0'; };
-    if (length < 2) return;
-    const int monthLength = at(2) == '/' ? 1 : 2;
-    const int dayStart = monthLength + 2;
-    if (length < dayStart + 1) return;
-    const int dayLength = at(dayStart + 1) == '/' ? 1 : 2;
-    const int yearStart = dayStart + dayLength + 1;
-    const int hourStart = yearStart + 5;
-    if (length < hourStart + 1) return;  // no time part
-    const int hourLength = at(hourStart + 1) == ':' ? 1 : 2;
-    const int minuteStart = hourStart + hourLength + 1;
-    const int secondStart = minuteStart + 3;
+    // The form of GetAsString. A part that is no number takes its default.
+    AnsiString parts[6];
+    if (!SplitDateTimeText(text, parts)) return;
     std::int64_t second = 0;
-    if (!ReadNumber(text.SubString(1, monthLength), &f.month)) f.month = 1;
-    if (!ReadNumber(text.SubString(dayStart, dayLength), &f.day)) f.day = 1;
-    if (!ReadNumber(text.SubString(yearStart, 4), &f.year)) f.year = 2000;
-    if (!ReadNumber(text.SubString(hourStart, hourLength), &f.hour)) f.hour = 0;
-    if (!ReadNumber(text.SubString(minuteStart, 2), &f.minute)) f.minute = 0;
-    if (!ReadNumber(text.SubString(secondStart, 2), &second)) second = 0;
+    if (!ReadNumber(parts[0], &f.month)) f.month = 1;
+    if (!ReadNumber(parts[1], &f.day)) f.day = 1;
+    if (!ReadNumber(parts[2], &f.year)) f.year = 2000;
+    if (!ReadNumber(parts[3], &f.hour)) f.hour = 0;
+    if (!ReadNumber(parts[4], &f.minute)) f.minute = 0;
+    if (!ReadNumber(parts[5], &second)) second = 0;
     f.second = static_cast<double>(second);
   } else {
     // The parts start from the clock; each code found in the format takes its

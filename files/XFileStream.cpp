@@ -637,3 +637,26 @@ std::int64_t XFileStream::FindSequence(unsigned char const* bytes, std::int64_t 
   }
   return -1;
 }
+
+std::int64_t XFileStream::ReadableCount(std::int64_t count) {
+  if (!CheckFork()) return 0;
+  if (m_intMode == fmWrite) {
+    SetError("File is not in Read or Read/Write Mode.");
+    return 0;
+  }
+  if (count <= 0) return 0;
+  if (m_lngMark >= m_lngSize) {
+    SetError("Already at end of file.");
+    return 0;
+  }
+  return count > m_lngSize - m_lngMark ? m_lngSize - m_lngMark : count;
+}
+
+bool XFileStream::MayWrite(std::int64_t count) {
+  if (!CheckFork()) return false;
+  if (m_intMode == fmRead) {
+    SetError("File is not in Write Mode.");
+    return false;
+  }
+  return count > 0;
+}

@@ -109,6 +109,12 @@ class XFileStream : public XStream {
   bool InternalSetForkSize(std::int64_t size);
   // "Not attached to any file." / "File Fork is not open!".
   bool CheckFork();
+  // The checks before a read or a write at the fork's mark, alike on every
+  // platform: the bytes a read takes, min(count, size - mark), 0 when it takes
+  // none (the error set when the fork, the mode or the end refuses); whether a
+  // write of count bytes may go ahead.
+  std::int64_t ReadableCount(std::int64_t count);
+  bool MayWrite(std::int64_t count);
 
   // ----- buffered layer
   // Back to the unattached state (the fork must be closed).

@@ -127,17 +127,8 @@ std::int64_t XFileStream::InternalGetFileSize() {
 }
 
 std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t count) {
-  if (!CheckFork()) return 0;
-  if (m_intMode == fmWrite) {
-    SetError("File is not in Read or Read/Write Mode.");
-    return 0;
-  }
+  count = ReadableCount(count);
   if (count <= 0) return 0;
-  if (m_lngMark >= m_lngSize) {
-    SetError("Already at end of file.");
-    return 0;
-  }
-  if (count > m_lngSize - m_lngMark) count = m_lngSize - m_lngMark;
   const ssize_t got = FileCalls::ReadAt(m_intFork, dest, static_cast<size_t>(count), m_lngMark, m_strNativePath);
   if (got < 0) {
     m_ustrError = UniString("Could not read from file; MacError: ") + CodeText(LastErrorCode());
@@ -148,12 +139,7 @@ std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t co
 }
 
 std::int64_t XFileStream::InternalWriteBytes(unsigned char const* src, std::int64_t count) {
-  if (!CheckFork()) return 0;
-  if (m_intMode == fmRead) {
-    SetError("File is not in Write Mode.");
-    return 0;
-  }
-  if (count <= 0) return 0;
+  if (!MayWrite(count)) return 0;
   const ssize_t put = FileCalls::WriteAt(m_intFork, src, static_cast<size_t>(count), m_lngMark, m_strNativePath);
   if (put < count) {
     m_ustrError = UniString("Could not write to file; MacError: ") + CodeText(LastErrorCode());

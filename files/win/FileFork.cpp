@@ -148,17 +148,8 @@ std::int64_t XFileStream::InternalGetFileSize() {
 }
 
 std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t count) {
-  if (!CheckFork()) return 0;
-  if (m_intMode == fmWrite) {
-    SetError("File is not in Read or Read/Write Mode.");
-    return 0;
-  }
+  count = ReadableCount(count);
   if (count <= 0) return 0;
-  if (m_lngMark >= m_lngSize) {
-    SetError("Already at end of file.");
-    return 0;
-  }
-  if (count > m_lngSize - m_lngMark) count = m_lngSize - m_lngMark;
   std::int64_t done = 0;
   unsigned long code = WinCalls::Injected(WinCalls::wcRead, WidePath(m_strNativePath));
   while (code == 0 && done < count) {
@@ -182,12 +173,7 @@ std::int64_t XFileStream::InternalReadBytes(unsigned char* dest, std::int64_t co
 }
 
 std::int64_t XFileStream::InternalWriteBytes(unsigned char const* src, std::int64_t count) {
-  if (!CheckFork()) return 0;
-  if (m_intMode == fmRead) {
-    SetError("File is not in Write Mode.");
-    return 0;
-  }
-  if (count <= 0) return 0;
+  if (!MayWrite(count)) return 0;
   std::int64_t done = 0;
   unsigned long code = WinCalls::Injected(WinCalls::wcWrite, WidePath(m_strNativePath));
   while (code == 0 && done < count) {

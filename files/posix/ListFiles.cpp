@@ -18,6 +18,7 @@
 #include "core/DateTime.h"
 #include "core/DebugLog.h"
 #include "core/NamedValues.h"
+#include "files/Listing.h"
 #include "files/XFileSpec.h"
 #include "files/posix/FilePlatform.h"
 #include "files/posix/PosixPath.h"
@@ -280,19 +281,7 @@ void XListFilesHelper(stcXFSListFilesContext* context, int folderRef, clsMultiVa
 // The common start of both forms: the location must be an existing folder,
 // whose descriptor is answered in folderRef. False with the error text set.
 bool OpenListedFolder(XFileSpec* spec, UniString* errorText, clsFuncDebug* trace, int* folderRef) {
-  bool isFolder = false, isFile = false;
-  if (!spec->IsValid(&isFolder, &isFile, false)) {
-    *errorText = UniString("Path is Invalid: ") + spec->GetPath(psInternal, true);
-    return false;
-  }
-  if (isFile) {
-    *errorText = UniString("Folder is not a Folder (it's a File): ") + spec->GetFileName(psInternal);
-    return false;
-  }
-  if (!isFolder) {
-    *errorText = UniString("Folder does not exist: ") + spec->GetDirName(psInternal);
-    return false;
-  }
+  if (!Listing::CheckFolder(spec, errorText)) return false;
   const UniString path = spec->GetPath(psPosix, true);
   trace->Output(dlInfo, UniString("Examining Path: ") + path);
   std::string native;
@@ -331,11 +320,7 @@ bool XFileSpec::XListFiles(clsMultiVar* items, bool recursive, int attributes, e
     }
   }
   m_ustrErrorString = error;
-  if (error.IsNotEmpty())
-    trace.Output(dlError, error);
-  else
-    trace.Output(dlResult, UniString("Found ") + UniString(static_cast<long>(items->Count())) +
-                               " Files (in the first directory).");
+  Listing::TraceEnd(trace, error, items ? items->Count() : 0, true);
   return error.IsEmpty();
 }
 
@@ -366,9 +351,6 @@ bool XFileSpec::XListFiles(UniStringList* names, enumPathStyle style) {
     }
   }
   m_ustrErrorString = error;
-  if (error.IsNotEmpty())
-    trace.Output(dlError, error);
-  else
-    trace.Output(dlResult, UniString("Found ") + UniString(static_cast<long>(names->Count())) + " Files.");
+  Listing::TraceEnd(trace, error, names ? names->Count() : 0, false);
   return error.IsEmpty();
 }

@@ -15,6 +15,7 @@
 #include "core/DateTime.h"
 #include "core/DebugLog.h"
 #include "core/NamedValues.h"
+#include "files/Listing.h"
 #include "files/XFileSpec.h"
 #include "files/win/FilePlatform.h"
 
@@ -138,19 +139,7 @@ void XListFilesHelper(stcXFSListFilesContext* context, const std::wstring& folde
 // The common start of both forms: the location must be an existing folder,
 // whose long-path form is answered. False with the error text set.
 bool ListedFolder(XFileSpec* spec, UniString* errorText, clsFuncDebug* trace, std::wstring* folder) {
-  bool isFolder = false, isFile = false;
-  if (!spec->IsValid(&isFolder, &isFile, false)) {
-    *errorText = UniString("Path is Invalid: ") + spec->GetPath(psInternal, true);
-    return false;
-  }
-  if (isFile) {
-    *errorText = UniString("Folder is not a Folder (it's a File): ") + spec->GetFileName(psInternal);
-    return false;
-  }
-  if (!isFolder) {
-    *errorText = UniString("Folder does not exist: ") + spec->GetDirName(psInternal);
-    return false;
-  }
+  if (!Listing::CheckFolder(spec, errorText)) return false;
   const UniString path = spec->GetPath(psWindows, true);
   trace->Output(dlInfo, UniString("Examining Path: ") + path);
   *folder = FilePlatform::LongPath(FilePlatform::ToWide(path));
@@ -177,11 +166,7 @@ bool XFileSpec::XListFiles(clsMultiVar* items, bool recursive, int attributes, e
     }
   }
   m_ustrErrorString = error;
-  if (error.IsNotEmpty())
-    trace.Output(dlError, error);
-  else
-    trace.Output(dlResult, UniString("Found ") + UniString(static_cast<long>(items->Count())) +
-                               " Files (in the first directory).");
+  Listing::TraceEnd(trace, error, items ? items->Count() : 0, true);
   return error.IsEmpty();
 }
 
@@ -209,9 +194,6 @@ bool XFileSpec::XListFiles(UniStringList* names, enumPathStyle style) {
     }
   }
   m_ustrErrorString = error;
-  if (error.IsNotEmpty())
-    trace.Output(dlError, error);
-  else
-    trace.Output(dlResult, UniString("Found ") + UniString(static_cast<long>(names->Count())) + " Files.");
+  Listing::TraceEnd(trace, error, names ? names->Count() : 0, false);
   return error.IsEmpty();
 }

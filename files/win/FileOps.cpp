@@ -131,26 +131,36 @@ class XFileOps {
     return true;
   }
 
-  // The frame of both creations: the location itself (no name) or the named
-  // item inside it must not exist yet. Answers true with the path to make;
-  // an existing folder refuses with folderThere, an existing file goes to
-  // fileExists. False with the text set (or IsValid's text standing).
+  // The item an operation acts on: the location itself when no name is given,
+  // else the named item inside it (cases A, D, F); its path, the name the
+  // texts show and what it is. False when the location is not usable (IsValid's
+  // text stands) or the name is refused.
+  static bool Target(XFileSpec& spec, enumLocationState state, const UniString& escaped, clsFuncDebug* trace,
+                     const char* checking, std::wstring* path, UniString* item, bool* isFolder, bool* isFile) {
+    if (state == lsNotUsable) return false;
+    if (escaped.IsEmpty()) {
+      *item = OwnName(spec);
+      *isFolder = state == lsFolder;
+      *isFile = state == lsFile;
+      *path = OwnPath(spec);
+      return true;
+    }
+    if (!NamedTarget(spec, state, escaped, trace, path, checking)) return false;
+    *item = escaped;
+    *isFolder = WinCalls::FolderExists(*path);
+    *isFile = !*isFolder && WinCalls::FileExists(*path);
+    return true;
+  }
+
+  // The frame of both creations: the item (see Target) must not exist yet.
+  // Answers true with the path to make; an existing folder refuses with
+  // folderThere, an existing file goes to fileExists. False with the text set
+  // (or IsValid's text standing).
   template <typename FileExists>
   static bool NewTarget(XFileSpec& spec, enumLocationState state, const UniString& escaped, const char* folderThere,
                         FileExists fileExists, clsFuncDebug* trace, std::wstring* path, UniString* item) {
-    if (state == lsNotUsable) return false;
     bool isFolder = false, isFile = false;
-    if (escaped.IsEmpty()) {
-      *item = OwnName(spec);
-      isFolder = state == lsFolder;
-      isFile = state == lsFile;
-      *path = OwnPath(spec);
-    } else {
-      if (!NamedTarget(spec, state, escaped, trace, path)) return false;
-      *item = escaped;
-      isFile = WinCalls::FileExists(*path);
-      isFolder = !isFile && WinCalls::FolderExists(*path);
-    }
+    if (!Target(spec, state, escaped, trace, "Checking ", path, item, &isFolder, &isFile)) return false;
     if (!isFolder && !isFile) return true;
     if (isFolder) Error(spec) = UniString(folderThere) + *item;
     else fileExists(*item);
@@ -164,26 +174,13 @@ class XFileOps {
   // What an operation on an existing item acts on.
   enum enumWanted { wkFile, wkFolder, wkAny };
 
-  // The frame of the operations on an existing item: the location itself when
-  // no name is given, else the named item inside it (cases A, D, F), which
+  // The frame of the operations on an existing item: the item (see Target)
   // must be of the wanted kind. Answers true with its path and the name the
   // texts show; false with the text set (or IsValid's text standing).
   static bool ExistingTarget(XFileSpec& spec, const UniString& escaped, enumWanted wanted, clsFuncDebug* trace,
                              std::wstring* path, UniString* item, const char* checking = "Checking ") {
-    const enumLocationState state = State(spec);
-    if (state == lsNotUsable) return false;
     bool isFolder = false, isFile = false;
-    if (escaped.IsEmpty()) {
-      *item = OwnName(spec);
-      isFolder = state == lsFolder;
-      isFile = state == lsFile;
-      *path = OwnPath(spec);
-    } else {
-      if (!NamedTarget(spec, state, escaped, trace, path, checking)) return false;
-      *item = escaped;
-      isFolder = WinCalls::FolderExists(*path);
-      isFile = !isFolder && WinCalls::FileExists(*path);
-    }
+    if (!Target(spec, State(spec), escaped, trace, checking, path, item, &isFolder, &isFile)) return false;
     const char* refusal = nullptr;
     if (wanted == wkFile && !isFile)
       refusal = isFolder ? "File is not a File (it's a Folder): " : "File does not exist: ";

@@ -1,0 +1,247 @@
+// The windows of the Win32 back end: styles, limits, places, the drag setting,
+// the modal loop and shutdown.
+#include "tests/dynwin_win/WinTestUtil.h"
+
+#include "files/OSServices.h"
+
+namespace {
+
+clsDWLayout SmallLayout(bool resizableH, bool resizableV, bool live = false) {
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  layout.udtRoot.AddEdit(101, UniString("text"), 200);
+  layout.udtRoot.AddButton(1, UniString("OK"), 0, 0, true, false, true);
+  layout.SetTitle(UniString("Small"));
+  layout.SetResizable(resizableH, resizableV);
+  layout.SetLiveResize(live);
+  return layout;
+}
+
+class DWWinWindowTest : public WinWindowTest {};
+
+TEST_F(DWWinWindowTest, ADialogHasExactlyCaptionAndSizingBorderAndOthersADialogFrame) {
+  struct Case {
+    int type;
+    DWORD style;  // without visibility and the like
+  } const cases[] = {
+      // A modal dialog has no close box (no system menu) unless it asks for one.
+      {kDWModalWindow, WS_POPUP | WS_CAPTION | WS_THICKFRAME},
+      // A modeless window has its close box; not resizable, no sizing border.
+      {kDWModelessWindow, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME},
+      {kDWFloatingWindow, WS_POPUP | WS_CAPTION | DS_MODALFRAME},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    clsDynamicWindow window;
+    window.SetWindowType(c.type);
+    ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+    HWND hwnd = XDWWinWindow::Of(window)->Handle();
+    const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE));
+    const DWORD relevant = WS_POPUP | WS_CHILD | WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX |
+                           WS_MAXIMIZEBOX | DS_MODALFRAME;
+    EXPECT_EQ(style & relevant, c.style);
+    const DWORD exStyle = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    EXPECT_EQ(exStyle & 0x101u, 0x101u);
+    EXPECT_TRUE(exStyle & WS_EX_CONTROLPARENT);
+  }
+}
+
+TEST_F(DWWinWindowTest, TheUserResizesOnlyWithinTheLimitsPlusTheFrame) {
+  struct Case {
+    bool h, v;
+  } const cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.h) + " " + std::to_string(c.v));
+    clsDynamicWindow window;
+    window.SetWindowType(kDWModalWindow);
+    ASSERT_TRUE(window.BuildWindow(SmallLayout(c.h, c.v), 0, 0, 0, 0));
+    XDWWinWindow* native = XDWWinWindow::Of(window);
+    stcDWWindowGeometry geometry;
+    ASSERT_EQ(native->GetGeometry(geometry), kDWDone);
+    MINMAXINFO info;
+    ZeroMemory(&info, sizeof(info));
+    SendMessageW(native->Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const int frameW = geometry.udtFrame.intWidth - geometry.udtContent.intWidth;
+    const int frameH = geometry.udtFrame.intHeight - geometry.udtContent.intHeight;
+    // Never below the laid-out size; 3000 at most where resizable, else fixed.
+    EXPECT_EQ(info.ptMinTrackSize.x, geometry.udtFrame.intWidth);
+    EXPECT_EQ(info.ptMinTrackSize.y, geometry.udtFrame.intHeight);
+    EXPECT_EQ(info.ptMaxTrackSize.x, c.h ? 3000 + frameW : geometry.udtFrame.intWidth);
+    EXPECT_EQ(info.ptMaxTrackSize.y, c.v ? 3000 + frameH : geometry.udtFrame.intHeight);
+    // The grip in the bottom right corner resizes a resizable window.
+    RECT client;
+    GetClientRect(native->Handle(), &client);
+    POINT corner = {client.right - 2, client.bottom - 2};
+    ClientToScreen(native->Handle(), &corner);
+    const LRESULT hit = SendMessageW(native->Handle(), WM_NCHITTEST, 0, MAKELPARAM(corner.x, corner.y));
+    EXPECT_EQ(hit, (c.h || c.v) ? HTBOTTOMRIGHT : HTCLIENT);
+  }
+}
+
+TEST_F(DWWinWindowTest, DialogsAreCentredAndKeptOnTheScreen) {
+  clsDynamicWindow window;
+  window.SetWindowType(kDWModalWindow);
+  ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  XDWWinWindow* native = XDWWinWindow::Of(window);
+  stcDWWindowGeometry g;
+  ASSERT_EQ(native->GetGeometry(g), kDWDone);
+  const int screenW = GetSystemMetrics(SM_CXSCREEN);
+  const int screenH = GetSystemMetrics(SM_CYSCREEN);
+  EXPECT_NEAR(g.udtFrame.intLeft + g.udtFrame.intWidth / 2, screenW / 2, 1);
+  EXPECT_NEAR(g.udtFrame.intTop + g.udtFrame.intHeight / 2, screenH / 2, 1);
+
+  window.PositionWindow(10, 20);
+  ASSERT_EQ(native->GetGeometry(g), kDWDone);
+  EXPECT_EQ(g.udtFrame.intLeft, 10);
+  EXPECT_EQ(g.udtFrame.intTop, 20);
+  window.PositionWindow(-1, -1);
+  ASSERT_EQ(native->GetGeometry(g), kDWDone);
+  EXPECT_NEAR(g.udtFrame.intLeft + g.udtFrame.intWidth / 2, screenW / 2, 1);
+  // Past the right and bottom edges: pulled back to them.
+  window.PositionWindow(screenW - 10, screenH - 10);
+  ASSERT_EQ(native->GetGeometry(g), kDWDone);
+  EXPECT_EQ(g.udtFrame.Right(), screenW);
+  EXPECT_EQ(g.udtFrame.Bottom(), screenH);
+}
+
+TEST_F(DWWinWindowTest, AFrameMovedOffEveryScreenComesBackInsideTheVirtualScreen) {
+  // A position saved on a display that is gone, on every side.
+  clsDynamicWindow window;
+  window.SetWindowType(kDWFloatingWindow);
+  ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  XDWWinWindow* native = XDWWinWindow::Of(window);
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+  const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  const int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+  const int bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+  for (POINT p : {POINT{-5000, -5000}, POINT{50000, 40}, POINT{40, 50000}, POINT{50000, 50000}, POINT{-5000, 300}}) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    ASSERT_EQ(native->MoveFrame(p.x, p.y), kDWDone);
+    stcDWWindowGeometry g;
+    ASSERT_EQ(native->GetGeometry(g), kDWDone);
+    EXPECT_GE(g.udtFrame.intLeft, left);
+    EXPECT_GE(g.udtFrame.intTop, top);
+    EXPECT_LE(g.udtFrame.Right(), right);
+    EXPECT_LE(g.udtFrame.Bottom(), bottom);
+  }
+}
+
+TEST_F(DWWinWindowTest, TheDragSettingIsPutBackWhenTheLastResizableWindowGoes) {
+  BOOL before = TRUE;
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &before, 0));
+  const bool live = before == FALSE;  // the other way
+  {
+    clsDynamicWindow first;
+    first.SetWindowType(kDWModalWindow);
+    ASSERT_TRUE(first.BuildWindow(SmallLayout(true, true, live), 0, 0, 0, 0));
+    BOOL now = !before;
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &now, 0);
+    EXPECT_EQ(now != FALSE, live);
+    // A second resizable window, gone first, does not put the setting back early.
+    {
+      clsDynamicWindow second;
+      second.SetWindowType(kDWModalWindow);
+      ASSERT_TRUE(second.BuildWindow(SmallLayout(true, false, !live), 0, 0, 0, 0));
+    }
+    SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &now, 0);
+    EXPECT_NE(now != FALSE, before != FALSE);
+  }
+  BOOL after = !before;
+  SystemParametersInfoW(SPI_GETDRAGFULLWINDOWS, 0, &after, 0);
+  EXPECT_EQ(after != FALSE, before != FALSE);
+}
+
+// The real modal loop: a close the dialog refuses keeps it running; the owner
+// takes no input meanwhile.
+TEST_F(DWWinWindowTest, ARefusedCloseKeepsTheModalLoopAndTheOwnerIsDisabledMeanwhile) {
+  HWND owner = CreateWindowExW(0, L"ZQVDWContainer", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owner, nullptr);
+  SetActiveWindow(owner);
+  struct Events : clsDWEvents {
+    clsDynamicWindow* window = nullptr;
+    HWND owner = nullptr;
+    int asked = 0;
+    bool ownerEnabled = true;
+    void WindowShow() override {
+      // What the user will do: the close box twice. A dialog without a close
+      // box takes the request as a press of its cancel button.
+      HWND hwnd = XDWWinWindow::Of(*window)->Handle();
+      PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+      PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+    }
+    void ButtonClick(long id, bool* close) override {
+      if (id != 2) return;
+      ownerEnabled = IsWindowEnabled(owner) != FALSE;
+      *close = ++asked >= 2;  // the first one refused
+    }
+  } events;
+  clsDWLayout layout = SmallLayout(false, false);
+  layout.udtRoot.AddButton(2, UniString("Cancel"), 0, 0, false, true, true);
+  clsDynamicWindow window;
+  events.window = &window;
+  events.owner = owner;
+  window.SetWindowType(kDWModalWindow);
+  window.SetEventsObject(&events);
+  ASSERT_TRUE(window.BuildWindow(layout, 0, 0, 0, 0));
+  EXPECT_EQ(XDWWinWindow::Of(window)->Owner(), owner);
+  window.MyShow();  // returns once the second request has closed it
+  EXPECT_EQ(events.asked, 2);
+  EXPECT_FALSE(events.ownerEnabled);
+  EXPECT_TRUE(IsWindowEnabled(owner));
+  EXPECT_FALSE(window.IsShown());
+  DestroyWindow(owner);
+}
+
+TEST_F(DWWinWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
+  struct Events : clsDWEvents {
+    void WindowShow() override { DWWinShutdown(); }
+  } events;
+  DWSelectBackEnd(&DWWinBackEnd());
+  clsDynamicWindow window;
+  window.SetWindowType(kDWModalWindow);
+  window.SetEventsObject(&events);
+  ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  clsDynamicWindow other;
+  ASSERT_TRUE(other.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  window.MyShow();  // the shutdown inside ends the loop
+  EXPECT_EQ(DWCurrentBackEnd(), nullptr);
+  EXPECT_GE(BackEnd().Windows().size(), 2u);
+  for (XDWWinWindow* native : BackEnd().Windows()) EXPECT_FALSE(native->IsCreated());
+  // What the dialogs still do with their windows finds no control and does no harm.
+  other.UpdateEditText(101, UniString("later"));
+  EXPECT_EQ(other.GetControlValue(101), -1);  // an edit answers its stored value
+  other.MyClose();
+}
+
+TEST_F(DWWinWindowTest, ThePumpHandlesWhatWaitsAndTheKeyboardReaderSeesShiftAndControl) {
+  RecordingWindow window;
+  window.SetWindowType(kDWModelessWindow);
+  ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  window.MyShow();
+  Pump();
+  window.facts.clear();
+  PostMessageW(XDWWinWindow::Of(window)->Handle(), WM_CLOSE, 0, 0);
+  OSX_ProcessMessages(nullptr, 0.0);
+  ASSERT_FALSE(window.facts.empty());
+  EXPECT_EQ(window.facts.front(), "close requested");
+
+  KeyMap keys;
+  INPUT press[2] = {};
+  press[0].type = press[1].type = INPUT_KEYBOARD;
+  press[0].ki.wVk = VK_SHIFT;
+  press[1].ki.wVk = VK_CONTROL;
+  SendInput(2, press, sizeof(INPUT));
+  Pump();
+  GetKeys(keys);
+  EXPECT_TRUE(IsKeyDown(keys, kKeyCodeShift));
+  EXPECT_TRUE(IsKeyDown(keys, kKeyCodeControl));
+  press[0].ki.dwFlags = press[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, press, sizeof(INPUT));
+  Pump();
+  GetKeys(keys);
+  EXPECT_FALSE(IsKeyDown(keys, kKeyCodeShift));
+  EXPECT_FALSE(IsKeyDown(keys, kKeyCodeControl));
+}
+
+}  // namespace

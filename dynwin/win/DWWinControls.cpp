@@ -65,6 +65,27 @@ int Modifiers() {
   return modifiers;
 }
 
+
+// The closed box as high as the engine made it: its field's height follows.
+// Some systems count the field's padding once in the height they answer and
+// once more in the height they take; the second try allows for it.
+int ClosedHeight(HWND combo) {
+  RECT closed;
+  GetWindowRect(combo, &closed);
+  return static_cast<int>(closed.bottom - closed.top);
+}
+
+void FitComboHeight(const stcDWWinControl& control) {
+  const int difference = control.udtBounds.intHeight - ClosedHeight(control.hwnd);
+  if (difference == 0) return;
+  const int itemHeight = static_cast<int>(SendMessageW(control.hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
+  for (int padding : {0, 2}) {
+    if (itemHeight <= 0 || itemHeight + difference - padding <= 0) return;
+    SendMessageW(control.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), itemHeight + difference - padding);
+    if (ClosedHeight(control.hwnd) == control.udtBounds.intHeight) return;
+  }
+}
+
 }  // namespace
 
 // --- Placing -------------------------------------------------------------------------------
@@ -129,6 +150,7 @@ void XDWWinWindow::Place(stcDWWinControl& control) {
                  SWP_NOZORDER | SWP_NOACTIVATE);
   }
   if (control.udtType == DWLO_RadioGroup) PlaceRadios(control);
+  if (control.udtType == DWLO_ComboBox) FitComboHeight(control);
   if (control.udtType == DWLO_ListBox) {
     RECT client;
     GetClientRect(control.hwnd, &client);
@@ -288,7 +310,9 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
       c.hwnd = c.hwndFocus = NewChild(L"EDIT", shown.c_str(), style, WS_EX_CLIENTEDGE, parent, c);
       made = c.hwnd != nullptr;
       if (made) {
-        SendMessageW(c.hwnd, EM_SETSEL, 0, 0);
+        // The caret after the text of a one-line edit, before a memo's lines.
+        const int caret = IsMultiLine(c) ? 0 : static_cast<int>(shown.size());
+        SendMessageW(c.hwnd, EM_SETSEL, caret, caret);
         Subclass(c.hwnd, c);
       }
       break;
@@ -345,15 +369,6 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
       } else {
         SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(spec.intValue), 0);
       }
-      // The closed box as high as the engine made it.
-      SetWindowPos(c.hwnd, nullptr, 0, 0, std::max(0, c.udtBounds.intWidth),
-                   std::max(0, c.udtBounds.intHeight) + kComboDropHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-      RECT closed;
-      GetWindowRect(c.hwnd, &closed);
-      const int itemHeight = static_cast<int>(SendMessageW(c.hwnd, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0));
-      const int wanted = itemHeight + c.udtBounds.intHeight - static_cast<int>(closed.bottom - closed.top);
-      if (itemHeight > 0 && wanted > 0 && wanted != itemHeight)
-        SendMessageW(c.hwnd, CB_SETITEMHEIGHT, static_cast<WPARAM>(-1), wanted);
       break;
     }
     case DWLO_ListBox: {

@@ -14,6 +14,7 @@
 #include "dynwin/DWBackEnd.h"
 #include "dynwin/DWLayout.h"
 #include "dynwin/DynamicWindow.h"
+#include "tests/support/ShowUniString.h"
 
 // Handles the messages waiting for a while.
 inline void Pump(int milliseconds = 30) {

@@ -43,6 +43,9 @@ wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 ln -sfn "$second" "$WINEPREFIX/dosdevices/d:"
 export ZQV_TEST_SECOND_DRIVE=D
+# No window manager runs on the test display: windows stay unmanaged, so
+# that hiding one does not wait two seconds for a manager that never answers.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 
 # A test that hangs (a crash caught by a debugger that waits) fails after two
 # minutes instead of ctest's default 25. Under load wine now and then fails to

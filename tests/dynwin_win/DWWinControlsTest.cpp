@@ -45,6 +45,8 @@ TEST_F(DWWinControlsTest, EveryKindStandsAtItsEngineRectangleAlsoInGroupBoxesAnd
                   kKindsSmall, kKindsCancel, kKindsOK}) {
     expectPlaced(id);
   }
+  // A picture whose resource is missing is there, empty.
+  EXPECT_EQ(native->Control(kKindsPicture)->hBitmap, nullptr);
   XDWWinUserSide user(*native);
   ASSERT_TRUE(user.SwitchTab(kKindsTabs, 1));
   expectPlaced(kKindsPageLabel);

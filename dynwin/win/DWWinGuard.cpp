@@ -4,8 +4,9 @@
 #include <string>
 
 #include "core/UniString.h"
+#include "core/win/SehGuard.h"
 #include "files/LogFiles.h"
-#include "win/SehGuard.h"
+#include "files/win/CrashReport.h"
 
 namespace {
 
@@ -35,10 +36,11 @@ int Work(void* data) {
   }
 }
 
+// The record of a fault: the exception with the registers, the code and the
+// frames around it.
 LONG Filter(EXCEPTION_POINTERS* exception, void* data) {
-  (void)exception;
   ++m_intCatches;
-  DoCrashLog(Label(*static_cast<stcGuardContext*>(data), "): a fault"));
+  DoCrashLog(exception, Label(*static_cast<stcGuardContext*>(data), "): a fault"));
   return EXCEPTION_EXECUTE_HANDLER;
 }
 

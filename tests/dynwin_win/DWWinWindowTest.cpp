@@ -154,7 +154,7 @@ TEST_F(DWWinWindowTest, TheDragSettingIsPutBackWhenTheLastResizableWindowGoes) {
 // The real modal loop: a close the dialog refuses keeps it running; the owner
 // takes no input meanwhile.
 TEST_F(DWWinWindowTest, ARefusedCloseKeepsTheModalLoopAndTheOwnerIsDisabledMeanwhile) {
-  HWND owner = CreateWindowExW(0, L"ZQVDWContainer", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
+  HWND owner = CreateWindowExW(0, L"STATIC", L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 10, 10, 300, 200,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owner, nullptr);
   SetActiveWindow(owner);

@@ -45,6 +45,27 @@ TEST_F(DWWinControlsTest, EveryKindStandsAtItsEngineRectangleAlsoInGroupBoxesAnd
                   kKindsSmall, kKindsCancel, kKindsOK}) {
     expectPlaced(id);
   }
+  // A hyperlink is blue and underlined; hints go into the window's tooltip.
+  HWND link = native->Control(kKindsLink)->hwnd;
+  LOGFONTW font;
+  ASSERT_TRUE(GetObjectW(reinterpret_cast<HFONT>(SendMessageW(link, WM_GETFONT, 0, 0)), sizeof(font), &font));
+  EXPECT_TRUE(font.lfUnderline);
+  HDC dc = GetDC(link);
+  SendMessageW(native->Handle(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(link));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 255));
+  ReleaseDC(link, dc);
+  HWND tooltip = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM found) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        if (std::wstring(name) == TOOLTIPS_CLASSW) *reinterpret_cast<HWND*>(found) = hwnd;
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&tooltip));
+  ASSERT_NE(tooltip, nullptr);
+  EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
   // A picture whose resource is missing is there, empty.
   EXPECT_EQ(native->Control(kKindsPicture)->hBitmap, nullptr);
   XDWWinUserSide user(*native);

@@ -79,7 +79,7 @@ inline clsDWLayout KindsDialog() {
   clsDWLayoutObject* group = root.AddVBox(kKindsGroup, UniString("Account & login"), 0, true);
   clsDWLayoutObject* row = group->AddHBox(1101, UniString());
   row->AddLabel(111, UniString("User name:"), 90);
-  row->AddEdit(kKindsName, UniString("admin"), 200);
+  row->AddEdit(kKindsName, UniString("admin"), 200)->SetHint(UniString("The name you log in with"));
   row = group->AddHBox(1102, UniString());
   row->AddLabel(113, UniString("Password:"), 90);
   row->AddEdit(kKindsPassword, UniString(), 200, 0, true);

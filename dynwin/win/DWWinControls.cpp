@@ -362,6 +362,7 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
       }
       if (IsEditableCombo(c)) {
         SetWindowTextW(c.hwnd, text.c_str());
+        c.intSavedSelStart = c.intSavedSelEnd = static_cast<int>(text.size());
         if (HWND edit = EditOf(c)) {
           m_mapHandles[edit] = c.lngID;
           Subclass(edit, c);
@@ -508,6 +509,7 @@ int XDWWinWindow::SetText(long id, const UniString& text) {
     SetWindowTextW(c->hwnd, DWWinWide(text).c_str());
     const int length = text.Length();
     SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(length, length));
+    c->intSavedSelStart = c->intSavedSelEnd = length;
     return kDWDone;
   }
   switch (c->udtType) {
@@ -586,6 +588,8 @@ int XDWWinWindow::SetTextSelection(long id, int start, int end) {
   XDWWinQuiet quiet(*this);
   if (IsEditableCombo(*c)) {
     SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(from, to));
+    c->intSavedSelStart = from;
+    c->intSavedSelEnd = to;
     return kDWDone;
   }
   if (IsMultiLine(*c)) {
@@ -889,8 +893,20 @@ LRESULT XDWWinWindow::HandleCommand(WPARAM wParam, LPARAM lParam) {
   }
   const long id = c->lngID;
   switch (code) {
+    case CBN_SETFOCUS:
+      // The box selects its whole text once it has the focus; like the edits
+      // it keeps the selection it had instead, given back right after.
+      if (IsEditableCombo(*c)) PostMessageW(m_hwnd, kDWWinKeepSelection, static_cast<WPARAM>(id), 0);
+      return 0;
     case EN_KILLFOCUS:
     case CBN_KILLFOCUS:
+      if (code == CBN_KILLFOCUS && IsEditableCombo(*c)) {
+        DWORD from = 0;
+        DWORD to = 0;
+        SendMessageW(c->hwnd, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+        c->intSavedSelStart = static_cast<int>(from);
+        c->intSavedSelEnd = static_cast<int>(to);
+      }
       // Reported also for a move by the program, as the native interface asks.
       if (c->udtType == DWLO_Edit || IsEditableCombo(*c)) m_udtEvents.OnFocusLeft(id);
       return 0;

@@ -581,6 +581,14 @@ LRESULT XDWWinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
     case kDWWinListChanged:
       CheckListSelection(static_cast<long>(wParam));
       return 0;
+    case kDWWinKeepSelection: {
+      stcDWWinControl* combo = Find(static_cast<long>(wParam));
+      if (combo && combo->udtType == DWLO_ComboBox) {
+        XDWWinQuiet quiet(*this);
+        SendMessageW(combo->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(combo->intSavedSelStart, combo->intSavedSelEnd));
+      }
+      return 0;
+    }
     default:
       return DefWindowProcW(hwnd, message, wParam, lParam);
   }

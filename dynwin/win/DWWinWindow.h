@@ -42,6 +42,7 @@ class clsDynamicWindow;
 
 // Private messages of our windows.
 constexpr UINT kDWWinListChanged = WM_APP + 0x71;  // wParam: layout id of a list box
+constexpr UINT kDWWinKeepSelection = WM_APP + 0x72;  // wParam: layout id of an editable combo box
 
 // One native control: the windows of one layout object.
 struct stcDWWinControl {
@@ -67,6 +68,8 @@ struct stcDWWinControl {
   int intMinimum = 0;
   int intMaximum = 100;
   int intProgress = 0;  // progress bar: its value, -1 while it runs as a marquee
+  int intSavedSelStart = 0;  // editable combo box: its field's selection while it has no focus
+  int intSavedSelEnd = 0;
   int intRowHeight = 0;  // radio group: the height of one row
   int intRowGap = 0;
   bool bolEnabled = true;  // the control's own state; its containers may still disable it

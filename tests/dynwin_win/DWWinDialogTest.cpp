@@ -73,6 +73,58 @@ TEST_F(DWWinDialogTest, ReturnEscapeAndTheCloseBoxAnswerTheMessageDialog) {
   }
 }
 
+TEST_F(DWWinDialogTest, ADialogIsFilledInResizedAndItsValuesAreSavedWhenItCloses) {
+  clsDynamicWindow window;
+  window.SetWindowType(kDWModalWindow);
+  int widthBefore = 0;
+  driver->Expect(XDWScript("every kind")
+                     .ExpectTitle(UniString("Every Kind"))
+                     .Do([&widthBefore](XDWScriptContext& c) {
+                       stcDWWindowGeometry geometry;
+                       c.Window()->GetNativeWindow()->GetGeometry(geometry);
+                       widthBefore = geometry.udtContent.intWidth;
+                     })
+                     .SelectText(kKindsName, 0, 5)
+                     .Type(kKindsName, UniString("auditor"))
+                     .Type(kKindsPassword, UniString("secret"))
+                     .Click(kKindsCheck)
+                     .ChooseRadio(kKindsRadios, 2)
+                     .ChooseCombo(kKindsCombo, 2)
+                     .Type(kKindsEditableCombo, UniString(" fruit"))
+                     .SelectRows(kKindsList, {1})
+                     .Type(kKindsPageEdit, UniString("!"))
+                     .Click(kKindsRadio2)
+                     .MoveSlider(kKindsSlider, 35)
+                     .Do([&widthBefore](XDWScriptContext& c) {
+                       XDWUserSide& side = c.Side();
+                       stcDWWindowGeometry geometry;
+                       c.Window()->GetNativeWindow()->GetGeometry(geometry);
+                       EXPECT_TRUE(side.ResizeContent(widthBefore + 80, geometry.udtContent.intHeight + 30));
+                     }, "resize")
+                     .Click(kKindsOK));
+  ASSERT_TRUE(window.BuildWindow(KindsDialog(), 0, 0, 0, 0));
+  window.MyShow();
+  bool found = false;
+  clsDWLayout& layout = window.GetLayout();
+  EXPECT_EQ(layout.FindControlWithID(kKindsName, found)->ustrCaption, UniString("auditor"));
+  EXPECT_EQ(layout.FindControlWithID(kKindsPassword, found)->ustrCaption, UniString("secret"));
+  EXPECT_EQ(layout.FindControlWithID(kKindsCheck, found)->intValue, 0);
+  EXPECT_EQ(layout.FindControlWithID(kKindsRadios, found)->intValue, 2);
+  EXPECT_EQ(layout.FindControlWithID(kKindsCombo, found)->intValue, 2);
+  EXPECT_EQ(layout.FindControlWithID(kKindsCombo, found)->ustrCaption, UniString("A user-defined list of fields"));
+  EXPECT_EQ(layout.FindControlWithID(kKindsEditableCombo, found)->ustrCaption, UniString("Custom fruit"));
+  EXPECT_EQ(layout.FindControlWithID(kKindsList, found)->intValue, 1);
+  EXPECT_EQ(layout.FindControlWithID(kKindsPageEdit, found)->ustrCaption, UniString("On a page!"));
+  EXPECT_EQ(layout.FindControlWithID(kKindsController, found)->intValue, 1);
+  EXPECT_EQ(layout.FindControlWithID(kKindsSlider, found)->intValue, 35);
+  const UniStringList* notes = layout.FindControlWithID(kKindsNotes, found)->pItems.get();
+  ASSERT_NE(notes, nullptr);
+  EXPECT_EQ(notes->Count(), 2u);
+  stcDWWindowGeometry geometry;
+  ASSERT_EQ(window.GetNativeWindow()->GetGeometry(geometry), kDWDone);
+  EXPECT_EQ(geometry.udtContent.intWidth, widthBefore + 80);
+}
+
 class DWWinStatusTest : public DWWinDialogTest {
  protected:
   void TearDown() override {

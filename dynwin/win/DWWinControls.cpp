@@ -349,6 +349,8 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
         SendMessageW(radio, BM_SETCHECK, static_cast<int>(i) == spec.intValue ? BST_CHECKED : BST_UNCHECKED, 0);
         c.vecRadios.push_back(radio);
       }
+      // New windows go under their siblings: the frame goes under the buttons.
+      if (c.hwndFrame) SetWindowPos(c.hwndFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
     }
     case DWLO_ComboBox: {
@@ -442,7 +444,19 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
   }
 
   m_vecOrder.push_back(c.lngID);
+  // New windows go under their siblings (the order of the keyboard): a group
+  // box's frame goes under each control put inside it.
+  if (container && container->hwndFrame)
+    SetWindowPos(container->hwndFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Place(c);
+  if (c.udtType == DWLO_Edit && !IsMultiLine(c)) {
+    // Made without a size, the edit scrolled to show its caret: now that it has
+    // its width, the text shows from its start, the caret still after it.
+    const int length = GetWindowTextLengthW(c.hwnd);
+    SendMessageW(c.hwnd, EM_SETSEL, 0, 0);
+    SendMessageW(c.hwnd, EM_SCROLLCARET, 0, 0);
+    SendMessageW(c.hwnd, EM_SETSEL, length, length);
+  }
   AddHint(c.hwnd, spec.ustrHint);
   if (c.bolVisible && (!IsTabPage(c) || (container && container->vecPages.size() == 1)))
     ::ShowWindow(c.hwnd, SW_SHOWNA);

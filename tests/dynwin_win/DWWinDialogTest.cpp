@@ -1,5 +1,6 @@
-// The dialogs of the system on Win32, played by the dialog driver: the keys and
-// the close box of the message dialog, and the progress window, modeless.
+// Dialogs on Win32 played by the dialog driver, beside the shared scripts
+// (DWWinScriptsTest.cpp): a dialog with a control of every kind filled in,
+// resized and closed, and the progress window, modeless.
 #include "tests/dynwin_win/WinTestUtil.h"
 
 #include <commctrl.h>
@@ -12,8 +13,24 @@
 #include "files/OSServices.h"
 #include "tests/support/DWDialogTest.h"
 #include "tests/support/win32/DWWinUserSide.h"
+#include "tests/support/win32/WinScreenshot.h"
+
+#ifndef ZQV_SCREENSHOT_DIR
+#define ZQV_SCREENSHOT_DIR "."
+#endif
 
 namespace {
+
+// A script step that saves the window as it stands.
+std::function<void(XDWScriptContext&)> Screenshot(const std::string& name) {
+  return [name](XDWScriptContext& c) {
+    XDWWinUserSide* side = dynamic_cast<XDWWinUserSide*>(&c.Side());
+    ASSERT_NE(side, nullptr);
+    RedrawWindow(side->Native().Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Pump(50);
+    EXPECT_TRUE(DWWinSaveScreenshot(side->Native().Handle(), std::string(ZQV_SCREENSHOT_DIR) + "/" + name + ".png"));
+  };
+}
 
 class DWWinDialogTest : public WinWindowTest {
  protected:
@@ -29,49 +46,6 @@ class DWWinDialogTest : public WinWindowTest {
   }
   std::unique_ptr<XDWWinDriver> driver;
 };
-
-// A key pressed with the focus where the dialog put it.
-std::function<void(XDWScriptContext&)> Press(UINT key) {
-  return [key](XDWScriptContext&) {
-    HWND focus = GetFocus();
-    ASSERT_NE(focus, nullptr);
-    PostMessageW(focus, WM_KEYDOWN, key, 1);
-    PostMessageW(focus, WM_KEYUP, key, 1 | (1u << 30) | (1u << 31));
-    XDWWinWindow::Settle();
-  };
-}
-
-TEST_F(DWWinDialogTest, ReturnEscapeAndTheCloseBoxAnswerTheMessageDialog) {
-  // Return presses the default button, Escape the cancel button; a close
-  // request presses Cancel where there is one.
-  struct Case {
-    enumMsgDlgType type;
-    const char* how;
-    int answer;
-  } const cases[] = {
-      {MsgDlg_CancelOK, "return", kMsgDlgOK},
-      {MsgDlg_CancelOKCancelDefault, "return", kMsgDlgCancel},
-      {MsgDlg_NoYes, "return", kMsgDlgYes},
-      {MsgDlg_YesNoCancelNoDefault, "return", kMsgDlgNo},
-      {MsgDlg_CancelOK, "escape", kMsgDlgCancel},
-      {MsgDlg_YesNoCancel, "escape", kMsgDlgCancel},
-      {MsgDlg_CancelOK, "close box", kMsgDlgCancel},
-      {MsgDlg_NoYes, "close box", kMsgDlgNo},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.how) + " " + std::to_string(c.type));
-    XDWScript script(c.how);
-    const std::string how = c.how;
-    if (how == "close box") {
-      script.CloseBox();
-    } else {
-      script.Do(Press(how == "return" ? VK_RETURN : VK_ESCAPE), how);
-    }
-    driver->Expect(std::move(script));
-    bool doNotShow = false;
-    EXPECT_EQ(MessageDialog(UniString("Answer me"), c.type, UniString(), &doNotShow, UniString(), 0), c.answer);
-  }
-}
 
 TEST_F(DWWinDialogTest, ADialogIsFilledInResizedAndItsValuesAreSavedWhenItCloses) {
   clsDynamicWindow window;
@@ -95,12 +69,14 @@ TEST_F(DWWinDialogTest, ADialogIsFilledInResizedAndItsValuesAreSavedWhenItCloses
                      .Type(kKindsPageEdit, UniString("!"))
                      .Click(kKindsRadio2)
                      .MoveSlider(kKindsSlider, 35)
+                     .Do(Screenshot("kinds-dialog-filled"), "screenshot")
                      .Do([&widthBefore](XDWScriptContext& c) {
                        XDWUserSide& side = c.Side();
                        stcDWWindowGeometry geometry;
                        c.Window()->GetNativeWindow()->GetGeometry(geometry);
                        EXPECT_TRUE(side.ResizeContent(widthBefore + 80, geometry.udtContent.intHeight + 30));
                      }, "resize")
+                     .Do(Screenshot("kinds-dialog-resized"), "screenshot")
                      .Click(kKindsOK));
   ASSERT_TRUE(window.BuildWindow(KindsDialog(), 0, 0, 0, 0));
   window.MyShow();
@@ -165,37 +141,6 @@ TEST_F(DWWinStatusTest, TheProgressWindowIsModelessAndCancelIsPolledBetweenSteps
   ASSERT_EQ(Native().GetValue(kStatusBarID, value), kDWDone);
   EXPECT_EQ(value, -1);
   EXPECT_TRUE(GetWindowLongPtrW(Native().Control(kStatusBarID)->hwnd, GWL_STYLE) & PBS_MARQUEE);
-}
-
-TEST_F(DWWinStatusTest, MoveKeepsTheWindowOnTheDisplayAndGetCoordsReadsItBack) {
-  status.Show();
-  stcDWWindowGeometry geometry;
-  Native().GetGeometry(geometry);
-  const int w = geometry.udtFrame.intWidth;
-  const int h = geometry.udtFrame.intHeight;
-  const int sw = GetSystemMetrics(SM_CXSCREEN);
-  const int sh = GetSystemMetrics(SM_CYSCREEN);
-  struct Case {
-    int left, top, wantLeft, wantTop;
-  } const cases[] = {
-      {-1, -1, sw / 2 - w / 2, sh / 2 - h / 2},
-      {300, 200, 300, 200},
-      {5000, 5000, sw - w, sh - h},
-      {-50, -20, 0, 0},
-  };
-  for (const Case& c : cases) {
-    status.Move(c.left, c.top);
-    int left = -5, top = -5;
-    status.GetCoords(&left, &top);
-    EXPECT_NEAR(left, c.wantLeft, 1) << c.left << ", " << c.top;
-    EXPECT_NEAR(top, c.wantTop, 1) << c.left << ", " << c.top;
-  }
-  XDWWinUserSide side(Native());
-  ASSERT_TRUE(side.DragTo(420, 310));
-  int left = 0, top = 0;
-  status.GetCoords(&left, &top);
-  EXPECT_EQ(left, 420);
-  EXPECT_EQ(top, 310);
 }
 
 }  // namespace

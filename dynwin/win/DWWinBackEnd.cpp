@@ -95,12 +95,6 @@ XDWWinBackEnd::ModalHandler XDWWinBackEnd::SetModalHandler(ModalHandler handler)
   return previous;
 }
 
-XDWWinBackEnd::MenuHandler XDWWinBackEnd::SetMenuHandler(MenuHandler handler) {
-  MenuHandler previous = std::move(m_fnMenu);
-  m_fnMenu = std::move(handler);
-  return previous;
-}
-
 void XDWWinBackEnd::Register(XDWWinWindow* window) { m_vecWindows.push_back(window); }
 
 void XDWWinBackEnd::Unregister(XDWWinWindow* window) {

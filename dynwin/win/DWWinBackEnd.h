@@ -23,16 +23,11 @@
 #include "dynwin/DWMetrics.h"
 
 class XDWWinWindow;
-class XDWNativeMenu;
 
 class XDWWinBackEnd : public XDWBackEnd {
  public:
   // Plays the user inside a modal loop instead of the window system (tests).
   using ModalHandler = std::function<void(XDWWinWindow& window)>;
-  // Answers a popped-up menu instead of the user (tests): whether something was
-  // chosen, and what.
-  using MenuHandler = std::function<bool(XDWWinWindow& window, const XDWNativeMenu& menu, int x, int y,
-                                         int& chosenMenuID, unsigned int& chosenPosition)>;
 
   XDWWinBackEnd();
   ~XDWWinBackEnd() override;
@@ -56,9 +51,9 @@ class XDWWinBackEnd : public XDWBackEnd {
 
   // With a handler, a modal loop plays it and returns (counting the loops that
   // returned with their window still open); without one it runs the window
-  // system until the window closes. Each setter answers the handler set before.
+  // system until the window closes. Answers the handler set before. (Pop-up
+  // menus have their own: DWWinSetMenuHandler, DWWinMenus.h.)
   ModalHandler SetModalHandler(ModalHandler handler);
-  MenuHandler SetMenuHandler(MenuHandler handler);
   int AbandonedModalLoops() const { return m_intAbandoned; }
 
  private:
@@ -75,7 +70,6 @@ class XDWWinBackEnd : public XDWBackEnd {
   bool m_bolActive = false;
   std::vector<XDWWinWindow*> m_vecWindows;
   ModalHandler m_fnModal;
-  MenuHandler m_fnMenu;
   int m_intAbandoned = 0;
   // The resizable windows that hold the drag setting, oldest first, with their
   // live resizing; the user's own setting, noted by the first.

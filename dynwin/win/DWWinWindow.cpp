@@ -383,13 +383,8 @@ int XDWWinWindow::PopUpMenu(const XDWNativeMenu& menu, int x, int y, int& chosen
   if (target && !IsChild(m_hwnd, target)) target = nullptr;
   int menuID = 0;
   unsigned int position = 0;
-  if (m_pBackEnd && m_pBackEnd->m_fnMenu) {
-    XDWWinBackEnd::MenuHandler handler = m_pBackEnd->m_fnMenu;
-    if (!handler(*this, menu, x, y, menuID, position)) return kDWFailed;
-  } else {
-    const int status = DWWinPopUpMenu(m_hwnd, menu, x, y, menuID, position);
-    if (status != kDWDone) return status;
-  }
+  const int status = DWWinPopUpMenu(m_hwnd, menu, x, y, menuID, position);
+  if (status != kDWDone) return status;
   // A standard command is carried out here; the dialog's own items are
   // answered to the window.
   const XDWNativeMenu* chosen = DWGetNativeMenu(menuID);

@@ -66,6 +66,11 @@ TEST_F(DWWinControlsTest, EveryKindStandsAtItsEngineRectangleAlsoInGroupBoxesAnd
       reinterpret_cast<LPARAM>(&tooltip));
   ASSERT_NE(tooltip, nullptr);
   EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 1);
+  // A group box's frame lies under the controls inside it.
+  for (long box : {static_cast<long>(kKindsGroup), static_cast<long>(kKindsRadios)}) {
+    HWND container = native->Control(box)->hwnd;
+    EXPECT_EQ(GetWindow(GetWindow(container, GW_CHILD), GW_HWNDLAST), native->Control(box)->hwndFrame) << box;
+  }
   // A picture whose resource is missing is there, empty.
   EXPECT_EQ(native->Control(kKindsPicture)->hBitmap, nullptr);
   XDWWinUserSide user(*native);

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "dynwin/DWMenu.h"
+#include "dynwin/win/DWWinMenus.h"
 #include "tests/support/DWDialogTest.h"
 #include "tests/support/win32/DWWinUserSide.h"
 
@@ -47,9 +48,8 @@ TEST_F(DWWinMenuTest, TheDialogsEntriesAreReportedAndTheEditCommandsActOnTheEdit
   std::vector<std::string> editEntries;
   int buttonMenuX = -1, buttonMenuY = -1;
   // What pops up is read here, then answered by the driver.
-  XDWWinBackEnd::MenuHandler driven = BackEnd().SetMenuHandler(nullptr);
-  BackEnd().SetMenuHandler([&](XDWWinWindow& native, const XDWNativeMenu& menu, int x, int y, int& id,
-                               unsigned int& position) {
+  DWWinMenuHandler driven = DWWinSetMenuHandler(nullptr);
+  DWWinSetMenuHandler([&](HWND owner, const XDWNativeMenu& menu, int x, int y, int& id, unsigned int& position) {
     if (editEntries.empty()) {
       for (unsigned int p = 1; p <= menu.Count(); ++p)
         editEntries.push_back(menu.Entry(p).bolSeparator ? "-" : zqvtest::Utf8(menu.Entry(p).ustrText));
@@ -57,7 +57,7 @@ TEST_F(DWWinMenuTest, TheDialogsEntriesAreReportedAndTheEditCommandsActOnTheEdit
       buttonMenuX = x;
       buttonMenuY = y;
     }
-    return driven(native, menu, x, y, id, position);
+    return driven(owner, menu, x, y, id, position);
   });
   driver.Expect(XDWScript("menus")
                     .ContextMenu(10, 30, 8, {UniString("Copy Field")})
@@ -72,6 +72,7 @@ TEST_F(DWWinMenuTest, TheDialogsEntriesAreReportedAndTheEditCommandsActOnTheEdit
                     .ClickMenu(20, {UniString("Fields"), UniString("Date")})
                     .Click(1));
   window.MyShow();
+  DWWinSetMenuHandler(driven);
   driver.Finish();
   EXPECT_EQ(editEntries, (std::vector<std::string>{"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All",
                                                    "-", "Copy Field"}));

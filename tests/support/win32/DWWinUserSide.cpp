@@ -339,14 +339,14 @@ XDWWinDriver::XDWWinDriver(XDWWinBackEnd& backEnd) : m_udtBackEnd(backEnd) {
     XDWWinUserSide side(window);
     PlayModal(side);
   });
-  m_fnPreviousMenu = backEnd.SetMenuHandler(
-      [this](XDWWinWindow&, const XDWNativeMenu& menu, int, int, int& chosenMenuID, unsigned int& chosenPosition) {
+  m_fnPreviousMenu = DWWinSetMenuHandler(
+      [this](HWND, const XDWNativeMenu& menu, int, int, int& chosenMenuID, unsigned int& chosenPosition) {
         return ChooseFromMenu(menu, chosenMenuID, chosenPosition);
       });
 }
 
 XDWWinDriver::~XDWWinDriver() {
-  m_udtBackEnd.SetMenuHandler(std::move(m_fnPreviousMenu));
+  DWWinSetMenuHandler(std::move(m_fnPreviousMenu));
   m_udtBackEnd.SetModalHandler(std::move(m_fnPreviousModal));
 }
 

@@ -13,6 +13,7 @@
 
 #include "dynwin/win/DWWinBackEnd.h"
 #include "dynwin/win/DWWinWindow.h"
+#include "dynwin/win/DWWinMenus.h"
 
 #include <memory>
 #include <vector>
@@ -83,5 +84,5 @@ class XDWWinDriver : public XDWDialogDriver {
  private:
   XDWWinBackEnd& m_udtBackEnd;
   XDWWinBackEnd::ModalHandler m_fnPreviousModal;
-  XDWWinBackEnd::MenuHandler m_fnPreviousMenu;
+  DWWinMenuHandler m_fnPreviousMenu;
 };

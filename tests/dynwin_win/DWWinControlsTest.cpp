@@ -88,6 +88,23 @@ TEST_F(DWWinControlsTest, EveryKindStandsAtItsEngineRectangleAlsoInGroupBoxesAnd
   for (long id : std::vector<long>{kKindsName, kKindsNotes, kKindsList, kKindsTabs, kKindsPageLabel, kKindsOK}) expectPlaced(id);
 }
 
+TEST_F(DWWinControlsTest, APictureShowsItsResourceAtItsEngineRectangle) {
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  clsDWLayoutObject* logo = layout.udtRoot.AddPicture(101, 0);
+  logo->ustrCaption = UniString("Plugin_Logo.png");
+  logo->intFeatures = 1;
+  RecordingWindow window;
+  XDWWinWindow* native = ShowModeless(window, layout);
+  ASSERT_NE(native, nullptr);
+  ASSERT_NE(native->Control(101), nullptr);
+  EXPECT_NE(native->Control(101)->hBitmap, nullptr);
+  int left = 0, top = 0, width = 0, height = 0;
+  ASSERT_TRUE(window.GetControlBounds(101, &left, &top, &width, &height, false));
+  EXPECT_GT(width, 0);
+  EXPECT_EQ(NativeRect(*native, 101), (stcDWRect{left, top, width, height}));
+}
+
 TEST_F(DWWinControlsTest, UsersActionsBecomeFactsAndProgrammaticWritesDoNot) {
   RecordingWindow window;
   XDWWinWindow* native = ShowModeless(window, KindsDialog());

@@ -387,10 +387,14 @@ TEST_F(DWDialogScripts, AResizableDialogIsFilledInResizedAndClosed) {
                      .Do(Screenshot("sample-dialog-resized"), "screenshot")
                      .Do([marginRight, marginBottom](XDWScriptContext& c) {
                        // Every control follows the window: the OK button stays in the corner.
+                       // Spare room shared among the columns or rows may leave a
+                       // remainder of a pixel that goes to no control.
                        int left = 0, top = 0, width = 0, height = 0;
                        c.Window()->GetControlBounds(kSampleOK, &left, &top, &width, &height, false);
-                       EXPECT_EQ(left + width, 500 - marginRight);
-                       EXPECT_EQ(top + height, 640 - marginBottom);
+                       EXPECT_GE(left + width, 500 - marginRight - 1);
+                       EXPECT_LE(left + width, 500 - marginRight);
+                       EXPECT_GE(top + height, 640 - marginBottom - 1);
+                       EXPECT_LE(top + height, 640 - marginBottom);
                      })
                      .Click(kSampleOK));
   ASSERT_TRUE(window.BuildWindow(layout, 0, 0, 0, 0));

@@ -8,6 +8,7 @@
 #include "core/DebugLog.h"
 #include "filefuncs/ByteBuffers.h"
 #include "filefuncs/ContainerPlatform.h"
+#include "filefuncs/FileFuncPlatform.h"
 #include "filefuncs/FNAMParser.h"
 #include "filefuncs/FileArguments.h"
 #include "files/XFileSpec.h"
@@ -188,7 +189,7 @@ UniString GetContainerFileInfo_Text(const fmx::Text& text, UniString* protocol, 
       reference = reference.StrSub(UniString("\\"), UniString("%5C"));
       XFileSpec file;
       UniString folder;
-      if (!file.Set(reference) || (folder = file.GetPath(psPosix, false)).IsEmpty()) {
+      if (!file.Set(reference) || (folder = file.GetPath(FileFuncPathStyle(), false)).IsEmpty()) {
         answer = file.ErrorString().IsNotEmpty() ? file.ErrorString() : UniString("No Path Found.");
       } else {
         if (protocol) *protocol = file.GetProtocol();

@@ -321,9 +321,9 @@ clsSingleVar DoFileSize(clsMultiVar* values) {
   XFileSpec file;
   stcEntryKind kind;
   if (!CheckEntry(values, kSizeTexts, false, &file, &kind, &answer)) return answer;
-  const long size = file.XFileSize(UniString());
+  const std::int64_t size = file.XFileSize(UniString());
   if (size < 0) return ErrorAnswer(kSize, UniString("Getting File Size failed: ") + file.ErrorString());
-  if (size <= kLargestIntegerSize) return IntegerAnswer(size);
+  if (size <= kLargestIntegerSize) return IntegerAnswer(static_cast<long>(size));
   answer.SetFloatValue(static_cast<double>(size));
   return answer;
 }

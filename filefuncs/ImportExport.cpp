@@ -9,6 +9,7 @@
 #include "filefuncs/ByteBuffers.h"
 #include "filefuncs/ContainerInfo.h"
 #include "filefuncs/ContainerPlatform.h"
+#include "filefuncs/FileFuncPlatform.h"
 #include "filefuncs/FileArguments.h"
 #include "files/XFileSpec.h"
 #include "files/XFileStream.h"
@@ -257,14 +258,14 @@ clsSingleVar ExportText(const fmx::Data& container, XFileSpec& folder, const Uni
   // through.
   const UniString error = lines.SaveToFile(target, 0, 0, 1, false, ContainerTextLineEnding(), true);
   if (error.IsNotEmpty()) return ExportError(UniString("Could not write the Text File: ") + error);
-  return FileArguments::TextAnswer(UniString("Exported Text to ") + target.GetPath(psPosix, true));
+  return FileArguments::TextAnswer(UniString("Exported Text to ") + target.GetPath(FileFuncPathStyle(), true));
 }
 
 // Copies the file a container refers to into the folder.
 clsSingleVar ExportReferencedFile(XFileSpec& referenced, XFileSpec& folder, const UniString& name) {
   XFileSpec target(folder);
   target.AddFileOrDirName(name);
-  const UniString targetPath = target.GetPath(psPosix, true);
+  const UniString targetPath = target.GetPath(FileFuncPathStyle(), true);
   if (target.GetPath(psInternal, true) == referenced.GetPath(psInternal, true))
     return FileArguments::TextAnswer(UniString("The By Reference File already existed in the export location: ") +
                                      targetPath);
@@ -355,7 +356,7 @@ clsSingleVar DoFileExport(const fmx::Data& container, clsMultiVar* values) {
   XFileSpec folder;
   folder.Set(pathText);
   if (!folder.XDirExists(UniString()))
-    return ExportError(UniString("Folder does not exist: ") + folder.GetPath(psPosix, true));
+    return ExportError(UniString("Folder does not exist: ") + folder.GetPath(FileFuncPathStyle(), true));
 
   const UniString saveAs = FileArguments::Text(values, "SaveAs");
   if (saveAs.IsNotEmpty() && (problem = FileArguments::NameProblem(saveAs)).IsNotEmpty()) return ExportError(problem);
@@ -392,7 +393,7 @@ clsSingleVar DoFileExport(const fmx::Data& container, clsMultiVar* values) {
   name += choice.extension;
   XFileSpec target(folder);
   target.AddFileOrDirName(name);
-  const UniString targetPath = target.GetPath(psPosix, true);
+  const UniString targetPath = target.GetPath(FileFuncPathStyle(), true);
   // Made exclusively: a file of the name, or anything else there, is never
   // replaced or written through.
   if (!target.XCreateFile(UniString(), 0, 0, false)) {

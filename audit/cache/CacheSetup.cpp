@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
@@ -220,7 +221,7 @@ UniString clsPluginVars::SetupCacheDB() {
   const UniString error = LocateCacheFolder(&file);
   if (error.IsNotEmpty()) return error;
   file.AddFileOrDirName(UniString(kCacheFileName));
-  const std::string path = UniStringToUTF8(file.GetPath(psPosix, true));
+  const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
   if (path.empty()) return UniString("Could not create cache db.");
 
   stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(path, file.XFileExists(UniString()));

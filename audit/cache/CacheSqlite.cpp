@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "audit/cache/CachePlatform.h"
 #include "audit/structure/PluginVars.h"
 #include "files/XFileSpec.h"
 
@@ -31,7 +32,7 @@ sqlite3_stmt* clsPluginVars::*const kStatementMembers[] = {
 
 UniString PathOf(XFileSpec folder, const UniString& name) {
   folder.AddFileOrDirName(name);
-  return folder.GetPath(psPosix, true);
+  return folder.GetPath(CachePathStyle(), true);
 }
 
 bool EntryExists(XFileSpec& folder, const UniString& name) {

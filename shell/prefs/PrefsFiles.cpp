@@ -7,7 +7,9 @@
 // that record differs: a file appeared, vanished, or carries another date or
 // size. Dates are only compared for equality, so a file dated in the future
 // never stops later changes from being seen.
+#include <cstdint>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "core/DebugLog.h"
@@ -44,6 +46,10 @@ bool IsFolderEntry(const clsSingleVar& entry) {
 }
 
 // Date (to the microsecond) and size of a file, as one comparable text.
+// A file's size in decimal digits, 64 bits wide on every platform (as the
+// listing's "Size" reads).
+UniString SizeText(std::int64_t size) { return UniString(std::to_string(size).c_str()); }
+
 UniString StampText(const clsDateTime& date, const UniString& size) {
   return UniString(static_cast<long>(date.GetAsSeconds())) + UniString(" ") +
          UniString(date.GetTimeAsString(true)) + UniString(" ") + size;
@@ -77,7 +83,7 @@ void PickListFiles(const clsMultiVar& entries, clsMultiVar* out) {
   const UniString upperPrefix = prefix.UpperCase();
   for (const clsSingleVar& entry : entries) {
     if (IsFolderEntry(entry) || entry.GetArrayValue() == nullptr) continue;
-    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), psPosix);
+    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), PrefsPathStyle());
     if (name.Length() <= prefix.Length() || name.Left(prefix.Length()).UpperCase() != upperPrefix) continue;
     const UniString prefName = name.SubString(prefix.Length() + 1, -1).Trim();
     if (!clsPrefs::IsStorableName(prefName)) continue;
@@ -225,7 +231,7 @@ clsPrefs::enumScan clsPrefs::ScanPlace(stcPrefsPlace& place, stcScan* scan) {
   bool hasMain = false, hasOld = false;
   for (const clsSingleVar& entry : entries) {
     if (IsFolderEntry(entry)) continue;
-    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), psPosix);
+    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), PrefsPathStyle());
     if (name == mainName || name == oldName) {
       scan->stamps[entry.GetName()] = StampOfEntry(entry);
       (name == mainName ? hasMain : hasOld) = true;
@@ -290,7 +296,7 @@ bool clsPrefs::MigrateOlderVersion() {
   float bestValue = 0.0f;
   for (const clsSingleVar& entry : entries) {
     if (!IsFolderEntry(entry)) continue;
-    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), psPosix);
+    const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), PrefsPathStyle());
     if (name == UniString(".") || name == UniString("..") || !name.IsNumeric(true, true, false)) continue;
     const float value = static_cast<float>(name.ToFloat());
     if (value > bestValue) {
@@ -312,7 +318,7 @@ bool clsPrefs::MigrateOlderVersion() {
     DebugOutput(dlError, UniString("Could not Load Prefs: ") + error);
     return false;
   }
-  DebugOutput(dlInfo, UniString("Migrating Prefs from ") + product.GetPath(psPosix, true));
+  DebugOutput(dlInfo, UniString("Migrating Prefs from ") + product.GetPath(PrefsPathStyle(), true));
   m_udtSystemPrefs.Clear();
   ParsePrefsLines(lines, &m_udtSystemPrefs);
   LogSet("System Prefs:", m_udtSystemPrefs);
@@ -370,7 +376,7 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
     if (firstError->IsEmpty()) *firstError = error;
   };
   auto stamp = [&place](const UniString& file) {
-    place.stamps[file] = StampText(place.folder->XGetModDate(file), UniString(place.folder->XFileSize(file)));
+    place.stamps[file] = StampText(place.folder->XGetModDate(file), SizeText(place.folder->XFileSize(file)));
   };
   XFileSpec& folder = *place.folder;
   const enumLineEndingType ending = PrefsFileLineEnding();

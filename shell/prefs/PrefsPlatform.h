@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/UniString.h"
+#include "files/XFileSpec.h"
 
 // The line end between the lines of the preferences files: the one of the
 // platform's files that people read.
@@ -9,3 +10,7 @@ enumLineEndingType PrefsFileLineEnding() noexcept;
 
 // A steady clock in whole seconds: it never goes back; its zero is arbitrary.
 unsigned long long PrefsSteadySeconds() noexcept;
+
+// The platform's own path style: names of listed entries are decoded in it
+// and paths in the log are written in it.
+enumPathStyle PrefsPathStyle() noexcept;

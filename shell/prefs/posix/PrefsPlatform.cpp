@@ -3,6 +3,8 @@
 
 #include <ctime>
 
+enumPathStyle PrefsPathStyle() noexcept { return psPosix; }
+
 enumLineEndingType PrefsFileLineEnding() noexcept { return leLF; }
 
 unsigned long long PrefsSteadySeconds() noexcept {

@@ -1,0 +1,3 @@
+#include "audit/cache/CachePlatform.h"
+
+enumPathStyle CachePathStyle() noexcept { return psWindows; }

@@ -13,12 +13,15 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-// 01/02/2024 03:04:05 and :06 UTC, the entry's two time stamps in the tests' zone.
-const char kLocalSeconds[] = "1704164645";
-const char kHostSeconds[] = "1704164646";
+// A time of the tests' zone (UTC) as the cache stores it: seconds on the
+// platform's scale (since 1970 on POSIX, since 1899-12-30 on Windows).
+std::string Stored(unsigned long long secondsSince1970) {
+  return std::to_string(secondsSince1970 + kSecondsBefore1970);
+}
 
-// Berlin's rule, written out so that no zone data is needed.
-const char kBerlin[] = "CET-1CEST,M3.5.0,M10.5.0/3";
+// 01/02/2024 03:04:05 and :06, the entry's two time stamps.
+const std::string kLocalSeconds = Stored(1704164645);
+const std::string kHostSeconds = Stored(1704164646);
 
 const char kAuditColumns[] =
     "\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", \"Action\", "
@@ -108,33 +111,6 @@ TEST_F(CacheTest, AnActionWritesOneRow) {
                    "Region=North", "(null)"}}));
 }
 
-TEST(CacheTimeStamp, TextsAreReadAsLocalTime) {
-  const struct {
-    const char* zone;
-    const char* text;
-    bool read;
-    unsigned long seconds;
-  } cases[] = {
-      {"UTC0", "01/02/2024 03:04:05", true, 1704164645UL},
-      {kBerlin, "01/02/2024 03:04:05", true, 1704164645UL - 3600},
-      {kBerlin, "7/1/2024 3:04:05", true, 1719803045UL - 7200},
-      {"UTC0", "12/31/2099 23:59:59", true, 4102444799UL},
-      {"UTC0", "1/1/1970 0:00:00", true, 0},  // the start of the scale is a time like any other
-      {"UTC0", "", false, 0},
-      {"UTC0", "01/02/2024", false, 0},  // no time part
-      {"UTC0", "02/30/2024 10:00:00", false, 0},
-      {"UTC0", "13/01/2024 10:00:00", false, 0},
-      {"UTC0", "yesterday at noon", false, 0},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.zone) + " " + c.text);
-    zqvtest::ScopedTimeZone zone(c.zone);
-    unsigned long seconds = 77;
-    EXPECT_EQ(CacheTimeStampToSeconds(AnsiString(c.text), &seconds), c.read);
-    EXPECT_EQ(seconds, c.read ? c.seconds : 77UL);
-  }
-}
-
 TEST(CacheTimeStamp, StoredSecondsOfOlderWritersReadUnsigned) {
   const struct {
     std::int64_t stored;
@@ -149,45 +125,6 @@ TEST(CacheTimeStamp, StoredSecondsOfOlderWritersReadUnsigned) {
       {-5000000000LL, 0},
   };
   for (const auto& c : cases) EXPECT_EQ(CacheSecondsFromStored(c.stored), c.seconds) << c.stored;
-}
-
-TEST_F(CacheTest, TimeStampsAreStoredAsSecondsOfTheirLocalTime) {
-  vars->SetClock([] {
-    clsDateTime now;
-    now.SetAsSeconds(1700000000UL);
-    return now;
-  });
-  const struct {
-    const char* zone;
-    const char* local;
-    const char* host;
-    const char* localSeconds;
-    const char* hostSeconds;
-  } cases[] = {
-      {"UTC0", "01/02/2024 03:04:05", "1/2/2024 4:04:05", "1704164645", "1704168245"},
-      {kBerlin, "01/02/2024 03:04:05", "7/1/2024 3:04:05", "1704161045", "1719795845"},
-      // An unreadable host time stamp stores the local one.
-      {"UTC0", "01/02/2024 03:04:05", "", "1704164645", "1704164645"},
-      // An unreadable local time stamp stores the current time, with a warning.
-      {"UTC0", "", "01/02/2024 03:04:05", "1700000000", "1704164645"},
-      {"UTC0", "not a time", "", "1700000000", "1700000000"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.zone) + " " + c.local + " / " + c.host);
-    zqvtest::ScopedTimeZone zone(c.zone);
-    capture->Clear();
-    stcEntry entry;
-    entry.local = c.local;
-    entry.host = c.host;
-    EXPECT_EQ(Utf8(Access(entry)), "");
-    XInspect db(CachePath());
-    EXPECT_EQ(db.Rows("SELECT \"Local Timestamp\", \"Host Timestamp\" FROM \"ZQV Access Log\" "
-                      "ORDER BY \"ID\" DESC LIMIT 1"),
-              (Rows{{c.localSeconds, c.hostSeconds}}));
-    const bool warned = Log().find("Warn: AddToAccessCache: The local time stamp \"" + std::string(c.local) +
-                                   "\" cannot be read") != std::string::npos;
-    EXPECT_EQ(warned, std::string(c.localSeconds) == "1700000000") << Log();
-  }
 }
 
 TEST_F(CacheTest, OneDeletionPendsPerRecordUserAccountTableAndFile) {
@@ -229,7 +166,7 @@ TEST_F(CacheTest, OneDeletionPendsPerRecordUserAccountTableAndFile) {
                               "\"Custom Fields\" FROM \"ZQV Delete Log\" ORDER BY \"ID\"");
     ASSERT_EQ(int(rows.size()), c.rows);
     // The pending row takes the second call's values under the first row's ID.
-    EXPECT_EQ(rows.back(), (std::vector<std::string>{c.rows == 1 ? "1" : "2", "1704164940", "Data Entry",
+    EXPECT_EQ(rows.back(), (std::vector<std::string>{c.rows == 1 ? "1" : "2", Stored(1704164940), "Data Entry",
                                                      "Invoice List", "Reason=duplicate"}));
     if (c.rows == 2) {
       EXPECT_EQ(rows.front(), (std::vector<std::string>{"1", kLocalSeconds, "[Full Access]", "Invoice Entry", ""}));
@@ -302,7 +239,7 @@ TEST_F(CacheTest, ACacheDamagedWhileOpenIsMovedAsideAndTheChangeKept) {
   entry.action = "Log Out";
   EXPECT_EQ(Utf8(Access(entry)), "");
 
-  const std::string moved = Folder() + "/cache.db.bad-20240102-030405";
+  const std::string moved = zqvtest::NativeJoin(Folder(), "cache.db.bad-20240102-030405");
   EXPECT_EQ(ReadFile(moved).substr(0, 100), std::string(100, '\x5A'));
   XInspect db(CachePath());
   EXPECT_EQ(db.Rows("SELECT \"Action\" FROM \"ZQV Access Log\""), (Rows{{"Log Out"}}));

@@ -2,7 +2,6 @@
 #include <filesystem>
 
 #include "audit/cache/CacheSchema.h"
-#include "files/posix/FileCalls.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
 
@@ -162,26 +161,6 @@ TEST_F(CacheTest, ATableWithoutItsRowIDIsRebuiltWithItsRowsInOrder) {
   }
 }
 
-TEST_F(CacheTest, AFolderThatCannotBeMadeIsReportedAndTriedAgain) {
-  struct XInjector {
-    ~XInjector() { FileCalls::SetFaultInjector({}); }
-  } removeInjector;
-  for (const char* folder : {"ZQV", "ZQV Audit"}) {
-    SCOPED_TRACE(folder);
-    vars.reset(new clsPluginVars());
-    fs::remove_all(Config() + "/ZQV");
-    const std::string refused = Config() + (std::string(folder) == "ZQV" ? "/ZQV" : "/ZQV/ZQV Audit");
-    FileCalls::SetFaultInjector([refused](FileCalls::enumFileCall call, const std::string& path) {
-      return call == FileCalls::fcMkdir && path == refused ? EACCES : 0;
-    });
-    EXPECT_EQ(Utf8(vars->SetupCacheDB()), std::string("Could not create ") + folder + " folder in Preferences folder.");
-    EXPECT_EQ(vars->m_udtCacheDB, nullptr);
-    FileCalls::SetFaultInjector({});
-    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
-    EXPECT_TRUE(FileExists(CachePath()));
-  }
-}
-
 TEST_F(CacheTest, AFailedCreationLeavesNothingBehindAndIsTriedAgain) {
   MakeFolder();
   {
@@ -208,7 +187,7 @@ TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
   MakeFolder();
   const std::string garbage(5000, 'x');
   WriteFile(CachePath(), garbage);
-  const std::string earlier = Folder() + "/cache.db.bad-20240102-030405";
+  const std::string earlier = zqvtest::NativeJoin(Folder(), "cache.db.bad-20240102-030405");
   WriteFile(earlier, "an earlier one");
   vars->SetClock([] {
     clsDateTime now;

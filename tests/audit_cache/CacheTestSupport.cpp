@@ -88,7 +88,7 @@ XRecord::XRecord(const Fields& fields) {
 }
 
 CacheTest::CacheTest()
-    : m_strConfig(zqvtest::MakeTempDir("config")), m_udtConfigEnv("XDG_CONFIG_HOME", m_strConfig.c_str()) {
+    : m_strConfig(zqvtest::MakeTempDir("config")), m_udtConfig(m_strConfig) {
   capture.reset(new XDebugCaptureSink());
   InitDebug();
   vars.reset(new clsPluginVars());

@@ -67,7 +67,24 @@ class XRecord {
   clsSingleVar m_udtRecord;
 };
 
-// Every test gets its own preferences folder (XDG_CONFIG_HOME) and its own
+// The seconds that the platform's time scale counts before 1970-01-01 in
+// the tests' zone (UTC): 0 on POSIX.
+extern const unsigned long long kSecondsBefore1970;
+
+// The system's preferences folder is the given one for the object's life
+// (posix/: $XDG_CONFIG_HOME; win/: the file layer's folder resolver).
+class XScopedPreferencesFolder {
+ public:
+  explicit XScopedPreferencesFolder(const std::string& folder);
+  ~XScopedPreferencesFolder();
+  XScopedPreferencesFolder(const XScopedPreferencesFolder&) = delete;
+  XScopedPreferencesFolder& operator=(const XScopedPreferencesFolder&) = delete;
+
+ private:
+  std::unique_ptr<zqvtest::ScopedEnv> m_udtEnv;
+};
+
+// Every test gets its own preferences folder and its own
 // state object over it; the debug log runs at level Full into a capture.
 class CacheTest : public ::testing::Test {
  protected:
@@ -75,8 +92,8 @@ class CacheTest : public ::testing::Test {
   ~CacheTest() override;
 
   std::string Config() const { return m_strConfig; }
-  std::string Folder() const { return m_strConfig + "/ZQV/ZQV Audit"; }
-  std::string CachePath() const { return Folder() + "/cache.db"; }
+  std::string Folder() const { return zqvtest::NativeJoin(m_strConfig, "ZQV/ZQV Audit"); }
+  std::string CachePath() const { return zqvtest::NativeJoin(Folder(), "cache.db"); }
   // Makes the cache's folder, for a test that puts a file there first.
   void MakeFolder() const;
   // A new state object in place of the old one (a new run of the plug-in).
@@ -110,7 +127,7 @@ class CacheTest : public ::testing::Test {
 
  private:
   std::string m_strConfig;
-  zqvtest::ScopedEnv m_udtConfigEnv;
+  XScopedPreferencesFolder m_udtConfig;
   zqvtest::ScopedDebugLevel m_udtLevel{dlFull};
 };
 

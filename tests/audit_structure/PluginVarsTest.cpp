@@ -10,15 +10,17 @@ namespace {
 
 using namespace structuretest;
 
-clsDateTime At(unsigned long seconds) {
+// 2024-06-15 14:05:09 in local time (the tests' UTC), by its fields: the
+// seconds scale differs by platform.
+clsDateTime FixedTime() {
   clsDateTime time;
-  time.SetAsSeconds(seconds);
+  time.EncodeDateTime(2024, 6, 15, 14, 5, 9);
   return time;
 }
 
 TEST(AuditIDs, TimeTagAndRandomNumber) {
   clsPluginVars vars;
-  vars.SetClock([] { return At(1718460309); });  // 2024-06-15 14:05:09 in the tests' UTC
+  vars.SetClock(FixedTime);
   vars.Random().seed(42);                        // first output 1608637542, second 3421126067
   struct Case {
     const char* tag;
@@ -39,7 +41,7 @@ TEST(AuditIDs, WithoutATagOneRandomTagServesUntilTheNextLoad) {
   XScriptedHost host;
   ScriptOrders(host);
   clsPluginVars vars;
-  vars.SetClock([] { return At(1718460309); });
+  vars.SetClock(FixedTime);
   const std::string first = U8(vars.GenerateID());
   const std::string second = U8(vars.GenerateID());
   ASSERT_EQ(first.size() >= 28u && second.size() >= 28u, true) << first;

@@ -1,9 +1,6 @@
 #include "tests/dialogs/DialogsTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +67,7 @@ XDialogsEnvironment::XDialogsEnvironment()
   fs::create_directories(m_root + "/plugin");
   fs::create_directories(m_root + "/config");
   g_udtPrefs.SetRootSource([this](enumPrefsRoot root, XFileSpec* folder) {
-    return folder->Set(UniString((m_root + (root == prLocalFolder ? "/plugin" : "/config")).c_str()));
+    return folder->Set(UniString(zqvtest::NativeJoin(m_root, root == prLocalFolder ? "plugin" : "config").c_str()));
   });
   // Every read may look at the files.
   g_udtPrefs.SetSteadyClock([] {
@@ -115,9 +112,9 @@ void XDialogsEnvironment::WritePrefs(const std::vector<std::string>& lines) {
   }
   // The store knows a file by its name, date and size: every file written
   // gets a date of its own.
-  static std::time_t stamp = std::time(nullptr) - 1000000;
-  const struct timespec times[2] = {{++stamp, 0}, {stamp, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  static const fs::file_time_type start = fs::file_time_type::clock::now() - std::chrono::hours(300);
+  static int written = 0;
+  fs::last_write_time(path, start + std::chrono::seconds(++written));
   g_udtPrefs.LoadPrefs();
 }
 

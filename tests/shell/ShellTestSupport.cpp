@@ -1,9 +1,6 @@
 #include "tests/shell/ShellTestSupport.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
-#include <ctime>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -153,9 +150,9 @@ UniString FakeConfigDialog::Show(UniString initialTab) {
 
 ShellTest::ShellTest()
     : m_root(zqvtest::MakeTempDir("shell")),
-      m_local(m_root + "/plugin"),
-      m_config(m_root + "/config"),
-      m_logs(m_root + "/logs"),
+      m_local(zqvtest::NativeJoin(m_root, "plugin")),
+      m_config(zqvtest::NativeJoin(m_root, "config")),
+      m_logs(zqvtest::NativeJoin(m_root, "logs")),
       m_level(g_intDebugLevel),
       m_msecs(g_bolDebugIncludeMSecs),
       m_product(g_fudtFMProduct) {
@@ -202,9 +199,9 @@ void ShellTest::WritePrefs(const std::vector<std::string>& lines) {
   // The store knows a file by its name, date and size: each written file
   // gets a date of its own, so that the store reads it even when an earlier
   // test's file had the same name and size.
-  static std::time_t stamp = std::time(nullptr) - 1000000;
-  const struct timespec times[2] = {{++stamp, 0}, {stamp, 0}};
-  utimensat(AT_FDCWD, path.c_str(), times, 0);
+  static const fs::file_time_type start = fs::file_time_type::clock::now() - std::chrono::hours(300);
+  static int written = 0;
+  fs::last_write_time(path, start + std::chrono::seconds(++written));
 }
 
 std::string ShellTest::Log() const {

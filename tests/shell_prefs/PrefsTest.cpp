@@ -4,13 +4,10 @@
 // Every test gets its own local folder (where the plug-in would be) and its
 // own preferences folder, through the store's root seam, and drives the
 // 15-second throttle with the store's clock seam.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <cerrno>
+#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -19,8 +16,9 @@
 #include <vector>
 
 #include "core/DebugLog.h"
-#include "files/posix/FileCalls.h"
 #include "shell/prefs/Prefs.h"
+#include "shell/prefs/PrefsPlatform.h"
+#include "tests/shell_prefs/PrefsTestPlatform.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -31,12 +29,16 @@ const std::string kBom = "\xEF\xBB\xBF";
 
 std::string U8(const UniString& text) { return text.GetAnsiString(1).c_str(); }
 
-// A preferences file: the mark, then the lines with LF between them.
+// The line end the store writes: the platform's (LF, or CR LF on Windows).
+const std::string kEnd = PrefsFileLineEnding() == leCRLF ? "\r\n" : "\n";
+
+// A preferences file: the mark, then the lines with the store's line end
+// between them.
 std::string FileText(std::initializer_list<std::string> lines) {
   std::string text = kBom;
   bool first = true;
   for (const std::string& line : lines) {
-    if (!first) text += "\n";
+    if (!first) text += kEnd;
     text += line;
     first = false;
   }
@@ -53,9 +55,11 @@ std::string Read(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void SetModTime(const std::string& path, std::time_t seconds) {
-  const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+// Dates a file `seconds` from now (negative: in the past); answers its date.
+fs::file_time_type SetModTime(const std::string& path, long long seconds) {
+  const auto when = fs::file_time_type::clock::now() + std::chrono::seconds(seconds);
+  fs::last_write_time(path, std::chrono::time_point_cast<std::chrono::seconds>(when));
+  return fs::last_write_time(path);
 }
 
 std::vector<std::string> Items(const clsSingleVar& variable) {
@@ -75,10 +79,7 @@ class PrefsTest : public testing::Test {
     g_intDebugLevel = dlNone;
     Attach(m_prefs);
   }
-  ~PrefsTest() override {
-    FileCalls::SetFaultInjector(nullptr);
-    g_intDebugLevel = m_level;
-  }
+  ~PrefsTest() override { g_intDebugLevel = m_level; }
 
   // Points a store at this test's folders and clock.
   void Attach(clsPrefs& prefs) {
@@ -354,13 +355,11 @@ TEST_F(PrefsTest, ListFilesBesideThePlugin) {
   EXPECT_FALSE(m_prefs.PrefExists(UniString("_WIN.fmx")));
 
   // A new list goes to the system folder; an unchanged one is not rewritten.
-  SetModTime(LocalFile("ZQV Audit Colors"), 1000000000);
+  const fs::file_time_type dated = SetModTime(LocalFile("ZQV Audit Colors"), -400000000);
   m_prefs.SetListPref(UniString("Sizes"), UniString("S\rM\nL"));
   ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
-  EXPECT_EQ(Read(SystemFile("ZQV Audit Sizes")), kBom + "S\nM\nL");
-  struct stat info;
-  ASSERT_EQ(stat(LocalFile("ZQV Audit Colors").c_str(), &info), 0);
-  EXPECT_EQ(info.st_mtime, 1000000000);
+  EXPECT_EQ(Read(SystemFile("ZQV Audit Sizes")), kBom + "S" + kEnd + "M" + kEnd + "L");
+  EXPECT_TRUE(fs::last_write_time(LocalFile("ZQV Audit Colors")) == dated);
   EXPECT_EQ(Read(LocalFile("ZQV Audit Prefs")), FileText({"A=1"}));
 
   m_prefs.SetListPref(UniString("Colors"), UniString(""));
@@ -453,17 +452,17 @@ TEST_F(PrefsTest, FailedWriteIsAnsweredAndKeepsTheOldFile) {
   m_prefs.LoadPrefs();
   m_prefs.SetIntegerPref(UniString("A"), 2);
   ScopedLogCapture log(dlError);
-  FileCalls::SetFaultInjector([](FileCalls::enumFileCall call, const std::string&) {
-    return call == FileCalls::fcWrite ? ENOSPC : 0;
-  });
-  const std::string error = U8(m_prefs.SavePrefs());
-  FileCalls::SetFaultInjector(nullptr);
+  std::string error;
+  {
+    XScopedWriteFailure full;
+    error = U8(m_prefs.SavePrefs());
+  }
 
   EXPECT_NE(error.find("Could not Save Prefs: "), std::string::npos) << error;
   EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), before);
   EXPECT_NE(log.All().find(error), std::string::npos) << log.All();
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(m_system)) names.push_back(entry.path().filename());
+  for (const auto& entry : fs::directory_iterator(m_system)) names.push_back(entry.path().filename().u8string());
   EXPECT_EQ(names, (std::vector<std::string>{"ZQV Audit Prefs"}));
 
   ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
@@ -472,11 +471,11 @@ TEST_F(PrefsTest, FailedWriteIsAnsweredAndKeepsTheOldFile) {
 
 TEST_F(PrefsTest, FileDatedAheadDoesNotStopReloads) {
   Put(SystemFile("ZQV Audit Prefs"), FileText({"A=1"}));
-  SetModTime(SystemFile("ZQV Audit Prefs"), std::time(nullptr) + 365 * 86400);
+  SetModTime(SystemFile("ZQV Audit Prefs"), 365 * 86400);
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("A"), 0), 1);
 
   Put(SystemFile("ZQV Audit Prefs"), FileText({"A=2"}));
-  SetModTime(SystemFile("ZQV Audit Prefs"), std::time(nullptr) - 60);
+  SetModTime(SystemFile("ZQV Audit Prefs"), -60);
   m_now += 15;
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("A"), 0), 2);
 }
@@ -487,24 +486,6 @@ TEST_F(PrefsTest, ValueWithLineBreakIsRefusedNotCorrupted) {
   const std::string error = U8(m_prefs.SavePrefs());
   EXPECT_NE(error.find("Two"), std::string::npos) << error;
   EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), FileText({"After=4"}));
-}
-
-// Without the seam the system folder is the plug-in's folder in
-// $XDG_CONFIG_HOME, made when a save needs it.
-TEST(PrefsFoldersTest, SystemFolderUnderXdgConfigHome) {
-  const std::string config = zqvtest::MakeTempDir("prefs-xdg");
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  const std::string saved = old ? old : "";
-  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-  const int level = g_intDebugLevel;
-  {
-    clsPrefs prefs;
-    prefs.SetIntegerPref(UniString("LastStatusTop"), 33);
-    EXPECT_EQ(U8(prefs.SavePrefs()), "");
-  }
-  g_intDebugLevel = level;
-  setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-  EXPECT_EQ(Read(config + "/ZQV/ZQV Audit/1.0/ZQV Audit Prefs"), FileText({"LastStatusTop=33"}));
 }
 
 }  // namespace

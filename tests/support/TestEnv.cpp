@@ -22,4 +22,8 @@ std::string MakeTempDir(const std::string& hint) {
   return dir.u8string();
 }
 
+std::string NativeJoin(const std::string& folder, const std::string& name) {
+  return (fs::u8path(folder) / fs::u8path(name)).make_preferred().u8string();
+}
+
 }  // namespace zqvtest

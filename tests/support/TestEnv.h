@@ -23,6 +23,11 @@ const std::string& TempRoot();
 // A new empty folder inside TempRoot(), named after `hint`.
 std::string MakeTempDir(const std::string& hint);
 
+// `folder` and `name` ("a/b" allowed) joined into one path with the
+// platform's own separators: the form a location's text must have to be
+// parsed as a path of this platform.
+std::string NativeJoin(const std::string& folder, const std::string& name);
+
 // Sets (or, with null, removes) an environment variable of the process.
 void SetEnvironmentValue(const char* name, const char* value);
 

@@ -1,0 +1,13 @@
+#include "tests/shell_prefs/PrefsTestPlatform.h"
+
+#include <cerrno>
+
+#include "files/posix/FileCalls.h"
+
+XScopedWriteFailure::XScopedWriteFailure() {
+  FileCalls::SetFaultInjector([](FileCalls::enumFileCall call, const std::string&) {
+    return call == FileCalls::fcWrite ? ENOSPC : 0;
+  });
+}
+
+XScopedWriteFailure::~XScopedWriteFailure() { FileCalls::SetFaultInjector(nullptr); }

@@ -14,6 +14,7 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXHostBridge.h"
 #include "sdk/FMXText.h"
+#include "tests/support/TestEnv.h"
 
 namespace filefunctest {
 
@@ -62,7 +63,7 @@ class FileFuncCallTest : public ::testing::Test {
   std::string Call(fmx::int16 id, const std::vector<std::string>& arguments, fmx::Data* result = nullptr);
 
   // A path inside the test's own folder.
-  std::string Path(const std::string& relative) const { return m_dir + "/" + relative; }
+  std::string Path(const std::string& relative) const { return zqvtest::NativeJoin(m_dir, relative); }
   // The newest crash log's contents.
   std::string CrashLog() const;
 

@@ -1,6 +1,6 @@
 // Helpers of the file-function tests: files on a temporary tree, container
 // values made in code, the named values the callback would pass, and
-// injected failures of system calls and allocations.
+// injected failures of allocations (posix/FileCallHook.h: of system calls).
 #pragma once
 
 #include <fstream>
@@ -13,7 +13,6 @@
 #include "core/NamedValues.h"
 #include "core/UniString.h"
 #include "filefuncs/ByteBuffers.h"
-#include "files/posix/FileCalls.h"
 #include "sdk/FMXData.h"
 
 namespace zqvtest {
@@ -100,17 +99,6 @@ inline clsMultiVar Values(const std::vector<std::pair<const char*, UniString>>& 
   }
   return values;
 }
-
-// Runs an action before the chosen system call, then lets the call run or
-// fail with an errno, for the scope.
-class ScopedFileCallHook {
- public:
-  using Hook = std::function<int(FileCalls::enumFileCall call, const std::string& path)>;
-  explicit ScopedFileCallHook(Hook hook) { FileCalls::SetFaultInjector(std::move(hook)); }
-  ~ScopedFileCallHook() { FileCalls::SetFaultInjector(nullptr); }
-  ScopedFileCallHook(const ScopedFileCallHook&) = delete;
-  ScopedFileCallHook& operator=(const ScopedFileCallHook&) = delete;
-};
 
 // Makes every buffer allocation of the file functions above a size fail.
 class ScopedAllocationLimit {

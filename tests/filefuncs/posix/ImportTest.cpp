@@ -14,6 +14,7 @@
 #include "filefuncs/ContainerPlatform.h"
 #include "filefuncs/ImportExport.h"
 #include "tests/filefuncs/FileFuncsTestSupport.h"
+#include "tests/filefuncs/posix/FileCallHook.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

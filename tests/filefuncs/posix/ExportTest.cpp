@@ -13,6 +13,7 @@
 #include "filefuncs/FNAMParser.h"
 #include "filefuncs/ImportExport.h"
 #include "tests/filefuncs/FileFuncsTestSupport.h"
+#include "tests/filefuncs/posix/FileCallHook.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -12,6 +12,7 @@
 #include "files/LogFiles.h"
 #include "tests/filefuncs/FileFuncCallTest.h"
 #include "tests/filefuncs/FileFuncsTestSupport.h"
+#include "tests/filefuncs/posix/FileCallHook.h"
 
 using filefunctest::FileFuncCallTest;
 using filefunctest::Number;

@@ -25,16 +25,17 @@ function(zqv_folder_library target)
   endif()
 endfunction()
 
-# zqv_test_suite(<target> [LABEL <label>] DEPS <targets>...)
+# zqv_test_suite(<target> [LABEL <label>] [SERIAL] DEPS <targets>...)
 # One GoogleTest program from the *.cpp of the calling tests folder and of its
 # platform half (posix/ or win/); every test becomes a ctest test carrying the
 # label (unit by default; wine for every test of the Windows build). ctest runs each
 # test in a process of its own, which hides what one test leaves behind for the
 # next (a leak, a changed global, a handler not put back); so the whole program
 # runs once more as the test <target>.whole, all tests in one process in a
-# random order (the seed is in its output).
+# random order (the seed is in its output). SERIAL: no two of its tests run at
+# once (they share something of the whole machine).
 function(zqv_test_suite target)
-  cmake_parse_arguments(ARG "" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LABEL" "DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -52,12 +53,16 @@ function(zqv_test_suite target)
   if(WIN32)
     set(outcome PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
   endif()
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${ARG_LABEL} ${outcome}
+    PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial} ${outcome}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
   add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
-  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL} ${outcome})
+  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial} ${outcome})
 endfunction()
 
 # zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.

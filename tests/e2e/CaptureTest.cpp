@@ -574,10 +574,15 @@ TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
   auto fail = [](auto&&...) -> fmx::errcode { throw std::runtime_error("the host's SQL is gone"); };
   bridge.SetSQLExecutor(fail);
   bridge.SetFileSQLExecutor(fail);
+  // The answer names the crash log, which is there.
   const std::string record = Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)");
-  EXPECT_EQ(record.rfind("ERROR: RecordFunctionCallback: Crash Log Generated: /", 0), 0u) << record;
+  const std::string recordCrash = "ERROR: RecordFunctionCallback: Crash Log Generated: ";
+  EXPECT_EQ(record.rfind(recordCrash, 0), 0u) << record;
+  EXPECT_TRUE(Exists(record.substr(recordCrash.size()))) << record;
   const std::string access = Eval("ZQVAudit_AccessLog(\"Seen\")");
-  EXPECT_EQ(access.rfind("ERROR: AccessLogFunctionCallback: Crash Log Generated: /", 0), 0u) << access;
+  const std::string accessCrash = "ERROR: AccessLogFunctionCallback: Crash Log Generated: ";
+  EXPECT_EQ(access.rfind(accessCrash, 0), 0u) << access;
+  EXPECT_TRUE(Exists(access.substr(accessCrash.size()))) << access;
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Cache("ZQV Access Log", "\"ID\"").size() + Cache("ZQV Delete Log", "\"ID\"").size(), 0u);
   EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);

@@ -46,7 +46,7 @@ TEST_F(ConfigureVersion, AnswersAndPreferencesFilesAfterEachCall) {
       {{}, "ZQVAudit_Version( \"Configure\" )", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
       {{}, "ZQVAudit_Configure", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
       {{}, "ZQVAudit_Configure( \"Debug\" )", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
-      {{}, "ZQVAudit_Version( \"Set\" ; \"DebugLevel\" ; \"info\" )", "Debug Level Set to \"Info\"; File Location=/...",
+      {{}, "ZQVAudit_Version( \"Set\" ; \"DebugLevel\" ; \"info\" )", "Debug Level Set to \"Info\"; File Location=...",
        kOnlyFullAccessSets, "DebugLevel"},
       {atInfo, "ZQVAudit_Configure( \"get\" ; \"Debug Level\" )", "Debug Level Set to \"Info\"",
        "Debug Level Set to \"Info\"", nullptr},
@@ -55,7 +55,7 @@ TEST_F(ConfigureVersion, AnswersAndPreferencesFilesAfterEachCall) {
       {{}, "ZQVAudit_Configure( \"Set\" ; \"DebugLevel\" ; \"off\" )", "Debug Level Set to \"None\"",
        kOnlyFullAccessSets, nullptr},
       {atInfo, "ZQVAudit_Configure( \"Set\" ; \"Debug Level\" ; \" NONE \" )",
-       "Debug Level Set to \"None\"; File Location=/...", kOnlyFullAccessSets, nullptr, "DebugLevel"},
+       "Debug Level Set to \"None\"; File Location=...", kOnlyFullAccessSets, nullptr, "DebugLevel"},
       {{}, "ZQVAudit_Configure( \"Set\" ; \"DebugLevel\" ; \"loud\" )",
        "ERROR: Configure: Could not Set Preference: Unknown Debug Level: Loud", kOnlyFullAccessSets, nullptr},
       {{}, "ZQVAudit_Configure( \"Set\" ; \"Greeting\" ; \"Hello\" )", "Preference Set.", kOnlyFullAccessSets,
@@ -110,10 +110,11 @@ TEST_F(ConfigureVersion, AnswersAndPreferencesFilesAfterEachCall) {
 TEST_F(ConfigureVersion, TextsOfSeveralLinesBecomeListPreferences) {
   Start({}, true);
   EXPECT_EQ(Eval("ZQVAudit_Configure( \"Set\" ; \"Recipients\" ; \"ann¶bob¶cy\" )"), "Preference Set.");
-  EXPECT_EQ(ReadFile(SystemPrefsFolder() + "/ZQV Audit Recipients"), "\xEF\xBB\xBF" "ann\nbob\ncy");
+  const std::string end = e2e::kPrefsLineEnd;
+  EXPECT_EQ(ReadFile(SystemPrefsFolder() + "/ZQV Audit Recipients"), "\xEF\xBB\xBF" "ann" + end + "bob" + end + "cy");
   // Line feeds alone separate lines too.
   EXPECT_EQ(Call("ZQVAudit_Configure", {"Set", "Hosts", "alpha\nbeta"}), "Preference Set.");
-  EXPECT_EQ(ReadFile(SystemPrefsFolder() + "/ZQV Audit Hosts"), "\xEF\xBB\xBF" "alpha\nbeta");
+  EXPECT_EQ(ReadFile(SystemPrefsFolder() + "/ZQV Audit Hosts"), "\xEF\xBB\xBF" "alpha" + end + "beta");
   // A list comes back one item a line.
   EXPECT_EQ(Eval("ValueCount( ZQVAudit_Configure( \"Get\" ; \"Recipients\" ) )"), "3");
 }

@@ -49,7 +49,7 @@ namespace fs = std::filesystem;
 // after its first line.
 std::vector<std::string> Console(const std::vector<std::string>& options, const std::string& input) {
   const std::string folder = zqvtest::MakeTempDir("file-functions-module");
-  const std::string module = folder + "/ZQV_Audit_Test.so";
+  const std::string module = zqvtest::NativeJoin(folder, fs::u8path(ZQV_AUDIT_TEST_MODULE).filename().u8string());
   fs::copy_file(ZQV_AUDIT_TEST_MODULE, module);
   std::vector<std::string> args = options;
   args.push_back("--plugin");
@@ -79,19 +79,22 @@ TEST_F(TestBuildFileFunctions, ImportKeepAndExport) {
   const std::string photo(std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0", 20) +
                           std::string("\xFF\xC0\0\x11\x08\0\x30\0\x40\x03\0\xFF\x00\x7F", 15) +
                           std::string("\xFF\xD9", 2));
-  std::ofstream(m_dir + "/photo.jpg", std::ios::binary) << photo;
-  fs::create_directories(m_dir + "/out");
-  const std::string database = m_dir + "/Contacts.zqvdb";
+  const std::string file = zqvtest::NativeJoin(m_dir, "photo.jpg");
+  const std::string out = zqvtest::NativeJoin(m_dir, "out");
+  const std::string exported = zqvtest::NativeJoin(out, "photo.jpg");
+  std::ofstream(file, std::ios::binary) << photo;
+  fs::create_directories(out);
+  const std::string database = zqvtest::NativeJoin(m_dir, "Contacts.zqvdb");
 
   EXPECT_EQ(Console({"console", database, "--create", "one-table"},
-                    ".set Photo = ZQVAudit_File_Import( \"" + m_dir + "/photo.jpg\" )\n"
+                    ".set Photo = ZQVAudit_File_Import( \"" + file + "\" )\n"
                     "ZQVAudit_File_GetPathToDB\n"),
             (std::vector<std::string>{"Set \"Photo\".", m_dir}));
 
   // The file closed and opened again.
-  EXPECT_EQ(Console({"console", database}, "ZQVAudit_File_Export( Photo ; \"" + m_dir + "/out\" )\n"),
-            std::vector<std::string>{"Exported file to: " + m_dir + "/out/photo.jpg"});
-  std::ifstream in(m_dir + "/out/photo.jpg", std::ios::binary);
+  EXPECT_EQ(Console({"console", database}, "ZQVAudit_File_Export( Photo ; \"" + out + "\" )\n"),
+            std::vector<std::string>{"Exported file to: " + exported});
+  std::ifstream in(exported, std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), photo);
 }
 

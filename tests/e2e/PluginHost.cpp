@@ -21,23 +21,17 @@ std::string Env(const char* name) {
 }
 
 void Restore(const char* name, const std::string& value) {
-  if (value.empty()) {
-    unsetenv(name);
-  } else {
-    setenv(name, value.c_str(), 1);
-  }
+  zqvtest::SetEnvironmentValue(name, value.empty() ? nullptr : value.c_str());
 }
 
 }  // namespace
 
 PluginHost::PluginHost()
     : m_root(zqvtest::MakeTempDir("e2e")),
-      m_config(m_root + "/config"),
-      m_previousConfig(Env("XDG_CONFIG_HOME")),
+      m_config(zqvtest::NativeJoin(m_root, "config")),
+      m_userPrefs((fs::create_directories(fs::u8path(m_config)), m_config)),
       m_previousDisplay(Env("DISPLAY")) {
-  fs::create_directories(m_config);
-  setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-  unsetenv("DISPLAY");
+  zqvtest::SetEnvironmentValue("DISPLAY", nullptr);
   std::unique_ptr<zqvhost::clsDatabaseFile> file;
   EXPECT_EQ(zqvhost::CreateFixture(zqvhost::kFixtureOneTable, m_root + "/Contacts.zqvdb", &file), "");
   EXPECT_EQ(files.Adopt(std::move(file)), "");
@@ -48,7 +42,6 @@ PluginHost::~PluginHost() {
     EXPECT_EQ(driver.Shutdown(), "");
   }
   EXPECT_EQ(driver.LeftoverFunctions(), 0u);
-  Restore("XDG_CONFIG_HOME", m_previousConfig);
   Restore("DISPLAY", m_previousDisplay);
 }
 
@@ -60,7 +53,7 @@ void PluginHost::LoadCopy(const std::string& module, const std::string& name) {
   ASSERT_EQ(driver.Load(copy), "");
 }
 
-void PluginHost::Load() { LoadCopy(ZQV_AUDIT_MODULE, "ZQV_Audit.so"); }
+void PluginHost::Load() { LoadCopy(ZQV_AUDIT_MODULE, fs::u8path(ZQV_AUDIT_MODULE).filename().u8string()); }
 
 int PluginHost::LoadAndInit() {
   Load();
@@ -71,7 +64,7 @@ int PluginHost::LoadAndInit() {
 
 void PluginHost::LoadTestBuild() {
 #ifdef ZQV_AUDIT_TEST_MODULE
-  LoadCopy(ZQV_AUDIT_TEST_MODULE, "ZQV_Audit_Test.so");
+  LoadCopy(ZQV_AUDIT_TEST_MODULE, fs::u8path(ZQV_AUDIT_TEST_MODULE).filename().u8string());
 #else
   FAIL() << "This build has no test build of the plug-in.";
 #endif

@@ -1,8 +1,8 @@
 // The e2e fixture: an emulated host with a one-table database file open in
 // front, and a fresh copy of the plug-in module in a folder of its own for
 // every load, so that no load sees another's state or preferences. The
-// user's preferences folder (XDG_CONFIG_HOME) is the test's own, and no
-// display is there: dialogs cannot open.
+// user's preferences folder is the test's own, and no display is there:
+// dialogs cannot open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +19,28 @@
 #include "host/SqlWiring.h"
 
 namespace e2e {
+
+// The line ends the plug-in writes on this platform: inside the help texts of
+// its functions ("\r"; Windows "\r\n") and in its preferences files ("\n";
+// Windows "\r\n").
+extern const char kHelpLineEnd[];
+extern const char kPrefsLineEnd[];
+
+// Points the user's preferences folder, as the plug-in finds it, at a folder
+// for the object's life (posix/: XDG_CONFIG_HOME; win/: the user's local
+// application data folder in the registry, which every process of the user
+// shares: the Windows tests run one at a time).
+class XScopedUserPrefsFolder {
+ public:
+  explicit XScopedUserPrefsFolder(const std::string& folder);
+  ~XScopedUserPrefsFolder();
+  XScopedUserPrefsFolder(const XScopedUserPrefsFolder&) = delete;
+  XScopedUserPrefsFolder& operator=(const XScopedUserPrefsFolder&) = delete;
+
+ private:
+  std::string m_previous;
+  bool m_hadPrevious = false;
+};
 
 class PluginHost : public ::testing::Test {
  protected:
@@ -62,7 +84,7 @@ class PluginHost : public ::testing::Test {
   std::string m_root;
   std::string m_config;
   std::string m_moduleFolder;
-  std::string m_previousConfig;
+  XScopedUserPrefsFolder m_userPrefs;
   std::string m_previousDisplay;
   int m_loads = 0;
 

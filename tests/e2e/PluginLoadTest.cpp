@@ -12,6 +12,13 @@ namespace {
 
 using namespace zqvhost;
 
+// A help text with the platform's line end in place of each carriage return.
+std::string WithLineEnd(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\r' ? std::string(e2e::kHelpLineEnd) : std::string(1, c);
+  return out;
+}
+
 class PluginLoad : public e2e::PluginHost {};
 
 TEST_F(PluginLoad, StartUpAnswersByAPIVersionAndApplicationType) {
@@ -152,7 +159,7 @@ TEST_F(PluginLoad, TheThirteenFunctionsWithTheirPrototypesBoundsAndFlags) {
       EXPECT_EQ(listed[i].NameUTF8(), row.name);
       EXPECT_EQ(listed[i].ArgumentBounds(), row.bounds);
       EXPECT_EQ(listed[i].flags, 0xFF01u);
-      EXPECT_EQ(listed[i].prototype.GetUTF8(), std::string(row.prototype) + (help ? row.help : ""));
+      EXPECT_EQ(listed[i].prototype.GetUTF8(), WithLineEnd(std::string(row.prototype) + (help ? row.help : "")));
     }
     EXPECT_EQ(driver.Shutdown(), "");
   }

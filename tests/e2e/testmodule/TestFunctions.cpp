@@ -6,7 +6,6 @@
 // One table holds them all; a later test needs one more row and a worker.
 // Every worker gets the calculation environment and its arguments as texts
 // and answers a text. The file is always the environment's ("Get(FileName)").
-#include <csignal>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -22,6 +21,7 @@
 #include "sdk/FMXExprEnv.h"
 #include "shell/Registration.h"
 #include "shell/frame/FunctionResult.h"
+#include "tests/e2e/testmodule/TestProcess.h"
 #include "tests/e2e/testmodule/TestUser.h"
 
 namespace {
@@ -404,7 +404,7 @@ UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
     vars->SetMoveStepHook(nullptr);
   } else {
     vars->SetMoveStepHook([at](clsPluginVars::enumMoveStep reached) {
-      if (reached == at) std::raise(SIGKILL);
+      if (reached == at) KillThisProcess();
     });
   }
   return UniString("OK");

@@ -6,6 +6,7 @@
 #include "dynwin/MessageDialog.h"
 #include "files/LogFiles.h"
 #include "sdk/FMXFixPt.h"
+#include "shell/frame/FaultGuard.h"
 #include "shell/frame/FunctionResult.h"
 
 const char kNoParameterExtractor[] =
@@ -19,12 +20,13 @@ const UniString kHidden("<hidden>");
 // show dialogs.
 constexpr std::uint8_t kLastDesktopProduct = 2;
 
-// The crash answer into the result slot; when even that fails, a message box
-// on desktop hosts. Never throws.
+// The crash answer into the result slot, after the crash record (written
+// here, or already by the platform's guard: recorded); when even that fails,
+// a message box on desktop hosts. Never throws.
 void AnswerCrash(const stcCallbackStyle& style, const std::string& label, fmx::Data& result,
-                 const fmx::Locale& locale) noexcept {
+                 const fmx::Locale& locale, bool recorded) noexcept {
   try {
-    DoCrashLog(UniString(label.c_str()));
+    if (!recorded) DoCrashLog(UniString(label.c_str()));
     if (style.numberOnCrash) {
       result.SetAsNumber(fmx::FixPt(0, 16), fmx::Data::kDTNumber);
     } else {
@@ -91,29 +93,35 @@ fmx::errcode RunCallbackFrame(const stcCallbackStyle& style, const fmx::DataVect
     clsCallbackFrame frame(style, arguments);
     frame.m_pTrace = &trace;
     fmx::LocaleAutoPtr locale(fmx::Locale::kType_System);
-    try {
-      // The plug-in's resource file would be made current here on a platform
-      // that has one; this one has none.
-      if (!CreateParameterExtractor()) {
-        frame.m_ustrError = UniString(kNoParameterExtractor);
-        DebugOutput(dlError, frame.m_ustrError);
-      } else {
-        dispatch(frame);
-      }
-      if (arguments.Size() > 0) locale->Assign(arguments.At(0).GetLocale());
+    const bool ran = RunFaultGuarded(
+        [&] {
+          try {
+            // The plug-in's resource file would be made current here on a
+            // platform that has one; this one has none.
+            if (!CreateParameterExtractor()) {
+              frame.m_ustrError = UniString(kNoParameterExtractor);
+              DebugOutput(dlError, frame.m_ustrError);
+            } else {
+              dispatch(frame);
+            }
+            if (arguments.Size() > 0) locale->Assign(arguments.At(0).GetLocale());
 
-      clsSingleVar& answer = frame.m_udtAnswer;
-      const bool failed = frame.m_ustrError.IsNotEmpty();
-      if (failed) answer.SetStringValue(frame.m_ustrError);
-      Function_SetResult(&answer, result, *locale);
-      if (failed && style.trace == atErrorsAtError) {
-        trace.Output(dlError, frame.m_ustrError);
-      } else if (answer.GetType() != pvtList) {
-        trace.Output(dlResult, frame.m_bolHideAnswer && !failed ? kHidden : answer.GetValue_AsString());
-      }
-    } catch (...) {
-      AnswerCrash(style, frame.m_strCrashLabel, result, *locale);
-    }
+            clsSingleVar& answer = frame.m_udtAnswer;
+            const bool failed = frame.m_ustrError.IsNotEmpty();
+            if (failed) answer.SetStringValue(frame.m_ustrError);
+            Function_SetResult(&answer, result, *locale);
+            if (failed && style.trace == atErrorsAtError) {
+              trace.Output(dlError, frame.m_ustrError);
+            } else if (answer.GetType() != pvtList) {
+              trace.Output(dlResult, frame.m_bolHideAnswer && !failed ? kHidden : answer.GetValue_AsString());
+            }
+          } catch (...) {
+            AnswerCrash(style, frame.m_strCrashLabel, result, *locale, false);
+          }
+        },
+        frame.m_strCrashLabel);
+    // A fault that is no C++ exception: the guard wrote the record.
+    if (!ran) AnswerCrash(style, frame.m_strCrashLabel, result, *locale, true);
   } catch (...) {
     // Setting the frame up failed (no memory for its holders): the result slot
     // stays as it was.

@@ -15,7 +15,11 @@
 //   - turns any exception into a crash log record under the crash label and the
 //     answer "ERROR: " + crash name + ": Crash Log Generated: " + the crash log's
 //     path (or the number 0, for a callback that answers numbers); when even
-//     that fails, a desktop host shows a message box naming the crash log.
+//     that fails, a desktop host shows a message box naming the crash log. On
+//     Windows the work runs inside the structured-exception guard
+//     (FaultGuard.h), so that a fault (an access violation, a division by
+//     zero, a stack overflow) is recorded, with its registers and frames, and
+//     answered the same way.
 // The callback answers 0 to the host in every case; no exception leaves it.
 #pragma once
 

@@ -20,6 +20,11 @@ std::string Env(const char* name) {
   return value ? value : "";
 }
 
+std::string MadeFolder(const std::string& path) {
+  fs::create_directories(fs::u8path(path));
+  return path;
+}
+
 void Restore(const char* name, const std::string& value) {
   zqvtest::SetEnvironmentValue(name, value.empty() ? nullptr : value.c_str());
 }
@@ -29,7 +34,7 @@ void Restore(const char* name, const std::string& value) {
 PluginHost::PluginHost()
     : m_root(zqvtest::MakeTempDir("e2e")),
       m_config(zqvtest::NativeJoin(m_root, "config")),
-      m_userPrefs((fs::create_directories(fs::u8path(m_config)), m_config)),
+      m_userFolders(MadeFolder(m_config), MadeFolder(zqvtest::NativeJoin(m_root, "desktop"))),
       m_previousDisplay(Env("DISPLAY")) {
   zqvtest::SetEnvironmentValue("DISPLAY", nullptr);
   std::unique_ptr<zqvhost::clsDatabaseFile> file;

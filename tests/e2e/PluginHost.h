@@ -1,8 +1,8 @@
 // The e2e fixture: an emulated host with a one-table database file open in
 // front, and a fresh copy of the plug-in module in a folder of its own for
 // every load, so that no load sees another's state or preferences. The
-// user's preferences folder is the test's own, and no display is there:
-// dialogs cannot open.
+// user's preferences folder (on Windows the desktop too) is the test's own,
+// and no display is there: dialogs cannot open.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -26,20 +26,23 @@ namespace e2e {
 extern const char kHelpLineEnd[];
 extern const char kPrefsLineEnd[];
 
-// Points the user's preferences folder, as the plug-in finds it, at a folder
-// for the object's life (posix/: XDG_CONFIG_HOME; win/: the user's local
-// application data folder in the registry, which every process of the user
-// shares: the Windows tests run one at a time).
-class XScopedUserPrefsFolder {
+// Points the user's folders, as the plug-in finds them, at the test's own
+// for the object's life: the preferences folder at `config` (posix/:
+// XDG_CONFIG_HOME; win/: the user's local application data folder) and, on
+// Windows, the desktop, where the logs go, at `desktop` (on POSIX the desktop
+// is in the test program's own home already). On Windows both are settings of
+// the user in the registry, which every process of the user shares: the
+// Windows tests run one at a time.
+class XScopedUserFolders {
  public:
-  explicit XScopedUserPrefsFolder(const std::string& folder);
-  ~XScopedUserPrefsFolder();
-  XScopedUserPrefsFolder(const XScopedUserPrefsFolder&) = delete;
-  XScopedUserPrefsFolder& operator=(const XScopedUserPrefsFolder&) = delete;
+  XScopedUserFolders(const std::string& config, const std::string& desktop);
+  ~XScopedUserFolders();
+  XScopedUserFolders(const XScopedUserFolders&) = delete;
+  XScopedUserFolders& operator=(const XScopedUserFolders&) = delete;
 
  private:
-  std::string m_previous;
-  bool m_hadPrevious = false;
+  std::string m_previous[2];
+  bool m_hadPrevious[2] = {false, false};
 };
 
 class PluginHost : public ::testing::Test {
@@ -84,7 +87,7 @@ class PluginHost : public ::testing::Test {
   std::string m_root;
   std::string m_config;
   std::string m_moduleFolder;
-  XScopedUserPrefsFolder m_userPrefs;
+  XScopedUserFolders m_userFolders;
   std::string m_previousDisplay;
   int m_loads = 0;
 

@@ -8,15 +8,15 @@ namespace e2e {
 const char kHelpLineEnd[] = "\r";
 const char kPrefsLineEnd[] = "\n";
 
-XScopedUserPrefsFolder::XScopedUserPrefsFolder(const std::string& folder) {
+XScopedUserFolders::XScopedUserFolders(const std::string& config, const std::string&) {
   const char* old = std::getenv("XDG_CONFIG_HOME");
-  m_hadPrevious = old != nullptr;
-  if (old) m_previous = old;
-  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", folder.c_str());
+  m_hadPrevious[0] = old != nullptr;
+  if (old) m_previous[0] = old;
+  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", config.c_str());
 }
 
-XScopedUserPrefsFolder::~XScopedUserPrefsFolder() {
-  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", m_hadPrevious ? m_previous.c_str() : nullptr);
+XScopedUserFolders::~XScopedUserFolders() {
+  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", m_hadPrevious[0] ? m_previous[0].c_str() : nullptr);
 }
 
 }  // namespace e2e

@@ -19,6 +19,7 @@
 #include "shell/Configure.h"
 #include "shell/Registration.h"
 #include "shell/ShellPlatform.h"
+#include "shell/frame/FaultGuard.h"
 #include "shell/prefs/Prefs.h"
 
 const char kNameString[] = "ZQV Audit";
@@ -56,53 +57,76 @@ UniString HostVersionText(const fmx::unichar16* text) {
 
 }  // namespace
 
-void PluginEntry(fmx::ExternCallRecord* record) noexcept {
-  const char* label = "FMExternCallProc main try/__except";
-  try {
-    if (!record) return;
-    // On a platform with resource files the plug-in's own would be made
-    // current here and the previous one restored at the end; this one has
-    // none, so only the record is kept.
-    gFMX_ExternCallPtr = record;
-    g_shtResourceID = record->resourceID;
-    switch (record->whichCall) {
-      case fmx::kFMXT_Init: {
-        label = "kFMXT_Init";
-        StartDebugLog();
-        const int answer = PluginInit(record->extnVersion, record->parm1,
-                                      reinterpret_cast<const fmx::unichar16*>(record->parm2));
-        record->result = answer;
-        if (answer != fmx::kInitLoaded) PluginShutdown();
-        break;
-      }
-      case fmx::kFMXT_Idle:
-        label = "kFMXT_Idle";
-        PluginIdle(record->parm1);
-        break;
-      case fmx::kFMXT_Shutdown:
-        label = "kFMXT_Shutdown";
-        PluginShutdown();
-        break;
-      case fmx::kFMXT_DoAppPreferences:
-        label = "kFMXT_DoAppPreferences";
-        PluginAppPrefs();
-        break;
-      case fmx::kFMXT_GetString:
-        label = "kFMXT_GetString";
-        StartDebugLog();
-        PluginGetString(record->extnVersion, record->parm1, record->parm2, record->parm3,
-                        reinterpret_cast<fmx::unichar16*>(record->result));
-        break;
-      default:
-        break;
+namespace {
+
+// Serves one message of the host; `label` names it for the crash record of a
+// fault while it is served (assigning a shorter text than the room reserved
+// never allocates).
+void ServeCall(fmx::ExternCallRecord* record, std::string& label) {
+  // On a platform with resource files the plug-in's own would be made
+  // current here and the previous one restored at the end; this one has
+  // none, so only the record is kept.
+  gFMX_ExternCallPtr = record;
+  g_shtResourceID = record->resourceID;
+  switch (record->whichCall) {
+    case fmx::kFMXT_Init: {
+      label = "kFMXT_Init";
+      StartDebugLog();
+      const int answer = PluginInit(record->extnVersion, record->parm1,
+                                    reinterpret_cast<const fmx::unichar16*>(record->parm2));
+      record->result = answer;
+      if (answer != fmx::kInitLoaded) PluginShutdown();
+      break;
     }
-  } catch (...) {
-    try {
-      DoCrashLog(UniString(label));
-    } catch (...) {
-      // Not even the crash label could be made; the host still gets its call back.
-    }
+    case fmx::kFMXT_Idle:
+      label = "kFMXT_Idle";
+      PluginIdle(record->parm1);
+      break;
+    case fmx::kFMXT_Shutdown:
+      label = "kFMXT_Shutdown";
+      PluginShutdown();
+      break;
+    case fmx::kFMXT_DoAppPreferences:
+      label = "kFMXT_DoAppPreferences";
+      PluginAppPrefs();
+      break;
+    case fmx::kFMXT_GetString:
+      label = "kFMXT_GetString";
+      StartDebugLog();
+      PluginGetString(record->extnVersion, record->parm1, record->parm2, record->parm3,
+                      reinterpret_cast<fmx::unichar16*>(record->result));
+      break;
+    default:
+      break;
   }
+}
+
+}  // namespace
+
+// Every message runs inside the crash guard: an exception, and on Windows a
+// fault too, leaves a crash record and the host gets its call back.
+void PluginEntry(fmx::ExternCallRecord* record) noexcept {
+  if (!record) return;
+  std::string label;
+  try {
+    label.reserve(64);
+    label = "FMExternCallProc main try/__except";
+  } catch (...) {
+    return;  // not even the label's room: the message cannot be served safely
+  }
+  RunFaultGuarded(
+      [record, &label] {
+        try {
+          ServeCall(record, label);
+        } catch (...) {
+          try {
+            DoCrashLog(UniString(label.c_str()));
+          } catch (...) {
+            // Not even the crash label could be made; the host still gets its call back.
+          }
+        }
+      },
+      label);
 }
 
 int PluginInit(fmx::int16 apiVersion, fmx::uint8 appType, const fmx::unichar16* versionText) {

@@ -1,19 +1,24 @@
-// The shell's platform half on Windows. The file dialogs are the system's
-// (files/win/WinFileDialogs.h), unless a back end was installed before (a
-// test's). No window back end is chosen here yet: with none chosen, every
-// window of the plug-in takes its "cannot build" path, while a back end
-// chosen before (a test's, or one the host set up) is kept. Help texts break
-// lines with CR LF.
+// The shell's platform half on Windows: the Win32 dialog windows and the
+// system's file dialogs, each unless one was chosen before (a test's, or one
+// the host set up); help texts break lines with CR LF.
 #include "shell/ShellPlatform.h"
 
+#include "dynwin/DWBackEnd.h"
+#include "dynwin/win/DWWinBackEnd.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/win/WinFileDialogs.h"
 
 void StartPlatformDialogs() {
+  if (DWCurrentBackEnd() == nullptr) DWSelectBackEnd(&DWWinBackEnd());
   if (GetFileDialogBackEnd() == nullptr) SetFileDialogBackEnd(&WinFileDialogBackEnd());
 }
 
-// Nothing of the platform's own is open: no windows were made here.
-void ShutdownPlatformDialogs() noexcept {}
+void ShutdownPlatformDialogs() noexcept {
+  try {
+    DWWinShutdown();
+  } catch (...) {
+    // The windows are gone with the module either way.
+  }
+}
 
 const char* HelpLineEnd() noexcept { return "\r\n"; }

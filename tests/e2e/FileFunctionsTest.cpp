@@ -66,11 +66,11 @@ std::vector<std::string> Console(const std::vector<std::string>& options, const 
 
 class TestBuildFileFunctions : public ::testing::Test {
  protected:
-  TestBuildFileFunctions() : m_dir(zqvtest::MakeTempDir("file-functions")), m_display("DISPLAY", nullptr) {}
+  TestBuildFileFunctions() : m_dir(zqvtest::MakeTempDir("file-functions")) {}
   std::string m_dir;
 
  private:
-  zqvtest::ScopedEnv m_display;  // no dialog can open
+  zqvtest::ScopedNoDisplay m_noDisplay;  // no dialog can open
 };
 
 // A file imported into a container field, kept in the database file and

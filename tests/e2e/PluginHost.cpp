@@ -1,6 +1,5 @@
 #include "tests/e2e/PluginHost.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,18 +14,9 @@ namespace e2e {
 
 namespace {
 
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
-}
-
 std::string MadeFolder(const std::string& path) {
   fs::create_directories(fs::u8path(path));
   return path;
-}
-
-void Restore(const char* name, const std::string& value) {
-  zqvtest::SetEnvironmentValue(name, value.empty() ? nullptr : value.c_str());
 }
 
 }  // namespace
@@ -34,9 +24,8 @@ void Restore(const char* name, const std::string& value) {
 PluginHost::PluginHost()
     : m_root(zqvtest::MakeTempDir("e2e")),
       m_config(zqvtest::NativeJoin(m_root, "config")),
-      m_userFolders(MadeFolder(m_config), MadeFolder(zqvtest::NativeJoin(m_root, "desktop"))),
-      m_previousDisplay(Env("DISPLAY")) {
-  zqvtest::SetEnvironmentValue("DISPLAY", nullptr);
+      m_userFolders(MadeFolder(m_config), MadeFolder(zqvtest::NativeJoin(m_root, "desktop"))) {
+  m_noDisplay.emplace();
   std::unique_ptr<zqvhost::clsDatabaseFile> file;
   EXPECT_EQ(zqvhost::CreateFixture(zqvhost::kFixtureOneTable, m_root + "/Contacts.zqvdb", &file), "");
   EXPECT_EQ(files.Adopt(std::move(file)), "");
@@ -47,7 +36,6 @@ PluginHost::~PluginHost() {
     EXPECT_EQ(driver.Shutdown(), "");
   }
   EXPECT_EQ(driver.LeftoverFunctions(), 0u);
-  Restore("DISPLAY", m_previousDisplay);
 }
 
 void PluginHost::LoadCopy(const std::string& module, const std::string& name) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "host/MessageDriver.h"
 #include "host/OpenFiles.h"
 #include "host/SqlWiring.h"
+#include "tests/support/TestEnv.h"
 
 namespace e2e {
 
@@ -58,6 +60,10 @@ class PluginHost : public ::testing::Test {
   void LoadTestBuild();
   int LoadTestBuildAndInit();
 
+  // From now on the plug-in's windows can open (on the test's display), for a
+  // test that plays the user of a real window.
+  void AllowWindows() { m_noDisplay.reset(); }
+
   // The test's own folder, where fixture files may be made.
   const std::string& Folder() const { return m_root; }
 
@@ -88,7 +94,7 @@ class PluginHost : public ::testing::Test {
   std::string m_config;
   std::string m_moduleFolder;
   XScopedUserFolders m_userFolders;
-  std::string m_previousDisplay;
+  std::optional<zqvtest::ScopedNoDisplay> m_noDisplay;
   int m_loads = 0;
 
   void LoadCopy(const std::string& module, const std::string& name);

@@ -49,6 +49,23 @@ class ScopedEnv {
   bool m_hadOld = false;
 };
 
+// No window can open for the scope, as when a program runs without a
+// display: dialogs take their "cannot be shown" road instead of waiting for a
+// user. On POSIX DISPLAY is removed (child processes inherit that); on Windows
+// a hook of the calling thread refuses every window the thread would create
+// (the plug-in's windows are made on the thread that calls into it).
+class ScopedNoDisplay {
+ public:
+  ScopedNoDisplay();
+  ~ScopedNoDisplay();
+  ScopedNoDisplay(const ScopedNoDisplay&) = delete;
+  ScopedNoDisplay& operator=(const ScopedNoDisplay&) = delete;
+
+ private:
+  std::optional<ScopedEnv> m_display;  // POSIX
+  void* m_hook = nullptr;              // Windows: the thread's hook
+};
+
 // Sets TZ for the current scope and restores the previous value afterwards.
 // POSIX only: the Windows zone cannot change inside a process.
 class ScopedTimeZone {

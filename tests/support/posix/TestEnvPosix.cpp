@@ -92,4 +92,8 @@ ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() {
   m_locPath.reset();
 }
 
+ScopedNoDisplay::ScopedNoDisplay() { m_display.emplace("DISPLAY", nullptr); }
+
+ScopedNoDisplay::~ScopedNoDisplay() = default;
+
 }  // namespace zqvtest

@@ -93,4 +93,20 @@ ScopedDecimalCommaLocale::ScopedDecimalCommaLocale() : m_previous(std::setlocale
 
 ScopedDecimalCommaLocale::~ScopedDecimalCommaLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
 
+namespace {
+
+// Every window the thread would create is refused: CreateWindowEx fails.
+LRESULT CALLBACK RefuseWindows(int code, WPARAM wParam, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) return 1;
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+ScopedNoDisplay::ScopedNoDisplay() : m_hook(SetWindowsHookExW(WH_CBT, RefuseWindows, nullptr, GetCurrentThreadId())) {
+  if (!m_hook) throw std::runtime_error("cannot hook the thread's window creation");
+}
+
+ScopedNoDisplay::~ScopedNoDisplay() { UnhookWindowsHookEx(static_cast<HHOOK>(m_hook)); }
+
 }  // namespace zqvtest

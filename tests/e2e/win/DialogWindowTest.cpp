@@ -1,0 +1,104 @@
+// On Windows the plug-in's dialogs are Win32 windows in the host's process:
+// the configuration dialog opens as a window of the plug-in's own class, and
+// the user's click on its Cancel button ends it.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "tests/e2e/PluginHost.h"
+
+namespace {
+
+// A user at the screen, on a thread of its own: waits for a shown window of
+// this process that bears the title and clicks the button with the given text
+// inside it.
+class XWindowUser {
+ public:
+  XWindowUser(std::wstring title, std::wstring button)
+      : m_title(std::move(title)), m_button(std::move(button)), m_thread([this] { Run(); }) {}
+  ~XWindowUser() { Finish(); }
+  XWindowUser(const XWindowUser&) = delete;
+  XWindowUser& operator=(const XWindowUser&) = delete;
+
+  // Waits for the user to be done; answers the window it clicked in (null
+  // when it found none).
+  HWND Finish() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+    return m_clickedIn;
+  }
+
+ private:
+  struct stcSearch {
+    const std::wstring* text;
+    HWND found;
+  };
+
+  static std::wstring TextOf(HWND hwnd) {
+    wchar_t text[256] = {};
+    GetWindowTextW(hwnd, text, 256);
+    return text;
+  }
+
+  static BOOL CALLBACK ShownWindowOfProcess(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<stcSearch*>(lParam);
+    DWORD process = 0;
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(hwnd) || TextOf(hwnd) != *search->text) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+  }
+
+  static BOOL CALLBACK ButtonInside(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<stcSearch*>(lParam);
+    wchar_t className[32] = {};
+    GetClassNameW(hwnd, className, 32);
+    if (lstrcmpiW(className, L"Button") != 0 || TextOf(hwnd) != *search->text) return TRUE;
+    search->found = hwnd;
+    return FALSE;
+  }
+
+  void Run() {
+    // Up to a minute: the first window of a process takes its time under wine.
+    for (int turn = 0; turn < 3000 && !m_stop; ++turn) {
+      stcSearch window = {&m_title, nullptr};
+      EnumWindows(ShownWindowOfProcess, reinterpret_cast<LPARAM>(&window));
+      stcSearch button = {&m_button, nullptr};
+      if (window.found) EnumChildWindows(window.found, ButtonInside, reinterpret_cast<LPARAM>(&button));
+      if (button.found) {
+        m_clickedIn = window.found;
+        PostMessageW(button.found, BM_CLICK, 0, 0);
+        return;
+      }
+      Sleep(20);
+    }
+  }
+
+  std::wstring m_title, m_button;
+  std::atomic<bool> m_stop{false};
+  HWND m_clickedIn = nullptr;
+  std::thread m_thread;
+};
+
+class WindowsDialogs : public e2e::PluginHost {};
+
+TEST_F(WindowsDialogs, TheConfigurationDialogIsAWindowOfThePluginThatTheUserCloses) {
+  AllowWindows();
+  settings.privilegeSet = "[Full Access]";
+  ASSERT_EQ(LoadAndInit(), 52);
+  XWindowUser user(L"ZQV Audit - A FileMaker Pro Plug-in", L"Cancel");
+  EXPECT_EQ(Eval("ZQVAudit_Configure"), "Configuration Dialog Shown.");
+  HWND dialog = user.Finish();
+  ASSERT_NE(dialog, nullptr) << "the configuration dialog was not shown";
+  EXPECT_FALSE(IsWindow(dialog));
+  // Version's "about" shows it again.
+  XWindowUser again(L"ZQV Audit - A FileMaker Pro Plug-in", L"Cancel");
+  EXPECT_EQ(Eval("ZQVAudit_Version( \"about\" )"), "Configuration Dialog Shown.");
+  EXPECT_NE(again.Finish(), nullptr);
+}
+
+}  // namespace

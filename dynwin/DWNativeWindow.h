@@ -183,6 +183,10 @@ class XDWNativeWindow {
   virtual int CreateControl(const stcDWControlSpec& spec) = 0;
   virtual int ShowWindow() = 0;
   virtual int HideWindow() = 0;
+  // Whether showing a modeless or floating window raises WindowShow too, as a
+  // modal one always does (Win32 forms announce every show; the other
+  // platforms' windows only their modal ones).
+  virtual bool AnnouncesEveryShow() const { return false; }
   // Dispatches the user's actions until `done` is true (the window's close sets it
   // and calls QuitModalLoop). A back end that can get no more input (the headless
   // one without a script) returns early.

@@ -269,10 +269,12 @@ void clsDynamicWindow::MyShow() {
   if (!m_udtNative || m_bolShown) return;
   switch (m_intWindowType) {
     case kDWModelessWindow:
-    case kDWFloatingWindow:
+    case kDWFloatingWindow: {
       m_udtNative->ShowWindow();
       m_bolShown = true;
+      if (m_pEvents && m_udtNative->AnnouncesEveryShow()) m_pEvents->WindowShow();
       return;
+    }
     case kDWModalWindow: {
       m_udtNative->ShowWindow();
       m_bolShown = true;

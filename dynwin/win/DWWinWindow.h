@@ -91,6 +91,7 @@ class XDWWinWindow : public XDWNativeWindow {
   int CreateWindow(const stcDWWindowSpec& spec) override;
   int CreateControl(const stcDWControlSpec& spec) override;
   int ShowWindow() override;
+  bool AnnouncesEveryShow() const override { return true; }
   int HideWindow() override;
   void RunModalLoop(const bool& done) override;
   void QuitModalLoop() override;

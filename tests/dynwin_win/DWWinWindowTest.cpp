@@ -193,6 +193,30 @@ TEST_F(DWWinWindowTest, ARefusedCloseKeepsTheModalLoopAndTheOwnerIsDisabledMeanw
   DestroyWindow(owner);
 }
 
+TEST_F(DWWinWindowTest, EveryTypeOfWindowAnnouncesItsShow) {
+  struct Events : clsDWEvents {
+    clsDynamicWindow* window = nullptr;
+    int shows = 0;
+    void WindowShow() override {
+      ++shows;
+      if (window->GetWindowType() == kDWModalWindow) window->MyClose();
+    }
+  };
+  for (int type : {kDWModelessWindow, kDWModalWindow, kDWFloatingWindow}) {
+    SCOPED_TRACE(type);
+    clsDynamicWindow window;
+    Events events;
+    events.window = &window;
+    window.SetWindowType(type);
+    window.SetEventsObject(&events);
+    ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+    window.MyShow();
+    window.MyShow();  // a shown window is not shown twice; the modal one closed itself and shows again
+    EXPECT_EQ(events.shows, type == kDWModalWindow ? 2 : 1);
+    window.MyClose();
+  }
+}
+
 TEST_F(DWWinWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
   struct Events : clsDWEvents {
     void WindowShow() override { DWWinShutdown(); }

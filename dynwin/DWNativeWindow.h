@@ -69,6 +69,10 @@ struct stcDWWindowSpec {
   int intMaxWidth = 0;
   int intMaxHeight = 0;
   enumDWPlacement udtPlacement = DWPLACE_Default;
+  // The window's own layout when it asks for its boxes to be outlined (a
+  // debugging aid; the back ends that can draw outlines do); valid while the
+  // window lives. Null otherwise.
+  const clsDWLayoutObject* pOutlineRoot = nullptr;
 };
 
 // One native control to create. The layout object tells its kind, id, features,

@@ -133,6 +133,7 @@ bool clsDynamicWindow::BuildWindow(const clsDWLayout& layout, int x, int y, int 
   spec.bolResizableH = m_udtLayout.bolResizableH;
   spec.bolResizableV = m_udtLayout.bolResizableV;
   spec.bolLiveResize = m_udtLayout.bolLiveResize;
+  spec.pOutlineRoot = m_udtLayout.bolOutlineBoxes ? &m_udtLayout.udtRoot : nullptr;
   if (m_udtLayout.IsResizable()) {
     spec.intMinWidth = spec.intContentWidth;
     spec.intMinHeight = spec.intContentHeight;

@@ -6,6 +6,7 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <string>
 
 #include "dynwin/DWMenu.h"
 #include "dynwin/DynamicWindow.h"
@@ -52,6 +53,38 @@ HFONT MenuFont(bool underlined) {
   if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
   metrics.lfMenuFont.lfUnderline = underlined ? TRUE : FALSE;
   return CreateFontIndirectW(&metrics.lfMenuFont);
+}
+
+// The timer of the layout outlines.
+constexpr UINT_PTR kOutlineTimer = 1;
+
+// Outlines a box (HBox green, VBox fuchsia, Fill navy, tab control olive) with
+// its layout id at its top left corner, then its children; other kinds are
+// neither drawn nor descended into. (originX, originY) is where the box's
+// native container begins on the screen: the children of a group box or a
+// tab control are placed relative to it.
+void OutlineBoxes(HDC dc, const clsDWLayoutObject& object, int originX, int originY) {
+  COLORREF colour;
+  switch (object.GetType()) {
+    case DWLO_HBox: colour = RGB(0, 128, 0); break;
+    case DWLO_VBox: colour = RGB(255, 0, 255); break;
+    case DWLO_Fill: colour = RGB(0, 0, 128); break;
+    case DWLO_TabControl: colour = RGB(128, 128, 0); break;
+    default: return;
+  }
+  const int left = originX + object.intLeft;
+  const int top = originY + object.intTop;
+  HPEN pen = CreatePen(PS_SOLID, 2, colour);
+  HGDIOBJ previous = SelectObject(dc, pen);
+  Rectangle(dc, left, top, left + object.intWidth, top + object.intHeight);
+  SetTextColor(dc, colour);
+  const std::wstring id = std::to_wstring(object.GetID());
+  TextOutW(dc, left + 1, top + 1, id.c_str(), static_cast<int>(id.size()));
+  SelectObject(dc, previous);
+  DeleteObject(pen);
+  const bool container = object.GetType() == DWLO_TabControl || object.IsGroupBox();
+  for (const clsDWLayoutObject& child : object.Children())
+    OutlineBoxes(dc, child, container ? left : originX, container ? top : originY);
 }
 
 }  // namespace
@@ -129,7 +162,8 @@ void XDWWinWindow::Settle(int turns) {
 void DWWinDispatch(MSG& message) {
   if (message.hwnd) {
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
-    if (top && DWWinBackEnd().WindowOf(top) && IsDialogMessageW(top, &message)) return;
+    XDWWinWindow* window = top ? DWWinBackEnd().WindowOf(top) : nullptr;
+    if (window && (window->HandleShortcut(message) || IsDialogMessageW(top, &message))) return;
   }
   TranslateMessage(&message);
   DispatchMessageW(&message);
@@ -239,6 +273,28 @@ void XDWWinWindow::RunModalLoop(const bool& done) {
   }
   if (owner && IsWindow(owner)) EnableWindow(owner, TRUE);
   --m_intModalDepth;
+}
+
+bool XDWWinWindow::HandleShortcut(const MSG& message) {
+  if (message.message != WM_KEYDOWN || m_udtSpec.intType != 1 || !m_udtSpec.bolCloseBox) return false;
+  // The key that types "w" without Shift on the current keyboard layout.
+  const SHORT w = VkKeyScanA('w');
+  if (w == -1 || message.wParam != static_cast<WPARAM>(static_cast<unsigned short>(w))) return false;
+  if (GetKeyState(VK_CONTROL) >= 0) return false;
+  SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+  return true;
+}
+
+void XDWWinWindow::DrawOutlines() {
+  if (!m_hwnd || !m_udtSpec.pOutlineRoot) return;
+  HDC dc = CreateDCW(L"DISPLAY", nullptr, nullptr, nullptr);
+  if (!dc) return;
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  SetBkMode(dc, TRANSPARENT);
+  POINT origin = {0, 0};
+  ClientToScreen(m_hwnd, &origin);
+  OutlineBoxes(dc, *m_udtSpec.pOutlineRoot, origin.x, origin.y);
+  DeleteDC(dc);
 }
 
 void XDWWinWindow::QuitModalLoop() {
@@ -558,8 +614,15 @@ LRESULT XDWWinWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
       HDC dc = BeginPaint(hwnd, &paint);
       if (dc && Resizable(m_udtSpec)) DrawFrameControl(dc, &m_udtGrip, DFC_SCROLL, DFCS_SCROLLSIZEGRIP);
       EndPaint(hwnd, &paint);
+      // Every repaint puts the outlines off until the window is quiet again.
+      if (m_udtSpec.pOutlineRoot) SetTimer(hwnd, kOutlineTimer, 500, nullptr);
       return 0;
     }
+    case WM_TIMER:
+      if (wParam != kOutlineTimer) return DefWindowProcW(hwnd, message, wParam, lParam);
+      KillTimer(hwnd, kOutlineTimer);
+      DrawOutlines();
+      return 0;
     case WM_ACTIVATE:
       // The control that held the focus gets it back when the window is
       // activated again, as in a dialog.

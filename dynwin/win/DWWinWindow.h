@@ -139,6 +139,13 @@ class XDWWinWindow : public XDWNativeWindow {
   long ControlOfHandle(HWND hwnd) const;
   // How many contextual menus the window's controls have asked for.
   int ContextRequests() const { return m_intContextRequests; }
+  // Ctrl+W in a modal window with a close box asks the window to close, as the
+  // close box does; answers whether the key was taken.
+  bool HandleShortcut(const MSG& message);
+  // Draws the outlines of the layout's boxes onto the screen over the window
+  // (layouts that ask for them; 500 ms after the last repaint).
+  void DrawOutlines();
+
   // Handles the messages that are waiting (at most `turns`), as the modal loop
   // does.
   static void Settle(int turns = 500);

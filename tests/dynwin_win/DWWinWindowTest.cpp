@@ -217,6 +217,94 @@ TEST_F(DWWinWindowTest, EveryTypeOfWindowAnnouncesItsShow) {
   }
 }
 
+TEST_F(DWWinWindowTest, CtrlWClosesOnlyAModalWindowWithACloseBox) {
+  struct Events : XDWNativeEvents {
+    int closeRequests = 0;
+    void OnCloseRequested() override { ++closeRequests; }
+  };
+  const WPARAM w = static_cast<WPARAM>(static_cast<unsigned short>(VkKeyScanA('w')));
+  struct Case {
+    int type;
+    bool closeBox;
+    bool control;
+    WPARAM key;
+    int closes;
+  } cases[] = {
+      {1, true, true, w, 1},     {1, true, false, w, 0}, {1, false, true, w, 0},
+      {0, true, true, w, 0},     {2, true, true, w, 0},  {1, true, true, 'Q', 0},
+  };
+  BYTE keys[256] = {};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "type " << c.type << (c.closeBox ? " close box" : "")
+                                    << (c.control ? " Ctrl+" : " ") << static_cast<char>(c.key & 0xFF));
+    Events events;
+    std::unique_ptr<XDWNativeWindow> native = BackEnd().NewWindow(events);
+    stcDWWindowSpec spec;
+    spec.intType = c.type;
+    spec.bolCloseBox = c.closeBox;
+    spec.intContentWidth = 200;
+    spec.intContentHeight = 100;
+    ASSERT_EQ(native->CreateWindow(spec), kDWDone);
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = c.control ? 0x80 : 0;
+    SetKeyboardState(keys);
+    MSG message = {};
+    message.hwnd = static_cast<XDWWinWindow*>(native.get())->Handle();
+    message.message = WM_KEYDOWN;
+    message.wParam = c.key;
+    DWWinDispatch(message);
+    EXPECT_EQ(events.closeRequests, c.closes);
+    native->DestroyWindow();
+  }
+  keys[VK_CONTROL] = 0;
+  SetKeyboardState(keys);
+}
+
+// Whether the screen shows `colour` on the left edge of a box of the layout,
+// halfway down (the outline's pen is 2 pixels wide).
+bool LeftEdgeShows(HWND window, int left, int top, int height, COLORREF colour) {
+  POINT origin = {left, top + height / 2};
+  ClientToScreen(window, &origin);
+  HDC screen = GetDC(nullptr);
+  bool shown = false;
+  for (int x = origin.x - 2; x <= origin.x + 2 && !shown; ++x) shown = GetPixel(screen, x, origin.y) == colour;
+  ReleaseDC(nullptr, screen);
+  return shown;
+}
+
+TEST_F(DWWinWindowTest, ALayoutThatAsksForOutlinesGetsItsBoxesOutlinedOnceTheWindowIsQuiet) {
+  for (bool outlines : {true, false}) {
+    SCOPED_TRACE(outlines ? "outlined" : "plain");
+    clsDWLayout layout = KindsDialog();
+    layout.bolOutlineBoxes = outlines;
+    clsDynamicWindow window;
+    ASSERT_TRUE(window.BuildWindow(layout, 0, 0, 0, 0));
+    window.MyShow();
+    Pump(900);
+    HWND hwnd = XDWWinWindow::Of(window)->Handle();
+    bool found = false;
+    clsDWLayout& laidOut = window.GetLayout();
+    const clsDWLayoutObject* group = laidOut.FindControlWithID(kKindsGroup, found);
+    const clsDWLayoutObject* row = laidOut.FindControlWithID(1101, found);
+    const clsDWLayoutObject* tabs = laidOut.FindControlWithID(kKindsTabs, found);
+    const clsDWLayoutObject* page = laidOut.FindControlWithID(kKindsPage1, found);
+    ASSERT_TRUE(group && row && tabs && page);
+    const clsDWLayoutObject& root = laidOut.udtRoot;
+    EXPECT_EQ(LeftEdgeShows(hwnd, root.intLeft, root.intTop, root.intHeight, RGB(255, 0, 255)), outlines);
+    EXPECT_EQ(LeftEdgeShows(hwnd, tabs->intLeft, tabs->intTop, tabs->intHeight, RGB(128, 128, 0)), outlines);
+    // Inside a group box and a tab control, places are relative to them.
+    EXPECT_EQ(LeftEdgeShows(hwnd, group->intLeft + row->intLeft, group->intTop + row->intTop, row->intHeight,
+                            RGB(0, 128, 0)),
+              outlines);
+    EXPECT_EQ(LeftEdgeShows(hwnd, tabs->intLeft + page->intLeft, tabs->intTop + page->intTop, page->intHeight,
+                            RGB(255, 0, 255)),
+              outlines);
+    window.MyClose();
+    window.DestroyWindow();
+    Pump(50);
+  }
+}
+
 TEST_F(DWWinWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
   struct Events : clsDWEvents {
     void WindowShow() override { DWWinShutdown(); }

@@ -224,7 +224,7 @@ void clsDynamicWindow::ShowContextualMenu(long id, int x, int y) {
     stcDWRect bounds;
     if (m_udtNative->GetControlBounds(id, bounds) != kDWDone) return;
     x = bounds.intLeft;
-    y = bounds.Bottom() + 6;
+    y = bounds.Bottom() + m_udtNative->ButtonMenuGap();
   }
   int chosenMenuID = 0;
   unsigned int chosenPosition = 0;

@@ -191,6 +191,9 @@ class XDWNativeWindow {
   // modal one always does (Win32 forms announce every show; the other
   // platforms' windows only their modal ones).
   virtual bool AnnouncesEveryShow() const { return false; }
+  // How far below a button its contextual menu opens (Win32 menus open right
+  // at the button's bottom edge; the other platforms leave a gap).
+  virtual int ButtonMenuGap() const { return 6; }
   // Dispatches the user's actions until `done` is true (the window's close sets it
   // and calls QuitModalLoop). A back end that can get no more input (the headless
   // one without a script) returns early.

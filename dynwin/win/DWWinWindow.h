@@ -92,6 +92,7 @@ class XDWWinWindow : public XDWNativeWindow {
   int CreateControl(const stcDWControlSpec& spec) override;
   int ShowWindow() override;
   bool AnnouncesEveryShow() const override { return true; }
+  int ButtonMenuGap() const override { return 0; }
   int HideWindow() override;
   void RunModalLoop(const bool& done) override;
   void QuitModalLoop() override;

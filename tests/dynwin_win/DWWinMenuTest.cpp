@@ -77,11 +77,11 @@ TEST_F(DWWinMenuTest, TheDialogsEntriesAreReportedAndTheEditCommandsActOnTheEdit
   EXPECT_EQ(editEntries, (std::vector<std::string>{"Undo", "-", "Cut", "Copy", "Paste", "Delete", "-", "Select All",
                                                    "-", "Copy Field"}));
   EXPECT_EQ(choices.seen, (std::vector<std::string>{"10 Copy Field;F1", "20 Save & Close;S", "20 Date;D"}));
-  // A button's menu opens below it.
+  // A button's menu opens with its top-left corner at the button's bottom-left corner.
   int left = 0, top = 0, height = 0;
   ASSERT_TRUE(window.GetControlBounds(20, &left, &top, nullptr, &height, false));
   EXPECT_EQ(buttonMenuX, left);
-  EXPECT_GE(buttonMenuY, top + height);
+  EXPECT_EQ(buttonMenuY, top + height);
 }
 
 }  // namespace

@@ -256,3 +256,27 @@ class XDWNativeWindow {
   // Replaces the items of a combo box's list and chooses one (-1: none).
   virtual int SetComboItems(long id, const std::vector<UniString>& items, int chosen) = 0;
 };
+
+// A back end's control in content coordinates. Back ends keep each control's
+// bounds relative to its container (udtBounds, bolInWindow, lngContainerID);
+// up through the containers, a group box and a tab control add their place
+// and a tab page's coordinates count from the top inset of its tab control
+// (`tabTop`). `find(id)` answers a control or null; `isTabPage` tells a tab
+// page.
+template <class Control, class Find, class IsTabPage>
+stcDWRect DWContentBounds(const Control& control, int tabTop, Find find, IsTabPage isTabPage) {
+  stcDWRect result = control.udtBounds;
+  const Control* inner = &control;
+  while (!inner->bolInWindow) {
+    const Control* container = find(inner->lngContainerID);
+    if (!container) break;
+    if (isTabPage(*container)) {
+      result.intTop += tabTop;
+    } else {
+      result.intLeft += container->udtBounds.intLeft;
+      result.intTop += container->udtBounds.intTop;
+    }
+    inner = container;
+  }
+  return result;
+}

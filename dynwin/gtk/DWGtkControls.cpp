@@ -784,22 +784,8 @@ int XDWGtkWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   if (m_pBackEnd) m_pBackEnd->Metrics().GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  stcDWRect result = control->udtBounds;
-  // Up through the containers: a group box and a tab control add their place; a
-  // tab page's coordinates count from the top inset of its tab control.
-  const stcDWGtkControl* inner = control;
-  while (!inner->bolInWindow) {
-    const stcDWGtkControl* container = Find(inner->lngContainerID);
-    if (!container) break;
-    if (IsTabPage(*container)) {
-      result.intTop += tabTop;
-    } else {
-      result.intLeft += container->udtBounds.intLeft;
-      result.intTop += container->udtBounds.intTop;
-    }
-    inner = container;
-  }
-  bounds = result;
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
+                           [](const stcDWGtkControl& c) { return IsTabPage(c); });
   return kDWDone;
 }
 

@@ -491,22 +491,8 @@ int XDWMemWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  stcDWRect result = control->udtBounds;
-  // Up through the containers: a group box and a tab control add their own
-  // position; a tab page's pane sits below the tabs of its tab control.
-  const stcDWMemControl* inner = control;
-  while (!inner->bolInWindow) {
-    const stcDWMemControl* container = Find(inner->lngContainerID);
-    if (!container) break;
-    if (IsTabPage(*container)) {
-      result.intTop += tabTop;
-    } else {
-      result.intLeft += container->udtBounds.intLeft;
-      result.intTop += container->udtBounds.intTop;
-    }
-    inner = container;
-  }
-  bounds = result;
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
+                           [](const stcDWMemControl& c) { return IsTabPage(c); });
   return kDWDone;
 }
 

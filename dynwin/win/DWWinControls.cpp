@@ -792,22 +792,8 @@ int XDWWinWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   DWMetricsProvider().GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  stcDWRect result = control->udtBounds;
-  // Up through the containers: a group box and a tab control add their place;
-  // a tab page's coordinates count from the top inset of its tab control.
-  const stcDWWinControl* inner = control;
-  while (!inner->bolInWindow) {
-    const stcDWWinControl* container = Find(inner->lngContainerID);
-    if (!container) break;
-    if (IsTabPage(*container)) {
-      result.intTop += tabTop;
-    } else {
-      result.intLeft += container->udtBounds.intLeft;
-      result.intTop += container->udtBounds.intTop;
-    }
-    inner = container;
-  }
-  bounds = result;
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
+                           [](const stcDWWinControl& c) { return IsTabPage(c); });
   return kDWDone;
 }
 

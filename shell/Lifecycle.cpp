@@ -130,6 +130,7 @@ void PluginEntry(fmx::ExternCallRecord* record) noexcept {
 }
 
 int PluginInit(fmx::int16 apiVersion, fmx::uint8 appType, const fmx::unichar16* versionText) {
+  PreparePluginInit();
   clsFuncDebug trace(UniString("PluginInit"), dlFull);
   int answer = fmx::kInitLoaded;
   if (apiVersion < kLowestAPIVersion || apiVersion > kHighestAPIVersion) {

@@ -2,6 +2,11 @@
 // of the platform's windows, and the platform's line end in help texts.
 #pragma once
 
+// The very start of start-up, before anything else runs: on Windows the
+// floating-point exceptions of the host's thread are masked again, whatever
+// the host did to its control word since the module was loaded.
+void PreparePluginInit() noexcept;
+
 // Start-up: chooses the platform's dialog back end when none is chosen yet,
 // and the platform's file dialogs.
 void StartPlatformDialogs();

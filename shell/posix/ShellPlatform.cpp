@@ -6,6 +6,9 @@
 #include "dynwin/gtk/DWGtkBackEnd.h"
 #include "files/gtk/GtkFileDialogs.h"
 
+// Nothing to put right before start-up here.
+void PreparePluginInit() noexcept {}
+
 void StartPlatformDialogs() {
   // A back end chosen before (a test's, or the host's own) is kept.
   if (DWCurrentBackEnd() == nullptr) DWSelectBackEnd(&DWGtkBackEnd());

@@ -1,12 +1,16 @@
 // The shell's platform half on Windows: the Win32 dialog windows and the
 // system's file dialogs, each unless one was chosen before (a test's, or one
-// the host set up); help texts break lines with CR LF.
+// the host set up); help texts break lines with CR LF; start-up masks the
+// floating-point exceptions of the thread it runs on.
 #include "shell/ShellPlatform.h"
 
 #include "dynwin/DWBackEnd.h"
 #include "dynwin/win/DWWinBackEnd.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/win/WinFileDialogs.h"
+#include "win/FloatingPoint.h"
+
+void PreparePluginInit() noexcept { MaskFloatingPointExceptions(); }
 
 void StartPlatformDialogs() {
   if (DWCurrentBackEnd() == nullptr) DWSelectBackEnd(&DWWinBackEnd());

@@ -2,6 +2,8 @@
 // windows and the system's file dialogs, each unless one is chosen already;
 // shutdown disposes of the Win32 windows left open and gives that back end
 // up; help lines end in CR LF.
+#include <float.h>
+
 #include <gtest/gtest.h>
 
 #include "dynwin/DWBackEnd.h"
@@ -11,6 +13,7 @@
 #include "dynwin/win/DWWinWindow.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/win/WinFileDialogs.h"
+#include "shell/Lifecycle.h"
 #include "shell/ShellPlatform.h"
 
 namespace {
@@ -67,6 +70,20 @@ TEST_F(ShellPlatformWin, BackEndsChosenBeforeAreKeptThroughStartAndShutdown) {
   EXPECT_EQ(GetFileDialogBackEnd(), &files);
   ShutdownPlatformDialogs();
   EXPECT_EQ(DWCurrentBackEnd(), &windows);
+}
+
+// The host may unmask floating-point exceptions after the module is loaded;
+// start-up masks them again before anything runs, also when it refuses.
+TEST(ShellPlatformWinStart, StartUpMasksTheFloatingPointExceptions) {
+  const unsigned int saved = _controlfp(0, 0);
+  for (const fmx::int16 apiVersion : {fmx::int16(49), fmx::int16(53)}) {
+    SCOPED_TRACE(apiVersion);
+    _controlfp(_MCW_EM & ~(_EM_ZERODIVIDE | _EM_INVALID | _EM_OVERFLOW), _MCW_EM);
+    // A server host is refused after the version test: nothing is set up.
+    PluginInit(apiVersion, 3, nullptr);
+    EXPECT_EQ(unsigned(_MCW_EM), _controlfp(0, 0) & _MCW_EM);
+  }
+  _controlfp(saved, _MCW_EM);
 }
 
 }  // namespace

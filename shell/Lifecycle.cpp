@@ -221,7 +221,8 @@ void Internal_PluginIdle(fmx::uint8 level) {
   clsPluginVars* vars = m_udtPluginVars;
   if (!vars || vars->PumpDepth() > 0) return;
   try {
-    if (vars->m_ulstDirtyPrefsFiles && vars->m_ulstDirtyPrefsFiles->Count() > 0) vars->SaveTablePrefs(*environment);
+    // A list holding nothing or a single empty name awaits nothing.
+    if (vars->m_ulstDirtyPrefsFiles && !vars->m_ulstDirtyPrefsFiles->IsEmpty()) vars->SaveTablePrefs(*environment);
   } catch (const std::exception& exception) {
     DebugOutput(dlError, UniString("Idle: saving table preferences failed: ") + UniString(exception.what()));
   } catch (...) {

@@ -122,6 +122,27 @@ TEST_F(LifecycleTest, IdleRunsTheScriptsThenAttachesThenOneQueuedStatement) {
   EXPECT_EQ(SQLQueueCount(), 0u);
 }
 
+// The table preferences are saved only while a file awaits that; a list
+// holding nothing or a single empty name awaits nothing.
+TEST_F(LifecycleTest, IdleSavesTablePrefsOnlyWhileAFileAwaitsIt) {
+  ASSERT_EQ(Init(), 52);
+  ASSERT_NE(m_udtPluginVars, nullptr);
+  const struct {
+    std::vector<const char*> files;
+    long saves;  // the save asks the host for the front file's name first
+  } cases[] = {{{}, 0}, {{""}, 0}, {{"Other"}, 1}, {{"", "Other"}, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files.size());
+    delete m_udtPluginVars->m_ulstDirtyPrefsFiles;
+    m_udtPluginVars->m_ulstDirtyPrefsFiles = new UniStringList();
+    for (const char* file : c.files) m_udtPluginVars->m_ulstDirtyPrefsFiles->Add(UniString(file));
+    bridge.events.clear();
+    Send(fmx::kFMXT_Idle, 0);
+    EXPECT_EQ(std::count(bridge.events.begin(), bridge.events.end(), "evaluate Get(FileName)"), c.saves);
+  }
+  Send(fmx::kFMXT_Shutdown);
+}
+
 TEST_F(LifecycleTest, ShutdownUnregistersAndDropsTheQueueAndMayRunTwice) {
   ASSERT_EQ(Init(), 52);
   EXPECT_EQ(bridge.registered.size(), 13u);

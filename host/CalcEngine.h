@@ -114,6 +114,10 @@ class clsCalcServices {
   virtual clsDatabaseFile* FindFile(const std::string& name) const;
   // A registered function by name (ASCII case ignored); false when none.
   virtual bool FindFunction(const std::string& name, stcCalcFunction* out) const;
+  // A stamp (CalcStamp.h) that changes whenever FindFunction may answer
+  // otherwise; 0 when the services cannot tell, and then no parsed
+  // calculation is kept for them.
+  virtual std::uint64_t FunctionsStamp() const;
   // Calls a registered function; answers its error code.
   virtual int CallFunction(const stcCalcFunction& function, const stcCalcContext& context,
                            const std::vector<clsHostValue>& arguments, clsHostValue* result);
@@ -154,6 +158,13 @@ class clsCalculation {
   // byte offset where the error was found).
   static int Parse(const std::string& text, const stcCalcContext& context, std::unique_ptr<clsCalculation>* out,
                    size_t* errorOffset = nullptr);
+  // Parse with the same answers, through the thread's cache of parsed
+  // calculations (CalcCache.cpp): a text parsed before against the same
+  // catalogue, occurrence and registered functions is not parsed again. What
+  // a parse depends on beyond the text is in its key, so a changed field,
+  // occurrence, layout or function parses anew.
+  static int ParseShared(const std::string& text, const stcCalcContext& context,
+                         std::shared_ptr<const clsCalculation>* out);
   // Evaluates in a context of the same file; answers 0 or the error code.
   int Evaluate(const stcCalcContext& context, clsHostValue* result) const;
 
@@ -163,7 +174,7 @@ class clsCalculation {
   size_t m_slots = 0;  // Let variables
 };
 
-// Parses and evaluates in one go; answers 0 or the error code.
+// Parses (ParseShared) and evaluates in one go; answers 0 or the error code.
 int CalcEvaluate(const std::string& text, const stcCalcContext& context, clsHostValue* result);
 
 }  // namespace zqvhost

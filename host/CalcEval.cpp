@@ -20,6 +20,8 @@ thread_local int m_intEvalDepth = 0;
 // 1 MB with room for the frames around the engine.
 constexpr int kMaxLevels = 300;
 thread_local int m_intLevels = 0;
+// The most levels held at once since the innermost clsCalcLevelPeak began.
+thread_local int m_intPeakLevels = 0;
 
 bool IsDateType(enumValueType t) { return t == kValueDate; }
 bool IsSecondsType(enumValueType t) { return t == kValueTime || t == kValueTimestamp; }
@@ -179,8 +181,19 @@ int EvalExternal(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out
 
 }  // namespace
 
-clsCalcLevel::clsCalcLevel() : m_bolSpent(++m_intLevels > kMaxLevels) {}
+clsCalcLevel::clsCalcLevel() : m_bolSpent(++m_intLevels > kMaxLevels) {
+  if (m_intLevels > m_intPeakLevels) m_intPeakLevels = m_intLevels;
+}
 clsCalcLevel::~clsCalcLevel() { --m_intLevels; }
+
+clsCalcLevelPeak::clsCalcLevelPeak() : m_intStart(m_intLevels), m_intOuterPeak(m_intPeakLevels) {
+  m_intPeakLevels = m_intLevels;
+}
+clsCalcLevelPeak::~clsCalcLevelPeak() {
+  if (m_intOuterPeak > m_intPeakLevels) m_intPeakLevels = m_intOuterPeak;
+}
+int clsCalcLevelPeak::Levels() const { return m_intPeakLevels - m_intStart; }
+bool CalcLevelsFit(int levels) { return m_intLevels + levels <= kMaxLevels; }
 
 clsCalcDepthGuard::clsCalcDepthGuard() { ++m_intEvalDepth; }
 clsCalcDepthGuard::~clsCalcDepthGuard() { --m_intEvalDepth; }
@@ -304,8 +317,8 @@ int CalcReadField(long occurrenceId, long fieldId, stcCalcState& state, clsHostV
     if (guard.TooDeep()) return kCalcErrOwnFormula;
     stcCalcContext inner = ctx;
     inner.occurrenceId = occurrenceId;
-    std::unique_ptr<clsCalculation> calc;
-    int error = clsCalculation::Parse(field->formula, inner, &calc);
+    std::shared_ptr<const clsCalculation> calc;
+    int error = clsCalculation::ParseShared(field->formula, inner, &calc);
     if (!error) error = calc->Evaluate(inner, out);
     if (error) return error;
     *out = out->ConvertTo(field->type);
@@ -355,6 +368,7 @@ std::vector<std::string> clsCalcServices::NicAddresses() const { return {}; }
 std::vector<std::string> clsCalcServices::IpAddresses() const { return {}; }
 clsDatabaseFile* clsCalcServices::FindFile(const std::string&) const { return nullptr; }
 bool clsCalcServices::FindFunction(const std::string&, stcCalcFunction*) const { return false; }
+std::uint64_t clsCalcServices::FunctionsStamp() const { return 0; }
 int clsCalcServices::CallFunction(const stcCalcFunction&, const stcCalcContext&, const std::vector<clsHostValue>&,
                                   clsHostValue*) {
   return kCalcErrFunction;

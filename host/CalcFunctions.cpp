@@ -354,8 +354,8 @@ int CalcEvalBuiltin(const stcCalcNode& node, stcCalcState& state, stcCalcValue* 
       }
       clsCalcDepthGuard guard;
       int error = guard.TooDeep() ? kCalcErrGeneric : kCalcOk;
-      std::unique_ptr<clsCalculation> calc;
-      if (!error) error = clsCalculation::Parse(calculation, *state.context, &calc);
+      std::shared_ptr<const clsCalculation> calc;
+      if (!error) error = clsCalculation::ParseShared(calculation, *state.context, &calc);
       if (!error) error = calc->Evaluate(*state.context, &out->value);
       if (error) {
         out->value = clsHostValue::Text("?");

@@ -714,8 +714,8 @@ int clsCalculation::Evaluate(const stcCalcContext& context, clsHostValue* result
 }
 
 int CalcEvaluate(const std::string& text, const stcCalcContext& context, clsHostValue* result) {
-  std::unique_ptr<clsCalculation> calc;
-  int error = clsCalculation::Parse(text, context, &calc);
+  std::shared_ptr<const clsCalculation> calc;
+  int error = clsCalculation::ParseShared(text, context, &calc);
   if (error) return error;
   return calc->Evaluate(context, result);
 }

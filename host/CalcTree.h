@@ -162,6 +162,25 @@ class clsCalcLevel {
   bool m_bolSpent;
 };
 
+// How many levels of the budget were held at most, beyond those held when it
+// began, while it lived (a parse's need, so that a kept parse is reused only
+// where parsing again would not have spent the budget).
+class clsCalcLevelPeak {
+ public:
+  clsCalcLevelPeak();
+  ~clsCalcLevelPeak();
+  clsCalcLevelPeak(const clsCalcLevelPeak&) = delete;
+  clsCalcLevelPeak& operator=(const clsCalcLevelPeak&) = delete;
+  int Levels() const;
+
+ private:
+  int m_intStart;
+  int m_intOuterPeak;
+};
+
+// Whether this many more levels fit in the budget now.
+bool CalcLevelsFit(int levels);
+
 // Guards the depth of nested evaluations (Evaluate(), calculation fields).
 class clsCalcDepthGuard {
  public:

@@ -107,6 +107,7 @@ void clsCatalogue::Clear() {
 }
 
 void clsCatalogue::Reindex() {
+  m_stamp = NextCalcStamp();
   m_occurrenceIndex.clear();
   m_layoutIndex.clear();
   m_baseTableIndex.clear();
@@ -119,6 +120,7 @@ void clsCatalogue::Reindex() {
 }
 
 void clsCatalogue::IndexBaseTable(size_t index) {
+  m_stamp = NextCalcStamp();
   stcBaseTable& table = m_baseTables[index];
   m_baseTableIndex[HostAsciiUpper(table.name)] = index;
   m_baseTableById[table.id] = index;
@@ -127,21 +129,25 @@ void clsCatalogue::IndexBaseTable(size_t index) {
 }
 
 void clsCatalogue::IndexOccurrence(size_t index) {
+  m_stamp = NextCalcStamp();
   m_occurrenceIndex[HostAsciiUpper(m_occurrences[index].name)] = index;
   m_occurrenceById[m_occurrences[index].id] = index;
 }
 
 void clsCatalogue::IndexLayout(size_t index) {
+  m_stamp = NextCalcStamp();
   m_layoutIndex[HostAsciiUpper(m_layouts[index].name)] = index;
   m_layoutById[m_layouts[index].id] = index;
 }
 
 stcBaseTable* clsCatalogue::MutableBaseTable(long id) {
+  m_stamp = NextCalcStamp();
   auto found = m_baseTableById.find(id);
   return found == m_baseTableById.end() ? nullptr : &m_baseTables[found->second];
 }
 
 stcLayout* clsCatalogue::MutableLayout(long id) {
+  m_stamp = NextCalcStamp();
   auto found = m_layoutById.find(id);
   return found == m_layoutById.end() ? nullptr : &m_layouts[found->second];
 }

@@ -20,10 +20,12 @@
 // in a file, field names in a base table, layout names in a file.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/CalcStamp.h"
 #include "host/HostValue.h"
 
 namespace zqvhost {
@@ -145,6 +147,11 @@ class clsCatalogue {
   const std::string& OnOpen() const { return m_onOpen; }
   const std::string& OnClose() const { return m_onClose; }
 
+  // A number that changes with every change of the tables, occurrences,
+  // fields or layouts and that no other catalogue shares: a calculation
+  // parsed against the catalogue holds while it stays the same.
+  std::uint64_t Stamp() const { return m_stamp; }
+
  private:
   friend class clsDatabaseFile;
   void Clear();
@@ -168,6 +175,7 @@ class clsCatalogue {
   std::map<long, size_t> m_baseTableById;
   std::string m_onOpen;
   std::string m_onClose;
+  std::uint64_t m_stamp = NextCalcStamp();
 };
 
 }  // namespace zqvhost

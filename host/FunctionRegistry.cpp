@@ -23,6 +23,8 @@ std::string stcRegisteredFunction::ArgumentBounds() const {
   return std::to_string(minArgs) + ".." + (maxArgs < 0 ? "any" : std::to_string(maxArgs));
 }
 
+clsFunctionRegistry::clsFunctionRegistry() : m_stamp(NextCalcStamp()) {}
+
 fmx::errcode clsFunctionRegistry::Register(const stcRegisteredFunction& entry) {
   if (!entry.callback || entry.name.IsEmpty() || entry.minArgs < 0 || entry.maxArgs < -1 ||
       (entry.maxArgs >= 0 && entry.maxArgs < entry.minArgs)) {
@@ -41,6 +43,7 @@ fmx::errcode clsFunctionRegistry::Register(const stcRegisteredFunction& entry) {
     if (fmx::errcode refused = hook(++m_attempts, entry)) return refused;
   }
   m_entries.push_back(entry);
+  m_stamp = NextCalcStamp();
   return fmx::kErrNone;
 }
 
@@ -52,6 +55,7 @@ fmx::errcode clsFunctionRegistry::Unregister(const fmx::QuadChar& pluginId,
                          });
   if (it == m_entries.end()) return kErrFunctionNotDefined;
   m_entries.erase(it);
+  m_stamp = NextCalcStamp();
   return fmx::kErrNone;
 }
 
@@ -101,6 +105,7 @@ std::size_t clsFunctionRegistry::RemoveIf(
     const std::function<bool(const stcRegisteredFunction&)>& pick) {
   std::size_t before = m_entries.size();
   m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(), pick), m_entries.end());
+  if (m_entries.size() != before) m_stamp = NextCalcStamp();
   return before - m_entries.size();
 }
 

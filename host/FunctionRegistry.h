@@ -9,10 +9,12 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/CalcStamp.h"
 #include "sdk/FMXBinaryData.h"
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
@@ -48,6 +50,8 @@ struct stcRegisteredFunction {
 
 class clsFunctionRegistry {
  public:
+  clsFunctionRegistry();
+
   // Consulted before every registration that is otherwise valid, with its
   // number (1 for the first since the hook was set); a non-zero answer
   // refuses the registration with that code.
@@ -81,8 +85,13 @@ class clsFunctionRegistry {
   // Removes every entry the predicate picks; answers how many went.
   std::size_t RemoveIf(const std::function<bool(const stcRegisteredFunction&)>& pick);
 
+  // A number that changes with every change of the entries and that no other
+  // registry shares (clsCalcServices::FunctionsStamp).
+  std::uint64_t Stamp() const { return m_stamp; }
+
  private:
   std::vector<stcRegisteredFunction> m_entries;
+  std::uint64_t m_stamp;
   RefusalHook m_hook;
   int m_attempts = 0;
 };

@@ -73,6 +73,7 @@ class clsHostCalcServices : public clsCalcServices {
   std::vector<std::string> IpAddresses() const override { return m_settings.ipAddresses; }
   clsDatabaseFile* FindFile(const std::string& name) const override { return m_files.Find(name); }
   bool FindFunction(const std::string& name, stcCalcFunction* out) const override;
+  std::uint64_t FunctionsStamp() const override { return m_registry.Stamp(); }
   int CallFunction(const stcCalcFunction& function, const stcCalcContext& context,
                    const std::vector<clsHostValue>& arguments, clsHostValue* result) override;
 

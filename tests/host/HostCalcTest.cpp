@@ -117,3 +117,52 @@ TEST_F(HostCalc, CalculationsCallThePlugInsFunctions) {
   ASSERT_EQ("", driver.Shutdown());
   EXPECT_EQ("#1208", Eval("Fixture_Add(1; 2)"));
 }
+
+// A calculation is parsed once and kept; what it names may change meanwhile.
+// Each change below must reach the next evaluation of the same text.
+TEST_F(HostCalc, AKeptCalculationFollowsChangesOfTheFileAndTheFunctions) {
+  OpenFixture();
+  clsDatabaseFile* file = files.Find("Audit");
+  ASSERT_NE(file, nullptr);
+  const stcOccurrence* contacts = file->Catalogue().FindOccurrence("Contacts");
+  ASSERT_NE(contacts, nullptr);
+  const long occurrenceId = contacts->id;
+  const long tableId = contacts->baseTableId;
+
+  // A field added after the text failed, and a calculation field in it.
+  EXPECT_EQ("#102", Eval("Nickname"));
+  stcFieldDef nickname;
+  nickname.name = "Nickname";
+  nickname.kind = kFieldCalculation;
+  nickname.stored = false;
+  nickname.formula = "First Name & \"!\"";
+  ASSERT_EQ("", file->AddField(tableId, nickname));
+  EXPECT_EQ("Ada!", Eval("Nickname"));
+  EXPECT_EQ("Ada!", Eval("Nickname"));
+
+  // An occurrence renamed: its old name no longer resolves, the new one does.
+  EXPECT_EQ("Ada", Eval("Contacts::First Name"));
+  ASSERT_EQ("", file->RenameOccurrence(occurrenceId, "People"));
+  EXPECT_EQ("#102", Eval("Contacts::First Name"));
+  EXPECT_EQ("Ada", Eval("People::First Name"));
+
+  // A function registered, then unregistered, under a text kept all along.
+  const std::string call = "Test_Untouched & \"x\"";
+  EXPECT_EQ("#102", Eval(call));
+  stcRegisteredFunction untouched;
+  untouched.pluginId = fmx::QuadChar('Z', 'Q', 'V', 't');
+  untouched.functionId = 1;
+  untouched.name = T("Test_Untouched");
+  untouched.prototype = T("Test_Untouched");
+  untouched.callback = &Untouched;
+  ASSERT_EQ(0, registry.Register(untouched));
+  EXPECT_EQ("x", Eval(call));
+  ASSERT_EQ(0, registry.Unregister(untouched.pluginId, untouched.functionId));
+  EXPECT_EQ("#102", Eval(call));
+
+  // The same text in another file resolves against that file.
+  std::unique_ptr<clsDatabaseFile> other;
+  ASSERT_EQ("", CreateFixture(kFixtureTwoOccurrences, zqvtest::MakeTempDir("hostcalc") + "/Other.zqvdb", &other));
+  ASSERT_EQ("", files.Adopt(std::move(other)));
+  EXPECT_EQ("#102", Eval("People::First Name"));
+}

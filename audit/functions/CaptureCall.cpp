@@ -54,6 +54,28 @@ const char kLayoutFieldNames[] = "FieldNames(Get(FileName);Get(LayoutName))";
 // The plug-in's own tables are never related occurrences of a record.
 const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT PREFS"};
 
+// The context calculation of a capture function: the same text for every
+// call of the function under hosts of one kind, so it is put together once.
+const UniString& ContextCalculation(enumCaptureFunction function, bool currentPrivilegeSet) {
+  static const auto make = [](enumCaptureFunction kind, bool current) {
+    UniString calculation(kContextStart);
+    if (kind == cfRecordDelete) calculation += UniString(kRecordDeleteLines);
+    if (kind == cfAccessLog) calculation += UniString(kAccessLogLines);
+    calculation += UniString(kLayoutFieldNames);
+    calculation = calculation.StrSub(UniString("<PM>"), UniString(kPilcrow));
+    if (current)
+      calculation = calculation.StrSub(UniString("Get(PrivilegeSetName)"), UniString("Get(CurrentPrivilegeSetName)"));
+    return calculation;
+  };
+  static const UniString texts[3][2] = {
+      {make(cfRecord, false), make(cfRecord, true)},
+      {make(cfRecordDelete, false), make(cfRecordDelete, true)},
+      {make(cfAccessLog, false), make(cfAccessLog, true)},
+  };
+  const int row = function == cfRecordDelete ? 1 : function == cfAccessLog ? 2 : 0;
+  return texts[row][currentPrivilegeSet ? 1 : 0];
+}
+
 UniString DecimalText(std::int64_t number) { return UniString(std::to_string(number).c_str()); }
 
 bool BeginsWith(const UniString& text, const char* start) {
@@ -164,16 +186,9 @@ enumCaptureStart clsCaptureCall::Start() {
 
 // The context calculation, and its lines taken apart.
 UniString clsCaptureCall::ReadContext() {
-  UniString calculation(kContextStart);
-  if (m_intFunction == cfRecordDelete) calculation += UniString(kRecordDeleteLines);
-  if (m_intFunction == cfAccessLog) calculation += UniString(kAccessLogLines);
-  calculation += UniString(kLayoutFieldNames);
-  calculation = calculation.StrSub(UniString("<PM>"), UniString(kPilcrow));
-  if (RunningUnderFM_11_0_Plus()) {
-    calculation = calculation.StrSub(UniString("Get(PrivilegeSetName)"), UniString("Get(CurrentPrivilegeSetName)"));
-  }
   UniStringList lines;
-  const UniString error = DoEvaluate(m_udtEnvironment, calculation, &lines, false);
+  const UniString error =
+      DoEvaluate(m_udtEnvironment, ContextCalculation(m_intFunction, RunningUnderFM_11_0_Plus()), &lines, false);
   if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
   if (lines.Count() <= 8) return Fail(UniString("User/db information is blank!"));
 

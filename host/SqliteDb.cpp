@@ -235,23 +235,33 @@ std::string XSqliteDb::QuoteName(const std::string& name) {
   return quoted + "\"";
 }
 
-// Savepoints nest, so a transaction may run inside another one.
+std::string XSqliteDb::RunKept(const std::string& sql) {
+  std::string error;
+  XSqliteStmt* stmt = Cached(sql, &error);
+  if (!stmt) return error;
+  error = stmt->Run();
+  stmt->Reset();
+  return error;
+}
+
+// Savepoints nest, so a transaction may run inside another one. Every write
+// runs in one: its statements are kept prepared.
 XSqliteDb::Transaction::Transaction(XSqliteDb& db) : m_db(db) {
-  m_error = m_db.Exec("SAVEPOINT zqv_tx");
+  m_error = m_db.RunKept("SAVEPOINT zqv_tx");
   m_open = m_error.empty();
 }
 
 XSqliteDb::Transaction::~Transaction() {
   if (m_open) {
-    m_db.Exec("ROLLBACK TO zqv_tx");
-    m_db.Exec("RELEASE zqv_tx");
+    m_db.RunKept("ROLLBACK TO zqv_tx");
+    m_db.RunKept("RELEASE zqv_tx");
   }
 }
 
 std::string XSqliteDb::Transaction::Commit() {
   if (!m_open) return m_error.empty() ? "Transaction is not open." : m_error;
   m_open = false;
-  return m_db.Exec("RELEASE zqv_tx");
+  return m_db.RunKept("RELEASE zqv_tx");
 }
 
 }  // namespace zqvhost

@@ -139,6 +139,8 @@ class XSqliteDb {
 
  private:
   std::string LastError() const;
+  // Runs one statement without results through a kept statement (Cached).
+  std::string RunKept(const std::string& sql);
   std::string OpenWithFlags(const std::string& path, int flags);
 
   sqlite3* m_db = nullptr;

@@ -262,11 +262,14 @@ UniString SelectInitFields(const fmx::ExprEnv& environment, clsPluginVars& vars,
 }  // namespace
 
 bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes) {
+  // Made once: the filter runs for every field of every capture.
+  static const UniString timestamp("ZQV AUDIT TIMESTAMP"), trigger("ZQV AUDIT TRIGGER");
+  static const UniString calculation("CALCULATION"), summary("SUMMARY");
   const UniString upper = fieldName.Trim().UpperCase();
-  if (upper == UniString("ZQV AUDIT TIMESTAMP") || upper == UniString("ZQV AUDIT TRIGGER")) return false;
+  if (upper == timestamp || upper == trigger) return false;
   UniString type;
   FieldTypeOf(fieldTypes, fieldName, &type);
-  return type.Pos(UniString("CALCULATION")) == 0 && type != UniString("SUMMARY");
+  return type.Pos(calculation) == 0 && type != summary;
 }
 
 UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv& environment,

@@ -154,9 +154,11 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& path, bool existed) {
   if (code != SQLITE_OK) return Fail(openText, code);
   sqlite3_busy_timeout(DB(), 1000);
 
-  // A change is on the disk once its capture answered: the rollback journal
-  // and a full sync at every commit.
-  code = Exec("PRAGMA journal_mode=DELETE;\rPRAGMA synchronous=FULL;");
+  // A change is on the disk once its capture answered: the rollback journal,
+  // a full sync at every commit, and the folder synced once the journal is
+  // gone (else a power cut right after a commit could bring the journal back
+  // and roll the confirmed change back).
+  code = Exec("PRAGMA journal_mode=DELETE;\rPRAGMA synchronous=EXTRA;");
   if (code != SQLITE_OK) return Fail(openText, code);
 
   const std::string probe = "SELECT name FROM sqlite_master WHERE type='table' and name=?";

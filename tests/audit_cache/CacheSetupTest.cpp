@@ -75,7 +75,7 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
     XInspect own(vars->m_udtCacheDB);
     EXPECT_EQ(own.One("PRAGMA journal_mode"), "delete");
-    EXPECT_EQ(own.One("PRAGMA synchronous"), "2");
+    EXPECT_EQ(own.One("PRAGMA synchronous"), "3");  // EXTRA: the folder is synced after the journal goes
   }
   EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
   // A statement is traced with its first 100 characters.

@@ -202,7 +202,10 @@ UniString clsCaptureCall::ReadContext() {
   context.ustrLayoutTableName = lines.At(at++);
   context.ustrLayoutName = lines.At(at++);
   context.ustrFileName = lines.At(at++);
-  context.intRecordID = lines.At(at++).ToInt();
+  // The host's record IDs pass what 32 bits hold: read in 64 bits (0 when
+  // the line is no whole number).
+  context.intRecordID = 0;
+  ParseRecordID(lines.At(at++), &context.intRecordID);
   if (m_intFunction == cfRecord) {
     context.ustrTriggerText = m_ustrTriggerArgument;
   } else {

@@ -553,6 +553,31 @@ TEST_F(Capture, AccessEntriesAreLoggedWhereverTheyHappen) {
   EXPECT_EQ(Column("ZQV Access Log", "Action"), (std::vector<std::string>{"Viewed", "Opened"}));
 }
 
+// Record IDs past 2^31 reach the cache whole: the host's IDs are 64-bit.
+TEST_F(Capture, RecordIDsPastTheThirtyTwoBitRange) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const int64_t big = 3000000000;
+  {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(files.Find("Shop")->Path(), false), "");
+    for (const char* occurrence : {"Customers", "Plain"})
+      ASSERT_EQ(db.Exec("UPDATE \"" + BaseTable("Shop", occurrence)->dataTable + "\" SET rowid = " +
+                        std::to_string(big) + " WHERE rowid = 1"),
+                "");
+  }
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  ASSERT_EQ(files.GoToRecord("Shop", big), "");
+  EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Viewed\")"), "Viewed Logged.");
+  // Settled by the trigger text's "Table ID" line, without a search.
+  SetTrigger("Customers", big, "Table ID: " + std::to_string(OccurrenceID("Customers")));
+  ASSERT_EQ(files.GoToLayout("Shop", "Customer Detail"), "");
+  ASSERT_EQ(files.GoToRecord("Shop", big), "");
+  EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+  EXPECT_EQ(Cache("ZQV Access Log", "\"Record ID\""), std::vector<std::string>{"3000000000"});
+  EXPECT_EQ(Cache("ZQV Delete Log", "\"Record ID\""), std::vector<std::string>{"3000000000"});
+}
+
 // The host's SQL failing, then throwing: the time stamp search's own error
 // texts, then each function's crash answer; nothing is cached.
 TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {

@@ -1,5 +1,6 @@
 // What survives when a file's branch is rebuilt or dropped: the table
-// preferences that wait to be saved ("_Dirty") and the suspension flags. A
+// preferences that wait to be saved ("_Dirty"; without the field list computed
+// from them) and the suspension flags. A
 // reload after the plug-in changed the file's schema, or a branch dropped
 // after a queued change, would otherwise lose preferences the user has set
 // and lift a suspension the user's scripts rely on.
@@ -33,6 +34,10 @@ void clsPluginVars::StashCarryOver(const UniString& fileName, clsMultiVar* fileB
       const UniString firstID = siblings->At(0);
       waiting.udtPrefs.RemoveVar(firstID);
       waiting.udtPrefs.AddArrayVar(firstID, prefs, true, false);
+      // The computed field list goes with the old model: the new one computes
+      // it again from the preferences (a changed audit type takes effect).
+      clsMultiVar* kept = nullptr;
+      if (FindArray(waiting.udtPrefs, firstID, &kept) == tlFound) kept->RemoveVar(UniString("_Audit Fields"));
     }
   }
   if (keep == rkDirtyPrefsAndSuspensions) {

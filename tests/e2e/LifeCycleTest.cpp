@@ -159,6 +159,8 @@ TEST_F(LifeCycle, StartupFileReloadsTheModelAndOpensTheCache) {
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendAccessLog\";1)"), "OK");
   ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things Too\";\"Pattern\";\"x\")"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things Too\";\"_Audit Fields\";\"Name\")"), "OK");
+  ASSERT_NE(Eval("ZQVTest_Branch").find("_Audit Fields"), std::string::npos);
 
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_EQ(Count(DebugLog(), "Forcing a reload of this file."), 2u);
@@ -166,6 +168,8 @@ TEST_F(LifeCycle, StartupFileReloadsTheModelAndOpensTheCache) {
   EXPECT_EQ(Flag("SuspendAccessLog"), "0");
   EXPECT_TRUE(BranchHas("      Pattern = \"x\"")) << Eval("ZQVTest_Branch");
   EXPECT_TRUE(BranchHas("      _Dirty = 1")) << Eval("ZQVTest_Branch");
+  // The field list computed from them is computed again.
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("_Audit Fields"), std::string::npos) << Eval("ZQVTest_Branch");
   // And idle time still writes them.
   IdleUntil([&] { return Column("Shop", "ZQV Audit Prefs", "Pattern") == std::vector<std::string>{"x"}; });
   EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{"x"});

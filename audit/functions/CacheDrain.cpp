@@ -60,6 +60,18 @@ void CloseProgressWindow() {
   g_udtPluginStatus.Hide();
 }
 
+XProgressWindowCloser::~XProgressWindowCloser() {
+  try {
+    CloseProgressWindow();
+  } catch (...) {
+    try {
+      g_udtPluginStatus.Hide();
+    } catch (...) {
+      // Nothing more can be done here.
+    }
+  }
+}
+
 stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcDrainSettings& settings) {
   clsFuncDebug trace(UniString("DrainCache"), dlFull);
   clsPumpGuard pumping(&vars);

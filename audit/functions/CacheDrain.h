@@ -55,6 +55,17 @@ void OpenProgressWindow(bool allowCancel);
 // the window.
 void CloseProgressWindow();
 
+// Closes the progress window when the scope ends, however it ends. A failure
+// while closing (no memory to keep the position) is dropped: the window is
+// hidden all the same and the host gets its call back.
+class XProgressWindowCloser {
+ public:
+  XProgressWindowCloser() = default;
+  ~XProgressWindowCloser();
+  XProgressWindowCloser(const XProgressWindowCloser&) = delete;
+  XProgressWindowCloser& operator=(const XProgressWindowCloser&) = delete;
+};
+
 // Empties the environment's file's cache. The first step always runs; Cancel
 // is tested before every later one while the window counts as shown. The
 // window is left open for the caller to close (CloseProgressWindow).

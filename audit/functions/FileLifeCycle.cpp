@@ -32,11 +32,6 @@ UniString TextParameter(clsMultiVar* parameters, const char* name) {
   return found->GetValue_AsString();
 }
 
-// Makes sure the drain's window is closed on every way out.
-struct XProgressWindowCloser {
-  ~XProgressWindowCloser() { CloseProgressWindow(); }
-};
-
 // The current file's name, with its model loaded as it stands (not read
 // afresh); on failure the error text, `nameFailed` before the evaluation's.
 UniString LoadCurrentFileName(clsPluginVars& vars, const fmx::ExprEnv& environment, const char* nameFailed,

@@ -91,17 +91,6 @@ void ShowStatus(const UniString* text, long progress) {
   g_udtPluginStatus.UpdateStatus(&status);
 }
 
-// Closes the progress window when the table and cache phase ends, whichever
-// way it ends: Cancel disabled (the cancelled state kept), position kept in
-// the preferences, preferences saved, window hidden.
-class XProgressWindowCloser {
- public:
-  XProgressWindowCloser() = default;
-  ~XProgressWindowCloser() { CloseProgressWindow(); }
-  XProgressWindowCloser(const XProgressWindowCloser&) = delete;
-  XProgressWindowCloser& operator=(const XProgressWindowCloser&) = delete;
-};
-
 // A record ID from a record variable's name; 0 when it is none.
 std::int64_t RecordIDOf(const UniString& name) {
   const std::string text = name.Trim().GetAnsiString(1).c_str();

@@ -1,9 +1,9 @@
 // What survives when a file's branch is rebuilt or dropped: the table
 // preferences that wait to be saved ("_Dirty"; without the field list computed
-// from them) and the suspension flags. A
-// reload after the plug-in changed the file's schema, or a branch dropped
-// after a queued change, would otherwise lose preferences the user has set
-// and lift a suspension the user's scripts rely on.
+// from them) and the suspension flags. A reload after the plug-in changed the
+// file's schema, or a branch dropped after a queued change, would otherwise
+// lose preferences the user has set and lift a suspension the user's scripts
+// rely on.
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"

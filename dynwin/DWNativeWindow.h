@@ -111,6 +111,42 @@ struct stcDWControlSpec {
   UniString ustrHint;  // empty: no help tag
 };
 
+// What every back end keeps of one native control as its creation gave it: the
+// layout object's id, kind, features and range, the control's place and its own
+// states. A back end's control record adds its native handles to this.
+struct stcDWNativeControl {
+  long lngID = 0;
+  enumDWLOType udtType = DWLO_None;
+  int intFeatures = 0;
+  bool bolInWindow = true;  // its container is the content area
+  long lngContainerID = 0;  // otherwise the container's layout id
+  stcDWRect udtBounds;      // as given, relative to the container
+  int intMinimum = 0;       // slider range
+  int intMaximum = 100;
+  bool bolEnabled = true;  // its own state; its containers may still disable it
+  bool bolVisible = true;
+
+  // Takes what the creation of the control gives.
+  void TakeSpec(const stcDWControlSpec& spec) {
+    lngID = spec.pObject->lngID;
+    udtType = spec.pObject->udtType;
+    intFeatures = spec.pObject->intFeatures;
+    bolInWindow = spec.pContainer == nullptr;
+    lngContainerID = spec.pContainer ? spec.pContainer->lngID : 0;
+    udtBounds = spec.udtBounds;
+    intMinimum = spec.pObject->intMinimum;
+    intMaximum = spec.pObject->intMaximum;
+    bolEnabled = spec.bolEnabled;
+    bolVisible = spec.bolVisible;
+  }
+
+  bool HasFeature(int bits) const { return (intFeatures & bits) > 0; }
+  bool IsBox() const { return udtType == DWLO_HBox || udtType == DWLO_VBox; }
+  bool IsTabPage() const { return IsBox() && HasFeature(DWFeature::TabPage); }
+  bool IsMultiLine() const { return udtType == DWLO_Edit && HasFeature(DWFeature::MultiLine); }
+  bool IsEditableCombo() const { return udtType == DWLO_ComboBox && HasFeature(DWFeature::Editable); }
+};
+
 // The outer frame and the content area of a window, both in global coordinates.
 struct stcDWWindowGeometry {
   stcDWRect udtFrame;
@@ -257,20 +293,18 @@ class XDWNativeWindow {
   virtual int SetComboItems(long id, const std::vector<UniString>& items, int chosen) = 0;
 };
 
-// A back end's control in content coordinates. Back ends keep each control's
-// bounds relative to its container (udtBounds, bolInWindow, lngContainerID);
-// up through the containers, a group box and a tab control add their place
-// and a tab page's coordinates count from the top inset of its tab control
-// (`tabTop`). `find(id)` answers a control or null; `isTabPage` tells a tab
-// page.
-template <class Control, class Find, class IsTabPage>
-stcDWRect DWContentBounds(const Control& control, int tabTop, Find find, IsTabPage isTabPage) {
+// A back end's control in content coordinates: up through the containers, a
+// group box and a tab control add their place and a tab page's coordinates
+// count from the top inset of its tab control (`tabTop`). `find(id)` answers
+// a control or null.
+template <class Control, class Find>
+stcDWRect DWContentBounds(const Control& control, int tabTop, Find find) {
   stcDWRect result = control.udtBounds;
   const Control* inner = &control;
   while (!inner->bolInWindow) {
     const Control* container = find(inner->lngContainerID);
     if (!container) break;
-    if (isTabPage(*container)) {
+    if (container->IsTabPage()) {
       result.intTop += tabTop;
     } else {
       result.intLeft += container->udtBounds.intLeft;

@@ -35,27 +35,15 @@ class XDWGtkQuiet {
 
 constexpr guint kPulseInterval = 100;  // ms between the steps of an indeterminate bar
 
-bool IsTabPage(const stcDWGtkControl& control) {
-  return (control.udtType == DWLO_HBox || control.udtType == DWLO_VBox) && control.HasFeature(DWFeature::TabPage);
-}
-
-bool IsMultiLine(const stcDWGtkControl& control) {
-  return control.udtType == DWLO_Edit && control.HasFeature(DWFeature::MultiLine);
-}
-
-bool IsEditableCombo(const stcDWGtkControl& control) {
-  return control.udtType == DWLO_ComboBox && control.HasFeature(DWFeature::Editable);
-}
-
 // The entry of a single-line edit or an editable combo box; null otherwise.
 GtkEntry* EntryOf(const stcDWGtkControl& control) {
-  if (control.udtType == DWLO_Edit && !IsMultiLine(control)) return GTK_ENTRY(control.pMain);
-  if (IsEditableCombo(control)) return GTK_ENTRY(gtk_bin_get_child(GTK_BIN(control.pMain)));
+  if (control.udtType == DWLO_Edit && !control.IsMultiLine()) return GTK_ENTRY(control.pMain);
+  if (control.IsEditableCombo()) return GTK_ENTRY(gtk_bin_get_child(GTK_BIN(control.pMain)));
   return nullptr;
 }
 
 GtkTextBuffer* BufferOf(const stcDWGtkControl& control) {
-  return IsMultiLine(control) ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(control.pMain)) : nullptr;
+  return control.IsMultiLine() ? gtk_text_view_get_buffer(GTK_TEXT_VIEW(control.pMain)) : nullptr;
 }
 
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
@@ -152,7 +140,7 @@ GtkWidget* XDWGtkWindow::ContainerLayout(const stcDWGtkControl& control, int& or
   if (!container || !container->pInner) return nullptr;
   if (!m_pBackEnd) return container->pInner;
   const stcDWGtkOffsets& offsets = m_pBackEnd->Metrics().Offsets();
-  if (IsTabPage(*container)) {
+  if (container->IsTabPage()) {
     // The children of a page count from the tab control's left edge and from the
     // tab control's top inset; the page area of the notebook begins elsewhere.
     int left = 0;
@@ -168,7 +156,7 @@ GtkWidget* XDWGtkWindow::ContainerLayout(const stcDWGtkControl& control, int& or
 }
 
 void XDWGtkWindow::Place(stcDWGtkControl& control, bool first) {
-  if (IsTabPage(control)) return;  // the notebook places its pages
+  if (control.IsTabPage()) return;  // the notebook places its pages
   int originX = 0;
   int originY = 0;
   GtkWidget* layout = ContainerLayout(control, originX, originY);
@@ -236,16 +224,7 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
   auto owned = std::make_unique<stcDWGtkControl>();
   stcDWGtkControl& c = *owned;
   c.pWindow = this;
-  c.lngID = object.lngID;
-  c.udtType = object.udtType;
-  c.intFeatures = object.intFeatures;
-  c.bolInWindow = spec.pContainer == nullptr;
-  c.lngContainerID = spec.pContainer ? spec.pContainer->lngID : 0;
-  c.udtBounds = spec.udtBounds;
-  c.intMinimum = object.intMinimum;
-  c.intMaximum = object.intMaximum;
-  c.bolEnabled = spec.bolEnabled;
-  c.bolVisible = spec.bolVisible;
+  c.TakeSpec(spec);
 
   stcDWGtkControl* container = c.bolInWindow ? nullptr : Find(c.lngContainerID);
   if (!c.bolInWindow && (!container || (!container->pInner && container->udtType != DWLO_TabControl)))
@@ -317,7 +296,7 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
       break;
     }
     case DWLO_Edit:
-      if (IsMultiLine(c)) {
+      if (c.IsMultiLine()) {
         c.pOuter = gtk_scrolled_window_new(nullptr, nullptr);
         gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.pOuter), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
         gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.pOuter), GTK_SHADOW_IN);
@@ -408,7 +387,7 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
       break;
     }
     case DWLO_ComboBox: {
-      const bool editable = IsEditableCombo(c);
+      const bool editable = c.IsEditableCombo();
       c.pOuter = c.pMain = c.pFocus = editable ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
       for (const UniString& item : spec.vecItems)
         gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c.pMain), Utf8(item).c_str());
@@ -505,7 +484,7 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
   if (!c.bolVisible) gtk_widget_hide(c.pOuter);
   if (!c.bolEnabled) {
     gtk_widget_set_sensitive(c.pOuter, FALSE);
-    if (IsTabPage(c) && c.pLabel) gtk_widget_set_sensitive(c.pLabel, FALSE);
+    if (c.IsTabPage() && c.pLabel) gtk_widget_set_sensitive(c.pLabel, FALSE);
   }
 
   for (GtkWidget* widget : {c.pOuter, c.pMain, c.pFocus, c.pInner}) {
@@ -739,7 +718,7 @@ int XDWGtkWindow::SetEnabled(long id, bool enabled) {
   if (!c) return kDWNoControl;
   c->bolEnabled = enabled;
   gtk_widget_set_sensitive(c->pOuter, enabled ? TRUE : FALSE);
-  if (IsTabPage(*c) && c->pLabel) gtk_widget_set_sensitive(c->pLabel, enabled ? TRUE : FALSE);
+  if (c->IsTabPage() && c->pLabel) gtk_widget_set_sensitive(c->pLabel, enabled ? TRUE : FALSE);
   return kDWDone;
 }
 
@@ -753,7 +732,7 @@ int XDWGtkWindow::SetFocus(long id) {
     }
   }
   if (!target || !c->bolEnabled) return kDWFailed;
-  if (GTK_IS_COMBO_BOX(target) && IsEditableCombo(*c)) target = gtk_bin_get_child(GTK_BIN(target));
+  if (GTK_IS_COMBO_BOX(target) && c->IsEditableCombo()) target = gtk_bin_get_child(GTK_BIN(target));
   gtk_widget_grab_focus(target);
   return kDWDone;
 }
@@ -784,8 +763,7 @@ int XDWGtkWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   if (m_pBackEnd) m_pBackEnd->Metrics().GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
-                           [](const stcDWGtkControl& c) { return IsTabPage(c); });
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); });
   return kDWDone;
 }
 

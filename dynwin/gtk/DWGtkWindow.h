@@ -37,14 +37,8 @@ class XDWGtkBackEnd;
 class clsDynamicWindow;
 
 // One native control: the widgets of one layout object.
-struct stcDWGtkControl {
+struct stcDWGtkControl : stcDWNativeControl {
   class XDWGtkWindow* pWindow = nullptr;
-  long lngID = 0;
-  enumDWLOType udtType = DWLO_None;
-  int intFeatures = 0;
-  long lngContainerID = 0;  // 0: the window's content area
-  bool bolInWindow = true;
-  stcDWRect udtBounds;  // as given, relative to the container
 
   GtkWidget* pOuter = nullptr;  // the widget placed in the container
   GtkWidget* pMain = nullptr;   // the widget that shows the value or text
@@ -55,8 +49,6 @@ struct stcDWGtkControl {
   GtkWidget* pNoneRadio = nullptr;    // radio group: the hidden member that is "no choice"
   GtkListStore* pStore = nullptr;     // list box
   std::vector<long> vecPages;         // tab control: its pages in order
-  int intMinimum = 0;
-  int intMaximum = 100;
   int intProgress = 0;  // progress bar: its value, -1 while pulsing
   guint uintPulse = 0;  // progress bar: the pulse timer
   int intRowHeight = 0;  // radio group: the height of one row
@@ -64,12 +56,8 @@ struct stcDWGtkControl {
   int intSavedSelStart = 0;  // an entry's selection while GTK gives it the focus
   int intSavedSelEnd = 0;
   std::vector<int> vecListRows;  // list box: the selected rows last reported
-  bool bolEnabled = true;
-  bool bolVisible = true;
   // Our signal handlers, blocked while we write to the widgets.
   std::vector<std::pair<gpointer, gulong>> vecHandlers;
-
-  bool HasFeature(int bits) const { return (intFeatures & bits) > 0; }
 };
 
 class XDWGtkWindow : public XDWNativeWindow {

@@ -26,18 +26,6 @@ int Choice(int value, std::size_t count) {
   return value >= 0 && static_cast<std::size_t>(value) < count ? value : -1;
 }
 
-bool IsTabPage(const stcDWMemControl& control) {
-  return (control.udtType == DWLO_HBox || control.udtType == DWLO_VBox) && control.HasFeature(DWFeature::TabPage);
-}
-
-bool IsMultiLine(const stcDWMemControl& control) {
-  return control.udtType == DWLO_Edit && control.HasFeature(DWFeature::MultiLine);
-}
-
-bool IsEditableCombo(const stcDWMemControl& control) {
-  return control.udtType == DWLO_ComboBox && control.HasFeature(DWFeature::Editable);
-}
-
 }  // namespace
 
 // --- The back end --------------------------------------------------------------------------
@@ -126,7 +114,7 @@ bool XDWMemWindow::WriteFails(long id) const {
 }
 
 bool XDWMemWindow::IsTextControl(const stcDWMemControl& control) {
-  return control.udtType == DWLO_Edit || IsEditableCombo(control);
+  return control.udtType == DWLO_Edit || control.IsEditableCombo();
 }
 
 bool XDWMemWindow::TakesFocus(const stcDWMemControl& control) const {
@@ -220,18 +208,9 @@ int XDWMemWindow::CreateControl(const stcDWControlSpec& spec) {
   if (m_mapControls.count(object.lngID)) return kDWFailed;
   if (m_pBackEnd && m_pBackEnd->m_udtFailures.setNoControl.count(object.lngID)) return kDWFailed;
   stcDWMemControl control;
-  control.lngID = object.lngID;
-  control.udtType = object.udtType;
-  control.intFeatures = object.intFeatures;
-  control.bolInWindow = spec.pContainer == nullptr;
-  control.lngContainerID = spec.pContainer ? spec.pContainer->lngID : 0;
-  control.udtBounds = spec.udtBounds;
+  control.TakeSpec(spec);
   control.ustrText = spec.ustrText;
   control.vecItems = spec.vecItems;
-  control.intMinimum = object.intMinimum;
-  control.intMaximum = object.intMaximum;
-  control.bolEnabled = spec.bolEnabled;
-  control.bolVisible = spec.bolVisible;
   control.ustrHint = spec.ustrHint;
   switch (control.udtType) {
     case DWLO_CheckBox:
@@ -399,7 +378,7 @@ int XDWMemWindow::SetValue(long id, int value) {
     case DWLO_ComboBox:
       control->intValue = Choice(value, control->vecItems.size());
       // The edit field of an editable box shows the item chosen.
-      if (IsEditableCombo(*control) && control->intValue >= 0) {
+      if (control->IsEditableCombo() && control->intValue >= 0) {
         control->ustrText = control->vecItems[static_cast<std::size_t>(control->intValue)];
         control->intSelStart = control->intSelEnd = control->ustrText.Length();
       }
@@ -491,8 +470,7 @@ int XDWMemWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
-                           [](const stcDWMemControl& c) { return IsTabPage(c); });
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); });
   return kDWDone;
 }
 
@@ -583,7 +561,7 @@ bool XDWMemWindow::ChooseComboItem(long id, int index) {
   stcDWMemControl& control = *Find(id);
   if (control.udtType != DWLO_ComboBox || Choice(index, control.vecItems.size()) < 0) return false;
   control.intValue = index;
-  if (IsEditableCombo(control)) {
+  if (control.IsEditableCombo()) {
     control.ustrText = control.vecItems[static_cast<std::size_t>(index)];
     control.intSelStart = control.intSelEnd = control.ustrText.Length();
   }
@@ -615,7 +593,7 @@ bool XDWMemWindow::PressKey(long id, unsigned short unit, int modifiers) {
     if (!control) return false;
     if (!accept) return true;
   }
-  const bool multiLine = IsMultiLine(*control);
+  const bool multiLine = control->IsMultiLine();
   const bool readOnly = control->udtType == DWLO_Edit && control->HasFeature(DWFeature::ReadOnly);
   switch (unit) {
     case kKeyTab:
@@ -645,7 +623,7 @@ bool XDWMemWindow::PressKey(long id, unsigned short unit, int modifiers) {
       InsertText(*control, UniString(unit));
       break;
   }
-  if (IsEditableCombo(*control)) {
+  if (control->IsEditableCombo()) {
     // The list's choice follows the text: the item it spells, or none.
     control->intValue = -1;
     for (std::size_t i = 0; i < control->vecItems.size(); ++i) {

@@ -26,28 +26,16 @@ class clsDynamicWindow;
 class XDWMemBackEnd;
 
 // The state of one control.
-struct stcDWMemControl {
-  long lngID = 0;
-  enumDWLOType udtType = DWLO_None;
-  int intFeatures = 0;
-  bool bolInWindow = true;  // its container is the content area
-  long lngContainerID = 0;  // otherwise the container's layout id
-  stcDWRect udtBounds;      // relative to the container
+struct stcDWMemControl : stcDWNativeControl {
   UniString ustrText;
   std::vector<UniString> vecItems;  // radio group and combo items; list rows
   int intValue = -1;
-  int intMinimum = 0;
-  int intMaximum = 100;
   std::vector<int> vecSelectedRows;  // list box, ascending
   int intRevealedRow = -1;           // the row last scrolled into view
   int intSelStart = 0;               // edit selection, UTF-16 units
   int intSelEnd = 0;
-  bool bolEnabled = true;
-  bool bolVisible = true;
   UniString ustrHint;
   std::vector<long> vecPages;  // tab control: its pages in order
-
-  bool HasFeature(int bits) const { return (intFeatures & bits) > 0; }
 };
 
 class XDWMemWindow : public XDWNativeWindow {

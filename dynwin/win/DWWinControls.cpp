@@ -22,26 +22,12 @@ namespace {
 constexpr int kComboDropHeight = 200;
 constexpr UINT_PTR kSubclassID = 0x5A51;
 
-bool IsMultiLine(const stcDWWinControl& control) {
-  return control.udtType == DWLO_Edit && control.HasFeature(DWFeature::MultiLine);
-}
-
-bool IsEditableCombo(const stcDWWinControl& control) {
-  return control.udtType == DWLO_ComboBox && control.HasFeature(DWFeature::Editable);
-}
-
-bool IsBox(const stcDWWinControl& control) {
-  return control.udtType == DWLO_HBox || control.udtType == DWLO_VBox;
-}
-
-bool IsTabPage(const stcDWWinControl& control) { return IsBox(control) && control.HasFeature(DWFeature::TabPage); }
-
 int Clamp(int value, int low, int high) { return std::max(low, std::min(value, high)); }
 
 // The edit window of a single-line edit, a memo or an editable combo box.
 HWND EditOf(const stcDWWinControl& control) {
   if (control.udtType == DWLO_Edit) return control.hwnd;
-  if (IsEditableCombo(control)) {
+  if (control.IsEditableCombo()) {
     COMBOBOXINFO info;
     info.cbSize = sizeof(info);
     if (GetComboBoxInfo(control.hwnd, &info)) return info.hwndItem;
@@ -103,7 +89,7 @@ HWND XDWWinWindow::ContainerHandle(const stcDWWinControl& control, int& originX,
   const stcDWWinControl* container = Find(control.lngContainerID);
   if (!container) return nullptr;
   if (container->udtType == DWLO_TabControl) return GetParent(container->hwnd);  // a page: beside its tab control
-  if (IsTabPage(*container)) {
+  if (container->IsTabPage()) {
     // The children of a page count from the tab control's left edge and from
     // its top inset; the page's window begins at the tab control's page area.
     const stcDWWinControl* tab = Find(container->lngContainerID);
@@ -132,7 +118,7 @@ void XDWWinWindow::PlacePage(stcDWWinControl& page) {
 
 void XDWWinWindow::Place(stcDWWinControl& control) {
   if (!control.hwnd) return;
-  if (IsTabPage(control)) {
+  if (control.IsTabPage()) {
     PlacePage(control);
     return;
   }
@@ -214,21 +200,12 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
   auto owned = std::make_unique<stcDWWinControl>();
   stcDWWinControl& c = *owned;
   c.pWindow = this;
-  c.lngID = object.lngID;
-  c.udtType = object.udtType;
-  c.intFeatures = object.intFeatures;
-  c.bolInWindow = spec.pContainer == nullptr;
-  c.lngContainerID = spec.pContainer ? spec.pContainer->lngID : 0;
-  c.udtBounds = spec.udtBounds;
-  c.intMinimum = object.intMinimum;
-  c.intMaximum = object.intMaximum;
-  c.bolEnabled = spec.bolEnabled;
-  c.bolVisible = spec.bolVisible;
+  c.TakeSpec(spec);
   c.ustrText = spec.ustrText;
 
   stcDWWinControl* container = c.bolInWindow ? nullptr : Find(c.lngContainerID);
   if (!c.bolInWindow && !container) return kDWFailed;
-  if (container && container->udtType == DWLO_TabControl && !IsBox(c)) return kDWFailed;
+  if (container && container->udtType == DWLO_TabControl && !c.IsBox()) return kDWFailed;
   int originX = 0;
   int originY = 0;
   m_mapControls.emplace(c.lngID, std::move(owned));
@@ -300,18 +277,18 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
     case DWLO_Edit: {
       DWORD style = WS_TABSTOP;
       if (c.HasFeature(DWFeature::ReadOnly)) style |= ES_READONLY;
-      if (IsMultiLine(c)) {
+      if (c.IsMultiLine()) {
         style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
       } else {
         style |= ES_AUTOHSCROLL;
         if (c.HasFeature(DWFeature::Password) && !c.HasFeature(DWFeature::TabInsertsTab)) style |= ES_PASSWORD;
       }
-      const std::wstring shown = IsMultiLine(c) ? DWWinToEditLines(spec.ustrText) : text;
+      const std::wstring shown = c.IsMultiLine() ? DWWinToEditLines(spec.ustrText) : text;
       c.hwnd = c.hwndFocus = NewChild(L"EDIT", shown.c_str(), style, WS_EX_CLIENTEDGE, parent, c);
       made = c.hwnd != nullptr;
       if (made) {
         // The caret after the text of a one-line edit, before a memo's lines.
-        const int caret = IsMultiLine(c) ? 0 : static_cast<int>(shown.size());
+        const int caret = c.IsMultiLine() ? 0 : static_cast<int>(shown.size());
         SendMessageW(c.hwnd, EM_SETSEL, caret, caret);
         Subclass(c.hwnd, c);
       }
@@ -354,7 +331,7 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
       break;
     }
     case DWLO_ComboBox: {
-      DWORD style = WS_TABSTOP | WS_VSCROLL | (IsEditableCombo(c) ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
+      DWORD style = WS_TABSTOP | WS_VSCROLL | (c.IsEditableCombo() ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
       c.hwnd = c.hwndFocus = NewChild(L"COMBOBOX", L"", style, 0, parent, c);
       made = c.hwnd != nullptr;
       if (!made) break;
@@ -362,7 +339,7 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
         const std::wstring wide = DWWinWide(item);
         SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
       }
-      if (IsEditableCombo(c)) {
+      if (c.IsEditableCombo()) {
         SetWindowTextW(c.hwnd, text.c_str());
         c.intSavedSelStart = c.intSavedSelEnd = static_cast<int>(text.size());
         if (HWND edit = EditOf(c)) {
@@ -449,7 +426,7 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
   if (container && container->hwndFrame)
     SetWindowPos(container->hwndFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   Place(c);
-  if (c.udtType == DWLO_Edit && !IsMultiLine(c)) {
+  if (c.udtType == DWLO_Edit && !c.IsMultiLine()) {
     // Made without a size, the edit scrolled to show its caret: now that it has
     // its width, the text shows from its start, the caret still after it.
     const int length = GetWindowTextLengthW(c.hwnd);
@@ -458,7 +435,7 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
     SendMessageW(c.hwnd, EM_SETSEL, length, length);
   }
   AddHint(c.hwnd, spec.ustrHint);
-  if (c.bolVisible && (!IsTabPage(c) || (container && container->vecPages.size() == 1)))
+  if (c.bolVisible && (!c.IsTabPage() || (container && container->vecPages.size() == 1)))
     ::ShowWindow(c.hwnd, SW_SHOWNA);
   if (c.udtType == DWLO_ProgressBar) SetValue(c.lngID, spec.intValue);
   if (!c.bolEnabled || (container && !EffectivelyEnabled(*container))) ApplyEnabled();
@@ -471,11 +448,11 @@ int XDWWinWindow::GetText(long id, UniString& text) {
   stcDWWinControl* c = Find(id);
   if (!c) return kDWNoControl;
   if (c->udtType == DWLO_Edit) {
-    text = IsMultiLine(*c) ? DWWinFromEditLines(EditText(c->hwnd)) : DWWinWindowText(c->hwnd);
+    text = c->IsMultiLine() ? DWWinFromEditLines(EditText(c->hwnd)) : DWWinWindowText(c->hwnd);
     return kDWDone;
   }
   if (c->udtType == DWLO_ComboBox) {
-    if (IsEditableCombo(*c)) {
+    if (c->IsEditableCombo()) {
       text = DWWinWindowText(c->hwnd);
       return kDWDone;
     }
@@ -512,14 +489,14 @@ int XDWWinWindow::SetText(long id, const UniString& text) {
   if (!c) return kDWNoControl;
   XDWWinQuiet quiet(*this);
   if (c->udtType == DWLO_Edit) {
-    const std::wstring shown = IsMultiLine(*c) ? DWWinToEditLines(text) : DWWinWide(text);
+    const std::wstring shown = c->IsMultiLine() ? DWWinToEditLines(text) : DWWinWide(text);
     SetWindowTextW(c->hwnd, shown.c_str());
     // The caret after the text.
     const int length = GetWindowTextLengthW(c->hwnd);
     SendMessageW(c->hwnd, EM_SETSEL, length, length);
     return kDWDone;
   }
-  if (IsEditableCombo(*c)) {
+  if (c->IsEditableCombo()) {
     SetWindowTextW(c->hwnd, DWWinWide(text).c_str());
     const int length = text.Length();
     SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(length, length));
@@ -546,7 +523,7 @@ int XDWWinWindow::SetText(long id, const UniString& text) {
     case DWLO_HBox:
     case DWLO_VBox:
       c->ustrText = text;
-      if (IsTabPage(*c)) {
+      if (c->IsTabPage()) {
         stcDWWinControl* tab = Find(c->lngContainerID);
         if (!tab) return kDWFailed;
         const auto it = std::find(tab->vecPages.begin(), tab->vecPages.end(), id);
@@ -573,13 +550,13 @@ int XDWWinWindow::GetTextSelection(long id, int& start, int& end) {
   DWORD to = 0;
   if (c->udtType == DWLO_Edit) {
     SendMessageW(c->hwnd, EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
-  } else if (IsEditableCombo(*c)) {
+  } else if (c->IsEditableCombo()) {
     SendMessageW(c->hwnd, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   } else {
     return kDWFailed;
   }
   if (from > to) std::swap(from, to);
-  if (IsMultiLine(*c)) {
+  if (c->IsMultiLine()) {
     const std::wstring native = EditText(c->hwnd);
     start = DWWinOffsetFromNative(native, static_cast<int>(from));
     end = DWWinOffsetFromNative(native, static_cast<int>(to));
@@ -593,20 +570,20 @@ int XDWWinWindow::GetTextSelection(long id, int& start, int& end) {
 int XDWWinWindow::SetTextSelection(long id, int start, int end) {
   stcDWWinControl* c = Find(id);
   if (!c) return kDWNoControl;
-  if (c->udtType != DWLO_Edit && !IsEditableCombo(*c)) return kDWFailed;
+  if (c->udtType != DWLO_Edit && !c->IsEditableCombo()) return kDWFailed;
   UniString text;
   GetText(id, text);
   const int length = text.Length();
   int from = Clamp(std::min(start, end), 0, length);
   int to = Clamp(std::max(start, end), 0, length);
   XDWWinQuiet quiet(*this);
-  if (IsEditableCombo(*c)) {
+  if (c->IsEditableCombo()) {
     SendMessageW(c->hwnd, CB_SETEDITSEL, 0, MAKELPARAM(from, to));
     c->intSavedSelStart = from;
     c->intSavedSelEnd = to;
     return kDWDone;
   }
-  if (IsMultiLine(*c)) {
+  if (c->IsMultiLine()) {
     const std::wstring native = EditText(c->hwnd);
     from = DWWinOffsetToNative(native, from);
     to = DWWinOffsetToNative(native, to);
@@ -792,8 +769,7 @@ int XDWWinWindow::GetControlBounds(long id, stcDWRect& bounds) {
   int tabLeft = 0;
   int tabTop = 0;
   DWMetricsProvider().GetControlSpacing(DWSPACE_TabInsetLeftTop, tabLeft, tabTop);
-  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); },
-                           [](const stcDWWinControl& c) { return IsTabPage(c); });
+  bounds = DWContentBounds(*control, tabTop, [this](long container) { return Find(container); });
   return kDWDone;
 }
 
@@ -896,11 +872,11 @@ LRESULT XDWWinWindow::HandleCommand(WPARAM wParam, LPARAM lParam) {
     case CBN_SETFOCUS:
       // The box selects its whole text once it has the focus; like the edits
       // it keeps the selection it had instead, given back right after.
-      if (IsEditableCombo(*c)) PostMessageW(m_hwnd, kDWWinKeepSelection, static_cast<WPARAM>(id), 0);
+      if (c->IsEditableCombo()) PostMessageW(m_hwnd, kDWWinKeepSelection, static_cast<WPARAM>(id), 0);
       return 0;
     case EN_KILLFOCUS:
     case CBN_KILLFOCUS:
-      if (code == CBN_KILLFOCUS && IsEditableCombo(*c)) {
+      if (code == CBN_KILLFOCUS && c->IsEditableCombo()) {
         DWORD from = 0;
         DWORD to = 0;
         SendMessageW(c->hwnd, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -908,7 +884,7 @@ LRESULT XDWWinWindow::HandleCommand(WPARAM wParam, LPARAM lParam) {
         c->intSavedSelEnd = static_cast<int>(to);
       }
       // Reported also for a move by the program, as the native interface asks.
-      if (c->udtType == DWLO_Edit || IsEditableCombo(*c)) m_udtEvents.OnFocusLeft(id);
+      if (c->udtType == DWLO_Edit || c->IsEditableCombo()) m_udtEvents.OnFocusLeft(id);
       return 0;
     default:
       break;
@@ -946,7 +922,7 @@ LRESULT XDWWinWindow::HandleCommand(WPARAM wParam, LPARAM lParam) {
       return 0;
     case DWLO_ComboBox:
       if (code == CBN_SELCHANGE) {
-        if (IsEditableCombo(*c)) {
+        if (c->IsEditableCombo()) {
           // The edit field shows the chosen item only after this notification:
           // it is given the item now, so that the fact reads the new text.
           const LRESULT chosen = SendMessageW(c->hwnd, CB_GETCURSEL, 0, 0);
@@ -1078,7 +1054,7 @@ LRESULT XDWWinWindow::HandleControlMessage(stcDWWinControl& c, HWND hwnd, UINT m
       code &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB);
       if (isEdit && c.HasFeature(DWFeature::TabInsertsTab)) code |= DLGC_WANTTAB;
       const MSG* pending = reinterpret_cast<const MSG*>(lParam);
-      if (isEdit && IsMultiLine(c) && pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
+      if (isEdit && c.IsMultiLine() && pending && pending->message == WM_KEYDOWN && pending->wParam == VK_RETURN)
         code |= DLGC_WANTMESSAGE;
       // Only an edit that asks for it has its whole text selected when Tab
       // brings the focus.

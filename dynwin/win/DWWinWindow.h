@@ -45,14 +45,8 @@ constexpr UINT kDWWinListChanged = WM_APP + 0x71;  // wParam: layout id of a lis
 constexpr UINT kDWWinKeepSelection = WM_APP + 0x72;  // wParam: layout id of an editable combo box
 
 // One native control: the windows of one layout object.
-struct stcDWWinControl {
+struct stcDWWinControl : stcDWNativeControl {
   class XDWWinWindow* pWindow = nullptr;
-  long lngID = 0;
-  enumDWLOType udtType = DWLO_None;
-  int intFeatures = 0;
-  long lngContainerID = 0;  // 0: the window's client area
-  bool bolInWindow = true;
-  stcDWRect udtBounds;  // as given, relative to the container
 
   HWND hwnd = nullptr;       // the window placed in the container
   HWND hwndFocus = nullptr;  // the window that takes the keyboard focus (null: none)
@@ -65,17 +59,11 @@ struct stcDWWinControl {
   UniString ustrText;  // the text as set (buttons, labels, boxes, pages)
   HBITMAP hBitmap = nullptr;
   int intNativeID = 0;
-  int intMinimum = 0;
-  int intMaximum = 100;
   int intProgress = 0;  // progress bar: its value, -1 while it runs as a marquee
   int intSavedSelStart = 0;  // editable combo box: its field's selection while it has no focus
   int intSavedSelEnd = 0;
   int intRowHeight = 0;  // radio group: the height of one row
   int intRowGap = 0;
-  bool bolEnabled = true;  // the control's own state; its containers may still disable it
-  bool bolVisible = true;
-
-  bool HasFeature(int bits) const { return (intFeatures & bits) > 0; }
 };
 
 class XDWWinWindow : public XDWNativeWindow {

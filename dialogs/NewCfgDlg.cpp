@@ -14,7 +14,7 @@
 #include "files/OSServices.h"
 #include "hostdata/Calculations.h"
 #include "sdk/FMXExprEnv.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 namespace {
 

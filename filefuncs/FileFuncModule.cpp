@@ -8,8 +8,8 @@
 #include "filefuncs/FileFolderFunctions.h"
 #include "filefuncs/FileFuncPlatform.h"
 #include "filefuncs/ImportExport.h"
-#include "shell/frame/CallbackFrame.h"
-#include "shell/frame/FunctionResult.h"
+#include "callframe/CallbackFrame.h"
+#include "callframe/FunctionResult.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "shell/Configure.h"
-#include "shell/frame/CallbackFrame.h"
+#include "callframe/CallbackFrame.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The shell's callbacks of the external functions. Each runs in the callback
-// frame (shell/frame/CallbackFrame.h) and answers 0 to the host; the
+// frame (callframe/CallbackFrame.h) and answers 0 to the host; the
 // function's answer or error goes into the result slot.
 #pragma once
 

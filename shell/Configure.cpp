@@ -11,7 +11,7 @@
 #include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
 #include "shell/Registration.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 clsNewCfgDlg* g_udtNewCfgDlg = nullptr;
 

@@ -19,8 +19,8 @@
 #include "shell/Configure.h"
 #include "shell/Registration.h"
 #include "shell/ShellPlatform.h"
-#include "shell/frame/FaultGuard.h"
-#include "shell/prefs/Prefs.h"
+#include "callframe/FaultGuard.h"
+#include "prefs/Prefs.h"
 
 const char kNameString[] = "ZQV Audit";
 // The plug-in id, then the options characters the host reads.

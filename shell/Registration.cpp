@@ -6,8 +6,8 @@
 #include "sdk/FMXExprEnv.h"
 #include "shell/Callbacks.h"
 #include "shell/ShellPlatform.h"
-#include "shell/frame/FunctionResult.h"
-#include "shell/prefs/Prefs.h"
+#include "callframe/FunctionResult.h"
+#include "prefs/Prefs.h"
 
 namespace {
 

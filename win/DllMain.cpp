@@ -8,7 +8,7 @@
 
 #include "core/DebugLog.h"
 #include "files/LogFiles.h"
-#include "win/FloatingPoint.h"
+#include "core/win/FloatingPoint.h"
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) {

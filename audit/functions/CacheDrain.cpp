@@ -4,7 +4,7 @@
 #include "core/DebugLog.h"
 #include "dynwin/StatusWindow.h"
 #include "files/OSServices.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 const char* const kDrainStatusText = "Processing Audit Cache; Please Wait...";
 

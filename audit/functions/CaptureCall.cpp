@@ -10,7 +10,7 @@
 #include "hostdata/HostVersion.h"
 #include "hostdata/Quoting.h"
 #include "hostdata/SQLLiterals.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Records.h"
-#include "shell/frame/CallbackFrame.h"
+#include "callframe/CallbackFrame.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "dynwin/win/DWWinBackEnd.h"
 #include "files/FileDialogBackEnd.h"
 #include "files/win/WinFileDialogs.h"
-#include "win/FloatingPoint.h"
+#include "core/win/FloatingPoint.h"
 
 void PreparePluginInit() noexcept { MaskFloatingPointExceptions(); }
 

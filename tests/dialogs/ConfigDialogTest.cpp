@@ -13,7 +13,7 @@
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/mem/DWMemBackEnd.h"
 #include "files/OSServices.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 
 namespace {

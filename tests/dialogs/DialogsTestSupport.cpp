@@ -10,7 +10,7 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
 #include "sdk/FMXText.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

@@ -11,7 +11,7 @@
 #include "dialogs/SetupDialog.h"
 #include "dynwin/MessageDialog.h"
 #include "files/OSServices.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/dialogs/DialogsTestSupport.h"
 #include "tests/dialogs/SetupDialogFixture.h"
 #include "tests/dynwin_gtk/GtkTestUtil.h"

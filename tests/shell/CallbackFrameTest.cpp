@@ -10,8 +10,8 @@
 #include "sdk/FMXBinaryData.h"
 #include "sdk/FMXDateTime.h"
 #include "shell/Callbacks.h"
-#include "shell/frame/CallbackFrame.h"
-#include "shell/frame/FunctionResult.h"
+#include "callframe/CallbackFrame.h"
+#include "callframe/FunctionResult.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "shell/Callbacks.h"
 #include "shell/Configure.h"
 #include "shell/Lifecycle.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/shell/ShellTestSupport.h"
 #include "tests/support/DWDialogTest.h"
 

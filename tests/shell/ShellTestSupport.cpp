@@ -9,7 +9,7 @@
 #include "files/LogFiles.h"
 #include "files/XFileSpec.h"
 #include "sdk/FMXFixPt.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

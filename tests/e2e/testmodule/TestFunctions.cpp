@@ -20,7 +20,7 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
 #include "shell/Registration.h"
-#include "shell/frame/FunctionResult.h"
+#include "callframe/FunctionResult.h"
 #include "tests/e2e/testmodule/TestProcess.h"
 #include "tests/e2e/testmodule/TestUser.h"
 

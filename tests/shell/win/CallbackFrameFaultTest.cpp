@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/LogFiles.h"
-#include "shell/frame/CallbackFrame.h"
+#include "callframe/CallbackFrame.h"
 #include "tests/shell/ShellTestSupport.h"
 
 namespace {

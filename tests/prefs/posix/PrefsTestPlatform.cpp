@@ -1,4 +1,4 @@
-#include "tests/shell_prefs/PrefsTestPlatform.h"
+#include "tests/prefs/PrefsTestPlatform.h"
 
 #include <cerrno>
 

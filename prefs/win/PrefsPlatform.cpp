@@ -1,6 +1,6 @@
 // The preferences store's seam on Windows: CR LF between lines, the tick
 // count since the system started (64 bits: it never wraps).
-#include "shell/prefs/PrefsPlatform.h"
+#include "prefs/PrefsPlatform.h"
 
 #include <windows.h>
 

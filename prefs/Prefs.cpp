@@ -1,6 +1,6 @@
 // The preferences store: typed reads, updates and the name rules. The files
 // behind the two sets are read and written in PrefsFiles.cpp.
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 
 #include <new>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "shell/frame/FunctionResult.h"
+#include "callframe/FunctionResult.h"
 
 #include "core/DebugLog.h"
 #include "core/HostText.h"

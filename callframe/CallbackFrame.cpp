@@ -1,4 +1,4 @@
-#include "shell/frame/CallbackFrame.h"
+#include "callframe/CallbackFrame.h"
 
 #include "core/DebugLog.h"
 #include "core/HostCall.h"
@@ -6,8 +6,8 @@
 #include "dynwin/MessageDialog.h"
 #include "files/LogFiles.h"
 #include "sdk/FMXFixPt.h"
-#include "shell/frame/FaultGuard.h"
-#include "shell/frame/FunctionResult.h"
+#include "callframe/FaultGuard.h"
+#include "callframe/FunctionResult.h"
 
 const char kNoParameterExtractor[] =
     "ERROR: PluginFunctionCallback: Could not allocate memory for Parameter Extractor!";

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/DebugLog.h"
-#include "shell/prefs/Prefs.h"
+#include "prefs/Prefs.h"
 #include "tests/support/TestEnv.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The preferences store's seam on POSIX: LF between lines, the monotonic clock.
-#include "shell/prefs/PrefsPlatform.h"
+#include "prefs/PrefsPlatform.h"
 
 #include <ctime>
 

@@ -1,7 +1,7 @@
 // The callback frame's guard on Windows: the work runs inside the structured-
 // exception guard, whose filter writes the crash record with the exception's
 // registers, code, stack and frames.
-#include "shell/frame/FaultGuard.h"
+#include "callframe/FaultGuard.h"
 
 #include "core/DebugLog.h"
 #include "core/UniString.h"

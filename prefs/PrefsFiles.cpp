@@ -14,8 +14,8 @@
 
 #include "core/DebugLog.h"
 #include "core/ProductInfo.h"
-#include "shell/prefs/Prefs.h"
-#include "shell/prefs/PrefsPlatform.h"
+#include "prefs/Prefs.h"
+#include "prefs/PrefsPlatform.h"
 
 namespace {
 

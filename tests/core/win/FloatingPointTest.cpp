@@ -1,6 +1,6 @@
 // Masking the floating-point exceptions: all six masked, every other bit of
 // the control word kept, and a division by zero answers infinity.
-#include "win/FloatingPoint.h"
+#include "core/win/FloatingPoint.h"
 
 #include <float.h>
 

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "core/DebugLog.h"
-#include "shell/prefs/Prefs.h"
-#include "shell/prefs/PrefsPlatform.h"
-#include "tests/shell_prefs/PrefsTestPlatform.h"
+#include "prefs/Prefs.h"
+#include "prefs/PrefsPlatform.h"
+#include "tests/prefs/PrefsTestPlatform.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;

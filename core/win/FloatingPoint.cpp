@@ -1,4 +1,4 @@
-#include "win/FloatingPoint.h"
+#include "core/win/FloatingPoint.h"
 
 #include <float.h>
 

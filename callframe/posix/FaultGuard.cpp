@@ -1,4 +1,4 @@
-#include "shell/frame/FaultGuard.h"
+#include "callframe/FaultGuard.h"
 
 bool RunFaultGuarded(const std::function<void()>& work, const std::string&) noexcept {
   try {

@@ -1,5 +1,7 @@
 #include "host/DatabaseFile.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <filesystem>
 #include <system_error>
@@ -136,7 +138,15 @@ std::string clsDatabaseFile::LoadCatalogue() {
   m_catalogue.Clear();
   XSqliteStmt stmt;
   std::string error = m_db.Prepare("SELECT value FROM zqv_meta WHERE key='format'", &stmt);
-  if (!error.empty()) return "\"" + m_db.Path() + "\" is not a database file of this host.";
+  if (!error.empty()) {
+    // Only a file that SQLite reads and that lacks the host's catalogue is
+    // foreign; a file that cannot be read at all (a full disk, no room for
+    // the shared-memory file beside it, an I/O error) says why.
+    const int code = m_db.LastErrorCode();
+    if (code == SQLITE_NOTADB || code == SQLITE_ERROR)
+      return "\"" + m_db.Path() + "\" is not a database file of this host.";
+    return "Could not open \"" + m_db.Path() + "\": " + error;
+  }
   if (!stmt.Step() || stmt.ColumnInt(0) != 1) return "\"" + m_db.Path() + "\" has an unknown format.";
 
   error = m_db.Prepare("SELECT id, name, next_field_id FROM zqv_base_tables ORDER BY id", &stmt);

@@ -443,6 +443,19 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     } else {
       Log(out);
     }
+  } else if (command == ".disk-full" || command == ".disk-free") {
+    // The front file's disk as full (no page may be added to the file) or
+    // with room again, for as long as the file stays open.
+    if (!words.empty()) return Fail(2, "write " + command + ".");
+    clsDatabaseFile* front = m_session.Front();
+    const bool full = command == ".disk-full";
+    if (!front) {
+      error = "No file is open.";
+    } else {
+      error = front->Db().LimitPages(full ? 1 : 0, nullptr);
+      if (error.empty()) out << (full ? "The disk of \"" : "The disk has room again for \"") << front->Name()
+                             << (full ? "\" is full.\n" : "\".\n");
+    }
   } else if (command == ".pause") {
     if (!words.empty()) return Fail(2, "write .pause.");
     m_out << "Paused.\n";

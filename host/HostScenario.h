@@ -37,6 +37,8 @@
 //                              or those named) and compare with the lines up
 //                              to ".end"
 //   .pause                     print "Paused." and wait for a line of input
+//   .disk-full, .disk-free     the front file's disk is full (a write that
+//                              needs room fails), or has room again
 //   .sample                    make the file "Sample" in the run's folder
 //                              (see SampleSolution.h) unless it is there,
 //                              and open it

@@ -247,21 +247,52 @@ std::string XSqliteDb::RunKept(const std::string& sql) {
 // Savepoints nest, so a transaction may run inside another one. Every write
 // runs in one: its statements are kept prepared.
 XSqliteDb::Transaction::Transaction(XSqliteDb& db) : m_db(db) {
+  m_outermost = m_db.m_db && sqlite3_get_autocommit(m_db.m_db);
   m_error = m_db.RunKept("SAVEPOINT zqv_tx");
   m_open = m_error.empty();
 }
 
 XSqliteDb::Transaction::~Transaction() {
-  if (m_open) {
-    m_db.RunKept("ROLLBACK TO zqv_tx");
-    m_db.RunKept("RELEASE zqv_tx");
+  if (m_open) RollBack();
+}
+
+void XSqliteDb::Transaction::RollBack() {
+  m_open = false;
+  if (!m_db.m_db) return;
+  if (m_outermost) {
+    // SQLite may have ended the transaction itself (after an I/O error or a
+    // full disk); otherwise all of it goes.
+    if (!sqlite3_get_autocommit(m_db.m_db)) m_db.RunKept("ROLLBACK");
+    return;
   }
+  m_db.RunKept("ROLLBACK TO zqv_tx");
+  m_db.RunKept("RELEASE zqv_tx");
 }
 
 std::string XSqliteDb::Transaction::Commit() {
   if (!m_open) return m_error.empty() ? "Transaction is not open." : m_error;
   m_open = false;
-  return m_db.RunKept("RELEASE zqv_tx");
+  const std::string error = m_db.RunKept("RELEASE zqv_tx");
+  if (!error.empty()) {
+    // Nothing of it was kept: it must not stay open for the next write.
+    m_open = true;
+    RollBack();
+  }
+  return error;
 }
+
+std::string XSqliteDb::LimitPages(int64_t pages, int64_t* effective) {
+  if (!m_db) return "Database is not open.";
+  // SQLite's largest page count stands for no limit.
+  const int64_t limit = pages > 0 ? pages : 0xFFFFFFFELL;
+  XSqliteStmt stmt;
+  std::string error = Prepare("PRAGMA max_page_count=" + std::to_string(limit), &stmt);
+  if (!error.empty()) return error;
+  if (!stmt.Step()) return stmt.Error().empty() ? "The page limit could not be set." : stmt.Error();
+  if (effective) *effective = stmt.ColumnInt(0);
+  return "";
+}
+
+int XSqliteDb::LastErrorCode() const { return m_db ? (sqlite3_errcode(m_db) & 0xFF) : SQLITE_MISUSE; }
 
 }  // namespace zqvhost

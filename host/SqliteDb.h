@@ -118,7 +118,10 @@ class XSqliteDb {
   // Rows written through this connection since it opened.
   int64_t TotalChanges() const;
 
-  // A transaction that rolls back unless Commit() was called.
+  // A transaction that rolls back unless Commit() was called. A commit that
+  // fails (a full disk, a deferred constraint) rolls the whole transaction
+  // back: no later write may run inside a transaction that can no longer be
+  // kept, and so be acknowledged without ever reaching the file.
   class Transaction {
    public:
     explicit Transaction(XSqliteDb& db);
@@ -129,10 +132,21 @@ class XSqliteDb {
     std::string Commit();
 
    private:
+    void RollBack();
+
     XSqliteDb& m_db;
     bool m_open = false;
+    bool m_outermost = false;  // no transaction was open when it began
     std::string m_error;
   };
+
+  // The most pages the file may have from now on (PRAGMA max_page_count): a
+  // write that needs more fails as on a full disk. 0 lifts the limit. The
+  // limit never lies below the file's current size; *effective (may be null)
+  // receives the limit in force.
+  std::string LimitPages(int64_t pages, int64_t* effective);
+  // SQLite's primary result code of the last failed call on the connection.
+  int LastErrorCode() const;
 
   // Double-quotes a name for SQLite (an inner quote doubled).
   static std::string QuoteName(const std::string& name);

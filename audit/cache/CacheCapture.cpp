@@ -20,29 +20,33 @@ const char kAddToAuditCacheSQL[] =
     "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", "
     "\"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
-    "\"Custom Fields\") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Custom Fields\", \"File Path\", \"Record Timestamp\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const char kAddToAccessCacheSQL[] =
     "INSERT INTO \"ZQV Access Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Notes\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", "
-    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // A pending deletion that the mover has claimed is no longer rewritten: a
-// second deletion then gets a row of its own.
+// second deletion then gets a row of its own; so does the deletion of the
+// same record in a file at another path (a copy).
 const char kCheckDeleteCacheSQL[] =
     "SELECT \"ID\" FROM \"ZQV Delete Log\" WHERE \"User Name\"=? AND \"Account Name\"=? AND \"Record ID\"=? "
-    "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL";
+    "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL AND \"File Path\" IS ?";
 
 const char kUpdateDeleteCacheSQL[] =
     "UPDATE \"ZQV Delete Log\" set \"Local Timestamp\"=?, \"Host Timestamp\"=?, \"User Name\"=?, "
     "\"Account Name\"=?, \"Privilege Set\"=?, \"Action\"=?, \"Record ID\"=?, \"File Name\"=?, \"Table Name\"=?, "
-    "\"Table ID\"=?, \"Layout Name\"=?, \"Layout ID\"=?, \"Machine Address\"=?, \"Custom Fields\"=? WHERE \"ID\"=?";
+    "\"Table ID\"=?, \"Layout Name\"=?, \"Layout ID\"=?, \"Machine Address\"=?, \"Custom Fields\"=?, "
+    "\"File Path\"=? WHERE \"ID\"=?";
 
 const char kAddToDeleteCacheSQL[] =
     "INSERT INTO \"ZQV Delete Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
-    "\"Layout ID\", \"Machine Address\", \"Custom Fields\") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The error text of a write and the SQLite code behind it.
 struct stcWriteOutcome {
@@ -103,6 +107,15 @@ UniString LookUpNamedValue(const UniStringList& list, const UniString& name) {
     return hasDelimiter ? item.SubString(delimiter + 2, -1) : UniString();
   }
   return UniString();
+}
+
+// Binds the capture's file path (NULL when not known) at the position.
+void BindFilePath(XCacheBinder& binder, int position, const stcCaptureOrigin* origin) {
+  if (origin && origin->ustrFilePath.IsNotEmpty()) {
+    binder.Text(position, CacheUTF8(origin->ustrFilePath));
+  } else {
+    binder.Null(position);
+  }
 }
 
 // Runs one write; when it found the cache file damaged, the file is moved
@@ -169,7 +182,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
                                          std::int64_t recordID, const AnsiString& action, const AnsiString& fileName,
                                          const AnsiString& tableName, long tableID, const AnsiString& layoutName,
                                          long layoutID, UniStringList* customFields, UniStringList* fieldIDs,
-                                         UniStringList* fieldTypes) {
+                                         UniStringList* fieldTypes, const stcCaptureOrigin* origin) {
   clsFuncDebug function(UniString("AddToAuditCache"), dlFull);
   XCacheTrace trace(&function);
   const UniString setup = SetupCacheDB();
@@ -180,6 +193,9 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   if (!fieldTypes) return UniString("FieldTypes List is NULL.");
   clsMultiVar& fields = *record->GetArrayValue();
   if (fields.IsEmpty()) return UniString();
+  // A new capture may be of a record whose write the mover found missing:
+  // that finding no longer holds.
+  m_udtKeptCheck = stcKeptCheck();
 
   const char kFailed[] = "Error adding field values to audit cache.";
   return CaptureInTransaction(
@@ -202,6 +218,12 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         shared.Integer(16, layoutID);
         shared.Text(17, m_astrMachineAddress);
         shared.Text(18, custom);
+        BindFilePath(shared, 19, origin);
+        if (origin && origin->bolHasRecordStamp) {
+          shared.Integer(20, std::int64_t(origin->lngRecordStamp));
+        } else {
+          shared.Null(20);
+        }
         if (shared.Code() != SQLITE_OK) {
           trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
           return Failed(kFailed, shared.Code());
@@ -226,7 +248,7 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
                                           const AnsiString& action, const AnsiString& notes,
                                           const AnsiString& fileName, const AnsiString& tableName, long tableID,
                                           const AnsiString& layoutName, long layoutID,
-                                          UniStringList* customFields) {
+                                          UniStringList* customFields, const stcCaptureOrigin* origin) {
   clsFuncDebug function(UniString("AddToAccessCache"), dlFull);
   XCacheTrace trace(&function);
   const UniString setup = SetupCacheDB();
@@ -253,6 +275,7 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
         bind.Integer(13, layoutID);
         bind.Text(14, m_astrMachineAddress);
         bind.Text(15, custom);
+        BindFilePath(bind, 16, origin);
         const int code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
         if (code != SQLITE_DONE) return Failed(kFailed, code);
         return stcWriteOutcome();
@@ -264,7 +287,8 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
                                           const AnsiString& privilegeSet, std::int64_t recordID,
                                           const AnsiString& action, const AnsiString& fileName,
                                           const AnsiString& tableName, long tableID, const AnsiString& layoutName,
-                                          long layoutID, UniStringList* customFields) {
+                                          long layoutID, UniStringList* customFields,
+                                          const stcCaptureOrigin* origin) {
   // Its lines go straight into the log, without a trace object.
   XCacheTrace trace(nullptr);
   const UniString setup = SetupCacheDB();
@@ -284,6 +308,7 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         check.Integer(3, recordID);
         check.Text(4, fileName);
         check.Integer(5, tableID);
+        BindFilePath(check, 6, origin);
         int code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
         const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
         if (code != SQLITE_ROW && code != SQLITE_DONE) {
@@ -293,7 +318,7 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         }
         sqlite3_reset(stmtCheckDeleteCache);
 
-        // Positions 1 to 14 of the insert and of the update; the update's 15
+        // Positions 1 to 15 of the insert and of the update; the update's 16
         // is the pending row's ID.
         const bool update = pendingID != 0;
         sqlite3_stmt** statement = update ? &stmtUpdateDeleteCache : &stmtAddToDeleteCache;
@@ -319,7 +344,8 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         bind.Integer(12, layoutID);
         bind.Text(13, m_astrMachineAddress);
         bind.Text(14, custom);
-        if (update) bind.Integer(15, pendingID);
+        BindFilePath(bind, 15, origin);
+        if (update) bind.Integer(16, pendingID);
         commitFailed = update ? kUpdateFailed : kAddFailed;
         code = StepWrite(m_udtCacheDB, *statement, bind, name, trace, false);
         if (code != SQLITE_DONE) return Failed(commitFailed, code);

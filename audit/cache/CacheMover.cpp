@@ -17,6 +17,7 @@
 #include <set>
 #include <string>
 
+#include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
@@ -57,11 +58,13 @@ struct stcKindSQL {
 
 const stcKindSQL kAuditSQL = {
     "stmtCountAuditCacheForFile",
-    "SELECT count(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"=?",
+    "SELECT count(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+    "\"File Path\"=?2)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"Table Name\", "
-    "\"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"Move ID\" FROM "
-    "\"ZQV Audit Log\" WHERE \"File Name\"=? ORDER BY \"ID\"",
+    "\"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"Move ID\", "
+    "\"Record Timestamp\" FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+    "\"File Path\"=?2) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Audit Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Audit Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the audit cache count for: ",
@@ -72,10 +75,12 @@ const stcKindSQL kAuditSQL = {
 
 const stcKindSQL kDeleteSQL = {
     "stmtCountDeleteCacheForFile",
-    "SELECT count(\"ID\") FROM \"ZQV Delete Log\" WHERE \"File Name\"=?",
+    "SELECT count(\"ID\") FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+    "\"File Path\"=?2)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
-    "\"Custom Fields\", \"Move ID\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=? ORDER BY \"ID\"",
+    "\"Custom Fields\", \"Move ID\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL "
+    "OR \"File Path\"=?2) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Delete Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Delete Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the delete cache count for: ",
@@ -86,11 +91,12 @@ const stcKindSQL kDeleteSQL = {
 
 const stcKindSQL kAccessSQL = {
     "stmtCountAccessCacheForFile",
-    "SELECT count(\"ID\") FROM \"ZQV Access Log\" WHERE \"File Name\"=?",
+    "SELECT count(\"ID\") FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+    "\"File Path\"=?2)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Notes\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", "
-    "\"Machine Address\", \"Custom Fields\", \"Move ID\" FROM \"ZQV Access Log\" WHERE \"File Name\"=? ORDER BY "
-    "\"ID\"",
+    "\"Machine Address\", \"Custom Fields\", \"Move ID\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS "
+    "NULL OR \"File Path\"=?2) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Access Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Access Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the access cache count for: ",
@@ -169,6 +175,9 @@ struct stcItem {
   UniString layoutName;
   long layoutID = 0;
   UniString machine, custom, moveID;
+  // A change: the record's "ZQV Audit Timestamp" once its write is kept.
+  bool hasRecordStamp = false;
+  unsigned long recordStamp = 0;
 };
 
 stcItem ReadItem(sqlite3_stmt* statement, int kind) {
@@ -197,6 +206,10 @@ stcItem ReadItem(sqlite3_stmt* statement, int kind) {
   item.machine = ColumnText(statement, c++);
   item.custom = ColumnText(statement, c++);
   item.moveID = ColumnText(statement, c++);
+  if (kind == ctAuditLog && sqlite3_column_type(statement, c) != SQLITE_NULL) {
+    item.hasRecordStamp = true;
+    item.recordStamp = CacheSecondsFromStored(sqlite3_column_int64(statement, c));
+  }
   return item;
 }
 
@@ -291,9 +304,14 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
       break;
   }
 
+  // Entries move only into the file at the path they were captured in
+  // (older rows, without a path, into any file of the name).
+  const UniString filePath = CurrentFilePath(environment);
+
   // The rows of each kind that can move.
   long counts[3] = {0, 0, 0};
   const std::string fileUTF8 = CacheUTF8(fileName);
+  const std::string pathUTF8 = CacheUTF8(filePath);
   for (enumCacheTable kind : kMoveOrder) {
     const stcKindSQL& sql = SQLOf(kind);
     sqlite3_stmt** count = StatementsOf(*this, kind).count;
@@ -304,6 +322,7 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
     XResetGuard reset{*count};
     XCacheBinder binder(*count);
     binder.Text(1, fileUTF8);
+    binder.Text(2, pathUTF8);
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
     if (code != SQLITE_ROW) {
       error = UniString(sql.countError) + fileName;
@@ -336,7 +355,7 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
 
   for (enumCacheTable kind : kMoveOrder) {
     if (counts[kind] == 0) continue;
-    switch (MoveCacheItem(environment, fileName, kind, tablesMustExist, &error)) {
+    switch (MoveCacheItem(environment, fileName, filePath, kind, tablesMustExist, &error)) {
       case moDone:
         report->bolMoved = true;
         return end();
@@ -352,8 +371,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   return end();
 }
 
-int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName, int kind,
-                                 bool tablesMustExist, UniString* error) {
+int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName,
+                                 const UniString& filePath, int kind, bool tablesMustExist, UniString* error) {
   const stcKindSQL& sql = SQLOf(kind);
   const stcStatements statements = StatementsOf(*this, kind);
   const std::string fileUTF8 = CacheUTF8(fileName);
@@ -380,6 +399,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
     XResetGuard reset{*statements.get};
     XCacheBinder binder(*statements.get);
     binder.Text(1, fileUTF8);
+    binder.Text(2, CacheUTF8(filePath));
     int code = binder.Code();
     while (code == SQLITE_OK || code == SQLITE_ROW) {
       code = sqlite3_step(*statements.get);
@@ -485,6 +505,18 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
   }
 
   bool write = true;
+  if (kind == ctAuditLog && item.hasRecordStamp) {
+    // A change whose record never took the write is not logged.
+    const UniString occurrence = CurrentOccurrenceName(m_udtVars, fileName, item.tableID, item.tableName);
+    if (!ChangeWasKept(environment, occurrence, item.id, item.recordID, item.recordStamp, &m_udtKeptCheck)) {
+      DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + Decimal(item.id) + UniString(" (") +
+                                 item.fieldName + UniString(" of record ") + Decimal(item.recordID) +
+                                 UniString(" in ") + occurrence +
+                                 UniString(") is not logged: the record never took that write (its ZQV Audit "
+                                           "Timestamp is older than the capture's)."));
+      return remove();
+    }
+  }
   if (kind == ctAuditLog) {
     // The base table's array: by the occurrence's ID first (a renamed
     // occurrence keeps it), then by the cached name.
@@ -539,14 +571,7 @@ int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniStrin
     }
   } else if (kind == ctDeleteLog) {
     // The occurrence's current name comes from the model by its ID.
-    UniString tableName = item.tableName;
-    clsMultiVar* fileBranch = nullptr;
-    UniStringList* tableIDs = nullptr;
-    if (FindArray(m_udtVars, fileName, &fileBranch) == tlFound &&
-        FindList(*fileBranch, UniString("TableIDs"), &tableIDs) == tlFound) {
-      const int at = tableIDs->IndexOfValue(UniString(item.tableID), kEquals, false);
-      if (at >= 0) tableName = tableIDs->Names(static_cast<unsigned int>(at), kEquals);
-    }
+    const UniString tableName = CurrentOccurrenceName(m_udtVars, fileName, item.tableID, item.tableName);
     UniString result;
     UniString tested = DoSQL(environment,
                              UniString("SELECT rowid FROM ") + SQLName(tableName) + UniString(" WHERE rowid=") +

@@ -24,6 +24,8 @@ const stcCacheColumn kAuditColumns[] = {
     {"Machine Address", "TEXT"},
     {"Custom Fields", "TEXT"},
     {"Move ID", "TEXT"},
+    {"File Path", "TEXT"},
+    {"Record Timestamp", "INTEGER"},
 };
 
 const stcCacheColumn kAccessColumns[] = {
@@ -44,6 +46,7 @@ const stcCacheColumn kAccessColumns[] = {
     {"Machine Address", "TEXT"},
     {"Custom Fields", "TEXT"},
     {"Move ID", "TEXT"},
+    {"File Path", "TEXT"},
 };
 
 const stcCacheColumn kDeleteColumns[] = {
@@ -63,6 +66,7 @@ const stcCacheColumn kDeleteColumns[] = {
     {"Machine Address", "TEXT"},
     {"Custom Fields", "TEXT"},
     {"Move ID", "TEXT"},
+    {"File Path", "TEXT"},
 };
 
 template <std::size_t N>

@@ -5,7 +5,11 @@
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
 // a record. "ID" is SQLite's row id. The last column of every table, "Move
 // ID", stays NULL until the mover claims the row for a move into the user's
-// database; readers that name their columns never see it. Each table has an
+// database; readers that name their columns never see it. "File Path" is
+// where the entry's file was when it was captured (NULL in rows written
+// before it existed): an entry moves only into the file at that path. The
+// audit table's "Record Timestamp" is the record's "ZQV Audit Timestamp" that
+// a captured change carries once its write is kept (NULL where not known). Each table has an
 // index on ("File Name", "ID"), so that the rows of one file are found without
 // reading those of the others.
 #pragma once

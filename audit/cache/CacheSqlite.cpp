@@ -120,6 +120,11 @@ void XCacheBinder::Integer(int position, std::int64_t value) {
   if (m_intCode == SQLITE_OK) m_intCode = code;
 }
 
+void XCacheBinder::Null(int position) {
+  const int code = sqlite3_bind_null(m_udtStatement, position);
+  if (m_intCode == SQLITE_OK) m_intCode = code;
+}
+
 int XCacheTransaction::Begin() {
   const int code = sqlite3_exec(m_udtDB, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
   m_udtTrace.Result(m_udtDB, "exec(BEGIN IMMEDIATE)", code);

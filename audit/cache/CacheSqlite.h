@@ -59,6 +59,7 @@ class XCacheBinder {
   void Text(int position, const AnsiString& text) { Text(position, text.c_str(), std::size_t(text.Length())); }
   void Text(int position, const std::string& text) { Text(position, text.data(), text.size()); }
   void Integer(int position, std::int64_t value);
+  void Null(int position);
   int Code() const { return m_intCode; }
 
  private:

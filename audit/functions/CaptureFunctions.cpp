@@ -8,6 +8,7 @@
 #include "audit/functions/FieldSelection.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
 #include "hostdata/Records.h"
 #include "callframe/CallbackFrame.h"
 
@@ -38,6 +39,20 @@ UniString TriggerText(const clsCaptureCall& call) {
          call.Occurrence() + cr + UniString("Table ID: ") + DecimalText(call.OccurrenceID()) + cr +
          UniString("Layout Name: ") + call.Context().ustrLayoutName + cr + UniString("Layout ID: ") +
          DecimalText(call.LayoutID());
+}
+
+// Where the capture happened (the file's path, empty when the host cannot
+// say), and for a change the record's time stamp that the write will keep.
+stcCaptureOrigin OriginOf(const clsCaptureCall& call, bool withRecordStamp) {
+  stcCaptureOrigin origin;
+  UniString path;
+  if (DoEvaluate(call.Environment(), UniString("Get(FilePath)"), &path, true).IsEmpty())
+    origin.ustrFilePath = path;
+  if (withRecordStamp && call.Context().bolHasRecordTime) {
+    origin.bolHasRecordStamp = true;
+    origin.lngRecordStamp = call.Context().udtRecordTime.GetAsSeconds();
+  }
+  return origin;
 }
 
 // Ends the frame where the shared beginning ended the call: with its error,
@@ -85,12 +100,13 @@ UniString CaptureChange(clsCaptureCall& call) {
   if (error.IsNotEmpty()) return call.Fail(UniString("Could not get current record: ") + error);
   if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
 
+  const stcCaptureOrigin origin = OriginOf(call, true);
   error = call.Vars().AddToAuditCache(
       &*records.begin(), UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp),
       UTF8(context.ustrUserName), UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet),
       context.intRecordID, AnsiString("Change"), UTF8(context.ustrFileName), UTF8(call.Occurrence()),
       call.OccurrenceID(), UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr,
-      &call.FieldIDs(), &call.FieldTypes());
+      &call.FieldIDs(), &call.FieldTypes(), &origin);
   return error.IsEmpty() ? error : call.Fail(error);
 }
 
@@ -153,11 +169,12 @@ fmx::errcode RecordDeleteCallback(fmx::int16, const fmx::ExprEnv& environment, c
         const stcCallContext& context = call.Context();
         UniStringList custom;
         const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
+        const stcCaptureOrigin origin = OriginOf(call, false);
         error = call.Vars().AddToDeleteCache(
             UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp), UTF8(context.ustrUserName),
             UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet), context.intRecordID,
             AnsiString("Delete"), UTF8(context.ustrFileName), UTF8(call.Occurrence()), call.OccurrenceID(),
-            UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr);
+            UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr, &origin);
         if (error.IsNotEmpty()) error = call.Fail(error);
         break;
       }
@@ -194,11 +211,12 @@ fmx::errcode AccessLogCallback(fmx::int16, const fmx::ExprEnv& environment, cons
     const bool hasCustom =
         start == csFound && ComputeCustomLogValues(environment, call.CustomFields(), &custom);
     const stcCallContext& context = call.Context();
+    const stcCaptureOrigin origin = OriginOf(call, false);
     const UniString error = call.Vars().AddToAccessCache(
         UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp), UTF8(context.ustrUserName),
         UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet), context.intRecordID, UTF8(action),
         UTF8(notes), UTF8(context.ustrFileName), UTF8(call.Occurrence()), call.OccurrenceID(),
-        UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr);
+        UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr, &origin);
     if (error.IsNotEmpty()) {
       frame.SetError(call.Fail(error));
       return;

@@ -59,7 +59,15 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
-  return Text(fileName + UniString(" loaded."));
+  // What the user should know follows the answer's first line: entries
+  // captured in a file of this name at another path wait for that file.
+  UniString answer = fileName + UniString(" loaded.");
+  UniString path;
+  if (DoEvaluate(environment, UniString("Get(FilePath)"), &path, true).IsEmpty()) {
+    const UniString waiting = vars->DescribeWaitingEntries(fileName, path);
+    if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
+  }
+  return Text(answer);
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

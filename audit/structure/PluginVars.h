@@ -46,6 +46,25 @@ struct stcCacheMoveReport {
   UniString ustrError;    // the call's error text, empty without one
 };
 
+// The last capture whose write the mover checked: its entries share the
+// record, so the record is read once per capture.
+struct stcKeptCheck {
+  std::string strKey;  // occurrence, record ID and record time stamp
+  bool bolKept = true;
+};
+
+// Where and when a capture happened, beyond the values every cache row keeps.
+struct stcCaptureOrigin {
+  // The file's "Get(FilePath)" at the capture; empty when not known. An
+  // entry moves only into the file at the path it was captured in.
+  UniString ustrFilePath;
+  // A change: the record's "ZQV Audit Timestamp" as the capture saw it, the
+  // value the record holds once the host keeps the write (clsDateTime
+  // seconds).
+  bool bolHasRecordStamp = false;
+  unsigned long lngRecordStamp = 0;
+};
+
 // What a forced load of a file's model keeps of the branch it replaces (and
 // of anything waiting for the file since its branch was dropped): nothing,
 // the table preferences marked "_Dirty", or those and both suspension flags.
@@ -133,22 +152,27 @@ class clsPluginVars {
                             const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                             const AnsiString& fileName, const AnsiString& tableName, long tableID,
                             const AnsiString& layoutName, long layoutID, UniStringList* customFields,
-                            UniStringList* fieldIDs, UniStringList* fieldTypes);
+                            UniStringList* fieldIDs, UniStringList* fieldTypes,
+                            const stcCaptureOrigin* origin = nullptr);
   UniString AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                              const AnsiString& userName, const AnsiString& accountName,
                              const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                              const AnsiString& notes, const AnsiString& fileName, const AnsiString& tableName,
                              long tableID, const AnsiString& layoutName, long layoutID,
-                             UniStringList* customFields);
+                             UniStringList* customFields, const stcCaptureOrigin* origin = nullptr);
   UniString AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                              const AnsiString& userName, const AnsiString& accountName,
                              const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,
                              const AnsiString& fileName, const AnsiString& tableName, long tableID,
-                             const AnsiString& layoutName, long layoutID, UniStringList* customFields);
+                             const AnsiString& layoutName, long layoutID, UniStringList* customFields,
+                             const stcCaptureOrigin* origin = nullptr);
   // Moves at most one cached entry of the environment's file into its log
   // tables. Answers the number of that file's entries that can still move
   // (set-aside rows left out), the one of this call included; 0 ends a drain.
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
+  // Lines that say how many entries of the file's name wait for a file at
+  // another path than filePath, one line per path; empty when none wait.
+  UniString DescribeWaitingEntries(const UniString& fileName, const UniString& filePath);
 
   // ---- Seams ------------------------------------------------------------------
   // The clock of the audit IDs and of the drains' elapsed time (local time
@@ -214,12 +238,13 @@ class clsPluginVars {
   };
   // One item of one kind (an enumCacheTable): an enumMoveOutcome, with the
   // error text of a failure.
-  int MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName, int kind, bool tablesMustExist,
-                    UniString* error);
+  int MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& filePath,
+                    int kind, bool tablesMustExist, UniString* error);
   std::map<std::string, int> m_mapMoveFailures;                  // by kind, CR, cache ID
   std::map<std::string, std::set<std::int64_t>> m_mapSetAside;   // by kind, CR, file name
   std::map<std::int64_t, unsigned long> m_mapDeleteSeen;         // delete row: seconds its record was first seen
   std::map<std::string, stcLogTypes> m_mapLogTypes;              // by upper-case file name
+  stcKeptCheck m_udtKeptCheck;  // the mover's last check of a change's write
 
   std::function<clsDateTime()> m_fncClock;
   std::function<void(enumMoveStep)> m_fncMoveStep;

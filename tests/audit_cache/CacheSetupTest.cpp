@@ -16,18 +16,20 @@ const std::vector<std::string> kAuditColumns = {
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Field Name TEXT",
     "Field ID INTEGER",       "Field Type TEXT",         "Field Value TEXT",       "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
-    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT"};
+    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
+    "File Path TEXT",         "Record Timestamp INTEGER"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
     "Record ID INTEGER",      "File Name TEXT",          "Table Name TEXT",        "Table ID INTEGER",
     "Layout Name TEXT",       "Layout ID INTEGER",       "Machine Address TEXT",   "Custom Fields TEXT",
-    "Move ID TEXT"};
+    "Move ID TEXT",           "File Path TEXT"};
 const std::vector<std::string> kDeleteColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
-    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT"};
+    "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
+    "File Path TEXT"};
 
 // The statement with which an older version made a table: the current one
 // without the columns named.
@@ -102,7 +104,7 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID"})),
+                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path"})),
               SQLITE_OK);
     ASSERT_EQ(db.Exec("INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('before');"), SQLITE_OK);
     auditBefore = db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'");
@@ -113,9 +115,10 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   XInspect db(CachePath());
   std::vector<std::string> expected;
   for (const std::string& column : kAccessColumns)
-    if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT")
+    if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT" &&
+        column != "File Path TEXT")
       expected.push_back(column);
-  expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT"});
+  expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Notes\", \"Custom Fields\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before", "(null)", "(null)"}}));

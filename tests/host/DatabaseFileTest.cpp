@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "host/DatabaseFile.h"
 #include "host/Fixtures.h"
+#include "host/RecordPipeline.h"
 #include "tests/support/TestEnv.h"
 
 using namespace zqvhost;
@@ -335,4 +337,85 @@ TEST(DatabaseFile, ContainersKeepEveryStream) {
     EXPECT_EQ(v.AsText(), b.text);
     EXPECT_EQ(v.ContainerStreams(), b.streams);
   }
+}
+
+// A write the file could not keep is answered with an error, and nothing
+// written after it rides on a transaction that can no longer be kept: what
+// the host acknowledged is in the file after reopening.
+TEST(DatabaseFile, AWriteThatCannotBeKeptIsNeverAcknowledged) {
+  const std::string path = NewPath("Full");
+  {
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &file));
+    const stcOccurrence* contacts = file->Catalogue().FindOccurrence("Contacts");
+    ASSERT_TRUE(contacts);
+    const stcField* name = file->Catalogue().FindField(contacts->baseTableId, "Last Name");
+    ASSERT_TRUE(name);
+    clsRecordPipeline pipeline(*file);
+    int64_t pages = 0;
+    ASSERT_EQ("", file->Db().LimitPages(1, &pages));
+    EXPECT_GT(pages, 1);  // never below the file's size
+    // Bigger than the room left: refused as on a full disk.
+    const stcSqlError refused =
+        pipeline.Create(contacts->baseTableId, {{name->id, clsHostValue::Text(std::string(20000, 'x'))}});
+    EXPECT_TRUE(refused.Failed());
+    EXPECT_NE(refused.message.find("full"), std::string::npos) << refused.message;
+    ASSERT_EQ("", file->Db().LimitPages(0, nullptr));
+    int64_t kept = 0;
+    ASSERT_FALSE(pipeline.Create(contacts->baseTableId, {{name->id, clsHostValue::Text("kept")}}, &kept).Failed());
+    EXPECT_GT(kept, 0);
+  }
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &file));
+  const stcOccurrence* contacts = file->Catalogue().FindOccurrence("Contacts");
+  const stcField* name = file->Catalogue().FindField(contacts->baseTableId, "Last Name");
+  std::vector<clsHostValue> names;
+  ASSERT_EQ("", file->ReadColumn(contacts->baseTableId, name->id, &names));
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ("kept", names.back().AsText());
+  for (const clsHostValue& value : names) EXPECT_NE(value.AsText().size(), 20000u);
+}
+
+// A commit that fails leaves no transaction open: the next transaction's
+// commit is a real one.
+TEST(DatabaseFile, AFailedCommitRollsTheTransactionBack) {
+  const std::string path = zqvtest::MakeTempDir("commit") + "/commit.db";
+  {
+    XSqliteDb db;
+    ASSERT_EQ("", db.Open(path, true));
+    ASSERT_EQ("", db.Exec("PRAGMA foreign_keys=ON; CREATE TABLE p(id INTEGER PRIMARY KEY);"
+                          "CREATE TABLE c(x REFERENCES p(id) DEFERRABLE INITIALLY DEFERRED);"));
+    {
+      XSqliteDb::Transaction tx(db);
+      ASSERT_EQ("", db.Exec("INSERT INTO c VALUES(5)"));
+      EXPECT_NE("", tx.Commit());  // the deferred reference fails at the commit
+    }
+    XSqliteDb::Transaction tx(db);
+    ASSERT_EQ("", db.Exec("INSERT INTO p VALUES(1)"));
+    EXPECT_EQ("", tx.Commit());
+  }
+  XSqliteDb db;
+  ASSERT_EQ("", db.Open(path, false));
+  for (const auto& expected : {std::make_pair("p", 1), std::make_pair("c", 0)}) {
+    XSqliteStmt count;
+    ASSERT_EQ("", db.Prepare(std::string("SELECT count(*) FROM ") + expected.first, &count));
+    ASSERT_TRUE(count.Step());
+    EXPECT_EQ(expected.second, count.ColumnInt(0)) << expected.first;
+  }
+}
+
+// A file of this host that cannot be read (here: its write-ahead log cannot
+// be opened, as on a full disk) says why; it is not taken for a foreign file.
+TEST(DatabaseFile, AnUnreadableFileTellsTheRealError) {
+  const std::string path = NewPath("Blocked");
+  {
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &file));
+  }
+  std::filesystem::create_directory(path + "-wal");
+  std::unique_ptr<clsDatabaseFile> file;
+  const std::string error = clsDatabaseFile::Open(path, &file);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_EQ(error.find("is not a database file"), std::string::npos) << error;
+  EXPECT_NE(error.find("Could not open"), std::string::npos) << error;
 }

@@ -1,0 +1,118 @@
+// What the audit cache must never do, through the emulated host and the test
+// build: log a change whose write the host never kept, or move an entry into
+// another file of the same name (a copy opened from another folder).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/CommitFixture.h"
+
+namespace {
+
+using namespace zqvhost;
+
+class CacheIntegrity : public e2e::AuditTestHost {
+ protected:
+  // "Shop": "Things" (Name, Qty) audited, with one record, on the layout
+  // "Thing Detail".
+  void OpenShop() {
+    OpenFile("Shop", [](clsFileBuilder& b) {
+      b.Table("Things").Field("Name", kValueText).Field("Qty", kValueNumber).AuditFields();
+      b.Record({{"Name", "one"}, {"Qty", "1"}});
+      b.Layout("Thing Detail", "Things", {"Name", "Qty"});
+    });
+    settings.SetClock(1700000000);
+    ASSERT_EQ(files.GoToLayout("Shop", "Thing Detail"), "");
+  }
+
+  // One commit, a minute after the last one; its error text.
+  std::string Edit(const e2e::clsCommitFixture::tValues& values) {
+    settings.StepClock(60);
+    return commit.Edit("Shop", "Things", 1, values);
+  }
+
+  // The values of one field of an occurrence of the front file ("(no table)"
+  // while the occurrence does not exist).
+  std::vector<std::string> Column(const std::string& file, const std::string& occurrence, const std::string& field) {
+    const stcBaseTable* table = BaseTable(file, occurrence);
+    if (!table) return {"(no table)"};
+    for (const stcField& f : table->fields) {
+      if (f.name != field) continue;
+      std::vector<clsHostValue> values;
+      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
+      std::vector<std::string> texts;
+      for (const clsHostValue& value : values) texts.push_back(value.AsText());
+      return texts;
+    }
+    return {"(no field)"};
+  }
+
+  void Idle(int messages = 40) {
+    for (int i = 0; i < messages; ++i) ASSERT_EQ(driver.Idle(0), "");
+  }
+
+  e2e::clsCommitFixture commit{files, calc, sql};
+};
+
+// Record runs before the host keeps the record; a write that is then lost
+// (the process dies before the commit, or the disk is full) leaves the record
+// with its older "ZQV Audit Timestamp", and the change is not logged. Kept
+// writes before and after it are.
+TEST_F(CacheIntegrity, AChangeWhoseWriteWasNeverKeptIsNotLogged) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Edit({{"Name", "kept"}}), "");
+  {
+    // The commit's transaction is undone after the capture answered.
+    XSqliteDb::Transaction lost(files.Find("Shop")->Db());
+    ASSERT_EQ(Edit({{"Name", "lost"}, {"Qty", "7"}}), "");
+  }
+  EXPECT_EQ(Column("Shop", "Things", "Name"), (std::vector<std::string>{"kept"}));
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"kept", "1"}));
+  EXPECT_NE(DebugLog().find("is not logged: the record never took that write"), std::string::npos) << DebugLog();
+
+  ASSERT_EQ(Edit({{"Name", "again"}}), "");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"kept", "1", "again"}));
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
+}
+
+// Entries wait for the file they were captured in: a true copy of the file,
+// made while they are pending and opened from another folder, receives
+// none, and StartupFile says how many wait and where; the original then
+// receives them all.
+TEST_F(CacheIntegrity, EntriesMoveOnlyIntoTheFileTheyWereCapturedIn) {
+  Start();
+  OpenShop();
+  ASSERT_EQ(Edit({{"Name", "pending"}}), "");
+  const std::string original = Folder() + "/Shop.zqvdb";
+  const std::string originalPath = Eval("Get(FilePath)");
+  ASSERT_EQ(files.Close("Shop"), "");
+  const std::string copyFolder = Folder() + "/copy";
+  std::filesystem::create_directory(copyFolder);
+  std::filesystem::copy_file(original, copyFolder + "/Shop.zqvdb");
+
+  ASSERT_EQ(files.Open(copyFolder + "/Shop.zqvdb"), "");
+  Front("Shop");
+  const std::string loaded = Eval("ZQVAudit_StartupFile");
+  EXPECT_EQ(loaded.substr(0, loaded.find('\r')), "Shop loaded.");
+  EXPECT_NE(loaded.find("\r2 cached entries wait for the file at "), std::string::npos) << loaded;
+  EXPECT_NE(loaded.find(originalPath), std::string::npos) << loaded;
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"(no table)"}));
+  ASSERT_EQ(files.Close("Shop"), "");
+
+  ASSERT_EQ(files.Open(original), "");
+  Front("Shop");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"pending", "1"}));
+}
+
+}  // namespace

@@ -216,6 +216,290 @@ void XDWGtkWindow::StopPulse(stcDWGtkControl& control) {
 
 // --- Creating ------------------------------------------------------------------------------
 
+// A group box (a titled frame around a GtkLayout of its children), or a page of
+// the tab control that holds it.
+bool XDWGtkWindow::MakeBox(stcDWGtkControl& c, const stcDWControlSpec& spec, stcDWGtkControl* container) {
+  const std::string text = Utf8(spec.ustrText);
+  c.pInner = gtk_layout_new(nullptr, nullptr);
+  if (container && container->udtType == DWLO_TabControl) {
+    // A tab page: the page of the notebook, titled with the caption.
+    c.intFeatures |= DWFeature::TabPage;
+    c.pOuter = c.pInner;
+    c.pLabel = gtk_label_new(text.c_str());
+    gtk_widget_show(c.pLabel);
+    XDWGtkQuiet quiet(*container);
+    gtk_notebook_append_page(GTK_NOTEBOOK(container->pMain), c.pInner, c.pLabel);
+    container->vecPages.push_back(c.lngID);
+    c.pMain = c.pInner;
+  } else {
+    c.pOuter = c.pMain = gtk_frame_new(text.c_str());
+    GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(c.pMain));
+    if (title) gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+    gtk_container_add(GTK_CONTAINER(c.pMain), c.pInner);
+  }
+  return true;
+}
+
+// A tab control: a notebook whose pages its boxes add.
+bool XDWGtkWindow::MakeTabControl(stcDWGtkControl& c, const stcDWControlSpec& /*spec*/) {
+  c.pOuter = c.pMain = c.pFocus = gtk_notebook_new();
+  gtk_notebook_set_scrollable(GTK_NOTEBOOK(c.pMain), TRUE);
+  return true;
+}
+
+// A button or small button, with a wrapping label; the first default button
+// becomes the window's default.
+bool XDWGtkWindow::MakeButton(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  c.pOuter = c.pMain = c.pFocus = gtk_button_new();
+  c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.5f);
+  if (c.udtType == DWLO_SmallButton)
+    gtk_style_context_add_class(gtk_widget_get_style_context(c.pMain), kDWGtkSmallButtonClass);
+  if (c.udtType == DWLO_Button && c.HasFeature(DWFeature::DefaultButton)) {
+    gtk_widget_set_can_default(c.pMain, TRUE);
+    if (!gtk_window_get_default_widget(GTK_WINDOW(m_pWindow)))
+      gtk_window_set_default(GTK_WINDOW(m_pWindow), c.pMain);
+  }
+  return true;
+}
+
+// A label: plain, or a hyperlink inside an event box that takes its clicks.
+bool XDWGtkWindow::MakeLabel(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  float xalign = 0.0f;
+  GtkJustification justify = GTK_JUSTIFY_LEFT;
+  if (c.HasFeature(DWFeature::Centred)) {
+    xalign = 0.5f;
+    justify = GTK_JUSTIFY_CENTER;
+  } else if (c.HasFeature(DWFeature::RightAligned)) {
+    xalign = 1.0f;
+    justify = GTK_JUSTIFY_RIGHT;
+  }
+  c.pLabel = c.pMain = NewLabel(spec.ustrText, xalign, 0.0f, justify);
+  if (c.HasFeature(DWFeature::Hyperlink)) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(c.pLabel), kDWGtkLinkClass);
+    PangoAttrList* attributes = pango_attr_list_new();
+    pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    gtk_label_set_attributes(GTK_LABEL(c.pLabel), attributes);
+    pango_attr_list_unref(attributes);
+    c.pOuter = gtk_event_box_new();
+    gtk_event_box_set_visible_window(GTK_EVENT_BOX(c.pOuter), FALSE);
+    gtk_widget_add_events(c.pOuter, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK);
+    gtk_container_add(GTK_CONTAINER(c.pOuter), c.pLabel);
+  } else {
+    c.pOuter = c.pLabel;
+  }
+  return true;
+}
+
+// An edit: a text view in a scrolled window when multi-line, else an entry.
+bool XDWGtkWindow::MakeEdit(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  const std::string text = Utf8(spec.ustrText);
+  if (c.IsMultiLine()) {
+    c.pOuter = gtk_scrolled_window_new(nullptr, nullptr);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.pOuter), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.pOuter), GTK_SHADOW_IN);
+    c.pMain = c.pFocus = gtk_text_view_new();
+    GtkTextView* view = GTK_TEXT_VIEW(c.pMain);
+    gtk_text_view_set_wrap_mode(view, GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_left_margin(view, 3);
+    gtk_text_view_set_right_margin(view, 1);
+    gtk_text_view_set_top_margin(view, 2);
+    gtk_text_view_set_bottom_margin(view, 2);
+    gtk_text_view_set_editable(view, c.HasFeature(DWFeature::ReadOnly) ? FALSE : TRUE);
+    gtk_text_view_set_accepts_tab(view, c.HasFeature(DWFeature::TabInsertsTab) ? TRUE : FALSE);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
+    gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<int>(text.size()));
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(buffer, &start);
+    gtk_text_buffer_place_cursor(buffer, &start);
+    gtk_container_add(GTK_CONTAINER(c.pOuter), c.pMain);
+  } else {
+    c.pOuter = c.pMain = c.pFocus = gtk_entry_new();
+    GtkEntry* entry = GTK_ENTRY(c.pMain);
+    gtk_entry_set_width_chars(entry, 1);
+    gtk_entry_set_activates_default(entry, TRUE);
+    if (c.HasFeature(DWFeature::Password)) {
+      gtk_entry_set_visibility(entry, FALSE);
+      gtk_entry_set_input_purpose(entry, GTK_INPUT_PURPOSE_PASSWORD);
+    }
+    if (c.HasFeature(DWFeature::ReadOnly)) gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
+    gtk_entry_set_text(entry, text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+  }
+  return true;
+}
+
+// A check box with a wrapping label.
+bool XDWGtkWindow::MakeCheckBox(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  c.pOuter = c.pMain = c.pFocus = gtk_check_button_new();
+  c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.0f);
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.pMain), spec.intValue > 0);
+  return true;
+}
+
+// A radio button of a radio controller.
+bool XDWGtkWindow::MakeRadioButton(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  const clsDWLayoutObject& object = *spec.pObject;
+  // The buttons of one controller share a group with a hidden member that
+  // stands for "none chosen".
+  const long controller = object.lngAssociateID;
+  GtkWidget*& none = m_mapNoneRadios[controller];
+  if (!none) none = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
+  c.pOuter = c.pMain = c.pFocus = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(none));
+  c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.0f);
+  // The hidden member is the group's first and so chosen from the start; a
+  // button made unchosen leaves the choice of the buttons made before it.
+  if (spec.intValue > 0) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.pMain), TRUE);
+  return true;
+}
+
+// A radio group: a titled frame with one radio button per item.
+bool XDWGtkWindow::MakeRadioGroup(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  const clsDWLayoutObject& object = *spec.pObject;
+  const std::string text = Utf8(spec.ustrText);
+  c.pOuter = c.pMain = gtk_frame_new(text.c_str());
+  GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(c.pMain));
+  if (title) gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
+  c.pInner = gtk_layout_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(c.pMain), c.pInner);
+  c.pNoneRadio = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
+  // Every row is as high as the tallest item, as the layout engine counts.
+  int l = 0, t = 0, r = 0, b = 0;
+  if (m_pBackEnd) {
+    XDWGtkMetrics& metrics = m_pBackEnd->Metrics();
+    metrics.GetControlSpacing(DWSPACE_GroupInsetLeftTop, l, t);
+    metrics.GetControlSpacing(DWSPACE_GroupInsetRightBottom, r, b);
+    stcDWControlMetrics row;
+    metrics.GetControlTypeMetrics(DWLO_RadioGroup, row);
+    c.intRowGap = row.intRowGap;
+    c.intRowHeight = row.intHeight;
+    const int wrap = object.intMaxWidth > 0 ? object.intMaxWidth - r - l : 0;
+    for (const UniString& item : spec.vecItems) {
+      int w = wrap;
+      int h = 0;
+      metrics.GetControlTypeSize(DWLO_RadioGroup, item, w, h);
+      c.intRowHeight = std::max(c.intRowHeight, h);
+    }
+  }
+  std::vector<UniString> items = spec.vecItems;
+  if (items.empty()) items.push_back(UniString("No Items"));
+  for (const UniString& item : items) {
+    GtkWidget* radio = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(c.pNoneRadio));
+    SetButtonLabel(radio, item, 0.0f);
+    c.vecRadios.push_back(radio);
+  }
+  const int chosen = spec.intValue >= 0 && static_cast<std::size_t>(spec.intValue) < spec.vecItems.size()
+                         ? spec.intValue
+                         : -1;
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(chosen >= 0 ? c.vecRadios[chosen] : c.pNoneRadio), TRUE);
+  c.pFocus = c.vecRadios.front();
+  return true;
+}
+
+// A combo box: a pop-up list, or a list with an entry when editable.
+bool XDWGtkWindow::MakeComboBox(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  const std::string text = Utf8(spec.ustrText);
+  const bool editable = c.IsEditableCombo();
+  c.pOuter = c.pMain = c.pFocus = editable ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
+  for (const UniString& item : spec.vecItems)
+    gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c.pMain), Utf8(item).c_str());
+  // Long items are shortened rather than widening the box past its place.
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c.pMain));
+  for (GList* cell = cells; cell; cell = cell->next) {
+    if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  }
+  g_list_free(cells);
+  const int chosen = spec.intValue >= 0 && static_cast<std::size_t>(spec.intValue) < spec.vecItems.size()
+                         ? spec.intValue
+                         : -1;
+  gtk_combo_box_set_active(GTK_COMBO_BOX(c.pMain), chosen);
+  if (editable) {
+    GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(c.pMain)));
+    gtk_entry_set_width_chars(entry, 1);
+    gtk_entry_set_activates_default(entry, TRUE);
+    gtk_entry_set_text(entry, text.c_str());
+    gtk_editable_set_position(GTK_EDITABLE(entry), -1);
+  }
+  return true;
+}
+
+// A list box: a one-column tree view over a list store, in a scrolled window.
+bool XDWGtkWindow::MakeListBox(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  c.pOuter = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.pOuter), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+  gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.pOuter), GTK_SHADOW_IN);
+  c.pStore = gtk_list_store_new(1, G_TYPE_STRING);
+  for (const UniString& row : spec.vecItems) {
+    GtkTreeIter iter;
+    gtk_list_store_insert_with_values(c.pStore, &iter, -1, 0, Utf8(row).c_str(), -1);
+  }
+  c.pMain = c.pFocus = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.pStore));
+  GtkTreeView* view = GTK_TREE_VIEW(c.pMain);
+  gtk_tree_view_set_headers_visible(view, FALSE);
+  gtk_tree_view_set_enable_search(view, FALSE);
+  GtkCellRenderer* cell = gtk_cell_renderer_text_new();
+  g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
+  gtk_tree_view_insert_column_with_attributes(view, -1, "", cell, "text", 0, nullptr);
+  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), c.HasFeature(DWFeature::MultipleSelection)
+                                                                     ? GTK_SELECTION_MULTIPLE
+                                                                     : GTK_SELECTION_SINGLE);
+  ParkListCursor(c, {});
+  gtk_container_add(GTK_CONTAINER(c.pOuter), c.pMain);
+  return true;
+}
+
+// A progress bar, centred across its rectangle.
+bool XDWGtkWindow::MakeProgressBar(stcDWGtkControl& c, const stcDWControlSpec& /*spec*/) {
+  c.pMain = gtk_progress_bar_new();
+  gtk_widget_set_hexpand(c.pMain, TRUE);
+  c.pOuter = Centred(c.pMain, GTK_ORIENTATION_VERTICAL);
+  return true;
+}
+
+// A separator line, centred across its rectangle.
+bool XDWGtkWindow::MakeSeparator(stcDWGtkControl& c, const stcDWControlSpec& /*spec*/) {
+  const bool vertical = c.HasFeature(DWFeature::Vertical);
+  c.pMain = gtk_separator_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
+  if (vertical) {
+    gtk_widget_set_vexpand(c.pMain, TRUE);
+  } else {
+    gtk_widget_set_hexpand(c.pMain, TRUE);
+  }
+  c.pOuter = Centred(c.pMain, vertical ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
+  return true;
+}
+
+// A picture compiled into the plug-in; none when it cannot be loaded.
+bool XDWGtkWindow::MakePicture(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  GdkPixbuf* pixbuf = LoadPicture(spec.ustrText);
+  if (!pixbuf) return false;
+  c.pOuter = c.pMain = gtk_image_new_from_pixbuf(pixbuf);
+  g_object_unref(pixbuf);
+  return true;
+}
+
+// A slider between the object's minimum and maximum.
+bool XDWGtkWindow::MakeSlider(stcDWGtkControl& c, const stcDWControlSpec& spec) {
+  const bool vertical = c.HasFeature(DWFeature::Vertical);
+  const double low = c.intMinimum;
+  const double high = c.intMaximum > c.intMinimum ? c.intMaximum : c.intMinimum + 1;
+  c.pOuter = c.pMain = c.pFocus = gtk_scale_new_with_range(
+      vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, low, high, 1.0);
+  GtkScale* scale = GTK_SCALE(c.pMain);
+  gtk_scale_set_draw_value(scale, FALSE);
+  gtk_scale_set_digits(scale, 0);
+  // The smallest value at the bottom of a vertical slider.
+  if (vertical) gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
+  gtk_range_set_value(GTK_RANGE(scale), Clamp(spec.intValue, c.intMinimum, c.intMaximum));
+  return true;
+}
+
+// A web view: an empty sunken frame (this back end shows no web content).
+bool XDWGtkWindow::MakeWebView(stcDWGtkControl& c, const stcDWControlSpec& /*spec*/) {
+  c.pOuter = c.pMain = gtk_frame_new(nullptr);
+  gtk_frame_set_shadow_type(GTK_FRAME(c.pMain), GTK_SHADOW_IN);
+  return true;
+}
+
 int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
   if (!m_pWindow || !spec.pObject) return kDWFailed;
   const clsDWLayoutObject& object = *spec.pObject;
@@ -230,253 +514,59 @@ int XDWGtkWindow::CreateControl(const stcDWControlSpec& spec) {
   if (!c.bolInWindow && (!container || (!container->pInner && container->udtType != DWLO_TabControl)))
     return kDWFailed;
 
-  const std::string text = Utf8(spec.ustrText);
+  bool built = false;
   switch (c.udtType) {
     case DWLO_HBox:
-    case DWLO_VBox: {
-      c.pInner = gtk_layout_new(nullptr, nullptr);
-      if (container && container->udtType == DWLO_TabControl) {
-        // A tab page: the page of the notebook, titled with the caption.
-        c.intFeatures |= DWFeature::TabPage;
-        c.pOuter = c.pInner;
-        c.pLabel = gtk_label_new(text.c_str());
-        gtk_widget_show(c.pLabel);
-        XDWGtkQuiet quiet(*container);
-        gtk_notebook_append_page(GTK_NOTEBOOK(container->pMain), c.pInner, c.pLabel);
-        container->vecPages.push_back(c.lngID);
-        c.pMain = c.pInner;
-      } else {
-        c.pOuter = c.pMain = gtk_frame_new(text.c_str());
-        GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(c.pMain));
-        if (title) gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-        gtk_container_add(GTK_CONTAINER(c.pMain), c.pInner);
-      }
+    case DWLO_VBox:
+      built = MakeBox(c, spec, container);
       break;
-    }
     case DWLO_TabControl:
-      c.pOuter = c.pMain = c.pFocus = gtk_notebook_new();
-      gtk_notebook_set_scrollable(GTK_NOTEBOOK(c.pMain), TRUE);
+      built = MakeTabControl(c, spec);
       break;
     case DWLO_Button:
     case DWLO_SmallButton:
-      c.pOuter = c.pMain = c.pFocus = gtk_button_new();
-      c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.5f);
-      if (c.udtType == DWLO_SmallButton)
-        gtk_style_context_add_class(gtk_widget_get_style_context(c.pMain), kDWGtkSmallButtonClass);
-      if (c.udtType == DWLO_Button && c.HasFeature(DWFeature::DefaultButton)) {
-        gtk_widget_set_can_default(c.pMain, TRUE);
-        if (!gtk_window_get_default_widget(GTK_WINDOW(m_pWindow)))
-          gtk_window_set_default(GTK_WINDOW(m_pWindow), c.pMain);
-      }
+      built = MakeButton(c, spec);
       break;
-    case DWLO_Label: {
-      float xalign = 0.0f;
-      GtkJustification justify = GTK_JUSTIFY_LEFT;
-      if (c.HasFeature(DWFeature::Centred)) {
-        xalign = 0.5f;
-        justify = GTK_JUSTIFY_CENTER;
-      } else if (c.HasFeature(DWFeature::RightAligned)) {
-        xalign = 1.0f;
-        justify = GTK_JUSTIFY_RIGHT;
-      }
-      c.pLabel = c.pMain = NewLabel(spec.ustrText, xalign, 0.0f, justify);
-      if (c.HasFeature(DWFeature::Hyperlink)) {
-        gtk_style_context_add_class(gtk_widget_get_style_context(c.pLabel), kDWGtkLinkClass);
-        PangoAttrList* attributes = pango_attr_list_new();
-        pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        gtk_label_set_attributes(GTK_LABEL(c.pLabel), attributes);
-        pango_attr_list_unref(attributes);
-        c.pOuter = gtk_event_box_new();
-        gtk_event_box_set_visible_window(GTK_EVENT_BOX(c.pOuter), FALSE);
-        gtk_widget_add_events(c.pOuter, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_ENTER_NOTIFY_MASK);
-        gtk_container_add(GTK_CONTAINER(c.pOuter), c.pLabel);
-      } else {
-        c.pOuter = c.pLabel;
-      }
+    case DWLO_Label:
+      built = MakeLabel(c, spec);
       break;
-    }
     case DWLO_Edit:
-      if (c.IsMultiLine()) {
-        c.pOuter = gtk_scrolled_window_new(nullptr, nullptr);
-        gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.pOuter), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-        gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.pOuter), GTK_SHADOW_IN);
-        c.pMain = c.pFocus = gtk_text_view_new();
-        GtkTextView* view = GTK_TEXT_VIEW(c.pMain);
-        gtk_text_view_set_wrap_mode(view, GTK_WRAP_WORD_CHAR);
-        gtk_text_view_set_left_margin(view, 3);
-        gtk_text_view_set_right_margin(view, 1);
-        gtk_text_view_set_top_margin(view, 2);
-        gtk_text_view_set_bottom_margin(view, 2);
-        gtk_text_view_set_editable(view, c.HasFeature(DWFeature::ReadOnly) ? FALSE : TRUE);
-        gtk_text_view_set_accepts_tab(view, c.HasFeature(DWFeature::TabInsertsTab) ? TRUE : FALSE);
-        GtkTextBuffer* buffer = gtk_text_view_get_buffer(view);
-        gtk_text_buffer_set_text(buffer, text.c_str(), static_cast<int>(text.size()));
-        GtkTextIter start;
-        gtk_text_buffer_get_start_iter(buffer, &start);
-        gtk_text_buffer_place_cursor(buffer, &start);
-        gtk_container_add(GTK_CONTAINER(c.pOuter), c.pMain);
-      } else {
-        c.pOuter = c.pMain = c.pFocus = gtk_entry_new();
-        GtkEntry* entry = GTK_ENTRY(c.pMain);
-        gtk_entry_set_width_chars(entry, 1);
-        gtk_entry_set_activates_default(entry, TRUE);
-        if (c.HasFeature(DWFeature::Password)) {
-          gtk_entry_set_visibility(entry, FALSE);
-          gtk_entry_set_input_purpose(entry, GTK_INPUT_PURPOSE_PASSWORD);
-        }
-        if (c.HasFeature(DWFeature::ReadOnly)) gtk_editable_set_editable(GTK_EDITABLE(entry), FALSE);
-        gtk_entry_set_text(entry, text.c_str());
-        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
-      }
+      built = MakeEdit(c, spec);
       break;
     case DWLO_CheckBox:
-      c.pOuter = c.pMain = c.pFocus = gtk_check_button_new();
-      c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.0f);
-      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.pMain), spec.intValue > 0);
+      built = MakeCheckBox(c, spec);
       break;
-    case DWLO_RadioButton: {
-      // The buttons of one controller share a group with a hidden member that
-      // stands for "none chosen".
-      const long controller = object.lngAssociateID;
-      GtkWidget*& none = m_mapNoneRadios[controller];
-      if (!none) none = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
-      c.pOuter = c.pMain = c.pFocus = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(none));
-      c.pLabel = SetButtonLabel(c.pMain, spec.ustrText, 0.0f);
-      // The hidden member is the group's first and so chosen from the start; a
-      // button made unchosen leaves the choice of the buttons made before it.
-      if (spec.intValue > 0) gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(c.pMain), TRUE);
+    case DWLO_RadioButton:
+      built = MakeRadioButton(c, spec);
       break;
-    }
-    case DWLO_RadioGroup: {
-      c.pOuter = c.pMain = gtk_frame_new(text.c_str());
-      GtkWidget* title = gtk_frame_get_label_widget(GTK_FRAME(c.pMain));
-      if (title) gtk_label_set_ellipsize(GTK_LABEL(title), PANGO_ELLIPSIZE_END);
-      c.pInner = gtk_layout_new(nullptr, nullptr);
-      gtk_container_add(GTK_CONTAINER(c.pMain), c.pInner);
-      c.pNoneRadio = GTK_WIDGET(g_object_ref_sink(gtk_radio_button_new(nullptr)));
-      // Every row is as high as the tallest item, as the layout engine counts.
-      int l = 0, t = 0, r = 0, b = 0;
-      if (m_pBackEnd) {
-        XDWGtkMetrics& metrics = m_pBackEnd->Metrics();
-        metrics.GetControlSpacing(DWSPACE_GroupInsetLeftTop, l, t);
-        metrics.GetControlSpacing(DWSPACE_GroupInsetRightBottom, r, b);
-        stcDWControlMetrics row;
-        metrics.GetControlTypeMetrics(DWLO_RadioGroup, row);
-        c.intRowGap = row.intRowGap;
-        c.intRowHeight = row.intHeight;
-        const int wrap = object.intMaxWidth > 0 ? object.intMaxWidth - r - l : 0;
-        for (const UniString& item : spec.vecItems) {
-          int w = wrap;
-          int h = 0;
-          metrics.GetControlTypeSize(DWLO_RadioGroup, item, w, h);
-          c.intRowHeight = std::max(c.intRowHeight, h);
-        }
-      }
-      std::vector<UniString> items = spec.vecItems;
-      if (items.empty()) items.push_back(UniString("No Items"));
-      for (const UniString& item : items) {
-        GtkWidget* radio = gtk_radio_button_new_from_widget(GTK_RADIO_BUTTON(c.pNoneRadio));
-        SetButtonLabel(radio, item, 0.0f);
-        c.vecRadios.push_back(radio);
-      }
-      const int chosen = spec.intValue >= 0 && static_cast<std::size_t>(spec.intValue) < spec.vecItems.size()
-                             ? spec.intValue
-                             : -1;
-      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(chosen >= 0 ? c.vecRadios[chosen] : c.pNoneRadio), TRUE);
-      c.pFocus = c.vecRadios.front();
+    case DWLO_RadioGroup:
+      built = MakeRadioGroup(c, spec);
       break;
-    }
-    case DWLO_ComboBox: {
-      const bool editable = c.IsEditableCombo();
-      c.pOuter = c.pMain = c.pFocus = editable ? gtk_combo_box_text_new_with_entry() : gtk_combo_box_text_new();
-      for (const UniString& item : spec.vecItems)
-        gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(c.pMain), Utf8(item).c_str());
-      // Long items are shortened rather than widening the box past its place.
-      GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(c.pMain));
-      for (GList* cell = cells; cell; cell = cell->next) {
-        if (GTK_IS_CELL_RENDERER_TEXT(cell->data)) g_object_set(cell->data, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
-      }
-      g_list_free(cells);
-      const int chosen = spec.intValue >= 0 && static_cast<std::size_t>(spec.intValue) < spec.vecItems.size()
-                             ? spec.intValue
-                             : -1;
-      gtk_combo_box_set_active(GTK_COMBO_BOX(c.pMain), chosen);
-      if (editable) {
-        GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(c.pMain)));
-        gtk_entry_set_width_chars(entry, 1);
-        gtk_entry_set_activates_default(entry, TRUE);
-        gtk_entry_set_text(entry, text.c_str());
-        gtk_editable_set_position(GTK_EDITABLE(entry), -1);
-      }
+    case DWLO_ComboBox:
+      built = MakeComboBox(c, spec);
       break;
-    }
-    case DWLO_ListBox: {
-      c.pOuter = gtk_scrolled_window_new(nullptr, nullptr);
-      gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(c.pOuter), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-      gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(c.pOuter), GTK_SHADOW_IN);
-      c.pStore = gtk_list_store_new(1, G_TYPE_STRING);
-      for (const UniString& row : spec.vecItems) {
-        GtkTreeIter iter;
-        gtk_list_store_insert_with_values(c.pStore, &iter, -1, 0, Utf8(row).c_str(), -1);
-      }
-      c.pMain = c.pFocus = gtk_tree_view_new_with_model(GTK_TREE_MODEL(c.pStore));
-      GtkTreeView* view = GTK_TREE_VIEW(c.pMain);
-      gtk_tree_view_set_headers_visible(view, FALSE);
-      gtk_tree_view_set_enable_search(view, FALSE);
-      GtkCellRenderer* cell = gtk_cell_renderer_text_new();
-      g_object_set(cell, "ellipsize", PANGO_ELLIPSIZE_END, nullptr);
-      gtk_tree_view_insert_column_with_attributes(view, -1, "", cell, "text", 0, nullptr);
-      gtk_tree_selection_set_mode(gtk_tree_view_get_selection(view), c.HasFeature(DWFeature::MultipleSelection)
-                                                                         ? GTK_SELECTION_MULTIPLE
-                                                                         : GTK_SELECTION_SINGLE);
-      ParkListCursor(c, {});
-      gtk_container_add(GTK_CONTAINER(c.pOuter), c.pMain);
+    case DWLO_ListBox:
+      built = MakeListBox(c, spec);
       break;
-    }
     case DWLO_ProgressBar:
-      c.pMain = gtk_progress_bar_new();
-      gtk_widget_set_hexpand(c.pMain, TRUE);
-      c.pOuter = Centred(c.pMain, GTK_ORIENTATION_VERTICAL);
+      built = MakeProgressBar(c, spec);
       break;
-    case DWLO_Separator: {
-      const bool vertical = c.HasFeature(DWFeature::Vertical);
-      c.pMain = gtk_separator_new(vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL);
-      if (vertical) {
-        gtk_widget_set_vexpand(c.pMain, TRUE);
-      } else {
-        gtk_widget_set_hexpand(c.pMain, TRUE);
-      }
-      c.pOuter = Centred(c.pMain, vertical ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
+    case DWLO_Separator:
+      built = MakeSeparator(c, spec);
       break;
-    }
-    case DWLO_Picture: {
-      GdkPixbuf* pixbuf = LoadPicture(spec.ustrText);
-      if (!pixbuf) return kDWFailed;
-      c.pOuter = c.pMain = gtk_image_new_from_pixbuf(pixbuf);
-      g_object_unref(pixbuf);
+    case DWLO_Picture:
+      built = MakePicture(c, spec);
       break;
-    }
-    case DWLO_Slider: {
-      const bool vertical = c.HasFeature(DWFeature::Vertical);
-      const double low = c.intMinimum;
-      const double high = c.intMaximum > c.intMinimum ? c.intMaximum : c.intMinimum + 1;
-      c.pOuter = c.pMain = c.pFocus = gtk_scale_new_with_range(
-          vertical ? GTK_ORIENTATION_VERTICAL : GTK_ORIENTATION_HORIZONTAL, low, high, 1.0);
-      GtkScale* scale = GTK_SCALE(c.pMain);
-      gtk_scale_set_draw_value(scale, FALSE);
-      gtk_scale_set_digits(scale, 0);
-      // The smallest value at the bottom of a vertical slider.
-      if (vertical) gtk_range_set_inverted(GTK_RANGE(scale), TRUE);
-      gtk_range_set_value(GTK_RANGE(scale), Clamp(spec.intValue, c.intMinimum, c.intMaximum));
+    case DWLO_Slider:
+      built = MakeSlider(c, spec);
       break;
-    }
     case DWLO_WebView:
-      c.pOuter = c.pMain = gtk_frame_new(nullptr);
-      gtk_frame_set_shadow_type(GTK_FRAME(c.pMain), GTK_SHADOW_IN);
+      built = MakeWebView(c, spec);
       break;
     default:
-      return kDWFailed;
+      break;
   }
+  if (!built) return kDWFailed;
 
   if (!spec.ustrHint.IsEmpty()) gtk_widget_set_tooltip_text(c.pOuter, Utf8(spec.ustrHint).c_str());
   Place(c, true);

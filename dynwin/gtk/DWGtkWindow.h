@@ -134,6 +134,22 @@ class XDWGtkWindow : public XDWNativeWindow {
   // The GtkLayout a control of that container goes into, and where the
   // container's coordinates begin inside it.
   GtkWidget* ContainerLayout(const stcDWGtkControl& control, int& originX, int& originY) const;
+  // The widgets of one kind of control, made into `c`; false when it has none.
+  bool MakeBox(stcDWGtkControl& c, const stcDWControlSpec& spec, stcDWGtkControl* container);
+  bool MakeTabControl(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeButton(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeLabel(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeEdit(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeCheckBox(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeRadioButton(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeRadioGroup(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeComboBox(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeListBox(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeProgressBar(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeSeparator(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakePicture(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeSlider(stcDWGtkControl& c, const stcDWControlSpec& spec);
+  bool MakeWebView(stcDWGtkControl& c, const stcDWControlSpec& spec);
   void Place(stcDWGtkControl& control, bool first);
   void PlaceRadios(stcDWGtkControl& control);
   void Connect(stcDWGtkControl& control, gpointer instance, const char* signal, GCallback callback,

@@ -192,6 +192,224 @@ void XDWWinWindow::AddHint(HWND hwnd, const UniString& hint) {
   SendMessageW(m_hwndTooltip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
+// A group box (a container of ours with its frame and caption inside), or a
+// page of the tab control that holds it.
+bool XDWWinWindow::MakeBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent, stcDWWinControl* container) {
+  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
+  const std::wstring text = DWWinWide(spec.ustrText);
+  if (container && container->udtType == DWLO_TabControl) {
+    // A tab page: a tab of its tab control and a container of ours over the
+    // tab control's page area.
+    c.intFeatures |= DWFeature::TabPage;
+    TCITEMW item;
+    ZeroMemory(&item, sizeof(item));
+    item.mask = TCIF_TEXT;
+    std::wstring caption = text;
+    item.pszText = &caption[0];
+    const int index = static_cast<int>(container->vecPages.size());
+    SendMessageW(container->hwnd, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
+    container->vecPages.push_back(c.lngID);
+    c.hwnd = NewChild(L"ZQVDWContainer", L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, c);
+    // Above its tab control.
+    if (c.hwnd) SetWindowPos(c.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  } else {
+    // A group box: a container with its frame and caption inside.
+    c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
+    const std::wstring caption = spec.ustrText.IsEmpty() ? std::wstring() : L" " + literal + L" ";
+    if (c.hwnd) c.hwndFrame = NewChild(L"BUTTON", caption.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
+  }
+  return c.hwnd != nullptr;
+}
+
+// A tab control; its boxes add the pages.
+bool XDWWinWindow::MakeTabControl(stcDWWinControl& c, const stcDWControlSpec& /*spec*/, HWND parent) {
+  c.hwnd = c.hwndFocus = NewChild(WC_TABCONTROLW, L"", WS_TABSTOP | TCS_HOTTRACK, 0, parent, c);
+  return c.hwnd != nullptr;
+}
+
+// A button or small button.
+bool XDWWinWindow::MakeButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
+  DWORD style = WS_TABSTOP | BS_MULTILINE | BS_PUSHBUTTON;
+  if (c.udtType == DWLO_Button && c.HasFeature(DWFeature::DefaultButton)) style |= BS_DEFPUSHBUTTON;
+  c.hwnd = c.hwndFocus = NewChild(L"BUTTON", literal.c_str(), style, 0, parent, c);
+  return c.hwnd != nullptr;
+}
+
+// A label: plain, or a hyperlink in the link font that notifies its clicks.
+bool XDWWinWindow::MakeLabel(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring text = DWWinWide(spec.ustrText);
+  DWORD style = SS_NOPREFIX | SS_LEFT;
+  if (c.HasFeature(DWFeature::Centred)) {
+    style = SS_NOPREFIX | SS_CENTER;
+  } else if (c.HasFeature(DWFeature::RightAligned)) {
+    style = SS_NOPREFIX | SS_RIGHT;
+  }
+  if (c.HasFeature(DWFeature::Hyperlink)) style |= SS_NOTIFY;
+  c.hwnd = NewChild(L"STATIC", text.c_str(), style, 0, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made && c.HasFeature(DWFeature::Hyperlink)) {
+    if (m_hLinkFont) SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hLinkFont), FALSE);
+    Subclass(c.hwnd, c);
+  }
+  return made;
+}
+
+// An edit: a memo when multi-line, else a one-line field.
+bool XDWWinWindow::MakeEdit(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring text = DWWinWide(spec.ustrText);
+  DWORD style = WS_TABSTOP;
+  if (c.HasFeature(DWFeature::ReadOnly)) style |= ES_READONLY;
+  if (c.IsMultiLine()) {
+    style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
+  } else {
+    style |= ES_AUTOHSCROLL;
+    if (c.HasFeature(DWFeature::Password) && !c.HasFeature(DWFeature::TabInsertsTab)) style |= ES_PASSWORD;
+  }
+  const std::wstring shown = c.IsMultiLine() ? DWWinToEditLines(spec.ustrText) : text;
+  c.hwnd = c.hwndFocus = NewChild(L"EDIT", shown.c_str(), style, WS_EX_CLIENTEDGE, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made) {
+    // The caret after the text of a one-line edit, before a memo's lines.
+    const int caret = c.IsMultiLine() ? 0 : static_cast<int>(shown.size());
+    SendMessageW(c.hwnd, EM_SETSEL, caret, caret);
+    Subclass(c.hwnd, c);
+  }
+  return made;
+}
+
+// A check box.
+bool XDWWinWindow::MakeCheckBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
+  c.hwnd = c.hwndFocus =
+      NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX, 0, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  return made;
+}
+
+// A radio button of a radio controller.
+bool XDWWinWindow::MakeRadioButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
+  // Checked by the window, never by the button itself: the buttons of one
+  // radio controller need not be neighbours.
+  c.hwnd = c.hwndFocus =
+      NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_RADIOBUTTON, 0, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+  return made;
+}
+
+// A radio group: a container with its frame and one radio button per item.
+bool XDWWinWindow::MakeRadioGroup(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
+  c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
+  if (!c.hwnd) return false;
+  c.hwndFrame = NewChild(L"BUTTON", literal.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
+  stcDWControlMetrics metrics;
+  DWMetricsProvider().GetControlTypeMetrics(DWLO_RadioGroup, metrics);
+  c.intRowHeight = metrics.intHeight;
+  c.intRowGap = metrics.intRowGap;
+  for (std::size_t i = 0; i < spec.vecItems.size(); ++i) {
+    const std::wstring item = DWWinLiteralCaption(spec.vecItems[i]);
+    DWORD style = WS_VISIBLE | WS_TABSTOP | BS_MULTILINE | BS_RADIOBUTTON;
+    if (i == 0) style |= WS_GROUP;
+    HWND radio = NewChild(L"BUTTON", item.c_str(), style, 0, c.hwnd, c);
+    if (!radio) continue;
+    SendMessageW(radio, BM_SETCHECK, static_cast<int>(i) == spec.intValue ? BST_CHECKED : BST_UNCHECKED, 0);
+    c.vecRadios.push_back(radio);
+  }
+  // New windows go under their siblings: the frame goes under the buttons.
+  if (c.hwndFrame) SetWindowPos(c.hwndFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  return true;
+}
+
+// A combo box: a pop-up list, or a list with an edit field when editable.
+bool XDWWinWindow::MakeComboBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const std::wstring text = DWWinWide(spec.ustrText);
+  DWORD style = WS_TABSTOP | WS_VSCROLL | (c.IsEditableCombo() ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
+  c.hwnd = c.hwndFocus = NewChild(L"COMBOBOX", L"", style, 0, parent, c);
+  if (!c.hwnd) return false;
+  for (const UniString& item : spec.vecItems) {
+    const std::wstring wide = DWWinWide(item);
+    SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+  }
+  if (c.IsEditableCombo()) {
+    SetWindowTextW(c.hwnd, text.c_str());
+    c.intSavedSelStart = c.intSavedSelEnd = static_cast<int>(text.size());
+    if (HWND edit = EditOf(c)) {
+      m_mapHandles[edit] = c.lngID;
+      Subclass(edit, c);
+    }
+  } else {
+    SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(spec.intValue), 0);
+  }
+  return true;
+}
+
+// A list box: an owner-data report list view with one column.
+bool XDWWinWindow::MakeListBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  DWORD style = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS;
+  if (!c.HasFeature(DWFeature::MultipleSelection)) style |= LVS_SINGLESEL;
+  c.hwnd = c.hwndFocus = NewChild(WC_LISTVIEWW, L"", style, WS_EX_CLIENTEDGE, parent, c);
+  if (!c.hwnd) return false;
+  SendMessageW(c.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+  LVCOLUMNW column;
+  ZeroMemory(&column, sizeof(column));
+  column.mask = LVCF_WIDTH;
+  column.cx = std::max(0, c.udtBounds.intWidth);
+  SendMessageW(c.hwnd, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  for (const UniString& row : spec.vecItems) c.vecRows.push_back(DWWinWide(row));
+  SendMessageW(c.hwnd, LVM_SETITEMCOUNT, c.vecRows.size(), 0);
+  return true;
+}
+
+// A progress bar from 0 to 100.
+bool XDWWinWindow::MakeProgressBar(stcDWWinControl& c, const stcDWControlSpec& /*spec*/, HWND parent) {
+  c.hwnd = NewChild(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made) SendMessageW(c.hwnd, PBM_SETRANGE32, 0, 100);
+  return made;
+}
+
+// A separator: an etched line along its longer side.
+bool XDWWinWindow::MakeSeparator(stcDWWinControl& c, const stcDWControlSpec& /*spec*/, HWND parent) {
+  const bool across = c.udtBounds.intHeight < c.udtBounds.intWidth;
+  c.hwnd = NewChild(L"STATIC", L"", across ? SS_ETCHEDHORZ : SS_ETCHEDVERT, 0, parent, c);
+  return c.hwnd != nullptr;
+}
+
+// A picture of the plug-in's own.
+bool XDWWinWindow::MakePicture(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  // A picture that cannot be loaded stays empty.
+  c.hwnd = NewChild(L"STATIC", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, parent, c);
+  const bool made = c.hwnd != nullptr;
+  if (made) {
+    c.hBitmap = DWWinLoadPicture(spec.ustrText);
+    if (c.hBitmap) SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(c.hBitmap));
+  }
+  return made;
+}
+
+// A slider between the object's minimum and maximum.
+bool XDWWinWindow::MakeSlider(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  const bool vertical = c.HasFeature(DWFeature::Vertical);
+  c.hwnd = c.hwndFocus =
+      NewChild(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | (vertical ? TBS_VERT : TBS_HORZ), 0, parent, c);
+  if (!c.hwnd) return false;
+  SendMessageW(c.hwnd, TBM_SETRANGEMIN, FALSE, c.intMinimum);
+  SendMessageW(c.hwnd, TBM_SETRANGEMAX, FALSE, std::max(c.intMinimum, c.intMaximum));
+  SendMessageW(c.hwnd, TBM_SETTICFREQ, 10, 0);
+  SendMessageW(c.hwnd, TBM_SETPOS, TRUE, Clamp(spec.intValue, c.intMinimum, c.intMaximum));
+  return true;
+}
+
+// A web view: an empty sunken frame.
+bool XDWWinWindow::MakeWebView(stcDWWinControl& c, const stcDWControlSpec& /*spec*/, HWND parent) {
+  c.hwnd = NewChild(L"STATIC", L"", SS_SUNKEN, WS_EX_CLIENTEDGE, parent, c);
+  return c.hwnd != nullptr;
+}
+
 int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
   if (!m_hwnd || !spec.pObject) return kDWFailed;
   const clsDWLayoutObject& object = *spec.pObject;
@@ -216,195 +434,56 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
   }
 
   XDWWinQuiet quiet(*this);
-  const std::wstring text = DWWinWide(spec.ustrText);
-  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
-  bool made = true;
+  bool made = false;
   switch (c.udtType) {
     case DWLO_HBox:
-    case DWLO_VBox: {
-      if (container && container->udtType == DWLO_TabControl) {
-        // A tab page: a tab of its tab control and a container of ours over the
-        // tab control's page area.
-        c.intFeatures |= DWFeature::TabPage;
-        TCITEMW item;
-        ZeroMemory(&item, sizeof(item));
-        item.mask = TCIF_TEXT;
-        std::wstring caption = text;
-        item.pszText = &caption[0];
-        const int index = static_cast<int>(container->vecPages.size());
-        SendMessageW(container->hwnd, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
-        container->vecPages.push_back(c.lngID);
-        c.hwnd = NewChild(L"ZQVDWContainer", L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, c);
-        // Above its tab control.
-        if (c.hwnd) SetWindowPos(c.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-      } else {
-        // A group box: a container with its frame and caption inside.
-        c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
-        const std::wstring caption = spec.ustrText.IsEmpty() ? std::wstring() : L" " + literal + L" ";
-        if (c.hwnd) c.hwndFrame = NewChild(L"BUTTON", caption.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
-      }
-      made = c.hwnd != nullptr;
+    case DWLO_VBox:
+      made = MakeBox(c, spec, parent, container);
       break;
-    }
     case DWLO_TabControl:
-      c.hwnd = c.hwndFocus = NewChild(WC_TABCONTROLW, L"", WS_TABSTOP | TCS_HOTTRACK, 0, parent, c);
-      made = c.hwnd != nullptr;
+      made = MakeTabControl(c, spec, parent);
       break;
     case DWLO_Button:
-    case DWLO_SmallButton: {
-      DWORD style = WS_TABSTOP | BS_MULTILINE | BS_PUSHBUTTON;
-      if (c.udtType == DWLO_Button && c.HasFeature(DWFeature::DefaultButton)) style |= BS_DEFPUSHBUTTON;
-      c.hwnd = c.hwndFocus = NewChild(L"BUTTON", literal.c_str(), style, 0, parent, c);
-      made = c.hwnd != nullptr;
+    case DWLO_SmallButton:
+      made = MakeButton(c, spec, parent);
       break;
-    }
-    case DWLO_Label: {
-      DWORD style = SS_NOPREFIX | SS_LEFT;
-      if (c.HasFeature(DWFeature::Centred)) {
-        style = SS_NOPREFIX | SS_CENTER;
-      } else if (c.HasFeature(DWFeature::RightAligned)) {
-        style = SS_NOPREFIX | SS_RIGHT;
-      }
-      if (c.HasFeature(DWFeature::Hyperlink)) style |= SS_NOTIFY;
-      c.hwnd = NewChild(L"STATIC", text.c_str(), style, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (made && c.HasFeature(DWFeature::Hyperlink)) {
-        if (m_hLinkFont) SendMessageW(c.hwnd, WM_SETFONT, reinterpret_cast<WPARAM>(m_hLinkFont), FALSE);
-        Subclass(c.hwnd, c);
-      }
+    case DWLO_Label:
+      made = MakeLabel(c, spec, parent);
       break;
-    }
-    case DWLO_Edit: {
-      DWORD style = WS_TABSTOP;
-      if (c.HasFeature(DWFeature::ReadOnly)) style |= ES_READONLY;
-      if (c.IsMultiLine()) {
-        style |= ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL;
-      } else {
-        style |= ES_AUTOHSCROLL;
-        if (c.HasFeature(DWFeature::Password) && !c.HasFeature(DWFeature::TabInsertsTab)) style |= ES_PASSWORD;
-      }
-      const std::wstring shown = c.IsMultiLine() ? DWWinToEditLines(spec.ustrText) : text;
-      c.hwnd = c.hwndFocus = NewChild(L"EDIT", shown.c_str(), style, WS_EX_CLIENTEDGE, parent, c);
-      made = c.hwnd != nullptr;
-      if (made) {
-        // The caret after the text of a one-line edit, before a memo's lines.
-        const int caret = c.IsMultiLine() ? 0 : static_cast<int>(shown.size());
-        SendMessageW(c.hwnd, EM_SETSEL, caret, caret);
-        Subclass(c.hwnd, c);
-      }
+    case DWLO_Edit:
+      made = MakeEdit(c, spec, parent);
       break;
-    }
     case DWLO_CheckBox:
-      c.hwnd = c.hwndFocus =
-          NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+      made = MakeCheckBox(c, spec, parent);
       break;
     case DWLO_RadioButton:
-      // Checked by the window, never by the button itself: the buttons of one
-      // radio controller need not be neighbours.
-      c.hwnd = c.hwndFocus =
-          NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_RADIOBUTTON, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
+      made = MakeRadioButton(c, spec, parent);
       break;
-    case DWLO_RadioGroup: {
-      c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
-      made = c.hwnd != nullptr;
-      if (!made) break;
-      c.hwndFrame = NewChild(L"BUTTON", literal.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
-      stcDWControlMetrics metrics;
-      DWMetricsProvider().GetControlTypeMetrics(DWLO_RadioGroup, metrics);
-      c.intRowHeight = metrics.intHeight;
-      c.intRowGap = metrics.intRowGap;
-      for (std::size_t i = 0; i < spec.vecItems.size(); ++i) {
-        const std::wstring item = DWWinLiteralCaption(spec.vecItems[i]);
-        DWORD style = WS_VISIBLE | WS_TABSTOP | BS_MULTILINE | BS_RADIOBUTTON;
-        if (i == 0) style |= WS_GROUP;
-        HWND radio = NewChild(L"BUTTON", item.c_str(), style, 0, c.hwnd, c);
-        if (!radio) continue;
-        SendMessageW(radio, BM_SETCHECK, static_cast<int>(i) == spec.intValue ? BST_CHECKED : BST_UNCHECKED, 0);
-        c.vecRadios.push_back(radio);
-      }
-      // New windows go under their siblings: the frame goes under the buttons.
-      if (c.hwndFrame) SetWindowPos(c.hwndFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    case DWLO_RadioGroup:
+      made = MakeRadioGroup(c, spec, parent);
       break;
-    }
-    case DWLO_ComboBox: {
-      DWORD style = WS_TABSTOP | WS_VSCROLL | (c.IsEditableCombo() ? CBS_DROPDOWN | CBS_AUTOHSCROLL : CBS_DROPDOWNLIST);
-      c.hwnd = c.hwndFocus = NewChild(L"COMBOBOX", L"", style, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (!made) break;
-      for (const UniString& item : spec.vecItems) {
-        const std::wstring wide = DWWinWide(item);
-        SendMessageW(c.hwnd, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-      }
-      if (c.IsEditableCombo()) {
-        SetWindowTextW(c.hwnd, text.c_str());
-        c.intSavedSelStart = c.intSavedSelEnd = static_cast<int>(text.size());
-        if (HWND edit = EditOf(c)) {
-          m_mapHandles[edit] = c.lngID;
-          Subclass(edit, c);
-        }
-      } else {
-        SendMessageW(c.hwnd, CB_SETCURSEL, static_cast<WPARAM>(spec.intValue), 0);
-      }
+    case DWLO_ComboBox:
+      made = MakeComboBox(c, spec, parent);
       break;
-    }
-    case DWLO_ListBox: {
-      DWORD style = WS_TABSTOP | LVS_REPORT | LVS_OWNERDATA | LVS_NOCOLUMNHEADER | LVS_SHOWSELALWAYS;
-      if (!c.HasFeature(DWFeature::MultipleSelection)) style |= LVS_SINGLESEL;
-      c.hwnd = c.hwndFocus = NewChild(WC_LISTVIEWW, L"", style, WS_EX_CLIENTEDGE, parent, c);
-      made = c.hwnd != nullptr;
-      if (!made) break;
-      SendMessageW(c.hwnd, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-      LVCOLUMNW column;
-      ZeroMemory(&column, sizeof(column));
-      column.mask = LVCF_WIDTH;
-      column.cx = std::max(0, c.udtBounds.intWidth);
-      SendMessageW(c.hwnd, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
-      for (const UniString& row : spec.vecItems) c.vecRows.push_back(DWWinWide(row));
-      SendMessageW(c.hwnd, LVM_SETITEMCOUNT, c.vecRows.size(), 0);
+    case DWLO_ListBox:
+      made = MakeListBox(c, spec, parent);
       break;
-    }
     case DWLO_ProgressBar:
-      c.hwnd = NewChild(PROGRESS_CLASSW, L"", PBS_SMOOTH, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (made) SendMessageW(c.hwnd, PBM_SETRANGE32, 0, 100);
+      made = MakeProgressBar(c, spec, parent);
       break;
-    case DWLO_Separator: {
-      const bool across = c.udtBounds.intHeight < c.udtBounds.intWidth;
-      c.hwnd = NewChild(L"STATIC", L"", across ? SS_ETCHEDHORZ : SS_ETCHEDVERT, 0, parent, c);
-      made = c.hwnd != nullptr;
+    case DWLO_Separator:
+      made = MakeSeparator(c, spec, parent);
       break;
-    }
     case DWLO_Picture:
-      // A picture that cannot be loaded stays empty.
-      c.hwnd = NewChild(L"STATIC", L"", SS_BITMAP | SS_REALSIZECONTROL, 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (made) {
-        c.hBitmap = DWWinLoadPicture(spec.ustrText);
-        if (c.hBitmap) SendMessageW(c.hwnd, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(c.hBitmap));
-      }
+      made = MakePicture(c, spec, parent);
       break;
-    case DWLO_Slider: {
-      const bool vertical = c.HasFeature(DWFeature::Vertical);
-      c.hwnd = c.hwndFocus =
-          NewChild(TRACKBAR_CLASSW, L"", WS_TABSTOP | TBS_AUTOTICKS | (vertical ? TBS_VERT : TBS_HORZ), 0, parent, c);
-      made = c.hwnd != nullptr;
-      if (!made) break;
-      SendMessageW(c.hwnd, TBM_SETRANGEMIN, FALSE, c.intMinimum);
-      SendMessageW(c.hwnd, TBM_SETRANGEMAX, FALSE, std::max(c.intMinimum, c.intMaximum));
-      SendMessageW(c.hwnd, TBM_SETTICFREQ, 10, 0);
-      SendMessageW(c.hwnd, TBM_SETPOS, TRUE, Clamp(spec.intValue, c.intMinimum, c.intMaximum));
+    case DWLO_Slider:
+      made = MakeSlider(c, spec, parent);
       break;
-    }
     case DWLO_WebView:
-      c.hwnd = NewChild(L"STATIC", L"", SS_SUNKEN, WS_EX_CLIENTEDGE, parent, c);
-      made = c.hwnd != nullptr;
+      made = MakeWebView(c, spec, parent);
       break;
     default:
-      made = false;
       break;
   }
   if (!made) {

@@ -155,6 +155,23 @@ class XDWWinWindow : public XDWNativeWindow {
   // The window a control of that container goes into, and where the container's
   // coordinates begin inside it.
   HWND ContainerHandle(const stcDWWinControl& control, int& originX, int& originY) const;
+  // The windows of one kind of control, made into `c` under `parent`; false when
+  // it has none.
+  bool MakeBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent, stcDWWinControl* container);
+  bool MakeTabControl(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeLabel(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeEdit(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeCheckBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeRadioButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeRadioGroup(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeComboBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeListBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeProgressBar(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeSeparator(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakePicture(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeSlider(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  bool MakeWebView(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
   void Place(stcDWWinControl& control);
   void PlaceRadios(stcDWWinControl& control);
   void PlacePage(stcDWWinControl& page);

@@ -64,7 +64,20 @@ void DWGtkReadKeys(KeyMap keys) {
   if (!EnsureGtkStarted()) return;
   GdkDisplay* display = gdk_display_get_default();
   if (!display) return;
-  const guint state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
+  // Asked of the window system now, through the seat's pointer (a round trip
+  // to the server on X11): GDK's keymap would answer the state it last saw,
+  // which lags while no window of the plug-in handles events.
+  guint state = 0;
+  GdkSeat* seat = gdk_display_get_default_seat(display);
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  GdkWindow* root = gdk_screen_get_root_window(gdk_display_get_default_screen(display));
+  GdkModifierType mask = static_cast<GdkModifierType>(0);
+  if (pointer && root) {
+    gdk_window_get_device_position(root, pointer, nullptr, nullptr, &mask);
+    state = mask;
+  } else {
+    state = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(display));
+  }
   if (state & GDK_SUPER_MASK) SetKey(keys, 0x37);
   if (state & GDK_SHIFT_MASK) SetKey(keys, kKeyCodeShift);
   if (state & GDK_MOD1_MASK) SetKey(keys, 0x3A);

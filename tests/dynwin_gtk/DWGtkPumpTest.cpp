@@ -69,6 +69,34 @@ TEST_F(DWGtkPumpTest, HeldModifierKeysShowInTheKeyMap) {
   EXPECT_FALSE(IsKeyDown(keys, kKeyCodeControl));
 }
 
+// A dialog reads the keys as it opens, before anything of the plug-in has
+// handled an event: the state is the keyboard's at that moment, not the one GDK
+// saw last.
+TEST_F(DWGtkPumpTest, HeldModifierKeysShowWithoutAnyEventHandled) {
+  Display* x = GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+  const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L);
+  const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+  // GDK has seen every key up first.
+  for (int i = 0; i < 20; ++i) OSX_ProcessMessages(nullptr, 0.01);
+  auto press = [x](KeyCode code, bool down) {
+    XTestFakeKeyEvent(x, code, down ? True : False, CurrentTime);
+    XSync(x, False);
+  };
+  KeyMap keys;
+  press(shift, true);
+  press(control, true);
+  GetKeys(keys);
+  EXPECT_TRUE(IsKeyDown(keys, kKeyCodeShift));
+  EXPECT_TRUE(IsKeyDown(keys, kKeyCodeControl));
+  press(shift, false);
+  GetKeys(keys);
+  EXPECT_FALSE(IsKeyDown(keys, kKeyCodeShift));
+  EXPECT_TRUE(IsKeyDown(keys, kKeyCodeControl));
+  press(control, false);
+  GetKeys(keys);
+  EXPECT_FALSE(IsKeyDown(keys, kKeyCodeControl));
+}
+
 TEST(DWGtkPumpNotStarted, PumpsNothingBeforeGtkStartsWhileReadingTheKeysStartsIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

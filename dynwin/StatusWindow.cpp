@@ -6,6 +6,7 @@
 
 #include "core/DebugLog.h"
 #include "dynwin/DWLayout.h"
+#include "dynwin/DWMetrics.h"
 #include "dynwin/DWNativeWindow.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/MessageDialog.h"
@@ -13,6 +14,8 @@
 clsStatusWindow g_udtPluginStatus;
 
 namespace {
+
+constexpr char kCancellingCaption[] = "Cancelling...";
 
 UniString PercentText(int progress) { return UniString(static_cast<long>(progress)) + UniString("%"); }
 
@@ -34,8 +37,16 @@ void clsStatusWindow::Show() {
 
 void clsStatusWindow::Hide() {
   if (!m_bolOpen) return;
-  if (m_udtWindow) m_udtWindow->MyClose();
   m_bolOpen = false;
+  // The job that showed the window is over: the window waits for the next one
+  // without its progress and without "Cancelling...", so that it does not
+  // show them again when it is reused.
+  m_intProgress = 0;
+  if (!m_udtWindow) return;
+  m_udtWindow->MyClose();
+  m_udtWindow->UpdateControlValue(kStatusBarID, m_intProgress);
+  m_udtWindow->UpdateLabel(kStatusPercentID, PercentText(m_intProgress));
+  m_udtWindow->UpdateButtonText(kStatusCancelID, UniString("Cancel"));
 }
 
 void clsStatusWindow::CreateStatusWindow() {
@@ -48,7 +59,13 @@ void clsStatusWindow::CreateStatusWindow() {
   barRow->AddLabel(kStatusPercentID, PercentText(m_intProgress), 30, 0, 0, 0);
   clsDWLayoutObject* buttonRow = root.AddHBox(kStatusButtonRowID, UniString());
   buttonRow->AddFill(kStatusFillID);
-  buttonRow->AddButton(kStatusCancelID, UniString("Cancel"), 100, 0, false, false, false)->SetEnabled(false);
+  // As wide as its longer caption needs: "Cancelling..." replaces "Cancel"
+  // while the window is open, and would not fit a button sized for "Cancel".
+  int cancelWidth = 0;
+  int cancelHeight = 0;
+  GetControlTypeSize(DWLO_Button, UniString(kCancellingCaption), cancelWidth, cancelHeight);
+  buttonRow->AddButton(kStatusCancelID, UniString("Cancel"), std::max(100, cancelWidth), 0, false, false, false)
+      ->SetEnabled(false);
 
   clsDWLayout layout;
   layout.SetLayout(root);
@@ -118,7 +135,7 @@ void clsStatusWindow::ButtonClick(long id, bool* close) {
   if (id != kStatusCancelID) return;
   m_bolCancelled = true;
   if (m_udtWindow) {
-    m_udtWindow->UpdateButtonText(kStatusCancelID, UniString("Cancelling..."));
+    m_udtWindow->UpdateButtonText(kStatusCancelID, UniString(kCancellingCaption));
     m_udtWindow->DisableControl(kStatusCancelID);
   }
   if (close) *close = false;

@@ -156,6 +156,11 @@ int XDWGtkWindow::ShowWindow() {
   if (!m_pWindow) return kDWNoControl;
   // GTK forgets where a hidden window stood: put it back there.
   gtk_window_move(GTK_WINDOW(m_pWindow), m_intFrameX, m_intFrameY);
+  // Transient for the dynamic window in front as it opens (the owner a dialog
+  // has on Windows); none when no other is shown.
+  XDWGtkWindow* front = m_pBackEnd ? m_pBackEnd->FrontWindow() : nullptr;
+  GtkWindow* parent = front && front != this && front->m_pWindow ? GTK_WINDOW(front->m_pWindow) : nullptr;
+  gtk_window_set_transient_for(GTK_WINDOW(m_pWindow), parent);
   gtk_widget_show(m_pWindow);
   if (m_udtSpec.intType != 0 && m_udtSpec.intType != 2) gtk_window_present(GTK_WINDOW(m_pWindow));
   m_bolShown = true;
@@ -167,6 +172,7 @@ int XDWGtkWindow::HideWindow() {
   UpdateGeometry();
   gtk_widget_hide(m_pWindow);
   m_bolShown = false;
+  LeaveScreenNow();
   return kDWDone;
 }
 
@@ -206,7 +212,9 @@ void XDWGtkWindow::DestroyWindow() {
     g_signal_handler_disconnect(m_pWindow, m_ulngFocusHandler);
     m_ulngFocusHandler = 0;
   }
+  const bool wasMapped = gtk_widget_get_mapped(m_pWindow);
   gtk_widget_destroy(m_pWindow);
+  if (wasMapped) LeaveScreenNow();
   // The members that stand for "no choice" belong to no container.
   for (auto& entry : m_mapControls) {
     if (entry.second->pNoneRadio) {
@@ -229,6 +237,14 @@ void XDWGtkWindow::DestroyWindow() {
   m_bolDestroying = false;
   // A modal loop of this window waiting for events ends now.
   if (m_intModalDepth > 0) g_main_context_wakeup(nullptr);
+}
+
+void XDWGtkWindow::LeaveScreenNow() {
+  // GDK keeps its requests until it next talks to the server, which may be
+  // long after the plug-in's call has answered (the plug-in handles GTK's
+  // events only while its windows are open): the window is gone from the
+  // screen once the server has had them.
+  if (GdkDisplay* display = gdk_display_get_default()) gdk_display_sync(display);
 }
 
 // --- Geometry ------------------------------------------------------------------------------

@@ -157,6 +157,8 @@ class XDWGtkWindow : public XDWNativeWindow {
   void ForgetWidget(GtkWidget* widget);
   void StopPulse(stcDWGtkControl& control);
   void UpdateGeometry();
+  // Sends what GDK holds for the server and waits until the server has done it.
+  static void LeaveScreenNow();
   void ReportResize();
   void PressButtonWithFeature(int feature);
 

@@ -55,10 +55,15 @@ TEST_F(StatusWindowTest, ShowsAFloatingWindowWithoutCloseBoxAndItsStartingTexts)
   EXPECT_GE(Control(kStatusTextID).udtBounds.intWidth, 250);
 }
 
-TEST_F(StatusWindowTest, ShowAndHideKeepOneWindowAndItsLastTexts) {
+// The window is reused; the next job keeps the last status text but starts
+// without the last job's progress or its "Cancelling...".
+TEST_F(StatusWindowTest, ShowAndHideKeepOneWindowAndItsLastTextButNotItsProgress) {
   status.Show();
   clsDynamicWindow* first = status.GetWindow();
   Update("Working", 30);
+  status.EnableCancelButton();
+  bool close = true;
+  status.ButtonClick(kStatusCancelID, &close);
   status.Show();  // already open: nothing happens
   EXPECT_EQ(status.GetWindow(), first);
   status.Hide();
@@ -68,8 +73,9 @@ TEST_F(StatusWindowTest, ShowAndHideKeepOneWindowAndItsLastTexts) {
   status.Show();
   EXPECT_EQ(status.GetWindow(), first);
   EXPECT_EQ(Shown(kStatusTextID), "Working");
-  EXPECT_EQ(Control(kStatusBarID).intValue, 30);
-  EXPECT_EQ(Shown(kStatusPercentID), "30%");
+  EXPECT_EQ(Control(kStatusBarID).intValue, 0);
+  EXPECT_EQ(Shown(kStatusPercentID), "0%");
+  EXPECT_EQ(Shown(kStatusCancelID), "Cancel");
 }
 
 TEST_F(StatusWindowTest, UpdateStatusShowsTextAndPercentAndLogsThem) {

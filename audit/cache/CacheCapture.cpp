@@ -118,13 +118,14 @@ void BindFilePath(XCacheBinder& binder, int position, const stcCaptureOrigin* or
   }
 }
 
-// Runs one write; when it found the cache file damaged, the file is moved
-// aside, a new cache is made and the write runs once more.
+// Runs one write; when it found the cache file damaged, the file is replaced
+// by a new cache holding what could be read of it, and the write runs once
+// more.
 template <typename Write>
 UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, Write write) {
   stcWriteOutcome outcome = write();
   if (!IsCacheDamage(outcome.code)) return outcome.error;
-  if (MoveDamagedCache(vars, trace).IsNotEmpty()) return outcome.error;
+  if (ReplaceDamagedCache(vars, trace).IsNotEmpty()) return outcome.error;
   const UniString setup = vars.SetupCacheDB();
   if (setup.IsNotEmpty()) return setup;
   return write().error;

@@ -4,8 +4,10 @@
 // The cache is opened lazily by the first capture (or by StartupFile) and
 // stays open until the state object is deleted. A call that fails closes
 // whatever it opened (nothing stays half set up, no transaction stays open),
-// so the next call tries again. A file that turns out not to be a database,
-// or a damaged one, is moved aside and a new cache is made in its place.
+// so the next call tries again. Every opening checks the file's integrity: a
+// damaged index is rebuilt; a file that turns out not to be a database, or a
+// damaged one, is replaced by a new cache holding every row that could still
+// be read, and the damaged file is moved aside.
 #include <sqlite3.h>
 
 #include <string>
@@ -197,6 +199,10 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& path, bool existed) {
     if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
   }
 
+  // A damaged index hides rows from every statement that uses it: the
+  // indexes are rebuilt, and a file that is still damaged is salvaged.
+  if (CheckCacheIntegrity(DB(), m_udtTrace) == ciDamaged) return Fail(openText, SQLITE_CORRUPT);
+
   // An older file without incremental auto-vacuum is rebuilt once so that it
   // gets it; a file that has it is never rebuilt at opening.
   long long autoVacuum = 0;
@@ -228,9 +234,9 @@ UniString clsPluginVars::SetupCacheDB() {
 
   stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(path, file.XFileExists(UniString()));
   if (outcome.damaged) {
-    // The damaged file keeps its rows for a person to look at; the plug-in
-    // goes on with a new cache.
-    const UniString moved = MoveDamagedCache(*this, trace);
+    // The rows that can still be read go into a new cache; the damaged file
+    // stays beside it for a person to look at.
+    const UniString moved = ReplaceDamagedCache(*this, trace);
     if (moved.IsNotEmpty()) return outcome.error;
     outcome = clsCacheOpener(*this, trace).Open(path, false);
   }

@@ -178,7 +178,7 @@ UniString LocateCacheFolder(XFileSpec* folder) {
   return UniString();
 }
 
-UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
+UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* movedTo) {
   CloseCacheDB(vars, trace);
   XFileSpec folder;
   UniString error = LocateCacheFolder(&folder);
@@ -222,5 +222,6 @@ UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
   DebugOutput(dlError, UniString("Audit cache: The cache db ") + PathOf(folder, cacheName) +
                            UniString(" is damaged; it was moved to ") + PathOf(folder, badName) +
                            UniString(" and a new one is made."));
+  if (movedTo) *movedTo = PathOf(folder, badName);
   return UniString();
 }

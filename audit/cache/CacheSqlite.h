@@ -98,9 +98,28 @@ UniString LocateCacheFolder(XFileSpec* folder);
 
 // Closes the cache and moves its damaged file (and a journal beside it) aside
 // under the free name "cache.db.bad-YYYYMMDD-HHMMSS" (a counter appended when
-// that is taken), logging both paths at level Error. Answers an error text,
-// empty when the file was moved.
-UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace);
+// that is taken), logging both paths at level Error; *movedTo (may be null)
+// receives the new path. Answers an error text, empty when the file was moved.
+UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* movedTo = nullptr);
+
+// What the integrity check of an opened cache found.
+enum enumCacheIntegrity {
+  ciIntact = 0,
+  ciIndexesRebuilt = 1,  // an index disagreed with its table and was made anew
+  ciDamaged = 2,         // the file must be salvaged
+};
+// Runs PRAGMA integrity_check (which compares every index with its table);
+// when it finds anything, the indexes are rebuilt and the file checked again.
+enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace);
+
+// Replaces a damaged cache: the cache is closed, every row that can still be
+// read from it (a scan that trusts no index, going on past pages it cannot
+// read) is copied into a new file, the damaged file is moved aside
+// (MoveDamagedCache) and the new file takes its place. What was recovered,
+// and lost where that can be known, is logged at level Error and added to the
+// state object's notice for the next StartupFile. Answers an error text,
+// empty when a cache file may be opened again.
+UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace);
 
 // The name of the cache file in its folder.
 extern const char kCacheFileName[];

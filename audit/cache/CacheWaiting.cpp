@@ -36,7 +36,8 @@ UniString clsPluginVars::DescribeWaitingEntries(const UniString& fileName, const
     lines += UniString(std::to_string(count).c_str()) +
              UniString(count == 1 ? " cached entry waits for the file at " : " cached entries wait for the file at ") +
              UniString(reinterpret_cast<const char*>(path), 1, sqlite3_column_bytes(statement, 0)) +
-             UniString("; it moves when that file is opened there.");
+             UniString(count == 1 ? "; it moves when that file is opened there."
+                                  : "; they move when that file is opened there.");
   }
   sqlite3_finalize(statement);
   return lines;

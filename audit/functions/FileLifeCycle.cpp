@@ -2,6 +2,7 @@
 // opens the audit cache, ShutdownFile empties the file's cache into its log
 // tables and saves its changed table preferences before the file closes, and
 // SuspendFile switches the capture of Record and AccessLog off or on.
+#include <cstdint>
 #include <memory>
 
 #include "audit/functions/AuditFunctions.h"
@@ -9,9 +10,14 @@
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
+#include "core/HostCall.h"
+#include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
 
 namespace {
+
+// Application types 0 to 2 are desktop hosts, where a dialog may be shown.
+constexpr std::uint8_t kLastDesktopProduct = 2;
 
 clsSingleVar Text(const UniString& text) {
   clsSingleVar answer;
@@ -59,9 +65,18 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
-  // What the user should know follows the answer's first line: entries
-  // captured in a file of this name at another path wait for that file.
+  // What the user should know follows the answer's first line: a damaged
+  // cache that was made anew (also shown in a message on a desktop host),
+  // and entries captured in a file of this name at another path, which wait
+  // for that file.
   UniString answer = fileName + UniString(" loaded.");
+  if (vars->m_ustrCacheNotice.IsNotEmpty()) {
+    const UniString notice = vars->m_ustrCacheNotice;
+    vars->m_ustrCacheNotice = UniString();
+    DebugOutput(dlError, UniString("StartupFile: ") + notice);
+    answer += UniString("\r") + notice;
+    if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
+  }
   UniString path;
   if (DoEvaluate(environment, UniString("Get(FilePath)"), &path, true).IsEmpty()) {
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path);

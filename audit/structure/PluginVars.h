@@ -107,6 +107,9 @@ class clsPluginVars {
   int m_intCacheItemsProcessed;
   bool m_bolVacuumPending;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
+  // What the user must be told at the next StartupFile about the cache (a
+  // damaged cache was made anew); empty when nothing.
+  UniString m_ustrCacheNotice;
 
   // ---- Audit IDs and look-ups (PluginVars.cpp, Lookups.cpp) -----------------
   // Local time "YYYYMMDDhhmmss", ".", the hexadecimal digits of the ID tag,

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,56 @@ TEST_F(CacheIntegrity, EntriesMoveOnlyIntoTheFileTheyWereCapturedIn) {
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   Idle();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"pending", "1"}));
+}
+
+// The cache damaged between two runs. A broken index is rebuilt at the next
+// opening and hides nothing: the pending entries move. A cache that cannot be
+// read at all is made anew, and StartupFile tells the user after its first
+// line that cached entries may have been lost.
+TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
+  const std::string cache = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db";
+  auto overwrite = [&](long long offset, const std::string& bytes) {
+    std::fstream file(cache, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(offset);
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+  };
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Edit({{"Name", "pending"}}), "");
+  ASSERT_EQ(driver.Shutdown(), "");
+  long long root = 0, pageSize = 0;
+  {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(cache, false), "");
+    XSqliteStmt statement;
+    ASSERT_EQ(db.Prepare("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE "
+                         "name='ZQV Audit Log by File'",
+                         &statement),
+              "");
+    ASSERT_TRUE(statement.Step());
+    root = statement.ColumnInt(0);
+    pageSize = statement.ColumnInt(1);
+  }
+  overwrite((root - 1) * pageSize + 8, std::string(200, '\0'));
+
+  Start({"DebugLevel=\"Warning\""});
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"pending", "1"}));
+
+  ASSERT_EQ(Edit({{"Name", "lost"}}), "");
+  ASSERT_EQ(driver.Shutdown(), "");
+  overwrite(0, std::string(100, 'Z'));
+  Start({"DebugLevel=\"Warning\""});
+  const std::string loaded = Eval("ZQVAudit_StartupFile");
+  EXPECT_EQ(loaded.substr(0, loaded.find('\r')), "Shop loaded.");
+  EXPECT_NE(loaded.find("\rThe audit cache was damaged and has been made anew; 0 cached entries were recovered; "
+                        "cached entries may have been lost"),
+            std::string::npos)
+      << loaded;
+  EXPECT_NE(DebugLog().find("StartupFile: The audit cache was damaged"), std::string::npos) << DebugLog();
+  // Told once.
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
 }
 
 }  // namespace

@@ -1,0 +1,237 @@
+// A damaged cache: its integrity check at opening, the rebuild of its
+// indexes, and the salvage of every row that can still be read into a new
+// cache before the damaged file is moved aside.
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audit/cache/CachePlatform.h"
+#include "audit/cache/CacheSchema.h"
+#include "audit/cache/CacheSqlite.h"
+#include "audit/structure/PluginVars.h"
+#include "core/SystemText.h"
+#include "files/XFileSpec.h"
+
+namespace {
+
+// The first lines of PRAGMA integrity_check; "ok" alone when nothing is
+// wrong. False when the check itself could not run to its end.
+bool IntegrityLines(sqlite3* db, std::vector<std::string>* lines) {
+  lines->clear();
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &statement, nullptr);
+  while (code == SQLITE_OK || code == SQLITE_ROW) {
+    code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) break;
+    const unsigned char* text = sqlite3_column_text(statement, 0);
+    lines->push_back(text ? reinterpret_cast<const char*>(text) : "");
+  }
+  sqlite3_finalize(statement);
+  return code == SQLITE_DONE;
+}
+
+bool Intact(const std::vector<std::string>& lines) { return lines.size() == 1 && lines[0] == "ok"; }
+
+// Runs a statement on a connection of this file's own; answers the code.
+int Run(sqlite3* db, const std::string& sql) { return sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr); }
+
+// What a salvage found of one table, and of the whole file.
+struct stcSalvage {
+  long long recovered = 0;
+  long long expected = 0;    // rows the damaged file's index counts, where it could
+  bool complete = true;      // every row of every table was read
+  bool countKnown = true;    // `expected` holds for every table
+};
+
+// The damaged table's rows, in rowid order, read without trusting any index:
+// where a page cannot be read the scan goes on after it (the rowids behind it
+// are probed at growing distances), so one bad page loses only its rows.
+void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSalvage* outcome) {
+  const stcCacheTableDef& def = CacheTableDef(table);
+  const std::string quoted = CacheQuoted(def.name);
+
+  // What the damaged file's index counts, when it can still be read whole.
+  sqlite3_stmt* count = nullptr;
+  long long expected = -1;
+  if (sqlite3_prepare_v2(source, ("SELECT count(*) FROM " + quoted + " INDEXED BY " + CacheQuoted(def.indexName)).c_str(),
+                         -1, &count, nullptr) == SQLITE_OK &&
+      sqlite3_step(count) == SQLITE_ROW)
+    expected = sqlite3_column_int64(count, 0);
+  sqlite3_finalize(count);
+
+  sqlite3_stmt* read = nullptr;
+  const std::string select = "SELECT rowid, * FROM " + quoted + " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid";
+  if (sqlite3_prepare_v2(source, select.c_str(), -1, &read, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(read);
+    outcome->complete = false;
+    outcome->countKnown = false;
+    return;
+  }
+  // The columns both files know, by name; "ID" is the rowid.
+  std::vector<int> from;
+  std::string names = "\"ID\"", places = "?1";
+  for (int c = 1; c < sqlite3_column_count(read); ++c) {
+    const char* name = sqlite3_column_name(read, c);
+    for (std::size_t d = 1; name && d < def.columnCount; ++d) {
+      if (sqlite3_stricmp(name, def.columns[d].name) != 0) continue;
+      from.push_back(c);
+      names += ", " + CacheQuoted(def.columns[d].name);
+      places += ", ?" + std::to_string(from.size() + 1);
+      break;
+    }
+  }
+  sqlite3_stmt* write = nullptr;
+  if (sqlite3_prepare_v2(target, ("INSERT OR IGNORE INTO " + quoted + " (" + names + ") VALUES(" + places + ")").c_str(),
+                         -1, &write, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(read);
+    sqlite3_finalize(write);
+    outcome->complete = false;
+    outcome->countKnown = false;
+    return;
+  }
+
+  long long recovered = 0;
+  bool complete = true;
+  std::int64_t start = INT64_MIN, last = 0;
+  bool haveLast = false;
+  for (;;) {
+    sqlite3_bind_int64(read, 1, start);
+    int code;
+    while ((code = sqlite3_step(read)) == SQLITE_ROW) {
+      last = sqlite3_column_int64(read, 0);
+      haveLast = true;
+      sqlite3_bind_int64(write, 1, last);
+      for (std::size_t i = 0; i < from.size(); ++i)
+        sqlite3_bind_value(write, int(i) + 2, sqlite3_column_value(read, from[i]));
+      if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++recovered;
+      sqlite3_reset(write);
+    }
+    sqlite3_reset(read);
+    if (code == SQLITE_DONE) break;
+    complete = false;
+    // Past the unreadable part: the next rowid that can be reached.
+    bool resumed = false;
+    const std::int64_t base = haveLast ? last : 0;
+    for (std::int64_t distance = 1; distance > 0 && distance <= (std::int64_t(1) << 40); distance *= 2) {
+      sqlite3_bind_int64(read, 1, base + distance);
+      const int probe = sqlite3_step(read);
+      sqlite3_reset(read);
+      if (probe == SQLITE_ROW) {
+        start = base + distance;
+        resumed = true;
+        break;
+      }
+      if (probe == SQLITE_DONE) break;
+    }
+    if (!resumed) break;
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(write);
+
+  outcome->recovered += recovered;
+  outcome->complete = outcome->complete && complete;
+  if (complete) {
+    outcome->expected += recovered;
+  } else if (expected >= recovered) {
+    outcome->expected += expected;
+  } else {
+    outcome->countKnown = false;
+  }
+}
+
+const char kSalvageName[] = "cache.db.salvage";
+
+// Removes a file of the cache's folder, when it is there.
+void RemoveIfThere(XFileSpec& folder, const UniString& name) {
+  if (folder.XFileExists(name)) folder.XRemoveFile(name);
+}
+
+// A new cache at `to` (replaced when it is there) holding what can be read of
+// the damaged file at `from`. False when the new file could not be made.
+bool Salvage(XFileSpec& folder, const std::string& from, const std::string& to, stcSalvage* outcome) {
+  RemoveIfThere(folder, UniString(kSalvageName));
+  RemoveIfThere(folder, UniString(kSalvageName) + UniString("-journal"));
+  sqlite3* target = nullptr;
+  if (sqlite3_open(to.c_str(), &target) != SQLITE_OK) {
+    sqlite3_close(target);
+    return false;
+  }
+  std::string schema = "BEGIN;\r";
+  for (enumCacheTable table : kCacheTables) schema += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
+  bool made = Run(target, "PRAGMA auto_vacuum=INCREMENTAL;") == SQLITE_OK && Run(target, schema) == SQLITE_OK;
+
+  sqlite3* source = nullptr;
+  if (made && sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // A file shorter than its header says is read as far as it goes (SQLite
+    // refuses it otherwise); the connection cannot write.
+    Run(source, "PRAGMA writable_schema=ON;");
+    for (enumCacheTable table : kCacheTables) SalvageTable(source, target, table, outcome);
+  } else {
+    outcome->complete = false;
+    outcome->countKnown = false;
+  }
+  sqlite3_close(source);
+  made = made && Run(target, "COMMIT;") == SQLITE_OK;
+  sqlite3_close(target);
+  if (!made) RemoveIfThere(folder, UniString(kSalvageName));
+  return made;
+}
+
+UniString Number(long long value) { return UniString(std::to_string(value).c_str()); }
+
+}  // namespace
+
+enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace) {
+  std::vector<std::string> lines;
+  if (IntegrityLines(db, &lines) && Intact(lines)) return ciIntact;
+  DebugOutput(dlWarning, UniString("Audit cache: The integrity check found: ") +
+                             UniString(lines.empty() ? "no answer" : lines[0].c_str()) +
+                             UniString("; the indexes are rebuilt."));
+  // An index that disagrees with its table is made anew from the table.
+  const int code = Run(db, "REINDEX;");
+  trace.Result(db, "exec(REINDEX)", code);
+  if (code == SQLITE_OK && IntegrityLines(db, &lines) && Intact(lines)) return ciIndexesRebuilt;
+  return ciDamaged;
+}
+
+UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
+  CloseCacheDB(vars, trace);
+  XFileSpec folder;
+  const UniString located = LocateCacheFolder(&folder);
+  if (located.IsNotEmpty()) return located;
+  XFileSpec file = folder;
+  file.AddFileOrDirName(UniString(kCacheFileName));
+  const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
+  XFileSpec salvageFile = folder;
+  salvageFile.AddFileOrDirName(UniString(kSalvageName));
+  const std::string salvaged = UniStringToUTF8(salvageFile.GetPath(CachePathStyle(), true));
+
+  stcSalvage outcome;
+  const bool made = !path.empty() && !salvaged.empty() && Salvage(folder, path, salvaged, &outcome);
+  UniString badPath;
+  const UniString moved = MoveDamagedCache(vars, trace, &badPath);
+  if (moved.IsNotEmpty()) {
+    RemoveIfThere(folder, UniString(kSalvageName));
+    return moved;
+  }
+  if (made && !folder.XRenameFile(UniString(kCacheFileName), UniString(kSalvageName)))
+    DebugOutput(dlError, UniString("Audit cache: Could not put the salvaged cache in place: ") + folder.ErrorString());
+
+  UniString notice = UniString("The audit cache was damaged and has been made anew; ") + Number(outcome.recovered) +
+                     UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");
+  if (outcome.complete) {
+    notice += UniString(" and none was lost.");
+  } else if (outcome.countKnown && outcome.expected > outcome.recovered) {
+    notice += UniString("; ") + Number(outcome.expected - outcome.recovered) +
+              UniString(" cached entries were lost and will not reach the audit log.");
+  } else {
+    notice += UniString("; cached entries may have been lost (how many cannot be known).");
+  }
+  notice += UniString(" The damaged file was kept as ") + badPath + UniString(".");
+  DebugOutput(dlError, UniString("Audit cache: ") + notice);
+  if (vars.m_ustrCacheNotice.IsNotEmpty()) vars.m_ustrCacheNotice += UniString("\r");
+  vars.m_ustrCacheNotice += notice;
+  return UniString();
+}

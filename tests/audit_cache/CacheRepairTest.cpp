@@ -1,0 +1,95 @@
+// A damaged cache at opening: a broken index is rebuilt, so every pending
+// entry is found again; a file that is still damaged is made anew with every
+// row that could be read, and the user is told what was recovered.
+#include <fstream>
+#include <string>
+
+#include "audit/cache/CacheSchema.h"
+#include "tests/audit_cache/CacheTestSupport.h"
+#include "tests/support/ShowUniString.h"
+
+using namespace cachetest;
+using zqvtest::Utf8;
+
+namespace {
+
+// Writes bytes into a file at an offset, leaving the rest as it is.
+void Overwrite(const std::string& path, long long offset, const std::string& bytes) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(offset);
+  file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+class CacheRepair : public CacheTest {
+ protected:
+  // Caches `count` changes of one field, each in a row of its own, and ends
+  // the run (the cache is closed).
+  void CacheChanges(int count, const std::string& value) {
+    UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
+    for (int i = 0; i < count; ++i) {
+      XRecord record({{"Amount", value + std::to_string(i)}});
+      stcEntry entry;
+      entry.recordID = i + 1;
+      ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
+    }
+    Restart();
+  }
+
+  // The rows of the audit table of "Sales" that a statement through the
+  // file's index finds.
+  std::string IndexedCount() {
+    XInspect db(CachePath());
+    return db.One("SELECT count(*) FROM \"ZQV Audit Log\" INDEXED BY \"ZQV Audit Log by File\" WHERE \"File Name\"='Sales'");
+  }
+};
+
+// The root page of the index overwritten: the index answered 0 and the
+// entries never moved. Opening again finds them all, and nothing was lost.
+TEST_F(CacheRepair, ABrokenIndexIsRebuiltAndHidesNothing) {
+  CacheChanges(12, "v");
+  long long root = 0, pageSize = 0;
+  {
+    XInspect db(CachePath());
+    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log by File'"));
+    pageSize = std::stoll(db.One("PRAGMA page_size"));
+  }
+  Overwrite(CachePath(), (root - 1) * pageSize + 8, std::string(200, '\0'));
+
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(IndexedCount(), "12");
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(db.One("SELECT group_concat(\"Field Value\", ',') FROM \"ZQV Audit Log\""),
+            "v0,v1,v2,v3,v4,v5,v6,v7,v8,v9,v10,v11");
+  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice).find("were lost"), std::string::npos) << Utf8(vars->m_ustrCacheNotice);
+}
+
+// A cache cut short (its last pages gone): the rows still there move into a
+// new cache, in their order and with their IDs; the damaged file is kept; the
+// notice for the next StartupFile says how many were recovered.
+TEST_F(CacheRepair, ATruncatedCacheKeepsEveryRowThatCanBeRead) {
+  CacheChanges(40, std::string(1500, 'x'));
+  const std::string whole = ReadFile(CachePath());
+  WriteFile(CachePath(), whole.substr(0, whole.size() / 2));
+
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+  const long long recovered = std::stoll(db.One("SELECT count(*) FROM \"ZQV Audit Log\""));
+  EXPECT_GT(recovered, 0);
+  EXPECT_LT(recovered, 40);
+  // Every recovered row is whole and keeps its ID.
+  EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Field Value\"='" + std::string(1500, 'x') +
+                   "' || (\"ID\" - 1)"),
+            std::to_string(recovered));
+  const std::string notice = Utf8(vars->m_ustrCacheNotice);
+  // The damaged file's index still counted every row: the number lost is known.
+  EXPECT_NE(notice.find(std::to_string(recovered) + " cached entries were recovered; " +
+                        std::to_string(40 - recovered) + " cached entries were lost"),
+            std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find("cache.db.bad-"), std::string::npos) << notice;
+  EXPECT_NE(Log().find("Err : Audit cache: The audit cache was damaged"), std::string::npos) << Log();
+}
+
+}  // namespace

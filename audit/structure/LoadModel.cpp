@@ -93,59 +93,11 @@ UniString ReadFields(XCursor& cursor, stcOccurrence& occurrence) {
   return UniString();
 }
 
-}  // namespace
-
-UniString clsPluginVars::LoadCurrentFile(const fmx::ExprEnv& environment, UniString fileName, bool force,
-                                         enumReloadKeep keep) {
-  clsFuncDebug trace(UniString("LoadCurrentFile"), dlFull);
-  UniString error;
-  const char* allocation = "Could not allocate memory for Result List.";
-  try {
-    error = BuildFileModel(environment, fileName, force, keep, trace, &allocation);
-  } catch (const std::bad_alloc&) {
-    error = UniString(allocation);
-  }
-  if (error.IsNotEmpty()) trace.Output(dlError, error);
-  return error;
-}
-
-UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const UniString& fileName, bool force,
-                                        enumReloadKeep keep, clsFuncDebug& trace, const char** allocation) {
-  // A loaded file is left alone unless the load is forced.
-  clsMultiVar::iterator loaded;
-  const bool found = m_udtVars.GetVar(fileName, loaded);
-  if (found && !force) {
-    trace.Output(dlFull, UniString("This file has already been loaded."));
-    return UniString();
-  }
-  if (force) LimitCarryOver(fileName, keep);
-  if (found) {
-    trace.Output(dlFull, UniString("Forcing a reload of this file."));
-    if (keep != rkNothing) StashCarryOver(fileName, loaded->GetArrayValue(), keep);
-    m_udtVars.RemoveVar(loaded);
-  }
-  ForgetCatalogue(fileName);
-
-  // The machine's addresses, taken anew at every load: the first card
-  // address tags the audit IDs, the rest goes into every cache row.
-  m_astrMachineAddress = AnsiString();
-  m_astrIDTag = AnsiString();
-  UniString addresses;
-  const UniString addressError = DoEvaluate(environment, MachineAddressCalculation(), &addresses, false);
-  if (addressError.IsEmpty()) {
-    const AnsiString bytes = addresses.GetAnsiString(1);
-    const int lineEnd = bytes.Pos('\r');
-    if (lineEnd > 0) {
-      m_astrIDTag = bytes.SubString(1, lineEnd - 1);
-      m_astrMachineAddress = bytes.SubString(lineEnd + 1, bytes.Length() - lineEnd);
-    } else {
-      m_astrMachineAddress = bytes;
-    }
-  } else {
-    m_astrMachineAddress = AnsiString("Could not get Machine Address; ") + addressError.GetAnsiString(1);
-  }
-
-  // Occurrences, their IDs and their host field hashes.
+// Reads the occurrences, their IDs and their host field hashes; "TableIDs"
+// receives one line per occurrence. Occurrences whose hash line is missing
+// are left out.
+UniString ReadOccurrences(const fmx::ExprEnv& environment, std::vector<stcOccurrence>* occurrences,
+                          std::unique_ptr<UniStringList>* tableIDs, const char** allocation) {
   UniStringList result;
   UniString error = DoEvaluate(environment, OccurrencesCalculation(), &result, false);
   if (error.IsNotEmpty()) return UniString("Could not get Table Names, Table IDs, and Field Hashes: ") + error;
@@ -153,21 +105,22 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   const long count = result.At(0).ToInt();
   if (count == 0) return UniString("No Tables Found!");
   *allocation = "Could not allocate memory for Table IDs List.";
-  std::vector<stcOccurrence> occurrences;
-  auto tableIDs = std::make_unique<UniStringList>();
+  *tableIDs = std::make_unique<UniStringList>();
   const long long items = result.Count();
   for (long long k = 1; k <= count; ++k) {
-    // Occurrences whose hash line is missing are left out.
     if (2LL * count + k >= items) break;
     stcOccurrence occurrence;
     occurrence.ustrName = result.At(static_cast<unsigned int>(k)).Trim();
     occurrence.ustrID = result.At(static_cast<unsigned int>(count + k));
     occurrence.ustrHash = result.At(static_cast<unsigned int>(2 * count + k));
-    tableIDs->Add(result.At(static_cast<unsigned int>(k)) + UniString(kEquals) + occurrence.ustrID);
-    occurrences.push_back(std::move(occurrence));
+    (*tableIDs)->Add(result.At(static_cast<unsigned int>(k)) + UniString(kEquals) + occurrence.ustrID);
+    occurrences->push_back(std::move(occurrence));
   }
+  return UniString();
+}
 
-  // Occurrences with equal host hashes are taken for one base table for now.
+// Occurrences with equal host hashes are taken for one base table for now.
+void GroupByHash(std::vector<stcOccurrence>& occurrences) {
   for (size_t i = 0; i < occurrences.size(); ++i) {
     occurrences[i].intLeader = static_cast<int>(i);
     for (size_t j = 0; j < i; ++j) {
@@ -177,28 +130,10 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
       }
     }
   }
+}
 
-  // One calculation reads the fields of every occurrence (a further
-  // occurrence's full field list must agree with its first occurrence's
-  // before the two are taken for one table), then the layouts.
-  *allocation = "Could not allocate memory for Result List.";
-  UniString calculation;
-  const UniString joint = UniString("&") + UniString(static_cast<unsigned short>(182)) + UniString("&\r");
-  for (stcOccurrence& occurrence : occurrences) {
-    if (calculation.IsNotEmpty()) calculation += joint;
-    calculation += TableFieldsCalculation(occurrence.ustrName);
-  }
-  if (calculation.IsEmpty()) {
-    trace.Output(dlFull, UniString("Er, no table calculations to do??"));
-    return UniString();
-  }
-  calculation += LayoutsCalculation();
-  error = DoEvaluate(environment, calculation, &result, false);
-  if (error.IsNotEmpty()) return UniString("Could not get Field Count/Names/IDs/Types: ") + error;
-  if (result.IsEmpty()) return UniString("No Fields Returned!");
-
-  // The tables' sections, up to the line "<LAYOUTS>".
-  XCursor cursor(result);
+// The tables' sections of the fields answer, up to the line "<LAYOUTS>".
+UniString ReadTableSections(XCursor& cursor, std::vector<stcOccurrence>& occurrences, const char** allocation) {
   const UniString layoutsLine("<LAYOUTS>");
   while (!cursor.AtEnd()) {
     const UniString name = cursor.Next();
@@ -213,27 +148,59 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     }
     if (!occurrence) return UniString("Could not find Table to add Field Count/Names/IDs/Types.");
     *allocation = "Could not allocate memory for Field IDs.";
-    error = ReadFields(cursor, *occurrence);
+    const UniString error = ReadFields(cursor, *occurrence);
     if (error.IsNotEmpty()) return error;
   }
+  return UniString();
+}
 
-  // The layouts.
+// The layouts' section: their count, names and IDs, into "LayoutIDs".
+UniString ReadLayouts(XCursor& cursor, std::unique_ptr<UniStringList>* layoutIDs, const char** allocation) {
   if (cursor.AtEnd()) return UniString("Error parsing Layout Names/IDs. (1)");
   long layouts = cursor.Next().ToInt();
   if (layouts < 0) layouts = 0;
   *allocation = "Could not allocate memory for Layout IDs list.";
-  auto layoutIDs = std::make_unique<UniStringList>();
+  *layoutIDs = std::make_unique<UniStringList>();
   if (cursor.Left() < static_cast<unsigned long>(layouts)) return UniString("Error parsing Layout Names/IDs. (2)");
-  for (long i = 0; i < layouts; ++i) layoutIDs->Add(cursor.Next());
-  for (UniString& line : *layoutIDs) {
+  for (long i = 0; i < layouts; ++i) (*layoutIDs)->Add(cursor.Next());
+  for (UniString& line : **layoutIDs) {
     if (cursor.AtEnd()) return UniString("Error parsing Layout Names/IDs. (3)");
     line += UniString(kEquals) + cursor.Next();
   }
+  return UniString();
+}
 
-  // Further occurrences whose fields differ from their first occurrence's
-  // belong to a base table of their own (with the first of them that they
-  // match). Exact duplicates, alike in every field's name, ID and type, stay
-  // one base table: nothing the host answers tells them apart.
+// One calculation reads the fields of every occurrence (a further
+// occurrence's full field list must agree with its first occurrence's
+// before the two are taken for one table), then the layouts. Without any
+// occurrence nothing is asked and *asked stays false.
+UniString ReadFieldsAndLayouts(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& occurrences,
+                               std::unique_ptr<UniStringList>* layoutIDs, bool* asked, const char** allocation) {
+  *allocation = "Could not allocate memory for Result List.";
+  UniString calculation;
+  const UniString joint = UniString("&") + UniString(static_cast<unsigned short>(182)) + UniString("&\r");
+  for (stcOccurrence& occurrence : occurrences) {
+    if (calculation.IsNotEmpty()) calculation += joint;
+    calculation += TableFieldsCalculation(occurrence.ustrName);
+  }
+  *asked = calculation.IsNotEmpty();
+  if (!*asked) return UniString();
+  calculation += LayoutsCalculation();
+  UniStringList result;
+  UniString error = DoEvaluate(environment, calculation, &result, false);
+  if (error.IsNotEmpty()) return UniString("Could not get Field Count/Names/IDs/Types: ") + error;
+  if (result.IsEmpty()) return UniString("No Fields Returned!");
+  XCursor cursor(result);
+  error = ReadTableSections(cursor, occurrences, allocation);
+  if (error.IsNotEmpty()) return error;
+  return ReadLayouts(cursor, layoutIDs, allocation);
+}
+
+// Further occurrences whose fields differ from their first occurrence's
+// belong to a base table of their own (with the first of them that they
+// match). Exact duplicates, alike in every field's name, ID and type, stay
+// one base table: nothing the host answers tells them apart.
+void SplitByFields(std::vector<stcOccurrence>& occurrences) {
   for (size_t i = 0; i < occurrences.size(); ++i) {
     stcOccurrence& occurrence = occurrences[i];
     const int leader = occurrence.intLeader;
@@ -251,12 +218,12 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
       }
     }
   }
+}
 
-  // The file's branch, in the host's order of occurrences: a
-  // first occurrence adds its base table's array and the alias of its ID; a
-  // further one the aliases of its name and of its ID.
-  *allocation = "Could not allocate memory for New File Variable.";
-  auto branch = std::make_unique<clsMultiVar>();
+// The "Tables" array, in the host's order of occurrences: a first occurrence
+// adds its base table's array and the alias of its ID; a further one the
+// aliases of its name and of its ID.
+std::unique_ptr<clsMultiVar> BuildTables(std::vector<stcOccurrence>& occurrences) {
   auto tables = std::make_unique<clsMultiVar>();
   for (size_t i = 0; i < occurrences.size(); ++i) {
     stcOccurrence& occurrence = occurrences[i];
@@ -283,6 +250,91 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     tables->AddArrayVar(occurrence.ustrName, table.release(), true, true);
     AddText(*tables, occurrence.ustrID, occurrence.ustrName);
   }
+  return tables;
+}
+
+}  // namespace
+
+UniString clsPluginVars::LoadCurrentFile(const fmx::ExprEnv& environment, UniString fileName, bool force,
+                                         enumReloadKeep keep) {
+  clsFuncDebug trace(UniString("LoadCurrentFile"), dlFull);
+  UniString error;
+  const char* allocation = "Could not allocate memory for Result List.";
+  try {
+    error = BuildFileModel(environment, fileName, force, keep, trace, &allocation);
+  } catch (const std::bad_alloc&) {
+    error = UniString(allocation);
+  }
+  if (error.IsNotEmpty()) trace.Output(dlError, error);
+  return error;
+}
+
+bool clsPluginVars::ReleaseLoadedBranch(const UniString& fileName, bool force, enumReloadKeep keep,
+                                        clsFuncDebug& trace) {
+  clsMultiVar::iterator loaded;
+  const bool found = m_udtVars.GetVar(fileName, loaded);
+  if (found && !force) {
+    trace.Output(dlFull, UniString("This file has already been loaded."));
+    return false;
+  }
+  if (force) LimitCarryOver(fileName, keep);
+  if (found) {
+    trace.Output(dlFull, UniString("Forcing a reload of this file."));
+    if (keep != rkNothing) StashCarryOver(fileName, loaded->GetArrayValue(), keep);
+    m_udtVars.RemoveVar(loaded);
+  }
+  ForgetCatalogue(fileName);
+  return true;
+}
+
+void clsPluginVars::ReadMachineAddresses(const fmx::ExprEnv& environment) {
+  m_astrMachineAddress = AnsiString();
+  m_astrIDTag = AnsiString();
+  UniString addresses;
+  const UniString addressError = DoEvaluate(environment, MachineAddressCalculation(), &addresses, false);
+  if (addressError.IsNotEmpty()) {
+    m_astrMachineAddress = AnsiString("Could not get Machine Address; ") + addressError.GetAnsiString(1);
+    return;
+  }
+  const AnsiString bytes = addresses.GetAnsiString(1);
+  const int lineEnd = bytes.Pos('\r');
+  if (lineEnd > 0) {
+    m_astrIDTag = bytes.SubString(1, lineEnd - 1);
+    m_astrMachineAddress = bytes.SubString(lineEnd + 1, bytes.Length() - lineEnd);
+  } else {
+    m_astrMachineAddress = bytes;
+  }
+}
+
+UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const UniString& fileName, bool force,
+                                        enumReloadKeep keep, clsFuncDebug& trace, const char** allocation) {
+  // A loaded file is left alone unless the load is forced.
+  if (!ReleaseLoadedBranch(fileName, force, keep, trace)) return UniString();
+
+  // The machine's addresses, taken anew at every load: the first card
+  // address tags the audit IDs, the rest goes into every cache row.
+  ReadMachineAddresses(environment);
+
+  std::vector<stcOccurrence> occurrences;
+  std::unique_ptr<UniStringList> tableIDs;
+  UniString error = ReadOccurrences(environment, &occurrences, &tableIDs, allocation);
+  if (error.IsNotEmpty()) return error;
+  GroupByHash(occurrences);
+
+  std::unique_ptr<UniStringList> layoutIDs;
+  bool asked = false;
+  error = ReadFieldsAndLayouts(environment, occurrences, &layoutIDs, &asked, allocation);
+  if (error.IsNotEmpty()) return error;
+  if (!asked) {
+    trace.Output(dlFull, UniString("Er, no table calculations to do??"));
+    return UniString();
+  }
+  SplitByFields(occurrences);
+
+  // The file's branch.
+  *allocation = "Could not allocate memory for New File Variable.";
+  auto branch = std::make_unique<clsMultiVar>();
+  std::unique_ptr<clsMultiVar> tables = BuildTables(occurrences);
   branch->AddListVar(UniString("TableIDs"), tableIDs.release(), true, true);
   branch->AddArrayVar(UniString("Tables"), tables.release(), true, true);
   branch->AddListVar(UniString("LayoutIDs"), layoutIDs.release(), true, true);

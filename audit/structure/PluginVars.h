@@ -204,6 +204,11 @@ class clsPluginVars {
 
   UniString BuildFileModel(const fmx::ExprEnv& environment, const UniString& fileName, bool force,
                            enumReloadKeep keep, clsFuncDebug& trace, const char** allocation);
+  // Drops a loaded branch when the load is forced (keeping what `keep` names
+  // waiting); false when the file is loaded and the load is not forced.
+  bool ReleaseLoadedBranch(const UniString& fileName, bool force, enumReloadKeep keep, clsFuncDebug& trace);
+  // The machine's addresses, asked anew at every load.
+  void ReadMachineAddresses(const fmx::ExprEnv& environment);
   bool MaybeSetupTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
                        UniStringList* customFields, bool immediate);
 

@@ -1,6 +1,7 @@
 #include "audit/functions/CaptureCall.h"
 
 #include <string>
+#include <vector>
 
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
@@ -19,6 +20,10 @@ const unsigned short kColon = ':';
 const unsigned short kReturn = 13;
 const unsigned short kComma = 44;
 const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
+// The candidate query's separators: control characters, which the host
+// refuses in names and the plug-in never writes into a trigger text.
+const unsigned short kValueSeparator = 0x1F;
+const unsigned short kRowSeparator = 0x1E;
 
 const char kTriggerField[] = "ZQV Audit Trigger";
 const char kTimestampField[] = "ZQV Audit Timestamp";
@@ -81,6 +86,24 @@ UniString DecimalText(std::int64_t number) { return UniString(std::to_string(num
 bool BeginsWith(const UniString& text, const char* start) {
   const UniString head(start);
   return text.Left(head.Length()) == head;
+}
+
+// A trigger text left by a failed capture: "ERROR:" from the capture's own
+// steps, "Error:" from its time stamp query.
+bool IsFailureText(const UniString& text) { return BeginsWith(text, "ERROR:") || BeginsWith(text, "Error:"); }
+
+// The pieces of one row of the candidate query's answer, empty ones kept.
+std::vector<UniString> SplitValues(const UniString& row) {
+  std::vector<UniString> pieces;
+  const unsigned short* units = row.GetBytes();
+  int start = 0;  // 0-based index of the piece's first unit
+  for (int i = 0; i < row.Length(); ++i) {
+    if (units[i] != kValueSeparator) continue;
+    pieces.push_back(row.SubString(start + 1, i - start));
+    start = i + 1;
+  }
+  pieces.push_back(start < row.Length() ? row.SubString(start + 1, -1) : UniString());
+  return pieces;
 }
 
 // Whether a record time stamp text from the context calculation names a
@@ -169,7 +192,10 @@ enumCaptureStart clsCaptureCall::Start() {
   }
   FindRelatedOccurrences();
 
-  if (m_udtContext.ustrTriggerText.Left(6) == UniString("ERROR:")) m_udtContext.ustrTriggerText.Clear();
+  // The trigger text as the record holds it, for the time stamp query; a
+  // failed capture's text counts as empty for everything else.
+  m_ustrTriggerAsHeld = m_udtContext.ustrTriggerText;
+  if (IsFailureText(m_udtContext.ustrTriggerText)) m_udtContext.ustrTriggerText.Clear();
   bool found = false;
   m_ustrError = Search(&found);
   if (m_ustrError.IsNotEmpty()) return csError;
@@ -335,7 +361,8 @@ UniString clsCaptureCall::Search(bool* found) {
   const UniString& trigger = m_udtContext.ustrTriggerText;
   UniString hostError;
   if (BeginsWith(trigger, kNewPortalRecord)) {
-    const UniString error = QueryCandidates(UniString(kTriggerField), trigger, found, &hostError);
+    const UniString error =
+        QueryCandidates({UniString(kTriggerField)}, {trigger}, ccFirstMatch, found, &hostError);
     if (error.IsNotEmpty()) return error;
     if (hostError.IsNotEmpty())
       return Fail(UniString("Could not query related tables for trigger fields: ") + hostError);
@@ -345,10 +372,13 @@ UniString clsCaptureCall::Search(bool* found) {
     if (error.IsNotEmpty() || *found) return error;
   }
 
-  // The record's time stamp.
+  // The record's time stamp, together with its trigger text: a record of
+  // another table with the same ID, changed in the same second, shows the
+  // stamp too, but not the trigger text this call was given.
   if (!m_udtContext.bolHasRecordTime) return UniString();
   const UniString stamp = GetSQLDateTimeString(m_udtContext.udtRecordTime, sdfTimestamp, false);
-  const UniString error = QueryCandidates(UniString(kTimestampField), stamp, found, &hostError);
+  const UniString error = QueryCandidates({UniString(kTimestampField), UniString(kTriggerField)},
+                                          {stamp, m_ustrTriggerAsHeld}, ccOnlyMatch, found, &hostError);
   if (error.IsNotEmpty()) return error;
   if (hostError.IsNotEmpty()) {
     return UniString("Error: ") + UniString(FunctionName()) +
@@ -398,11 +428,14 @@ UniString clsCaptureCall::SearchTriggerTextLine(bool* found) {
 }
 
 // One statement over the record's occurrence and the related ones that have
-// the field: for each, its name, "=" and its record's value of the field,
-// joined by paragraph marks. The first whose value is the wanted one holds
-// the record. A host error goes to *hostError.
-UniString clsCaptureCall::QueryCandidates(const UniString& field, const UniString& value, bool* found,
-                                          UniString* hostError) {
+// the first field: for each, its record's value of every field (an empty
+// text for a further field the occurrence lacks), one column each. A
+// candidate holds the record when every value is the wanted one (trimmed,
+// ASCII case-insensitive). The answer carries no names, and its separators
+// are characters no name can hold. A host error, or an answer that does not
+// hold one value per column, goes to *hostError.
+UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, const std::vector<UniString>& wanted,
+                                          enumCandidateChoice choice, bool* found, UniString* hostError) {
   *found = false;
   hostError->Clear();
   UniStringList candidates;
@@ -410,34 +443,86 @@ UniString clsCaptureCall::QueryCandidates(const UniString& field, const UniStrin
   for (const UniString& related : m_ulstRelated) {
     if (candidates.IndexOf(related, false) < 0) candidates.Add(related);
   }
+  const UniString& fileName = m_udtContext.ustrFileName;
   const UniString recordID = DecimalText(m_udtContext.intRecordID);
-  const UniString joiner = UniString("+'") + UniString(kPilcrow) + UniString("'+");
-  UniString terms;
+  std::vector<UniString> taking;
+  UniString columns;
   for (const UniString& candidate : candidates) {
-    if (!m_pVars->CheckForField(m_udtContext.ustrFileName, candidate, field)) continue;
-    if (terms.IsNotEmpty()) terms += joiner;
-    terms += SQLText(candidate + UniString("=")) + UniString("+(select ") + SQLName(field) + UniString(" from ") +
-             SQLName(candidate) + UniString(" where rowid=") + recordID + UniString(")");
+    if (!m_pVars->CheckForField(fileName, candidate, fields[0])) continue;
+    taking.push_back(candidate);
+    for (const UniString& field : fields) {
+      if (columns.IsNotEmpty()) columns += UniString(", ");
+      if (&field != &fields[0] && !m_pVars->CheckForField(fileName, candidate, field)) {
+        columns += UniString("''");
+        continue;
+      }
+      columns += UniString("''+(select ") + SQLName(field) + UniString(" from ") + SQLName(candidate) +
+                 UniString(" where rowid=") + recordID + UniString(")");
+    }
   }
-  if (terms.IsEmpty()) return UniString();
+  if (taking.empty()) return UniString();
   const UniString statement =
-      UniString("select distinct ") + terms + UniString(" from ") + SQLName(m_ustrOccurrence);
+      UniString("select distinct ") + columns + UniString(" from ") + SQLName(m_ustrOccurrence);
   // A select never waits in the schema queue.
   UniString answer;
-  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kComma, kReturn, true, false);
+  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kValueSeparator, kRowSeparator, true, false);
   if (hostError->IsNotEmpty() || answer.IsEmpty()) return UniString();
 
-  UniStringList pieces;
-  pieces.BreakApart(answer, kPilcrow, false, batNone);
-  const UniString wanted = value.Trim().UpperCase();
-  for (const UniString& piece : pieces) {
-    if (piece.GetValue(kEquals).Trim().UpperCase() != wanted) continue;
-    m_ustrOccurrence = piece.GetName(kEquals);
-    m_intOccurrenceID = OccurrenceIDOf(m_ustrOccurrence);
-    *found = true;
-    break;
+  const int rowEnd = answer.Pos(kRowSeparator);
+  const std::vector<UniString> values = SplitValues(rowEnd > 0 ? answer.Left(rowEnd - 1) : answer);
+  if (values.size() != taking.size() * fields.size()) {
+    *hostError = UniString("The answer holds ") + DecimalText(static_cast<std::int64_t>(values.size())) +
+                 UniString(" values where ") +
+                 DecimalText(static_cast<std::int64_t>(taking.size() * fields.size())) +
+                 UniString(" were expected.");
+    return UniString();
   }
+  std::vector<UniString> wantedKeys;
+  for (const UniString& value : wanted) wantedKeys.push_back(value.Trim().UpperCase());
+  std::vector<size_t> matches;
+  for (size_t i = 0; i < taking.size(); ++i) {
+    bool match = true;
+    for (size_t f = 0; f < fields.size() && match; ++f)
+      match = values[i * fields.size() + f].Trim().UpperCase() == wantedKeys[f];
+    if (match) matches.push_back(i);
+  }
+  if (matches.empty()) return UniString();
+  if (choice == ccOnlyMatch) {
+    const UniString error = CheckOneTable(taking, matches);
+    if (error.IsNotEmpty()) return error;
+  }
+  m_ustrOccurrence = taking[matches.front()];
+  m_intOccurrenceID = OccurrenceIDOf(m_ustrOccurrence);
+  *found = true;
   return UniString();
+}
+
+// Candidates that show the record's values in occurrences of one base table
+// show one record; in two base tables the record cannot be told apart, and
+// nothing is filed rather than something filed under the wrong table.
+UniString clsCaptureCall::CheckOneTable(const std::vector<UniString>& candidates,
+                                        const std::vector<size_t>& matches) const {
+  clsMultiVar* branch = nullptr;
+  clsMultiVar* tables = nullptr;
+  const bool haveTables = FindTables(m_pVars->m_udtVars, m_udtContext.ustrFileName, &branch, &tables).IsEmpty();
+  const auto baseOf = [&](const UniString& name) -> const void* {
+    clsMultiVar* table = nullptr;
+    if (haveTables && ResolveTable(*tables, name, &table).IsEmpty()) return table;
+    return nullptr;
+  };
+  const void* first = baseOf(candidates[matches.front()]);
+  UniString names = UniString("\"") + candidates[matches.front()] + UniString("\"");
+  bool apart = false;
+  for (size_t k = 1; k < matches.size(); ++k) {
+    const UniString& name = candidates[matches[k]];
+    const void* base = baseOf(name);
+    if (base && base == first) continue;
+    apart = true;
+    names += UniString(", \"") + name + UniString("\"");
+  }
+  if (!apart) return UniString();
+  return Fail(UniString("Could not tell which table holds the record: the occurrences ") + names +
+              UniString(" each show a record with its ID, time stamp and trigger text. Nothing was captured."));
 }
 
 // The record's table entry and its preferences, copied out for the capture.

@@ -9,8 +9,11 @@
 // statement); any other trigger text names the occurrence on its "Table ID"
 // line (settled at once when that is the layout's own, else through the
 // related occurrences and the occurrence's siblings); then the record's time
-// stamp is looked for the same way in the time stamp field. Names and values
-// reach the statements only as quoted names and texts.
+// stamp is looked for the same way in the time stamp field, together with the
+// trigger text the record holds: a record of another table with the same ID
+// and second does not hold it. When records of two base tables still match,
+// the call fails and captures nothing, so that Init can take the record up.
+// Names and values reach the statements only as quoted names and texts.
 //
 // The tree is never held across a host call: a calculation or a statement may
 // call the plug-in again, and that call may rebuild the file's branch. What the
@@ -18,6 +21,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/DateTime.h"
 #include "core/NamedValues.h"
@@ -53,7 +57,7 @@ struct stcCallContext {
   bool bolHasRecordTime = false;
   clsDateTime udtRecordTime;
   // The record's trigger text with real line breaks; a text that begins
-  // "ERROR:" counts as empty for the search.
+  // "ERROR:" or "Error:" (a failed capture's) counts as empty for the search.
   UniString ustrTriggerText;
   UniStringList ulstLayoutFields;
 };
@@ -98,7 +102,12 @@ class clsCaptureCall {
   void FindRelatedOccurrences();
   UniString Search(bool* found);
   UniString SearchTriggerTextLine(bool* found);
-  UniString QueryCandidates(const UniString& field, const UniString& value, bool* found, UniString* hostError);
+  // Which candidate wins when several show the wanted values: the first in
+  // candidate order, or the only one (candidates of two base tables: error).
+  enum enumCandidateChoice { ccFirstMatch, ccOnlyMatch };
+  UniString QueryCandidates(const std::vector<UniString>& fields, const std::vector<UniString>& wanted,
+                            enumCandidateChoice choice, bool* found, UniString* hostError);
+  UniString CheckOneTable(const std::vector<UniString>& candidates, const std::vector<size_t>& matches) const;
   UniString ReachTable();
   bool IsRelated(const UniString& name) const;
   long OccurrenceIDOf(const UniString& name) const;
@@ -109,6 +118,7 @@ class clsCaptureCall {
   clsPluginVars* m_pVars = nullptr;
   stcCallContext m_udtContext;
   UniString m_ustrTriggerArgument;  // Record: the second argument as given
+  UniString m_ustrTriggerAsHeld;    // the record's trigger text before a failure text counts as empty
   UniString m_ustrError;
   UniString m_ustrAnswer;
   UniStringList m_ulstTableIDs;   // the file's "TableIDs", copied

@@ -1,8 +1,9 @@
 // Init: gives every record of the current file that has no audit trail yet a
 // first one. For each table whose records carry "ZQV Audit Trigger", the
-// records whose trigger field is empty, "?" or a "New Portal Record" text are
-// cached with the action "Init" (the values of their audited fields) and get
-// an init text in their trigger field. Then the file's cache is emptied into
+// records whose trigger field is empty, "?", a "New Portal Record" text or a
+// failed capture's text ("ERROR:", "Error:") are cached with the action
+// "Init" (the values of their audited fields) and get an init text in their
+// trigger field. Then the file's cache is emptied into
 // its log tables. A progress window with a Cancel button shows the work; only
 // a Full Access user may run it.
 //
@@ -41,6 +42,9 @@ const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break
 
 const char kTriggerField[] = "ZQV Audit Trigger";
 const char kNewPortalRecord[] = "New Portal Record";
+// The trigger texts of failed captures: "ERROR:" from their own steps,
+// "Error:" from their time stamp query.
+const char* const kFailureTexts[] = {"ERROR:", "Error:"};
 const char kNotFullAccess[] = "The ZQVAudit_Init function must be run by a Full Access user.";
 const char kLogTableCreated[] =
     "The ZQV Audit Log table did not exist but has now been created.  Please run the Init function again.";
@@ -205,10 +209,13 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
 
   Pump();
   const UniString trigger = SQLName(UniString(kTriggerField));
-  const UniString where = UniString("(rowid not in (select rowid from ") + SQLName(table) +
+  UniString where = UniString("(rowid not in (select rowid from ") + SQLName(table) +
                           UniString(" where length(") + trigger + UniString(")>0)) or (") + trigger +
                           UniString("='?') or (") + trigger + UniString(" like '") +
                           EscapeSQL(UniString(kNewPortalRecord)) + UniString("%')");
+  // A record whose capture failed holds the failure's text and no trail.
+  for (const char* failure : kFailureTexts)
+    where += UniString(" or (") + trigger + UniString(" like '") + EscapeSQL(UniString(failure)) + UniString("%')");
   clsMultiVar noCriteria;  // the where clause alone selects
   clsMultiVar records;
   error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &fields, nullptr, true, true, false,

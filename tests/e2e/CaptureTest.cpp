@@ -199,12 +199,14 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
   std::string trigger = Edit("Customers", 1, {{"City", "Bergen"}});
   ASSERT_EQ(trigger.rfind("Last Audit Timestamp: ", 0), 0u) << trigger;
   EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
-  // Found by its time stamp: one search over the occurrences that have the
-  // field, the own tables and the one without audit fields left out.
+  // Found by its time stamp and trigger text: one search over the
+  // occurrences that have the time stamp field, the own tables and the one
+  // without audit fields left out; no name in the answer.
   EXPECT_EQ(Searches(), std::vector<std::string>{
-                            "select distinct 'Customers='+(select \"ZQV Audit Timestamp\" from \"Customers\" where "
-                            "rowid=1)+'\xC2\xB6'+'Customer''s Orders='+(select \"ZQV Audit Timestamp\" from "
-                            "\"Customer's Orders\" where rowid=1) from \"Customers\""});
+                            "select distinct ''+(select \"ZQV Audit Timestamp\" from \"Customers\" where rowid=1), "
+                            "''+(select \"ZQV Audit Trigger\" from \"Customers\" where rowid=1), ''+(select \"ZQV "
+                            "Audit Timestamp\" from \"Customer's Orders\" where rowid=1), ''+(select \"ZQV Audit "
+                            "Trigger\" from \"Customer's Orders\" where rowid=1) from \"Customers\""});
   EXPECT_EQ(Column("Customers", "ZQV Audit Trigger"), std::vector<std::string>{trigger});
   IdleUntilMoved();
   EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
@@ -255,9 +257,9 @@ TEST_F(Capture, APortalRecordIsFoundByItsTriggerText) {
   SetTrigger("Orders", 2, portal);
   const std::string trigger = Edit("Customer's Orders", 2, {{"Item", "Cap"}});
   EXPECT_EQ(Searches(), std::vector<std::string>{
-                            "select distinct 'Customers='+(select \"ZQV Audit Trigger\" from \"Customers\" where "
-                            "rowid=2)+'\xC2\xB6'+'Customer''s Orders='+(select \"ZQV Audit Trigger\" from "
-                            "\"Customer's Orders\" where rowid=2) from \"Customers\""});
+                            "select distinct ''+(select \"ZQV Audit Trigger\" from \"Customers\" where rowid=2), "
+                            "''+(select \"ZQV Audit Trigger\" from \"Customer's Orders\" where rowid=2) from "
+                            "\"Customers\""});
   EXPECT_EQ(Line(trigger, "Table Name: "), "Table Name: Customer's Orders");
   EXPECT_EQ(Line(trigger, "Table ID: "), "Table ID: " + std::to_string(OccurrenceID("Customer's Orders")));
   // Shown in a portal, the record's related fields on the layout are audited.
@@ -278,8 +280,9 @@ TEST_F(Capture, SearchCases) {
     size_t searches;         // search statements sent
     const char* found;       // the occurrence of the answer, or the answer's first line
   } cases[] = {
-      // An error answer is no trigger text: the time stamp decides.
+      // A failed capture's answer is no trigger text: the time stamp decides.
       {"error text", "Order Detail", "Orders", "ERROR: Record: Something.", 1, "Orders"},
+      {"time stamp query's error text", "Order Detail", "Orders", "Error: Record: Something.", 1, "Orders"},
       // A Table ID that names no occurrence: the time stamp is searched from
       // the layout's occurrence (no sibling look-up with an empty name).
       {"unknown Table ID", "Order Detail", "Orders", std::string("Table Name: Gone") + kCR + "Table ID: 999", 1,

@@ -6,6 +6,7 @@
 // file; Init holds it off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -51,9 +52,9 @@ class Init : public e2e::AuditTestHost {
   // portal row's text and an init text of earlier; "Things" without audit
   // fields; "records" further people (Name, Amount) with empty triggers; the
   // layout "People List" in front. The log table when
-  // asked for, made at once.
-  void OpenShop(bool withLog, int records = 0) {
-    OpenFile("Shop", [records](clsFileBuilder& b) {
+  // asked for, made at once. `more`: further people, name and trigger text.
+  void OpenShop(bool withLog, int records = 0, const std::vector<std::pair<std::string, std::string>>& more = {}) {
+    OpenFile("Shop", [records, &more](clsFileBuilder& b) {
       b.Table("People").Field("Name", kValueText).Field("Amount", kValueNumber).Global("Setting", kValueText);
       b.Calculation("Label", kValueText, "Name").AuditFields();
       b.Record({{"Name", "Ann"}, {"Amount", "1"}});
@@ -61,6 +62,7 @@ class Init : public e2e::AuditTestHost {
       b.Record({{"Name", "Cy"}, {"ZQV Audit Trigger", "New Portal Record\rID: 3"}});
       b.Record({{"Name", "Dee"}, {"ZQV Audit Trigger", "Init Timestamp: earlier"}});
       for (int i = 0; i < records; ++i) b.Record({{"Name", "P" + std::to_string(i)}, {"Amount", "5"}});
+      for (const auto& person : more) b.Record({{"Name", person.first}, {"ZQV Audit Trigger", person.second}});
       b.Table("Things").Field("Name", kValueText);
       b.Record({{"Name", "pen"}});
       b.Layout("People List", "People", {"Name", "Amount"});
@@ -283,6 +285,28 @@ TEST_F(Init, CountsTheRecordsThatFailed) {
   EXPECT_EQ(TriggerText(1), "?");
   EXPECT_TRUE(BeginsWith(TriggerText(2), "Init Timestamp: "));
   EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: 1 records could not be initialised; see the Debug Log.");
+}
+
+// A record whose capture failed holds the failure's text and no trail: Init
+// takes it up, whether the capture failed in its own steps ("ERROR:") or in
+// its time stamp query ("Error:"). Texts that only contain them do not count.
+TEST_F(Init, TakesRecordsWhoseCaptureFailed) {
+  User({});
+  Start();
+  OpenShop(true, 0,
+           {{"Eve", "ERROR: Record: Could not get Table Name."},
+            {"Fay", "Error: Record: Could not query related tables for timestamp fields: busy"},
+            {"Gus", "Init Timestamp: earlier\rERROR: later"}});
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  ASSERT_EQ(triggers.size(), 7u);
+  EXPECT_TRUE(BeginsWith(triggers[4], "Init Timestamp: ")) << triggers[4];
+  EXPECT_TRUE(BeginsWith(triggers[5], "Init Timestamp: ")) << triggers[5];
+  EXPECT_EQ(triggers[6], "Init Timestamp: earlier\rERROR: later");
+  const std::vector<std::string> log = Log("\"Record ID\", \"Field Value\"");
+  EXPECT_NE(std::find(log.begin(), log.end(), "5|Eve"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "6|Fay"), log.end());
+  EXPECT_EQ(std::find(log.begin(), log.end(), "7|Gus"), log.end());
 }
 
 // Cancel in the table phase takes effect after the record being written: the

@@ -12,6 +12,7 @@
 #include "host/HostPlatform.h"
 #include "host/HostSession.h"
 #include "host/SampleSolution.h"
+#include "sdk/Calendar.h"
 
 namespace zqvhost {
 
@@ -37,18 +38,8 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Days since 1970-01-01 of a date in the proleptic Gregorian calendar.
-int64_t DaysFromCivil(int64_t y, int64_t m, int64_t d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const int64_t yoe = y - era * 400;
-  const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
 int64_t SecondsAsIfUtc(const stcLocalTime& t) {
-  return DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
+  return Calendar::DaysFromCivil(t.year, t.month, t.day) * 86400 + t.hour * 3600 + t.minute * 60 + t.second;
 }
 
 // The moment whose local time is `local`: the zone's offset is found at a

@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "host/HostPlatform.h"
+#include "sdk/Calendar.h"
 #include "sdk/FMXFixPt.h"
 #include "sdk/FMXText.h"
 
@@ -16,39 +17,9 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 
-// Days since 1970-01-01 of a proleptic Gregorian date.
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
-void CivilFromDays(int64_t z, int* year, int* month, int* day) {
-  z += 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const int64_t y = static_cast<int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  *year = static_cast<int>(y + (m <= 2));
-  *month = static_cast<int>(m);
-  *day = static_cast<int>(d);
-}
+using Calendar::DaysFromCivil;
 
 const int64_t kDayOneOffset = DaysFromCivil(1, 1, 1);
-
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
-int DaysInMonth(int y, int m) {
-  static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -96,7 +67,7 @@ bool ParseDateAt(const std::string& s, size_t* pos, int64_t* dayNumber) {
   } else {
     return false;
   }
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > Calendar::DaysInMonth(year, month)) return false;
   *dayNumber = HostDayNumber(year, month, day);
   *pos = p;
   return true;
@@ -206,11 +177,15 @@ bool HostSplitTimestamp(double seconds, int64_t* dayNumber, int64_t* microsOfDay
 }
 
 int64_t HostDayNumber(int year, int month, int day) {
-  return DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) - kDayOneOffset + 1;
+  return DaysFromCivil(year, month, day) - kDayOneOffset + 1;
 }
 
 void HostCalendarDate(int64_t dayNumber, int* year, int* month, int* day) {
-  CivilFromDays(dayNumber - 1 + kDayOneOffset, year, month, day);
+  int64_t y = 0, m = 0, d = 0;
+  Calendar::CivilFromDays(dayNumber - 1 + kDayOneOffset, &y, &m, &d);
+  *year = static_cast<int>(y);
+  *month = static_cast<int>(m);
+  *day = static_cast<int>(d);
 }
 
 bool HostParseDate(const std::string& text, int64_t* dayNumber) {

@@ -1,6 +1,7 @@
 #include "host/SqlValue.h"
 
 #include "host/HostValue.h"
+#include "sdk/Calendar.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,13 +64,6 @@ bool ReadInt(const std::string& t, size_t& i, int maxDigits, bool exact, int& va
   return i >= t.size() || !IsDigit(t[i]);
 }
 
-bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
-
-int DaysInMonth(int year, int month) {
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return month == 2 && IsLeap(year) ? 29 : kDays[month - 1];
-}
-
 // "YYYY-MM-DD" at `i`.
 bool ReadDate(const std::string& t, size_t& i, std::string& out) {
   int y, m, d;
@@ -78,7 +72,7 @@ bool ReadDate(const std::string& t, size_t& i, std::string& out) {
   if (!ReadInt(t, i, 2, false, m) || i >= t.size() || t[i] != '-') return false;
   ++i;
   if (!ReadInt(t, i, 2, false, d)) return false;
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m)) return false;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > Calendar::DaysInMonth(y, m)) return false;
   char buf[40];
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
   out = buf;

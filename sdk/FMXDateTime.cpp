@@ -1,5 +1,7 @@
 #include "sdk/FMXDateTime.h"
 
+#include "sdk/Calendar.h"
+
 namespace fmx {
 
 namespace {
@@ -12,33 +14,11 @@ int64 FloorDiv(int64 a, int64 b) {
   return q;
 }
 
-// Days since 1970-01-01 of a proleptic Gregorian date (month 1..12).
-int64 DaysFromCivil(int64 y, int64 m, int64 d) {
-  y -= m <= 2;
-  const int64 era = FloorDiv(y, 400);
-  const int64 yoe = y - era * 400;
-  const int64 doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const int64 doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
-
-void CivilFromDays(int64 z, int64& y, int64& m, int64& d) {
-  z += 719468;
-  const int64 era = FloorDiv(z, 146097);
-  const int64 doe = z - era * 146097;
-  const int64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = yoe + era * 400;
-  const int64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const int64 mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  y += m <= 2;
-}
+using Calendar::CivilFromDays;
+using Calendar::DaysFromCivil;
 
 // Day number 1 is 0001-01-01.
 const int64 kDayOneFromUnix = DaysFromCivil(1, 1, 1) - 1;
-
-bool Leap(int64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
 
@@ -49,7 +29,7 @@ bool DateTime::operator==(const DateTime& other) const {
          m_usec == other.m_usec;
 }
 
-bool DateTime::IsLeapYear() const { return m_hasDate && Leap(GetYear()); }
+bool DateTime::IsLeapYear() const { return m_hasDate && Calendar::IsLeapYear(GetYear()); }
 
 int16 DateTime::DayOfWeek() const {
   if (!m_hasDate) return 0;
@@ -62,28 +42,28 @@ int16 DateTime::DayOfWeek() const {
 int16 DateTime::DayOfYear() const {
   if (!m_hasDate) return 0;
   int64 y, m, d;
-  CivilFromDays(m_day + kDayOneFromUnix, y, m, d);
+  CivilFromDays(m_day + kDayOneFromUnix, &y, &m, &d);
   return static_cast<int16>(m_day + kDayOneFromUnix - DaysFromCivil(y, 1, 1) + 1);
 }
 
 int16 DateTime::GetYear() const {
   if (!m_hasDate) return 0;
   int64 y, m, d;
-  CivilFromDays(m_day + kDayOneFromUnix, y, m, d);
+  CivilFromDays(m_day + kDayOneFromUnix, &y, &m, &d);
   return static_cast<int16>(y);
 }
 
 int16 DateTime::GetMonth() const {
   if (!m_hasDate) return 0;
   int64 y, m, d;
-  CivilFromDays(m_day + kDayOneFromUnix, y, m, d);
+  CivilFromDays(m_day + kDayOneFromUnix, &y, &m, &d);
   return static_cast<int16>(m);
 }
 
 int16 DateTime::GetDay() const {
   if (!m_hasDate) return 0;
   int64 y, m, d;
-  CivilFromDays(m_day + kDayOneFromUnix, y, m, d);
+  CivilFromDays(m_day + kDayOneFromUnix, &y, &m, &d);
   return static_cast<int16>(d);
 }
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Calendar.h"
+#include "sdk/Calendar.h"
 #include "core/posix/SysClock.h"
 
 namespace {

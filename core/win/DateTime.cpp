@@ -13,7 +13,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Calendar.h"
+#include "sdk/Calendar.h"
 
 namespace {
 

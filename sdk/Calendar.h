@@ -1,4 +1,8 @@
-// The proleptic Gregorian calendar in whole days, for both platforms' dates.
+// The proleptic Gregorian calendar in whole days: the one calendar of the
+// date values of the plug-in (core's clsDateTime on both platforms), of the
+// host SDK layer (fmx::DateTime) and of the emulated host. Inline functions
+// only: the plug-in must import nothing from the host's library that a real
+// host's library lacks.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,16 @@
 #include "core/DateTime.h"
 
 #include <cmath>
+#include <cstdint>
+
+// The value in whole seconds of the platform's scale, for the comparisons; a
+// value too far out to split counts as the farthest second on its side.
+std::int64_t clsDateTime::WholeSeconds() const noexcept {
+  std::int64_t whole = 0;
+  long micro = 0;
+  if (Split(&whole, &micro)) return whole;
+  return m_dblValue > 0 ? INT64_MAX : INT64_MIN;  // only NaN is left undecided
+}
 
 void clsDateTime::DecodeDate(unsigned short* year, unsigned short* month,
                              unsigned short* day) const noexcept {

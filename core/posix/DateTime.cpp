@@ -92,13 +92,6 @@ bool clsDateTime::Split(std::int64_t* whole, long* micro) const noexcept {
   return true;
 }
 
-std::int64_t clsDateTime::WholeSeconds() const noexcept {
-  std::int64_t whole = 0;
-  long micro = 0;
-  if (Split(&whole, &micro)) return whole;
-  return m_dblValue > 0 ? INT64_MAX : INT64_MIN;  // only NaN is left undecided
-}
-
 void clsDateTime::SetToNow() noexcept {
   const stcSysInstant now = SysClockNow();
   m_dblValue = static_cast<double>(now.sec - kEpochShift) + static_cast<double>(now.nsec) / 1e9;

@@ -8,6 +8,7 @@
 #include "core/UniStringList.h"
 
 struct stcVolumeName;
+enum enumPathStyle : int;
 
 namespace PathText {
 
@@ -71,5 +72,13 @@ std::vector<UniString> ExpandHome(const UniStringList& home, const std::vector<U
 // The volume whose name, as an element (escaped), is `element`, ASCII case
 // folded; null when none is.
 const stcVolumeName* FindVolume(const std::vector<stcVolumeName>* volumes, const UniString& element);
+
+// The refusal of a path style that this platform does not render: the error
+// text, or null when the style is rendered. Defined by the platform half.
+const char* RefusedStyleText(enumPathStyle style);
+
+// The parent of a full rendering in a style, as a cached rendering answers it.
+// Defined by the platform half.
+UniString CutParent(const UniString& full, enumPathStyle style);
 
 }  // namespace PathText

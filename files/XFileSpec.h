@@ -248,6 +248,11 @@ class XFileSpec {
   bool MakeEmptyPathList();
   // Drops the element list after a failed parse or set.
   void DropPathList() { m_ulstPathList.reset(); }
+  // The fresh rendering of GetPath for a style this platform renders, once
+  // the location exists and the style's cache is empty: fills the cache with
+  // the full rendering and answers the full one or the parent. Defined by the
+  // platform half.
+  UniString RenderPath(enumPathStyle style, bool full);
 
   // The helpers of the file operations (the common frame of the tests,
   // creation, removal, size and dates) work on the error text.

@@ -1,6 +1,7 @@
-// XFileSpec::GetPath on this build: the element list rendered in path styles
-// 0 (internal), 1 (native "/" path), 2 (Mac OS 9 ":" path) and 4 (host form).
-// Style 3 (Windows) is refused with the same text as on the Mac build.
+// XFileSpec::GetPath on this build (its checks and cache in files/PathText.cpp):
+// the element list rendered in path styles 0 (internal), 1 (native "/" path),
+// 2 (Mac OS 9 ":" path) and 4 (host form). Style 3 (Windows) is refused with
+// the same text as on the Mac build.
 #include <vector>
 
 #include "core/DebugLog.h"
@@ -26,9 +27,11 @@ struct stcRendering {
   }
 };
 
+}  // namespace
+
 // The parent of a full rendering: up to its last delimiter ("/", or ":" in
 // style 2), the delimiter alone when nothing is left before it.
-UniString CutParent(const UniString& full, enumPathStyle style) {
+UniString PathText::CutParent(const UniString& full, enumPathStyle style) {
   if (full.IsEmpty()) return full;
   const unsigned short delimiter = style == psMacOS9 ? ':' : '/';
   const int last = full.Pos(delimiter, false, full.Length(), -1);
@@ -37,23 +40,12 @@ UniString CutParent(const UniString& full, enumPathStyle style) {
   return parent;
 }
 
-}  // namespace
+const char* PathText::RefusedStyleText(enumPathStyle style) {
+  return style == psWindows ? "Cannot return Windows style paths on Mac." : nullptr;
+}
 
-UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
-  m_ustrErrorString.Clear();
-  if (!m_ulstPathList) {
-    m_ustrErrorString = "A Path has not been defined.";
-    return UniString();
-  }
-  if (style == psWindows) {
-    m_ustrErrorString = "Cannot return Windows style paths on Mac.";
-    return UniString();
-  }
-  if (style < psInternal || style > psHost) return UniString();
-
+UniString XFileSpec::RenderPath(enumPathStyle style, bool full) {
   UniString& cached = m_ustrPathStrings[style];
-  if (cached.IsNotEmpty()) return full ? cached : CutParent(cached, style);
-
   std::vector<UniString> work(m_ulstPathList->begin(), m_ulstPathList->end());
   stcRendering rendering;
   size_t next = 0;  // first element after the root step

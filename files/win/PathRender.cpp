@@ -1,6 +1,7 @@
-// XFileSpec::GetPath and GetUserPath on this build: the element list rendered
-// in styles 0 (internal), 3 (Windows path) and 4 (host form). Styles 1 and 2
-// belong to the Mac-like platforms and are refused.
+// XFileSpec::GetPath (its checks and cache in files/PathText.cpp) and
+// GetUserPath on this build: the element list rendered in styles 0
+// (internal), 3 (Windows path) and 4 (host form). Styles 1 and 2 belong to
+// the Mac-like platforms and are refused.
 //
 // A parent is always cut from the full rendering and never above the root:
 // the parent of a location with nothing below its drive is the drive's root
@@ -23,8 +24,10 @@ UniString DriveOf(const std::vector<stcVolumeName>* volumes, const UniString& el
   return volume ? volume->mountPoint : XFileSpec::DecodeSlashes(element, style);
 }
 
+}  // namespace
+
 // The parent of a full rendering, never above its root.
-UniString CutParent(const UniString& full, enumPathStyle style) {
+UniString PathText::CutParent(const UniString& full, enumPathStyle style) {
   if (style == psInternal) {
     const int last = full.Pos(static_cast<unsigned short>('/'), false, full.Length(), -1);
     UniString parent = last > 0 ? full.Left(last - 1) : full;
@@ -55,27 +58,14 @@ UniString CutParent(const UniString& full, enumPathStyle style) {
   return parent;
 }
 
-}  // namespace
+const char* PathText::RefusedStyleText(enumPathStyle style) {
+  if (style == psPosix) return "Cannot return Mac OS X style paths on Windows.";
+  if (style == psMacOS9) return "Cannot return Mac OS 9 style paths on Windows.";
+  return nullptr;
+}
 
-UniString XFileSpec::GetPath(enumPathStyle style, bool full) {
-  m_ustrErrorString.Clear();
-  if (!m_ulstPathList) {
-    m_ustrErrorString = "A Path has not been defined.";
-    return UniString();
-  }
-  if (style == psPosix) {
-    m_ustrErrorString = "Cannot return Mac OS X style paths on Windows.";
-    return UniString();
-  }
-  if (style == psMacOS9) {
-    m_ustrErrorString = "Cannot return Mac OS 9 style paths on Windows.";
-    return UniString();
-  }
-  if (style < psInternal || style > psHost) return UniString();
-
+UniString XFileSpec::RenderPath(enumPathStyle style, bool full) {
   UniString& cached = m_ustrPathStrings[style];
-  if (cached.IsNotEmpty()) return full ? cached : CutParent(cached, style);
-
   std::vector<UniString> work(m_ulstPathList->begin(), m_ulstPathList->end());
   UniString text;
   size_t next = 0;

@@ -170,6 +170,17 @@ UniString CheckTarget(const fmx::ExprEnv& environment, const UniString& file,
   return UniString();
 }
 
+// The opening checks of both finders, in their order: a table name, the
+// table (unless skipped), then the output; empty when the find may go on.
+UniString CheckFindTarget(const fmx::ExprEnv& environment, const UniString& file,
+                          const UniString& table, bool skipTableCheck, const void* output,
+                          const char* nullOutput) {
+  if (table.IsEmpty()) return UniString("You must specify the Name of the Table to Find Records in.");
+  if (!skipTableCheck && !TableExists(environment, file, table)) return TableMissing(table);
+  if (!output) return UniString(nullOutput);
+  return UniString();
+}
+
 // "insert into T (names) values " + rows, run against the file. Force-queue
 // is set while schema changes wait; the queue takes schema changes only, so
 // the insert runs at once all the same and an empty answer means the record
@@ -246,14 +257,9 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
   clsFuncDebug trace(UniString("FindRecords (clsMultiVar)"), dlFull);
   const UniString file = fileName.Trim();
   const UniString table = tableName.Trim();
-  UniString error;
-  if (table.IsEmpty()) {
-    error = UniString("You must specify the Name of the Table to Find Records in.");
-  } else if (!skipTableCheck && !TableExists(environment, file, table)) {
-    error = TableMissing(table);
-  } else if (!records) {
-    error = UniString("Output is NULL.");
-  } else {
+  UniString error =
+      CheckFindTarget(environment, file, table, skipTableCheck, records, "Output is NULL.");
+  if (error.IsEmpty()) {
     records->Clear();
     UniStringList tableFields;
     if (!fields) {
@@ -286,14 +292,9 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
   clsFuncDebug trace(UniString("FindRecords (UniStringList)"), dlFull);
   const UniString file = fileName.Trim();
   const UniString table = tableName.Trim();
-  UniString error;
-  if (table.IsEmpty()) {
-    error = UniString("You must specify the Name of the Table to Find Records in.");
-  } else if (!skipTableCheck && !TableExists(environment, file, table)) {
-    error = TableMissing(table);
-  } else if (!rows) {
-    error = UniString("Output List is NULL.");
-  } else {
+  UniString error =
+      CheckFindTarget(environment, file, table, skipTableCheck, rows, "Output List is NULL.");
+  if (error.IsEmpty()) {
     rows->Clear();
     UniString statement;
     error = BuildSQLSelectStatment(environment, file, table, criteria, &statement, fields,

@@ -14,42 +14,6 @@ namespace zqvhost {
 
 namespace {
 
-const stcCalcBuiltinInfo kBuiltins[] = {
-    {"If", kFnIf, 2, 3},
-    {"Case", kFnCase, 2, -1},
-    {"Evaluate", kFnEvaluate, 1, 2},
-    {"EvaluationError", kFnEvaluationError, 1, 1},
-    {"GetAsText", kFnGetAsText, 1, 1},
-    {"GetAsNumber", kFnGetAsNumber, 1, 1},
-    {"GetValue", kFnGetValue, 2, 2},
-    {"ValueCount", kFnValueCount, 1, 1},
-    {"LeftValues", kFnLeftValues, 2, 2},
-    {"MiddleValues", kFnMiddleValues, 3, 3},
-    {"RightValues", kFnRightValues, 2, 2},
-    {"Substitute", kFnSubstitute, 3, 3},
-    {"Left", kFnLeft, 2, 2},
-    {"Middle", kFnMiddle, 3, 3},
-    {"Right", kFnRight, 2, 2},
-    {"Length", kFnLength, 1, 1},
-    {"Upper", kFnUpper, 1, 1},
-    {"Lower", kFnLower, 1, 1},
-    {"Trim", kFnTrim, 1, 1},
-    {"IsEmpty", kFnIsEmpty, 1, 1},
-    {"Month", kFnMonth, 1, 1},
-    {"Day", kFnDay, 1, 1},
-    {"Year", kFnYear, 1, 1},
-    {"Hour", kFnHour, 1, 1},
-    {"Minute", kFnMinute, 1, 1},
-    {"Seconds", kFnSeconds, 1, 1},
-    {"TableNames", kFnTableNames, 1, 1},
-    {"TableIDs", kFnTableIDs, 1, 1},
-    {"FieldNames", kFnFieldNames, 2, 2},
-    {"FieldIDs", kFnFieldIDs, 2, 2},
-    {"FieldType", kFnFieldType, 2, 2},
-    {"LayoutNames", kFnLayoutNames, 1, 1},
-    {"LayoutIDs", kFnLayoutIDs, 1, 1},
-};
-
 const std::pair<const char*, enumCalcGet> kGetNames[] = {
     {"FileName", kGetFileName},
     {"FilePath", kGetFilePath},
@@ -275,12 +239,264 @@ clsHostValue CalendarPart(const clsHostValue& v, enumCalcBuiltin which) {
 
 std::string Upper(const std::string& s) { return HostAsciiUpper(s); }
 
+// ---- The built-in functions, one evaluator each ----
+
+// The evaluated arguments of a built-in. Each argument's text is read once,
+// so it can be taken out of its value.
+struct stcCalcArgs {
+  enumCalcBuiltin id;
+  std::vector<stcCalcValue> values;
+
+  const clsHostValue& operator[](size_t i) const { return values[i].value; }
+  std::string Text(size_t i) { return values[i].value.TakeText(); }
+};
+
+// A function that decides which of its arguments to evaluate.
+using LazyBuiltin = int (*)(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out);
+// A function of its evaluated arguments.
+using EagerBuiltin = int (*)(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out);
+
+int EvalIf(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
+  const auto& args = node.children;
+  stcCalcValue test;
+  int error = CalcEvalNode(*args[0], state, &test);
+  if (error) return error;
+  if (test.value.AsBool()) return CalcEvalNode(*args[1], state, out);
+  if (args.size() > 2) return CalcEvalNode(*args[2], state, out);
+  out->value = clsHostValue();
+  return kCalcOk;
+}
+
+int EvalCase(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
+  const auto& args = node.children;
+  size_t i = 0;
+  for (; i + 1 < args.size(); i += 2) {
+    stcCalcValue test;
+    int error = CalcEvalNode(*args[i], state, &test);
+    if (error) return error;
+    if (test.value.AsBool()) return CalcEvalNode(*args[i + 1], state, out);
+  }
+  if (i < args.size()) return CalcEvalNode(*args[i], state, out);  // the default result
+  out->value = clsHostValue();
+  return kCalcOk;
+}
+
+int EvalEvaluationError(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
+  stcCalcValue inner;
+  int error = CalcEvalNode(*node.children[0], state, &inner);
+  out->value = clsHostValue::Number(error ? error : inner.caught);
+  return kCalcOk;
+}
+
+int EvalEvaluate(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out) {
+  std::string calculation = args.Text(0);
+  bool blank = true;
+  for (char c : calculation) blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
+  if (blank) {
+    out->value = clsHostValue();
+    return kCalcOk;
+  }
+  clsCalcDepthGuard guard;
+  int error = guard.TooDeep() ? kCalcErrGeneric : kCalcOk;
+  std::shared_ptr<const clsCalculation> calc;
+  if (!error) error = clsCalculation::ParseShared(calculation, *state.context, &calc);
+  if (!error) error = calc->Evaluate(*state.context, &out->value);
+  if (error) {
+    out->value = clsHostValue::Text("?");
+    out->caught = error;
+  }
+  return kCalcOk;
+}
+
+int EvalGetAsText(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Text(args.Text(0));
+  return kCalcOk;
+}
+
+int EvalGetAsNumber(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = args[0].HasNumber() ? clsHostValue::Number(args[0].AsNumber()) : clsHostValue::Empty(kValueNumber);
+  return kCalcOk;
+}
+
+int EvalGetValue(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::vector<std::string> list = SplitValues(args.Text(0));
+  long long n = Whole(args[1]);
+  out->value = clsHostValue::Text(n >= 1 && n <= static_cast<long long>(list.size())
+                                      ? list[static_cast<size_t>(n - 1)]
+                                      : std::string());
+  return kCalcOk;
+}
+
+int EvalValueCount(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Number(static_cast<double>(SplitValues(args.Text(0)).size()));
+  return kCalcOk;
+}
+
+int EvalLeftValues(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::vector<std::string> list = SplitValues(args.Text(0));
+  out->value = clsHostValue::Text(ValueRange(list, 1, Whole(args[1])));
+  return kCalcOk;
+}
+
+int EvalMiddleValues(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::vector<std::string> list = SplitValues(args.Text(0));
+  long long start = Whole(args[1]), count = Whole(args[2]);
+  out->value = clsHostValue::Text(count > 0 ? ValueRange(list, start, start + count - 1) : std::string());
+  return kCalcOk;
+}
+
+int EvalRightValues(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::vector<std::string> list = SplitValues(args.Text(0));
+  long long n = Whole(args[1]), size = static_cast<long long>(list.size());
+  out->value = clsHostValue::Text(n > 0 ? ValueRange(list, size - n + 1, size) : std::string());
+  return kCalcOk;
+}
+
+int EvalSubstitute(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::string result;
+  if (!SubstituteAll(args.Text(0), args.Text(1), args.Text(2), &result)) return kCalcErrGeneric;
+  out->value = clsHostValue::Text(std::move(result));
+  return kCalcOk;
+}
+
+int EvalLeft(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  long long n = Whole(args[1]);
+  out->value = clsHostValue::Text(n > 0 ? CharRange(args.Text(0), 1, n) : std::string());
+  return kCalcOk;
+}
+
+int EvalMiddle(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  long long start = Whole(args[1]), count = Whole(args[2]);
+  out->value = clsHostValue::Text(count > 0 ? CharRange(args.Text(0), start, start + count - 1) : std::string());
+  return kCalcOk;
+}
+
+int EvalRight(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  std::string t = args.Text(0);
+  long long n = Whole(args[1]), size = CharCount(t);
+  out->value = clsHostValue::Text(n > 0 ? CharRange(t, size - n + 1, size) : std::string());
+  return kCalcOk;
+}
+
+int EvalLength(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Number(static_cast<double>(CharCount(args.Text(0))));
+  return kCalcOk;
+}
+
+int EvalUpper(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Text(HostUpper(args.Text(0)));
+  return kCalcOk;
+}
+
+int EvalLower(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Text(HostLower(args.Text(0)));
+  return kCalcOk;
+}
+
+int EvalTrim(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Text(TrimSpaces(args.Text(0)));
+  return kCalcOk;
+}
+
+int EvalIsEmpty(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = clsHostValue::Number(args[0].IsEmpty() ? 1 : 0);
+  return kCalcOk;
+}
+
+// Month, Day, Year, Hour, Minute and Seconds.
+int EvalCalendarPart(stcCalcArgs& args, stcCalcState&, stcCalcValue* out) {
+  out->value = CalendarPart(args[0], args.id);
+  return kCalcOk;
+}
+
+// TableNames and TableIDs.
+int EvalTables(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out) {
+  out->value = clsHostValue::Text(TableNames(ResolveFile(state, args.Text(0)), args.id == kFnTableIDs));
+  return kCalcOk;
+}
+
+// LayoutNames and LayoutIDs.
+int EvalLayouts(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out) {
+  out->value = clsHostValue::Text(LayoutNames(ResolveFile(state, args.Text(0)), args.id == kFnLayoutIDs));
+  return kCalcOk;
+}
+
+// FieldNames and FieldIDs.
+int EvalFields(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out) {
+  out->value =
+      clsHostValue::Text(FieldNames(ResolveFile(state, args.Text(0)), args.Text(1), args.id == kFnFieldIDs));
+  return kCalcOk;
+}
+
+int EvalFieldType(stcCalcArgs& args, stcCalcState& state, stcCalcValue* out) {
+  out->value = clsHostValue::Text(FieldType(state, ResolveFile(state, args.Text(0)), args.Text(1)));
+  return kCalcOk;
+}
+
+// One built-in: its name, id and argument counts, and its evaluator.
+struct stcCalcBuiltin {
+  stcCalcBuiltinInfo info;
+  LazyBuiltin lazy;
+  EagerBuiltin eager;
+};
+
+// In the order of enumCalcBuiltin, so that an id indexes its entry.
+constexpr stcCalcBuiltin kBuiltins[] = {
+    {{"If", kFnIf, 2, 3}, EvalIf, nullptr},
+    {{"Case", kFnCase, 2, -1}, EvalCase, nullptr},
+    {{"Evaluate", kFnEvaluate, 1, 2}, nullptr, EvalEvaluate},
+    {{"EvaluationError", kFnEvaluationError, 1, 1}, EvalEvaluationError, nullptr},
+    {{"GetAsText", kFnGetAsText, 1, 1}, nullptr, EvalGetAsText},
+    {{"GetAsNumber", kFnGetAsNumber, 1, 1}, nullptr, EvalGetAsNumber},
+    {{"GetValue", kFnGetValue, 2, 2}, nullptr, EvalGetValue},
+    {{"ValueCount", kFnValueCount, 1, 1}, nullptr, EvalValueCount},
+    {{"LeftValues", kFnLeftValues, 2, 2}, nullptr, EvalLeftValues},
+    {{"MiddleValues", kFnMiddleValues, 3, 3}, nullptr, EvalMiddleValues},
+    {{"RightValues", kFnRightValues, 2, 2}, nullptr, EvalRightValues},
+    {{"Substitute", kFnSubstitute, 3, 3}, nullptr, EvalSubstitute},
+    {{"Left", kFnLeft, 2, 2}, nullptr, EvalLeft},
+    {{"Middle", kFnMiddle, 3, 3}, nullptr, EvalMiddle},
+    {{"Right", kFnRight, 2, 2}, nullptr, EvalRight},
+    {{"Length", kFnLength, 1, 1}, nullptr, EvalLength},
+    {{"Upper", kFnUpper, 1, 1}, nullptr, EvalUpper},
+    {{"Lower", kFnLower, 1, 1}, nullptr, EvalLower},
+    {{"Trim", kFnTrim, 1, 1}, nullptr, EvalTrim},
+    {{"IsEmpty", kFnIsEmpty, 1, 1}, nullptr, EvalIsEmpty},
+    {{"Month", kFnMonth, 1, 1}, nullptr, EvalCalendarPart},
+    {{"Day", kFnDay, 1, 1}, nullptr, EvalCalendarPart},
+    {{"Year", kFnYear, 1, 1}, nullptr, EvalCalendarPart},
+    {{"Hour", kFnHour, 1, 1}, nullptr, EvalCalendarPart},
+    {{"Minute", kFnMinute, 1, 1}, nullptr, EvalCalendarPart},
+    {{"Seconds", kFnSeconds, 1, 1}, nullptr, EvalCalendarPart},
+    {{"TableNames", kFnTableNames, 1, 1}, nullptr, EvalTables},
+    {{"TableIDs", kFnTableIDs, 1, 1}, nullptr, EvalTables},
+    {{"FieldNames", kFnFieldNames, 2, 2}, nullptr, EvalFields},
+    {{"FieldIDs", kFnFieldIDs, 2, 2}, nullptr, EvalFields},
+    {{"FieldType", kFnFieldType, 2, 2}, nullptr, EvalFieldType},
+    {{"LayoutNames", kFnLayoutNames, 1, 1}, nullptr, EvalLayouts},
+    {{"LayoutIDs", kFnLayoutIDs, 1, 1}, nullptr, EvalLayouts},
+};
+constexpr size_t kBuiltinCount = sizeof kBuiltins / sizeof kBuiltins[0];
+
+constexpr bool BuiltinsInIdOrder() {
+  for (size_t i = 0; i < kBuiltinCount; ++i)
+    if (kBuiltins[i].info.id != static_cast<enumCalcBuiltin>(i)) return false;
+  return true;
+}
+static_assert(BuiltinsInIdOrder(), "kBuiltins must list the built-ins in the order of enumCalcBuiltin");
+
+// The entry of an id; null for an id outside the table.
+const stcCalcBuiltin* BuiltinOf(enumCalcBuiltin id) {
+  const size_t index = static_cast<size_t>(id);
+  return index < kBuiltinCount ? &kBuiltins[index] : nullptr;
+}
+
 }  // namespace
 
 const stcCalcBuiltinInfo* CalcFindBuiltin(const std::string& name) {
   static const std::map<std::string, const stcCalcBuiltinInfo*> index = [] {
     std::map<std::string, const stcCalcBuiltinInfo*> m;
-    for (const auto& b : kBuiltins) m[Upper(b.name)] = &b;
+    for (const auto& b : kBuiltins) m[Upper(b.info.name)] = &b.info;
     return m;
   }();
   auto found = index.find(Upper(name));
@@ -298,169 +514,17 @@ bool CalcFindGet(const std::string& name, enumCalcGet* out) {
 }
 
 int CalcEvalBuiltin(const stcCalcNode& node, stcCalcState& state, stcCalcValue* out) {
-  const auto& args = node.children;
   out->caught = 0;
+  const stcCalcBuiltin* builtin = BuiltinOf(node.builtin);
+  if (!builtin) return kCalcErrGeneric;
+  if (builtin->lazy) return builtin->lazy(node, state, out);
 
-  // Functions that decide which arguments to evaluate.
-  switch (node.builtin) {
-    case kFnIf: {
-      stcCalcValue test;
-      int error = CalcEvalNode(*args[0], state, &test);
-      if (error) return error;
-      if (test.value.AsBool()) return CalcEvalNode(*args[1], state, out);
-      if (args.size() > 2) return CalcEvalNode(*args[2], state, out);
-      out->value = clsHostValue();
-      return kCalcOk;
-    }
-    case kFnCase: {
-      size_t i = 0;
-      for (; i + 1 < args.size(); i += 2) {
-        stcCalcValue test;
-        int error = CalcEvalNode(*args[i], state, &test);
-        if (error) return error;
-        if (test.value.AsBool()) return CalcEvalNode(*args[i + 1], state, out);
-      }
-      if (i < args.size()) return CalcEvalNode(*args[i], state, out);  // the default result
-      out->value = clsHostValue();
-      return kCalcOk;
-    }
-    case kFnEvaluationError: {
-      stcCalcValue inner;
-      int error = CalcEvalNode(*args[0], state, &inner);
-      out->value = clsHostValue::Number(error ? error : inner.caught);
-      return kCalcOk;
-    }
-    default:
-      break;
-  }
-
-  std::vector<stcCalcValue> values(args.size());
-  for (size_t i = 0; i < args.size(); ++i) {
-    int error = CalcEvalNode(*args[i], state, &values[i]);
+  stcCalcArgs args{node.builtin, std::vector<stcCalcValue>(node.children.size())};
+  for (size_t i = 0; i < node.children.size(); ++i) {
+    int error = CalcEvalNode(*node.children[i], state, &args.values[i]);
     if (error) return error;
   }
-  auto arg = [&](size_t i) -> const clsHostValue& { return values[i].value; };
-  // Each argument's text is read once, so it can be taken out of the value.
-  auto text = [&](size_t i) { return values[i].value.TakeText(); };
-
-  switch (node.builtin) {
-    case kFnEvaluate: {
-      std::string calculation = text(0);
-      bool blank = true;
-      for (char c : calculation) blank = blank && (c == ' ' || c == '\t' || c == '\r' || c == '\n');
-      if (blank) {
-        out->value = clsHostValue();
-        return kCalcOk;
-      }
-      clsCalcDepthGuard guard;
-      int error = guard.TooDeep() ? kCalcErrGeneric : kCalcOk;
-      std::shared_ptr<const clsCalculation> calc;
-      if (!error) error = clsCalculation::ParseShared(calculation, *state.context, &calc);
-      if (!error) error = calc->Evaluate(*state.context, &out->value);
-      if (error) {
-        out->value = clsHostValue::Text("?");
-        out->caught = error;
-      }
-      return kCalcOk;
-    }
-    case kFnGetAsText:
-      out->value = clsHostValue::Text(text(0));
-      return kCalcOk;
-    case kFnGetAsNumber:
-      out->value = arg(0).HasNumber() ? clsHostValue::Number(arg(0).AsNumber()) : clsHostValue::Empty(kValueNumber);
-      return kCalcOk;
-    case kFnGetValue: {
-      std::vector<std::string> list = SplitValues(text(0));
-      long long n = Whole(arg(1));
-      out->value = clsHostValue::Text(n >= 1 && n <= static_cast<long long>(list.size())
-                                          ? list[static_cast<size_t>(n - 1)]
-                                          : std::string());
-      return kCalcOk;
-    }
-    case kFnValueCount:
-      out->value = clsHostValue::Number(static_cast<double>(SplitValues(text(0)).size()));
-      return kCalcOk;
-    case kFnLeftValues: {
-      std::vector<std::string> list = SplitValues(text(0));
-      out->value = clsHostValue::Text(ValueRange(list, 1, Whole(arg(1))));
-      return kCalcOk;
-    }
-    case kFnMiddleValues: {
-      std::vector<std::string> list = SplitValues(text(0));
-      long long start = Whole(arg(1)), count = Whole(arg(2));
-      out->value = clsHostValue::Text(count > 0 ? ValueRange(list, start, start + count - 1) : std::string());
-      return kCalcOk;
-    }
-    case kFnRightValues: {
-      std::vector<std::string> list = SplitValues(text(0));
-      long long n = Whole(arg(1)), size = static_cast<long long>(list.size());
-      out->value = clsHostValue::Text(n > 0 ? ValueRange(list, size - n + 1, size) : std::string());
-      return kCalcOk;
-    }
-    case kFnSubstitute: {
-      std::string result;
-      if (!SubstituteAll(text(0), text(1), text(2), &result)) return kCalcErrGeneric;
-      out->value = clsHostValue::Text(std::move(result));
-      return kCalcOk;
-    }
-    case kFnLeft: {
-      long long n = Whole(arg(1));
-      out->value = clsHostValue::Text(n > 0 ? CharRange(text(0), 1, n) : std::string());
-      return kCalcOk;
-    }
-    case kFnMiddle: {
-      long long start = Whole(arg(1)), count = Whole(arg(2));
-      out->value = clsHostValue::Text(count > 0 ? CharRange(text(0), start, start + count - 1) : std::string());
-      return kCalcOk;
-    }
-    case kFnRight: {
-      std::string t = text(0);
-      long long n = Whole(arg(1)), size = CharCount(t);
-      out->value = clsHostValue::Text(n > 0 ? CharRange(t, size - n + 1, size) : std::string());
-      return kCalcOk;
-    }
-    case kFnLength:
-      out->value = clsHostValue::Number(static_cast<double>(CharCount(text(0))));
-      return kCalcOk;
-    case kFnUpper:
-      out->value = clsHostValue::Text(HostUpper(text(0)));
-      return kCalcOk;
-    case kFnLower:
-      out->value = clsHostValue::Text(HostLower(text(0)));
-      return kCalcOk;
-    case kFnTrim:
-      out->value = clsHostValue::Text(TrimSpaces(text(0)));
-      return kCalcOk;
-    case kFnIsEmpty:
-      out->value = clsHostValue::Number(arg(0).IsEmpty() ? 1 : 0);
-      return kCalcOk;
-    case kFnMonth:
-    case kFnDay:
-    case kFnYear:
-    case kFnHour:
-    case kFnMinute:
-    case kFnSeconds:
-      out->value = CalendarPart(arg(0), node.builtin);
-      return kCalcOk;
-    case kFnTableNames:
-    case kFnTableIDs:
-      out->value = clsHostValue::Text(TableNames(ResolveFile(state, text(0)), node.builtin == kFnTableIDs));
-      return kCalcOk;
-    case kFnLayoutNames:
-    case kFnLayoutIDs:
-      out->value = clsHostValue::Text(LayoutNames(ResolveFile(state, text(0)), node.builtin == kFnLayoutIDs));
-      return kCalcOk;
-    case kFnFieldNames:
-    case kFnFieldIDs:
-      out->value =
-          clsHostValue::Text(FieldNames(ResolveFile(state, text(0)), text(1), node.builtin == kFnFieldIDs));
-      return kCalcOk;
-    case kFnFieldType:
-      out->value = clsHostValue::Text(FieldType(state, ResolveFile(state, text(0)), text(1)));
-      return kCalcOk;
-    default:
-      return kCalcErrGeneric;
-  }
+  return builtin->eager(args, state, out);
 }
 
 int CalcEvalGet(enumCalcGet name, stcCalcState& state, stcCalcValue* out) {

@@ -94,55 +94,51 @@ struct stcTransferPlan {
   bool link = false;     // a move of a symbolic link itself
 };
 
-// Finds the source and the destination of a copy or a move (the steps shared
-// by both). False with the reason in *error.
-bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceName, UniString destName, bool isMove,
-                  clsFuncDebug& trace, stcTransferPlan* plan, UniString* error) {
-  const stcProbeLabels& labels = isMove ? kMoveLabels : kCopyLabels;
+// A copy or a move as asked: the two locations, the names (escaped), and
+// which of the two it is.
+struct stcTransferRequest {
+  XFileSpec& source;
+  XFileSpec& destination;
+  UniString sourceName;
+  UniString destName;
+  bool isMove;
+  clsFuncDebug& trace;
 
-  const enumLocationState sourceState = StateOf(source);
-  if (sourceState == lsNotUsable) {
-    *error = source.ErrorString();
-    return false;
-  }
-  const enumLocationState destState = StateOf(destination);
-  if (destState == lsNotUsable) {
-    *error = UniString("File Destination is invalid: ") + destination.ErrorString();
-    return false;
-  }
-  sourceName = XFileSpec::EncodeSlashes(sourceName);
-  destName = XFileSpec::EncodeSlashes(destName);
-  for (const UniString* name : {&sourceName, &destName}) {
-    if (IsDotName(*name)) {
-      *error = DotNameText(*name);
-      return false;
-    }
-  }
+  bool SourceByName() const { return sourceName.IsNotEmpty(); }
+};
 
-  // The source. A move takes a link itself, whatever it points to; a copy
-  // reads through it.
+// The source of a copy or a move: its path and its text in messages. A move
+// takes a link itself, whatever it points to; a copy reads through it. False
+// with the reason in *error.
+bool PlanSource(const stcTransferRequest& request, enumLocationState sourceState, stcTransferPlan* plan,
+                UniString* error) {
+  XFileSpec& source = request.source;
+  const UniString& sourceName = request.sourceName;
   const UniString sourceLocationName = source.GetFileOrDirName(psInternal);
-  const bool sourceByName = sourceName.IsNotEmpty();
-  if (isMove) {
+  const bool sourceByName = request.SourceByName();
+  if (request.isMove) {
     plan->srcPath = LinkPath(source, sourceName);
     plan->link = plan->srcPath.IsNotEmpty();
-    if (plan->link) plan->srcText = sourceByName ? sourceName : sourceLocationName;
+    if (plan->link) {
+      plan->srcText = sourceByName ? sourceName : sourceLocationName;
+      return true;
+    }
   }
-  if (!plan->link) switch (sourceState) {
+  switch (sourceState) {
     case lsFolder:
       if (!sourceByName) {
         *error = UniString("Source File is not a File (it's a Folder): ") + sourceLocationName;
         return false;
       } else {
         plan->srcPath = ChildOf(source.GetPath(psPosix, true), sourceName);
-        trace.Output(dlInfo, UniString("Checking Src ") + plan->srcPath);
+        request.trace.Output(dlInfo, UniString("Checking Src ") + plan->srcPath);
         const enumProbe kind = ProbeKind(plan->srcPath);
         if (kind == prAbsent) *error = UniString("Source File does not exist: ") + sourceName;
         if (kind == prFolder) *error = UniString("Source File is not a File (it's a Folder): ") + sourceName;
         if (kind != prFile) return false;
         plan->srcText = sourceName;
       }
-      break;
+      return true;
     case lsFile:
       if (sourceByName) {
         *error = UniString("Source Parent Folder is not a Folder (it's a File): ") + sourceLocationName;
@@ -150,20 +146,31 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
       }
       plan->srcPath = source.GetPath(psPosix, true);
       plan->srcText = sourceLocationName;
-      break;
+      return true;
     default:
       *error = sourceByName ? UniString("Source Parent Folder does not exist: ") + sourceLocationName
                             : UniString("Source File does not exist: ") + sourceLocationName;
       return false;
   }
-  // The name the file keeps in the into-folder cases.
-  auto ownName = [&](UniString* name) {
-    *name = sourceByName ? sourceName : source.GetFileName(psInternal);
-    if (name->IsEmpty()) *error = "Error getting Source File Name";
-    return name->IsNotEmpty();
-  };
+}
 
-  // The destination.
+// The name the file keeps in the into-folder cases; false (with the reason
+// in *error) when there is none.
+bool KeptName(const stcTransferRequest& request, UniString* name, UniString* error) {
+  *name = request.SourceByName() ? request.sourceName : request.source.GetFileName(psInternal);
+  if (name->IsEmpty()) *error = "Error getting Source File Name";
+  return name->IsNotEmpty();
+}
+
+// The destination of a copy or a move: where the file goes and under which
+// name. No entry of the target's name may exist. False with the reason in
+// *error.
+bool PlanDestination(const stcTransferRequest& request, enumLocationState destState, stcTransferPlan* plan,
+                     UniString* error) {
+  XFileSpec& destination = request.destination;
+  const UniString& destName = request.destName;
+  const stcProbeLabels& labels = request.isMove ? kMoveLabels : kCopyLabels;
+  const bool sourceByName = request.SourceByName();
   const UniString destLocationName = destination.GetFileOrDirName(psInternal);
   UniString folderPath;  // the folder the file goes into
   switch (destState) {
@@ -183,20 +190,20 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
         return false;
       }
       if (destLocationName.IsEmpty()) {
-        *error = !isMove && sourceByName ? "Error getting Destination File Name."
-                                         : "Could not get Destination File Name.";
+        *error = !request.isMove && sourceByName ? "Error getting Destination File Name."
+                                                 : "Could not get Destination File Name.";
         return false;
       }
       plan->named = true;
       plan->dstText = destLocationName;
       plan->targetPath = ChildOf(folderPath, destLocationName);
-      break;
+      return true;
     default: {  // a folder
       folderPath = destination.GetPath(psPosix, true);
       UniString keptName;
       if (destName.IsNotEmpty()) {
         const UniString named = ChildOf(folderPath, destName);
-        trace.Output(dlInfo, UniString(labels.destNamed) + named);
+        request.trace.Output(dlInfo, UniString(labels.destNamed) + named);
         const enumProbe kind = ProbeKind(named);
         if (kind == prFile) {
           *error = UniString("Destination File already exists: ") + destName;
@@ -206,18 +213,19 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
           plan->named = true;
           plan->dstText = destName;
           plan->targetPath = named;
-          break;
+          return true;
         }
         // A folder of that name: the file goes into it under its own name.
         folderPath = named;
-        if (!ownName(&keptName)) return false;
+        if (!KeptName(request, &keptName, error)) return false;
         plan->targetPath = ChildOf(folderPath, keptName);
-        trace.Output(dlInfo, UniString(sourceByName ? labels.innerByName : labels.innerLocation) + plan->targetPath);
+        request.trace.Output(dlInfo, UniString(sourceByName ? labels.innerByName : labels.innerLocation) +
+                                         plan->targetPath);
       } else {
-        if (!ownName(&keptName)) return false;
+        if (!KeptName(request, &keptName, error)) return false;
         plan->targetPath = ChildOf(folderPath, keptName);
-        trace.Output(dlInfo, UniString(sourceByName ? labels.folderByName : labels.folderLocation) +
-                                 plan->targetPath);
+        request.trace.Output(dlInfo, UniString(sourceByName ? labels.folderByName : labels.folderLocation) +
+                                         plan->targetPath);
       }
       const enumProbe kind = ProbeKind(plan->targetPath);
       if (kind == prFolder) {
@@ -233,9 +241,36 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
         return false;
       }
       plan->dstText = keptName;
-      break;
+      return true;
     }
   }
+}
+
+// Finds the source and the destination of a copy or a move (the steps shared
+// by both): the two locations, the source, then the destination. False with
+// the reason in *error.
+bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceName, UniString destName, bool isMove,
+                  clsFuncDebug& trace, stcTransferPlan* plan, UniString* error) {
+  const enumLocationState sourceState = StateOf(source);
+  if (sourceState == lsNotUsable) {
+    *error = source.ErrorString();
+    return false;
+  }
+  const enumLocationState destState = StateOf(destination);
+  if (destState == lsNotUsable) {
+    *error = UniString("File Destination is invalid: ") + destination.ErrorString();
+    return false;
+  }
+  const stcTransferRequest request{source, destination, XFileSpec::EncodeSlashes(sourceName),
+                                   XFileSpec::EncodeSlashes(destName), isMove, trace};
+  for (const UniString* name : {&request.sourceName, &request.destName}) {
+    if (IsDotName(*name)) {
+      *error = DotNameText(*name);
+      return false;
+    }
+  }
+  if (!PlanSource(request, sourceState, plan, error)) return false;
+  if (!PlanDestination(request, destState, plan, error)) return false;
 
   // A link of the target's name is an entry there, also when it points
   // nowhere: nothing is written through it.
@@ -244,7 +279,7 @@ bool PlanTransfer(XFileSpec& source, XFileSpec& destination, UniString sourceNam
     return false;
   }
   // A source that is the location itself is made sure of last.
-  if (!sourceByName && !plan->link && ProbeKind(plan->srcPath) != prFile) {
+  if (!request.SourceByName() && !plan->link && ProbeKind(plan->srcPath) != prFile) {
     *error = "Could not make FSRef for Source File.";
     return false;
   }

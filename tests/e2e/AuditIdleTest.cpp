@@ -46,22 +46,6 @@ class AuditIdle : public e2e::AuditTestHost {
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
   }
 
-  // The values of one field of a table, in record order.
-  std::vector<std::string> Column(const std::string& file, const std::string& occurrence,
-                                  const std::string& field) {
-    std::vector<std::string> texts;
-    const stcBaseTable* table = BaseTable(file, occurrence);
-    if (!table) return {"(no table)"};
-    for (const stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<clsHostValue> values;
-      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
-      for (const clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
   std::string CaptureAudit(const std::string& field, const std::string& value, int record,
                            const std::string& table = "Things", const std::string& host = "",
                            const std::string& custom = "") {

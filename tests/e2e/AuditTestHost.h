@@ -6,12 +6,36 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/DatabaseFile.h"
 #include "host/Fixtures.h"
 #include "tests/e2e/PluginHost.h"
 
 namespace e2e {
+
+inline std::vector<std::string> Texts(const std::vector<zqvhost::clsHostValue>& values) {
+  std::vector<std::string> texts;
+  for (const zqvhost::clsHostValue& value : values) texts.push_back(value.AsText());
+  return texts;
+}
+
+// The values of one field of a table of a file that no host holds open
+// (opened here to read them), in record order, as texts; empty when there is
+// no such table, "(no field)" when there is no such field.
+inline std::vector<std::string> ClosedFileColumn(const std::string& path, const std::string& table,
+                                                 const std::string& field) {
+  std::unique_ptr<zqvhost::clsDatabaseFile> file;
+  EXPECT_EQ(zqvhost::clsDatabaseFile::Open(path, &file), "");
+  if (!file) return {};
+  const zqvhost::stcOccurrence* occurrence = file->Catalogue().FindOccurrence(table);
+  if (!occurrence) return {};
+  const zqvhost::stcField* found = file->Catalogue().FindField(occurrence->baseTableId, field);
+  if (!found) return {"(no field)"};
+  std::vector<zqvhost::clsHostValue> values;
+  EXPECT_EQ(file->ReadColumn(occurrence->baseTableId, found->id, &values), "");
+  return Texts(values);
+}
 
 class AuditTestHost : public PluginHost {
  protected:
@@ -62,6 +86,21 @@ class AuditTestHost : public PluginHost {
     std::string names;
     for (const zqvhost::stcField& field : table->fields) names += (names.empty() ? "" : ", ") + field.name;
     return names;
+  }
+
+  // The values of one field of a table of an open file, in record order, as
+  // texts; "(no table)" or "(no field)" when there is no such table or field.
+  std::vector<std::string> Column(const std::string& file, const std::string& occurrence,
+                                  const std::string& field) {
+    const zqvhost::stcBaseTable* table = BaseTable(file, occurrence);
+    if (!table) return {"(no table)"};
+    for (const zqvhost::stcField& f : table->fields) {
+      if (f.name != field) continue;
+      std::vector<zqvhost::clsHostValue> values;
+      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
+      return Texts(values);
+    }
+    return {"(no field)"};
   }
 
   // The plug-in's debug log as this test wrote it.

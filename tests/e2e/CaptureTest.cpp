@@ -78,21 +78,6 @@ class Capture : public e2e::AuditTestHost {
     return found ? found->id : -1;
   }
 
-  // The values of one field of a table, in record order.
-  std::vector<std::string> Column(const std::string& occurrence, const std::string& field) {
-    std::vector<std::string> texts;
-    const stcBaseTable* table = BaseTable("Shop", occurrence);
-    if (!table) return {"(no table)"};
-    for (const stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<clsHostValue> values;
-      EXPECT_EQ(files.Find("Shop")->ReadColumn(table->id, f.id, &values), "");
-      for (const clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
   // Rows of a cache table: the columns asked for, joined by "|".
   std::vector<std::string> Cache(const std::string& table, const std::string& columns) {
     std::vector<std::string> rows;
@@ -207,18 +192,18 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
                             "''+(select \"ZQV Audit Trigger\" from \"Customers\" where rowid=1), ''+(select \"ZQV "
                             "Audit Timestamp\" from \"Customer's Orders\" where rowid=1), ''+(select \"ZQV Audit "
                             "Trigger\" from \"Customer's Orders\" where rowid=1) from \"Customers\""});
-  EXPECT_EQ(Column("Customers", "ZQV Audit Trigger"), std::vector<std::string>{trigger});
+  EXPECT_EQ(Column("Shop", "Customers", "ZQV Audit Trigger"), std::vector<std::string>{trigger});
   IdleUntilMoved();
-  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
 
   // The next one is settled by the trigger text's "Table ID" line.
   trigger = Edit("Customers", 1, {{"City", "Molde"}});
   EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
   EXPECT_EQ(Searches(), std::vector<std::string>{});
   IdleUntilMoved();
-  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen", "Molde"}));
-  EXPECT_EQ(Column("ZQV Audit Log", "Field Name"), (std::vector<std::string>{"Name", "City", "City"}));
-  EXPECT_EQ(Column("ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Change"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen", "Molde"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Name"), (std::vector<std::string>{"Name", "City", "City"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Change"}));
 }
 
 }  // namespace
@@ -519,13 +504,13 @@ TEST_F(Capture, DeletionsAreCachedOncePerRecord) {
   ASSERT_EQ(commit.Delete("Shop", "Customers", 1, &answer), "");
   EXPECT_EQ(answer, "1");
   IdleUntilMoved();
-  EXPECT_EQ(Column("ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Delete"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"), (std::vector<std::string>{"Change", "Change", "Delete"}));
   // A table without the audit fields: its table cannot be found, so the
   // deletion is refused.
   ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
   EXPECT_EQ(commit.Delete("Shop", "Plain", 1, &answer), "");
   EXPECT_EQ(answer, "0");
-  EXPECT_EQ(Column("Plain", "Text"), std::vector<std::string>{"x"});
+  EXPECT_EQ(Column("Shop", "Plain", "Text"), std::vector<std::string>{"x"});
   EXPECT_NE(DebugLog().find("ERROR: RecordDelete: Could not find the Table this Record is being Deleted from!  "
                             "The record deletion will be denied."),
             std::string::npos);
@@ -553,7 +538,7 @@ TEST_F(Capture, AccessEntriesAreLoggedWhereverTheyHappen) {
                                           "|Order Detail|" + std::to_string(LayoutID("Order Detail")) + "|"}));
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   IdleUntilMoved();
-  EXPECT_EQ(Column("ZQV Access Log", "Action"), (std::vector<std::string>{"Viewed", "Opened"}));
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Action"), (std::vector<std::string>{"Viewed", "Opened"}));
 }
 
 // Record IDs past 2^31 reach the cache whole: the host's IDs are 64-bit.

@@ -25,21 +25,6 @@ class Dialogs : public e2e::AuditTestHost {
     m_user.emplace("ZQV_TEST_USER", path.c_str());
   }
 
-  // The values of one field of a table of the front file, in record order.
-  std::vector<std::string> Column(const std::string& occurrence, const std::string& field) {
-    std::vector<std::string> texts;
-    const zqvhost::stcBaseTable* table = BaseTable("Contacts", occurrence);
-    if (!table) return {"(no table)"};
-    for (const zqvhost::stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<zqvhost::clsHostValue> values;
-      EXPECT_EQ(files.Find("Contacts")->ReadColumn(table->id, f.id, &values), "");
-      for (const zqvhost::clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
  private:
   std::optional<zqvtest::ScopedEnv> m_user;
 };
@@ -77,11 +62,11 @@ TEST_F(Dialogs, FileSetupStoresUserDefinedFieldsAndAVerifiedCustomField) {
 
   // Idle time makes the preferences table and then writes the record.
   const std::vector<std::string> userDefined = {"User Defined"};
-  for (int i = 0; i < 10 && Column("ZQV Audit Prefs", "Audit Type") != userDefined; ++i)
+  for (int i = 0; i < 10 && Column("Contacts", "ZQV Audit Prefs", "Audit Type") != userDefined; ++i)
     ASSERT_EQ(driver.Idle(0), "");
-  EXPECT_EQ(Column("ZQV Audit Prefs", "Audit Type"), userDefined);
-  EXPECT_EQ(Column("ZQV Audit Prefs", "User Fields"), std::vector<std::string>{"Amount\rBorn"});
-  EXPECT_EQ(Column("ZQV Audit Prefs", "Custom Fields"), std::vector<std::string>{"Dept=Get(AccountName)"});
+  EXPECT_EQ(Column("Contacts", "ZQV Audit Prefs", "Audit Type"), userDefined);
+  EXPECT_EQ(Column("Contacts", "ZQV Audit Prefs", "User Fields"), std::vector<std::string>{"Amount\rBorn"});
+  EXPECT_EQ(Column("Contacts", "ZQV Audit Prefs", "Custom Fields"), std::vector<std::string>{"Dept=Get(AccountName)"});
 }
 
 }  // namespace

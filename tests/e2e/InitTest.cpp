@@ -76,21 +76,6 @@ class Init : public e2e::AuditTestHost {
     }
   }
 
-  // The values of one field of a table, in record order.
-  std::vector<std::string> Column(const std::string& occurrence, const std::string& field) {
-    std::vector<std::string> texts;
-    const stcBaseTable* table = BaseTable("Shop", occurrence);
-    if (!table) return {"(no table)"};
-    for (const stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<clsHostValue> values;
-      EXPECT_EQ(files.Find("Shop")->ReadColumn(table->id, f.id, &values), "");
-      for (const clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
   // Rows of the log: the columns asked for, joined by "|", in log order.
   std::vector<std::string> Log(const std::string& columns) {
     std::vector<std::string> rows;
@@ -134,7 +119,7 @@ class Init : public e2e::AuditTestHost {
     return statement.ColumnText(0);
   }
 
-  std::string TriggerText(size_t record) { return Column("People", "ZQV Audit Trigger").at(record); }
+  std::string TriggerText(size_t record) { return Column("Shop", "People", "ZQV Audit Trigger").at(record); }
 
   e2e::clsCommitFixture commit{files, calc, sql};
 
@@ -150,7 +135,7 @@ TEST_F(Init, NeedsFullAccess) {
   OpenShop(true);
   EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: The ZQVAudit_Init function must be run by a Full Access user.");
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
-  EXPECT_EQ(Column("People", "ZQV Audit Trigger")[0], "");
+  EXPECT_EQ(Column("Shop", "People", "ZQV Audit Trigger")[0], "");
 }
 
 // A fresh file: the first run has the log table made (the change waits for
@@ -170,7 +155,7 @@ TEST_F(Init, FirstAuditOfAFreshFileTakesTwoRuns) {
   EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
   const std::string id = std::to_string(OccurrenceID("People"));
-  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
   ASSERT_EQ(triggers.size(), 4u);
   for (size_t record = 0; record < 3; ++record) {
     EXPECT_TRUE(BeginsWith(triggers[record], "Init Timestamp: ")) << "[" << triggers[record] << "]";
@@ -298,7 +283,7 @@ TEST_F(Init, TakesRecordsWhoseCaptureFailed) {
             {"Fay", "Error: Record: Could not query related tables for timestamp fields: busy"},
             {"Gus", "Init Timestamp: earlier\rERROR: later"}});
   EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
-  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
   ASSERT_EQ(triggers.size(), 7u);
   EXPECT_TRUE(BeginsWith(triggers[4], "Init Timestamp: ")) << triggers[4];
   EXPECT_TRUE(BeginsWith(triggers[5], "Init Timestamp: ")) << triggers[5];
@@ -318,7 +303,7 @@ TEST_F(Init, CancelAmongTheRecords) {
   OpenShop(true, 20);
   EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
-  const std::vector<std::string> triggers = Column("People", "ZQV Audit Trigger");
+  const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
   size_t handled = 0;
   for (const std::string& text : triggers)
     if (BeginsWith(text, "Init Timestamp: 11/")) ++handled;

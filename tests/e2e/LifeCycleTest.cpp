@@ -86,22 +86,6 @@ class LifeCycle : public e2e::AuditTestHost {
       ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"n" + std::to_string(i) + "\")"), "OK");
   }
 
-  // The values of one field of a table of the front file, in record order.
-  std::vector<std::string> Column(const std::string& file, const std::string& occurrence,
-                                  const std::string& field) {
-    std::vector<std::string> texts;
-    const stcBaseTable* table = BaseTable(file, occurrence);
-    if (!table) return {"(no table)"};
-    for (const stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<clsHostValue> values;
-      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
-      for (const clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
   // A global field's value, read through the table's first record.
   std::string Global(const std::string& file, const std::string& occurrence, const std::string& field) {
     clsDatabaseFile* open = files.Find(file);

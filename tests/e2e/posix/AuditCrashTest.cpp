@@ -22,6 +22,7 @@
 
 #include "host/DatabaseFile.h"
 #include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -178,18 +179,7 @@ class AuditConsole : public ::testing::Test {
   // The values of one field of one of the file's tables (the file is opened
   // while no child runs).
   std::vector<std::string> Column(const std::string& table, const std::string& field) {
-    std::unique_ptr<clsDatabaseFile> file;
-    EXPECT_EQ(clsDatabaseFile::Open(ShopPath(), &file), "");
-    if (!file) return {};
-    const stcOccurrence* occurrence = file->Catalogue().FindOccurrence(table);
-    if (!occurrence) return {};
-    const stcField* found = file->Catalogue().FindField(occurrence->baseTableId, field);
-    if (!found) return {"(no field)"};
-    std::vector<clsHostValue> values;
-    EXPECT_EQ(file->ReadColumn(occurrence->baseTableId, found->id, &values), "");
-    std::vector<std::string> texts;
-    for (const clsHostValue& value : values) texts.push_back(value.AsText());
-    return texts;
+    return e2e::ClosedFileColumn(ShopPath(), table, field);
   }
 
   // The rows of the cache's three tables, all files together.

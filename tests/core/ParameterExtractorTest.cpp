@@ -6,6 +6,7 @@
 
 #include "VarTestUtil.h"
 #include "core/DebugLog.h"
+#include "tests/support/HostValues.h"
 
 namespace {
 
@@ -15,19 +16,8 @@ fmx::Text HostText(const char* text) {
   return result;
 }
 
-fmx::Data TextValue(const char* text) {
-  fmx::Data value;
-  value.SetAsText(HostText(text), fmx::Locale());
-  return value;
-}
-
-fmx::Data NumberValue(double number) {
-  fmx::FixPt fixed;
-  fixed.AssignDouble(number);
-  fmx::Data value;
-  value.SetAsNumber(fixed);
-  return value;
-}
+using zqvtest::NumberValue;
+using zqvtest::TextValue;
 
 fmx::DateTime HostDate(int year, int month, int day) {
   fmx::DateTime date;

@@ -17,13 +17,7 @@ namespace filefunctest {
 
 fmx::Data Text(const std::string& utf8) { return zqvtest::TextValue(utf8); }
 
-fmx::Data Number(double value) {
-  fmx::FixPt number;
-  number.AssignDouble(value);
-  fmx::Data data;
-  data.SetAsNumber(number);
-  return data;
-}
+fmx::Data Number(double value) { return zqvtest::NumberValue(value); }
 
 RecordingBridge::RecordingBridge() { fmx::SetHostBridge(this); }
 

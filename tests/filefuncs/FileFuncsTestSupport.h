@@ -14,6 +14,7 @@
 #include "core/UniString.h"
 #include "filefuncs/ByteBuffers.h"
 #include "sdk/FMXData.h"
+#include "tests/support/HostValues.h"
 
 namespace zqvtest {
 
@@ -76,15 +77,6 @@ inline fmx::Data Container(const std::vector<std::pair<const char*, std::string>
   fmx::Data value;
   value.Clear(fmx::Data::kDTBinary);
   value.SetBinaryData(data, true);
-  return value;
-}
-
-// A text value (lines separated by carriage returns).
-inline fmx::Data TextValue(const std::string& utf8) {
-  fmx::Text text;
-  text.Assign(utf8.c_str(), fmx::Text::kEncoding_UTF8);
-  fmx::Data value;
-  value.SetAsText(text, fmx::Locale(), fmx::Data::kDTText);
   return value;
 }
 

@@ -10,26 +10,14 @@
 #include "host/HostCallbacks.h"
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
+#include "tests/support/HostValues.h"
 
 namespace {
 
 using namespace zqvhost;
 
-fmx::Data TextData(const std::string& s) {
-  fmx::Text t;
-  t.Assign(s.c_str());
-  fmx::Data d;
-  d.SetAsText(t, fmx::Locale());
-  return d;
-}
-
-fmx::Data NumberData(double v) {
-  fmx::FixPt n;
-  n.AssignDouble(v);
-  fmx::Data d;
-  d.SetAsNumber(n);
-  return d;
-}
+using zqvtest::NumberValue;
+using zqvtest::TextValue;
 
 struct FileContext : fmx::HostContext {
   std::string file;
@@ -129,8 +117,8 @@ TEST_F(Harness, RunsThroughEveryMessageAndUnloads) {
 TEST_F(Harness, CallsFunctionsWithinTheirArgumentBounds) {
   ASSERT_EQ(LoadAndInit(), fmx::kInitLoaded);
   fmx::DataVect two;
-  two.PushBack(NumberData(2.5));
-  two.PushBack(TextData("4"));
+  two.PushBack(NumberValue(2.5));
+  two.PushBack(TextValue("4"));
   std::string text;
   EXPECT_EQ(Call("Fixture_Add", two, &text), 0);
   EXPECT_EQ(text, "6.5");
@@ -138,10 +126,10 @@ TEST_F(Harness, CallsFunctionsWithinTheirArgumentBounds) {
   EXPECT_EQ(text, "2:2.5|1:4");
 
   fmx::DataVect one;
-  one.PushBack(NumberData(1));
+  one.PushBack(NumberValue(1));
   EXPECT_EQ(Call("Fixture_Add", one, nullptr), kErrTooFewArguments);
   fmx::DataVect three = two;
-  three.PushBack(NumberData(1));
+  three.PushBack(NumberValue(1));
   EXPECT_EQ(Call("Fixture_Add", three, nullptr), kErrTooManyArguments);
   EXPECT_EQ(Call("Fixture_Status", one, nullptr), kErrTooManyArguments);
   EXPECT_EQ(Call("Fixture_Nothing", one, nullptr), kErrFunctionNotFound);
@@ -196,13 +184,13 @@ TEST_F(Harness, EnvironmentAndScriptCallBacksReachTheHost) {
   EXPECT_EQ(Call("Fixture_Env", fmx::DataVect(), &text), 0);
   EXPECT_EQ(text, "Invoices");
   fmx::DataVect unknown;
-  unknown.PushBack(TextData("Bogus()"));
+  unknown.PushBack(TextValue("Bogus()"));
   EXPECT_EQ(Call("Fixture_Env", unknown, &text), 0);
   EXPECT_EQ(text, "error 1208");
 
   fmx::DataVect script;
-  script.PushBack(TextData("Invoices"));
-  script.PushBack(TextData("Nightly"));
+  script.PushBack(TextValue("Invoices"));
+  script.PushBack(TextValue("Nightly"));
   EXPECT_EQ(Call("Fixture_Script", script, &text), 0);
   EXPECT_EQ(text, "0");
   EXPECT_EQ(scriptCall, "Invoices/Nightly/3/p");

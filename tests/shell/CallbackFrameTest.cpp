@@ -37,7 +37,7 @@ class CallbackFrameTest : public ShellTest {
                 std::vector<fmx::Data> arguments = {}) {
     fmx::DataVect vect;
     for (const fmx::Data& a : arguments) vect.PushBack(a);
-    fmx::Data result = TextData("before");
+    fmx::Data result = TextValue("before");
     EXPECT_EQ(RunCallbackFrame(style, vect, result, dispatch), 0);
     return result;
   }
@@ -75,7 +75,7 @@ TEST_F(CallbackFrameTest, EachKindOfAnswerReachesTheHostAsItsHostType) {
     SCOPED_TRACE(c.what);
     clsSingleVar value;
     c.set(value);
-    fmx::Data result = TextData("before");
+    fmx::Data result = TextValue("before");
     Function_SetResult(&value, result, fmx::Locale());
     EXPECT_EQ(result.GetNativeType(), c.type);
     EXPECT_EQ(result.GetAsText().GetUTF8(), c.text);
@@ -141,20 +141,20 @@ TEST_F(CallbackFrameTest, PluginFunctionCallbackChecksArgumentsBeforeTheWorker) 
       {7, {}, "ERROR: Init: Plug-in Variables Class is NULL."},
       {25, {}, "ERROR: ListSiblingIDs: Incorrect number of parameters."},
       {25, {Container()}, "ERROR: ListSiblingIDs: The 'TableNameOrID' parameter must be text."},
-      {25, {TextData("Invoices")}, "ERROR: ListSiblingIDs: Plug-in Variables Class is NULL."},
+      {25, {TextValue("Invoices")}, "ERROR: ListSiblingIDs: Plug-in Variables Class is NULL."},
       {46, {}, "ERROR: RollBack: Incorrect number of parameters."},
-      {46, {NumberData(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},
+      {46, {NumberValue(17)}, "ERROR: RollBack: Plug-in Variables Class is NULL."},
       {50, {}, "ERROR: SetupFile: Plug-in Variables Class is NULL."},
       {42, {}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
-      {42, {TextData("")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
-      {42, {TextData("maybe")}, "ERROR: ShutdownFile: The 'AllowCancel' parameter must be true or false."},
-      {42, {TextData("no")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
+      {42, {TextValue("")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
+      {42, {TextValue("maybe")}, "ERROR: ShutdownFile: The 'AllowCancel' parameter must be true or false."},
+      {42, {TextValue("no")}, "ERROR: ShutdownFile: Plug-in Variables Class is NULL."},
       {43, {}, "ERROR: StartupFile: Plug-in Variables Class is NULL."},
       {45, {}, "ERROR: SuspendFile: Incorrect number of parameters."},
-      {45, {TextData("perhaps")}, "ERROR: SuspendFile: The 'TrueOrFalse' parameter must be true or false."},
-      {45, {TextData("true"), Container()}, "ERROR: SuspendFile: The 'Function' parameter must be text."},
-      {45, {TextData("true"), TextData("")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
-      {45, {NumberData(0), TextData("Both")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
+      {45, {TextValue("perhaps")}, "ERROR: SuspendFile: The 'TrueOrFalse' parameter must be true or false."},
+      {45, {TextValue("true"), Container()}, "ERROR: SuspendFile: The 'Function' parameter must be text."},
+      {45, {TextValue("true"), TextValue("")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
+      {45, {NumberValue(0), TextValue("Both")}, "ERROR: SuspendFile: Plug-in Variables Class is NULL."},
       {99, {}, "ERROR: PluginFunctionCallback: Unknown Plug-in Function."},
   };
   for (const Case& c : cases) {

@@ -42,7 +42,7 @@ class ConfigureTest : public ShellTest {
   // Configure called by the host, with text arguments.
   std::string Configure(const std::vector<std::string>& arguments) {
     fmx::DataVect vect;
-    for (const std::string& a : arguments) vect.PushBack(TextData(a));
+    for (const std::string& a : arguments) vect.PushBack(TextValue(a));
     fmx::ExprEnv environment;
     fmx::Data result;
     EXPECT_EQ(ConfigureCallback(1002, environment, vect, result), 0);
@@ -182,13 +182,13 @@ TEST_F(ConfigureTest, ArgumentsThatAreNotTextAreRefusedByConfigureAndSkippedByVe
   binary.Add(fmx::QuadChar('F', 'I', 'L', 'E'), 3, "abc");
   fmx::Data container;
   container.SetBinaryData(binary, true);
-  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextData("Get"), container}),
+  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextValue("Get"), container}),
             "ERROR: Configure: The 'PrefName' parameter must be text.");
   // An empty argument is not read at all: no name, so the value given back.
-  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextData("Get"), TextData(""), TextData("x")}), "x");
+  EXPECT_EQ(bridge.Call(1002, std::vector<fmx::Data>{TextValue("Get"), TextValue(""), TextValue("x")}), "x");
   // Version drops what is no text; the others keep their positions.
-  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{container, TextData("auto update")}), "ZQV Audit v.1.0.3");
-  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{TextData("Get"), TextData("DebugLevel"), container}),
+  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{container, TextValue("auto update")}), "ZQV Audit v.1.0.3");
+  EXPECT_EQ(bridge.Call(1000, std::vector<fmx::Data>{TextValue("Get"), TextValue("DebugLevel"), container}),
             "Debug Level Set to \"Full\"");
   EXPECT_EQ(FakeConfigDialog::s_shows, 0);
 }

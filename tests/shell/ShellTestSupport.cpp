@@ -16,22 +16,6 @@ namespace fs = std::filesystem;
 
 namespace shelltest {
 
-fmx::Data TextData(const std::string& text) {
-  fmx::Text t;
-  t.Assign(text.c_str(), fmx::Text::kEncoding_UTF8);
-  fmx::Data data;
-  data.SetAsText(t, fmx::Locale());
-  return data;
-}
-
-fmx::Data NumberData(double value) {
-  fmx::FixPt number;
-  number.AssignDouble(value);
-  fmx::Data data;
-  data.SetAsNumber(number);
-  return data;
-}
-
 // ------------------------------------------------------------------ bridge
 
 RecordingBridge::RecordingBridge() { fmx::SetHostBridge(this); }
@@ -45,14 +29,14 @@ fmx::errcode RecordingBridge::Evaluate(const fmx::ExprEnv&, const fmx::Text& exp
   events.push_back("evaluate " + text);
   std::string answer = "Sales";  // Get(FileName)
   if (text.find("PrivilegeSetName") != std::string::npos) answer = privilegeSet;
-  result = TextData(answer);
+  result = TextValue(answer);
   return 0;
 }
 
 fmx::errcode RecordingBridge::ExecuteSQL(const fmx::ExprEnv&, const fmx::Text& expression, fmx::Data& result,
                                          fmx::uint16, fmx::uint16) {
   events.push_back("sql " + expression.GetUTF8());
-  result = TextData("");
+  result = TextValue("");
   return 0;
 }
 
@@ -106,7 +90,7 @@ std::string RecordingBridge::Call(fmx::int16 id, const std::vector<fmx::Data>& a
 
 std::string RecordingBridge::Call(fmx::int16 id, const std::vector<std::string>& arguments, fmx::Data* out) {
   std::vector<fmx::Data> data;
-  for (const std::string& a : arguments) data.push_back(TextData(a));
+  for (const std::string& a : arguments) data.push_back(TextValue(a));
   return Call(id, data, out);
 }
 

@@ -23,13 +23,14 @@
 #include "sdk/FMXExprEnv.h"
 #include "sdk/FMXHostBridge.h"
 #include "sdk/FMXText.h"
+#include "tests/support/HostValues.h"
 #include "tests/support/ShowUniString.h"
 
 namespace shelltest {
 
+using zqvtest::NumberValue;
+using zqvtest::TextValue;
 using zqvtest::Utf8;
-fmx::Data TextData(const std::string& text);
-fmx::Data NumberData(double value);
 
 // One registered function as the host keeps it.
 struct stcRegistration {

@@ -24,7 +24,7 @@ class CallbackFrameFaultTest : public ShellTest {
  protected:
   fmx::Data Run(const stcCallbackStyle& style, const CallbackDispatch& dispatch) {
     fmx::DataVect none;
-    fmx::Data result = TextData("before");
+    fmx::Data result = TextValue("before");
     EXPECT_EQ(RunCallbackFrame(style, none, result, dispatch), 0);
     return result;
   }

@@ -63,6 +63,29 @@ function(zqv_test_suite target)
     DISCOVERY_TIMEOUT 60)
   add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
   set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial} ${outcome})
+  zqv_label_programs(${ARG_LABEL} ${target})
+endfunction()
+
+# zqv_label_programs(<label> <targets>...): the programs that the tests of a
+# label run. zqv_label_build_targets() makes of each label the target
+# tests_<label>, which builds exactly those programs and what they depend on,
+# so that a build tree that runs some labels only (the sanitizer build) builds
+# nothing else.
+function(zqv_label_programs label)
+  set_property(GLOBAL APPEND PROPERTY ZQV_LABEL_PROGRAMS_${label} ${ARGN})
+  get_property(labels GLOBAL PROPERTY ZQV_TEST_LABELS)
+  if(NOT label IN_LIST labels)
+    set_property(GLOBAL APPEND PROPERTY ZQV_TEST_LABELS ${label})
+  endif()
+endfunction()
+
+function(zqv_label_build_targets)
+  get_property(labels GLOBAL PROPERTY ZQV_TEST_LABELS)
+  foreach(label IN LISTS labels)
+    get_property(programs GLOBAL PROPERTY ZQV_LABEL_PROGRAMS_${label})
+    add_custom_target(tests_${label})
+    add_dependencies(tests_${label} ${programs})
+  endforeach()
 endfunction()
 
 # zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.

@@ -18,7 +18,10 @@ if [ "$(ctest --test-dir build -N -L gui | grep -c 'Test *#')" -gt 0 ]; then
 fi
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZQV_BENCH=OFF
-cmake --build build-asan -j "$jobs"
+# Only the programs of the labels this build runs (tests_<label>, see
+# cmake/ZqvFolders.cmake), the scenarios through the emulated host with their
+# modules included; the GUI tests run in the normal build.
+cmake --build build-asan -j "$jobs" --target tests_unit tests_fuzz tests_e2e
 # The unit tests, and the fuzz targets' corpora replayed once (fuzz/).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'

@@ -8,6 +8,14 @@ cd "$top"
 scripts/deps.sh
 jobs="$(nproc)"
 
+# The cache of the libraries that the Windows build compiles from Debian's
+# sources (scripts/win-deps.sh) is filled while the Linux builds run: on a
+# machine without it, that is minutes of downloads and unpacking, little of
+# it on the processors.
+mkdir -p build-win
+scripts/win-deps.sh > build-win/win-deps.log 2>&1 &
+win_deps=$!
+
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE gui
@@ -27,9 +35,13 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'
 
 # The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
-# under wine on an X display; scripts/win-deps.sh fills the cache of the
-# libraries it compiles from Debian's sources when something is missing.
-scripts/win-deps.sh
+# under wine on an X display, once scripts/win-deps.sh (started above) has
+# filled the cache of the libraries it compiles from Debian's sources.
+if ! wait "$win_deps"; then
+  cat build-win/win-deps.log >&2
+  exit 1
+fi
+cat build-win/win-deps.log
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win -j "$jobs"

@@ -37,22 +37,6 @@ class CacheIntegrity : public e2e::AuditTestHost {
     return commit.Edit("Shop", "Things", 1, values);
   }
 
-  // The values of one field of an occurrence of the front file ("(no table)"
-  // while the occurrence does not exist).
-  std::vector<std::string> Column(const std::string& file, const std::string& occurrence, const std::string& field) {
-    const stcBaseTable* table = BaseTable(file, occurrence);
-    if (!table) return {"(no table)"};
-    for (const stcField& f : table->fields) {
-      if (f.name != field) continue;
-      std::vector<clsHostValue> values;
-      EXPECT_EQ(files.Find(file)->ReadColumn(table->id, f.id, &values), "");
-      std::vector<std::string> texts;
-      for (const clsHostValue& value : values) texts.push_back(value.AsText());
-      return texts;
-    }
-    return {"(no field)"};
-  }
-
   void Idle(int messages = 40) {
     for (int i = 0; i < messages; ++i) ASSERT_EQ(driver.Idle(0), "");
   }

@@ -276,8 +276,9 @@ bool ProcessSQLQueue(const fmx::ExprEnv& environment) {
   UniString result;
   const UniString error =
       fileSQL ? DoFileSQL(environment, taken.fileName, taken.statement, fmx::DataVect(), &result,
-                          44, 13, true, false)
-              : DoSQL(environment, taken.statement, &result, 44, 13, true, false);
+                          kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false)
+              : DoSQL(environment, taken.statement, &result, kSQLColumnComma, kSQLRowReturn,
+                      /*immediate=*/true, /*forceQueue=*/false);
   if (error.IsNotEmpty())
     DebugOutput(dlError, UniString("ProcessSQLQueue: ") + error);
   else

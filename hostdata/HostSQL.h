@@ -34,8 +34,13 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXExprEnv.h"
 
-// DoSQL (text form). Separators are UTF-16 units (callers pass 44 and 13, a
-// comma and a return, unless they read values that may hold those).
+// The separators of an answer whose values hold no comma and no return: a
+// comma between the columns, a return between the rows.
+constexpr unsigned short kSQLColumnComma = 44;
+constexpr unsigned short kSQLRowReturn = 13;
+
+// DoSQL (text form). Separators are UTF-16 units (callers pass kSQLColumnComma
+// and kSQLRowReturn, unless they read values that may hold those).
 //   "You must specify an SQL Expression."  the statement is empty
 //   "Output String is NULL."                 result is null
 // A statement that is queued records the environment's file (its

@@ -16,8 +16,7 @@
 
 namespace {
 
-constexpr unsigned short kComma = 44;
-constexpr unsigned short kReturn = 13;
+constexpr unsigned short kCarriageReturn = 13;
 // The separators of a find's answer before host 11: two characters of the
 // private-use area, which no stored value holds.
 constexpr unsigned short kColumnSeparator = 0xE700;
@@ -69,7 +68,7 @@ class XRecordReader {
       variable.SetStringValue(value);
       return m_udtRecord->AddVar(&variable, true);
     }
-    if (value.Pos(kReturn) > 0) return m_udtRecord->AddListVar(name, value, true);
+    if (value.Pos(kCarriageReturn) > 0) return m_udtRecord->AddListVar(name, value, true);
     return m_udtRecord->AddStringVar(name, value, true);
   }
 
@@ -190,7 +189,7 @@ UniString RunInsert(const fmx::ExprEnv& environment, const UniString& file, cons
   const UniString statement = UniString("insert into ") + SQLName(table) + UniString(" (") + names +
                               UniString(") values ") + rows;
   UniString result;
-  return DoSQLInFile(environment, file, statement, &result, kComma, kReturn, false,
+  return DoSQLInFile(environment, file, statement, &result, kSQLColumnComma, kSQLRowReturn, false,
                      SQLQueueCount() > 0);
 }
 
@@ -325,7 +324,7 @@ UniString UpdateRecordByID(const fmx::ExprEnv& environment, const UniString& fil
     error = DoSQLInFile(environment, file,
                         UniString("select rowid from ") + SQLName(table) +
                             UniString(" where rowid=") + Decimal(recordID),
-                        &found, kComma, kReturn, false, false);
+                        &found, kSQLColumnComma, kSQLRowReturn, false, false);
     std::int64_t foundID = 0;
     if (error.IsNotEmpty())
       error = UniString("Error checking if record exists: ") + error;
@@ -351,7 +350,7 @@ UniString UpdateRecordByID(const fmx::ExprEnv& environment, const UniString& fil
     UniString statement = UniString("update ") + SQLName(table) + UniString(" set ") + assignments;
     if (recordID != 0) statement += UniString(" where rowid=") + Decimal(recordID);
     UniString result;
-    error = DoSQLInFile(environment, file, statement, &result, kComma, kReturn, false, false);
+    error = DoSQLInFile(environment, file, statement, &result, kSQLColumnComma, kSQLRowReturn, false, false);
     if (error.IsNotEmpty()) error = UniString("Error Updating Record: ") + error;
   }
   if (error.IsNotEmpty()) trace.Output(dlError, error);

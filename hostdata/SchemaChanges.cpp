@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr unsigned short kComma = 44;
-constexpr unsigned short kReturn = 13;
-
 UniString Quoted(const UniString& name) { return UniString("\"") + name + UniString("\""); }
 
 // Whether a trimmed type text is one type word, optionally followed by
@@ -42,7 +39,7 @@ UniString RunChange(const fmx::ExprEnv& environment, const UniString& file,
                     const UniString& statement, bool immediate, bool* ranNow) {
   *ranNow = immediate || !RunningUnderFM_8_5_Plus();
   UniString result;
-  return DoSQLInFile(environment, file, statement, &result, kComma, kReturn, immediate, false);
+  return DoSQLInFile(environment, file, statement, &result, kSQLColumnComma, kSQLRowReturn, immediate, false);
 }
 
 }  // namespace

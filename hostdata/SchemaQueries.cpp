@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr unsigned short kComma = 44;
-constexpr unsigned short kReturn = 13;
 constexpr unsigned short kValueSeparator = 0x00B6;  // the calculation's return operand
 
 UniString Quoted(const UniString& name) { return UniString("\"") + name + UniString("\""); }
@@ -197,7 +195,7 @@ UniString GetTableNames(const fmx::ExprEnv& environment, const UniString& fileNa
     if (RunningUnderFM_8_5_Plus())
       error = DoSQLInFile(environment, fileName.Trim(),
                           UniString("select \"TableName\" from \"FileMaker_Tables\""), names,
-                          kComma, kReturn, false, false);
+                          kSQLColumnComma, kSQLRowReturn, false, false);
     else
       error = DoEvaluate(environment, UniString("TableNames(Get(FileName))"), names, false);
     if (error.IsNotEmpty()) error = UniString("Error Getting Table List: ") + error;
@@ -237,7 +235,7 @@ UniString GetFieldNames(const fmx::ExprEnv& environment, const UniString& fileNa
         readError = DoSQLInFile(environment, file,
                                 UniString("select \"FieldName\" from \"FileMaker_Fields\" where ") +
                                     TableCondition(table),
-                                names, kComma, kReturn, false, false);
+                                names, kSQLColumnComma, kSQLRowReturn, false, false);
       } else {
         readError = DoEvaluate(
             environment, UniString("FieldNames(Get(FileName);") + CalcText(table) + UniString(")"),
@@ -270,14 +268,15 @@ bool FieldExists(const fmx::ExprEnv& environment, const UniString& fileName,
         SQLText(table) + UniString(") and upper(\"FieldName\") = upper(") + SQLText(field) +
         UniString(")");
     const UniString error =
-        DoSQLInFile(environment, file, statement, &answer, kComma, kReturn, false, false);
+        DoSQLInFile(environment, file, statement, &answer, kSQLColumnComma, kSQLRowReturn, false, false);
     return Answer(trace, error.IsEmpty() && answer.IsNotEmpty());
   }
   // Older hosts have no catalogue table: a field exists when a statement
   // that reads it is accepted.
   const UniString probe = UniString("select ") + SQLName(field) + UniString(" from ") +
                           SQLName(table) + UniString(" where rowid=1");
-  return Answer(trace, DoSQL(environment, probe, &answer, kComma, kReturn, false, false).IsEmpty());
+  return Answer(trace,
+                DoSQL(environment, probe, &answer, kSQLColumnComma, kSQLRowReturn, false, false).IsEmpty());
 }
 
 UniString GetFieldTypes(const fmx::ExprEnv& environment, const UniString& fileName,

@@ -102,7 +102,7 @@ void ParsePrefsLines(const UniStringList& lines, clsMultiVar* set) {
     if (line.Trim().IsEmpty()) continue;  // would read as an unnamed empty entry
     one.Clear();
     one.Add(line);
-    const UniString error = set->ParseVariables(&one, true, false, true);
+    const UniString error = set->ParseVariables(&one, /*add=*/true, /*commasDelimit=*/false, /*lineEndsEnd=*/true);
     if (error.IsNotEmpty()) DebugOutput(dlError, UniString("Error Parsing Prefs: ") + error);
   }
 }
@@ -297,7 +297,9 @@ bool clsPrefs::MigrateOlderVersion() {
   for (const clsSingleVar& entry : entries) {
     if (!IsFolderEntry(entry)) continue;
     const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), PrefsPathStyle());
-    if (name == UniString(".") || name == UniString("..") || !name.IsNumeric(true, true, false)) continue;
+    if (name == UniString(".") || name == UniString("..") ||
+        !name.IsNumeric(/*allowPoint=*/true, /*allowBlanks=*/true, /*allowSeveralPoints=*/false))
+      continue;
     const float value = static_cast<float>(name.ToFloat());
     if (value > bestValue) {
       bestValue = value;

@@ -520,7 +520,8 @@ UniString clsMultiVar::AddArrayVar(const UniString& name, const UniString& text,
     }
     const UniString inside = BracketInside(t);
     if (inside.IsNotEmpty()) {
-      error = variable.m_udtArray->ParseVariables(inside, false, false, false);
+      error = variable.m_udtArray->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false,
+                                                  /*lineEndsEnd=*/false);
       if (error.IsNotEmpty()) return error;
     }
   }
@@ -553,7 +554,8 @@ UniString clsMultiVar::SetArrayVar(const UniString& name, const UniString& text)
       }
     }
     if (inside.IsEmpty()) return UniString();
-    return it->m_udtArray->ParseVariables(inside, false, false, false);
+    return it->m_udtArray->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false,
+                                          /*lineEndsEnd=*/false);
   }
   std::unique_ptr<clsMultiVar> array;
   try {
@@ -562,7 +564,8 @@ UniString clsMultiVar::SetArrayVar(const UniString& name, const UniString& text)
     return noMemory;
   }
   if (inside.IsNotEmpty()) {
-    UniString error = array->ParseVariables(inside, false, false, false);
+    UniString error =
+        array->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false, /*lineEndsEnd=*/false);
     if (error.IsNotEmpty()) return error;
   }
   clsSingleVar variable;

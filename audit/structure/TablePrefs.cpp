@@ -106,8 +106,9 @@ UniString clsPluginVars::LoadTablePrefs(const fmx::ExprEnv& environment, UniStri
       if (hasTable && !fields.IsEmpty()) {
         clsMultiVar criteria;
         criteria.AddStringVar(UniString(kTableIDs), tableIDs->Values(name, kEquals, false), true);
-        UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &records, &fields, nullptr,
-                                      true, true, false, nullptr);
+        UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &records, &fields,
+                                      nullptr, /*skipTableCheck=*/true, /*skipFieldCheck=*/true,
+                                      /*caseSensitive=*/false, nullptr);
         if (found.IsNotEmpty()) {
           trace.Output(dlWarning, single ? UniString("Error trying to load table prefs record: ") + found
                                          : UniString("Error trying to load table prefs record for \"") + name +
@@ -232,7 +233,9 @@ bool clsPluginVars::SaveTablePrefs(const fmx::ExprEnv& environment) {
       }
       record.RemoveVar(UniString(kIgnore));
       if (globals.IsNotEmpty()) {
-        UniString global = UpdateRecordByID(environment, UniString(), prefsTable, 0, &globals, true, true, true);
+        UniString global = UpdateRecordByID(environment, UniString(), prefsTable, 0, &globals,
+                                            /*skipTableCheck=*/true, /*skipRecordCheck=*/true,
+                                            /*skipFieldCheck=*/true);
         if (global.IsNotEmpty()) {
           DebugOutput(dlWarning, UniString("Could not save out Global Prefs Fields: ") + global);
         }
@@ -255,8 +258,10 @@ bool clsPluginVars::SaveTablePrefs(const fmx::ExprEnv& environment) {
       UniStringList rows;
       clsMultiVar criteria;
       criteria.AddStringVar(UniString(kTableIDs), tableIDs->Values(name, kEquals, false), true);
-      UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &rows, &rowidField, nullptr, 1,
-                                    1, false, false, false, nullptr);
+      UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &rows, &rowidField,
+                                    nullptr, /*columnSeparator=*/1, /*rowSeparator=*/1,
+                                    /*skipTableCheck=*/false, /*skipFieldCheck=*/false,
+                                    /*caseSensitive=*/false, nullptr);
       if (found.IsNotEmpty()) {
         error = UniString("Attempting to Find a Previous Record for this Table resulted in an error: ") + found;
         break;
@@ -269,7 +274,9 @@ bool clsPluginVars::SaveTablePrefs(const fmx::ExprEnv& environment) {
                   UniString("\" is invalid.");
           break;
         }
-        UniString updated = UpdateRecordByID(environment, UniString(), prefsTable, rowid, &record, true, true, true);
+        UniString updated = UpdateRecordByID(environment, UniString(), prefsTable, rowid, &record,
+                                             /*skipTableCheck=*/true, /*skipRecordCheck=*/true,
+                                             /*skipFieldCheck=*/true);
         if (updated.IsNotEmpty()) {
           error = UniString("Could not Update Table Prefs Record: ") + updated;
           break;

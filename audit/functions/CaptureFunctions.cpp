@@ -95,8 +95,9 @@ UniString CaptureChange(clsCaptureCall& call) {
   rowid.SetStringValue(DecimalText(context.intRecordID));
   criteria.AddVar(&rowid, true);
   clsMultiVar records;
-  error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr, true, true,
-                      false, nullptr, true, &call.FieldTypes());
+  error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr,
+                      /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, nullptr,
+                      /*verbatim=*/true, &call.FieldTypes());
   if (error.IsNotEmpty()) return call.Fail(UniString("Could not get current record: ") + error);
   if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
 

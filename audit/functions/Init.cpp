@@ -218,8 +218,9 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
     where += UniString(" or (") + trigger + UniString(" like '") + EscapeSQL(UniString(failure)) + UniString("%')");
   clsMultiVar noCriteria;  // the where clause alone selects
   clsMultiVar records;
-  error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &fields, nullptr, true, true, false,
-                      &where, true, &fieldTypes);
+  error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &fields, nullptr,
+                      /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, &where,
+                      /*verbatim=*/true, &fieldTypes);
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not get records from Table: ") + table + UniString("; Error: ") + error);
     return true;
@@ -267,7 +268,8 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
                              table + UniString("\rTable ID: ") + UniString(tableID);
   clsMultiVar values;
   AddText(values, UniString(kTriggerField), initText);
-  error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, true, true, true);
+  error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, /*skipTableCheck=*/true,
+                           /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not update trigger field: ") + error);
     ++m_intFailures;

@@ -156,8 +156,9 @@ UniString FindRowid(const fmx::ExprEnv& environment, const UniString& table, con
   fields.Add(UniString("rowid"));
   UniStringList rows;
   *found = 0;
-  const UniString error = FindRecords(environment, UniString(), table, &criteria, &rows, &fields, nullptr, kComma,
-                                      kReturn, true, true, false, nullptr);
+  const UniString error = FindRecords(environment, UniString(), table, &criteria, &rows, &fields, nullptr,
+                                      kComma, kReturn, /*skipTableCheck=*/true, /*skipFieldCheck=*/true,
+                                      /*caseSensitive=*/false, nullptr);
   if (error.IsNotEmpty()) return error;
   std::int64_t id = 0;
   if (rows.IsNotEmpty() && ParseRecordID(rows.At(0), &id) && id >= 1) *found = id;
@@ -203,7 +204,8 @@ clsSingleVar RollBackChange(stcRollBack& call) {
 
   clsMultiVar values;
   AddText(values, fieldName, value);
-  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, recordID, &values, true, true, true);
+  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, recordID, &values,
+                           /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
   if (error.IsNotEmpty()) return Failure(UniString("Could not Roll Back Data; ") + error);
   return Answer(UniString("Success."));
 }
@@ -245,7 +247,8 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
   clsMultiVar history;
   error = FindRecords(call.environment, UniString(), UniString(kLogTable), &criteria, &history, &logFields,
-                      &sortOrder, true, true, false, nullptr, true);
+                      &sortOrder, /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false,
+                      nullptr, /*verbatim=*/true);
   if (error.IsNotEmpty()) return Failure(UniString("Error finding history records: ") + error);
 
   // The new record, found again by a marker in its trigger field. Should a
@@ -292,7 +295,8 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
     AddText(values, fieldName, value);
   }
 
-  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, newID, &values, true, true, true);
+  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, newID, &values,
+                           /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
   if (error.IsNotEmpty()) return Failure(UniString("Could not restore record values: ") + error);
 
   // The copies go in in the order the entries were logged, oldest first, so
@@ -350,8 +354,9 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
   clsMultiVar criteria;
   AddText(criteria, UniString("ID"), auditID);
   clsMultiVar found;
-  error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &found, nullptr, nullptr, true,
-                      true, false, nullptr, true);
+  error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &found, nullptr, nullptr,
+                      /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, nullptr,
+                      /*verbatim=*/true);
   const clsMultiVar* logRecord =
       error.IsEmpty() && found.IsNotEmpty() && found.begin()->GetType() == pvtArray ? found.begin()->GetArrayValue()
                                                                                    : nullptr;

@@ -155,10 +155,12 @@ bool clsSetupDialogHelper::ShowSpecifyCustomFieldDialog(UniString* name, UniStri
   root.AddLabel(701, UniString("Define a new Custom Log Field and its Calculation:"));
   clsDWLayoutObject* row = root.AddHBox(702, UniString());
   row->AddLabel(703, UniString("Field Name"), 110);
-  row->AddEdit(Name, *name, 0, 0, false, false, false, true)->SetHint(UniString(kHintFieldName));
+  row->AddEdit(Name, *name, 0, 0, /*password=*/false, /*readOnly=*/false, /*multiLine=*/false,
+               /*selectAllOnEntry=*/true)->SetHint(UniString(kHintFieldName));
   row = root.AddHBox(704, UniString());
   row->AddLabel(705, UniString("Field Calc"), 110);
-  clsDWLayoutObject* calc = row->AddEdit(Calculation, UniString(), 250, 150, false, false, true, true);
+  clsDWLayoutObject* calc = row->AddEdit(Calculation, UniString(), 250, 150, /*password=*/false,
+                                         /*readOnly=*/false, /*multiLine=*/true, /*selectAllOnEntry=*/true);
   calc->SetHint(UniString(kHintFieldCalc));
   if (calculation->IsNotEmpty()) {
     // The marker may come in any letter case; the caller's text takes its
@@ -175,8 +177,9 @@ bool clsSetupDialogHelper::ShowSpecifyCustomFieldDialog(UniString* name, UniStri
   row = root.AddHBox(709, UniString());
   row->AddCheckBox(Verify, UniString("Verify Calculation"), 0, 0, true);
   row->AddFill(710);
-  row->AddButton(Cancel, UniString("Cancel"), 0, 0, false, true, true);
-  row->AddButton(OK, UniString("OK"), 0, 0, true, false, false);
+  row->AddButton(Cancel, UniString("Cancel"), 0, 0, /*isDefault=*/false, /*isCancel=*/true,
+                 /*closesWindow=*/true);
+  row->AddButton(OK, UniString("OK"), 0, 0, /*isDefault=*/true, /*isCancel=*/false, /*closesWindow=*/false);
 
   clsDWLayout layout;
   layout.SetLayout(root);

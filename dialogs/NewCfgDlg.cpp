@@ -110,8 +110,9 @@ void AddDebugTab(clsDWLayoutObject& tabs) {
   const int current = g_intDebugLevel < dlNone ? dlNone : g_intDebugLevel > dlFull ? dlFull : g_intDebugLevel;
   levels->SetValue(current);
   levels->SetHint(UniString("Set the Debug Level for the Plug-in."));
-  clsDWLayoutObject* path = page->AddEdit(DebugLogPath, g_ustrDebugLogFileName, kDebugControlWidth, 0, false, false,
-                                          false, true);
+  clsDWLayoutObject* path = page->AddEdit(DebugLogPath, g_ustrDebugLogFileName, kDebugControlWidth, 0,
+                                          /*password=*/false, /*readOnly=*/false, /*multiLine=*/false,
+                                          /*selectAllOnEntry=*/true);
   path->SetHint(UniString("This is the location of the Debug Log Text File on your Hard Drive."));
   page->AddCheckBox(ExtraDebugInfo, UniString("Include Extra Info"), 0, 0, PrefBoxChecked(PrefBox(ExtraDebugInfo)));
 }
@@ -186,8 +187,9 @@ UniString clsNewCfgDlg::CreateConfigDialog(UniString initialTab) {
   const long rowID = debugTab ? ButtonRowWithDebug : ButtonRow;
   clsDWLayoutObject* row = root.AddHBox(rowID, UniString());
   row->AddFill(rowID + 1);
-  row->AddButton(Cancel, UniString("Cancel"), 0, 0, false, true, true);
-  row->AddButton(OK, UniString("OK"), 0, 0, true, false, true);
+  row->AddButton(Cancel, UniString("Cancel"), 0, 0, /*isDefault=*/false, /*isCancel=*/true,
+                 /*closesWindow=*/true);
+  row->AddButton(OK, UniString("OK"), 0, 0, /*isDefault=*/true, /*isCancel=*/false, /*closesWindow=*/true);
 
   clsDWLayout layout;
   layout.SetLayout(root);

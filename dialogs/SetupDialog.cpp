@@ -191,7 +191,8 @@ void BuildSetupLayout(const stcSetupSource& source, const clsSetupDialogHelper& 
 
   row = root.AddHBox(702, UniString());
   row->AddLabel(703, UniString("Siblings"), 100);
-  clsDWLayoutObject* siblings = row->AddEdit(Siblings, UniString(), 200, 50, false, true, true, true);
+  clsDWLayoutObject* siblings = row->AddEdit(Siblings, UniString(), 200, 50, /*password=*/false,
+                                             /*readOnly=*/true, /*multiLine=*/true, /*selectAllOnEntry=*/true);
   const UniStringList siblingLines = SiblingNames(*source.siblingIDs, *source.tableIDs);
   siblings->AssignText(&siblingLines);
 
@@ -242,7 +243,9 @@ void BuildSetupLayout(const stcSetupSource& source, const clsSetupDialogHelper& 
   for (const char* item : kPatternTypes) combo->AddItem(UniString(item));
   combo->SetValue(ChoiceOf(PrefText(prefs, "Pattern Type"), kPatternTypeKeys));
   combo->SetEnabled(enabled(PatternType));
-  clsDWLayoutObject* pattern = row->AddEdit(PatternText, PrefText(prefs, "Pattern"), 150, 0, false, false, false, true);
+  clsDWLayoutObject* pattern = row->AddEdit(PatternText, PrefText(prefs, "Pattern"), 150, 0,
+                                            /*password=*/false, /*readOnly=*/false, /*multiLine=*/false,
+                                            /*selectAllOnEntry=*/true);
   pattern->SetHint(UniString(kHintPatternText));
   pattern->SetEnabled(enabled(PatternText));
 
@@ -263,7 +266,8 @@ void BuildSetupLayout(const stcSetupSource& source, const clsSetupDialogHelper& 
   for (const UniString& entry : helper.CustomFieldEntries()) list->AddItem(LineName(entry));
 
   row = root.AddHBox(714, UniString());
-  row->AddButton(Close, UniString("Close"), 0, 0, false, true, false);
+  row->AddButton(Close, UniString("Close"), 0, 0, /*isDefault=*/false, /*isCancel=*/true,
+                 /*closesWindow=*/false);
   row->AddFill(715);
   row->AddButton(Save, UniString("Save"))->SetEnabled(false);
 }

@@ -221,8 +221,9 @@ bool clsSetupDialogHelper::ShowSpecifyUserFieldsDialog() {
     if (m_ulstUserFields->Count() > 0) right->AssignText(m_ulstUserFields.get());
     row = root.AddHBox(705, UniString());
     row->AddFill(706);
-    row->AddButton(Cancel, UniString("Cancel"), 0, 0, false, true, false);
-    row->AddButton(OK, UniString("OK"), 0, 0, true, false, false);
+    row->AddButton(Cancel, UniString("Cancel"), 0, 0, /*isDefault=*/false, /*isCancel=*/true,
+                   /*closesWindow=*/false);
+    row->AddButton(OK, UniString("OK"), 0, 0, /*isDefault=*/true, /*isCancel=*/false, /*closesWindow=*/false);
 
     clsDWLayout layout;
     layout.SetLayout(root);

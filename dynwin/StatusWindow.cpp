@@ -64,7 +64,8 @@ void clsStatusWindow::CreateStatusWindow() {
   int cancelWidth = 0;
   int cancelHeight = 0;
   GetControlTypeSize(DWLO_Button, UniString(kCancellingCaption), cancelWidth, cancelHeight);
-  buttonRow->AddButton(kStatusCancelID, UniString("Cancel"), std::max(100, cancelWidth), 0, false, false, false)
+  buttonRow->AddButton(kStatusCancelID, UniString("Cancel"), std::max(100, cancelWidth), 0,
+                       /*isDefault=*/false, /*isCancel=*/false, /*closesWindow=*/false)
       ->SetEnabled(false);
 
   clsDWLayout layout;

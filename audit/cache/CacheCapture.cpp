@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
 #include "audit/structure/PluginVars.h"
@@ -118,6 +119,8 @@ void BindFilePath(XCacheBinder& binder, int position, const stcCaptureOrigin* or
   }
 }
 
+UniString OriginPath(const stcCaptureOrigin* origin) { return origin ? origin->ustrFilePath : UniString(); }
+
 // Runs one write; when it found the cache file damaged, the file is replaced
 // by a new cache holding what could be read of it, and the write runs once
 // more.
@@ -199,7 +202,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   m_udtKeptCheck = stcKeptCheck();
 
   const char kFailed[] = "Error adding field values to audit cache.";
-  return CaptureInTransaction(
+  const UniString written = CaptureInTransaction(
       *this, trace, "AddToAuditCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAuditCache,
       "stmtAddToAuditCache", kAddToAuditCacheSQL, "Could not prepare add to audit cache statement.", kFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*&) {
@@ -241,6 +244,8 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         }
         return stcWriteOutcome();
       });
+  if (written.IsEmpty()) NoteCachedRows(fileName, OriginPath(origin), ctAuditLog, long(fields.Count()));
+  return written;
 }
 
 UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
@@ -256,7 +261,7 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
   if (setup.IsNotEmpty()) return setup;
 
   const char kFailed[] = "Error adding field values to access cache.";
-  return CaptureInTransaction(
+  const UniString written = CaptureInTransaction(
       *this, trace, "AddToAccessCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAccessCache,
       "stmtAddToAccessCache", kAddToAccessCacheSQL, "Could not prepare add to access cache statement.", kFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*&) {
@@ -281,6 +286,8 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
         if (code != SQLITE_DONE) return Failed(kFailed, code);
         return stcWriteOutcome();
       });
+  if (written.IsEmpty()) NoteCachedRows(fileName, OriginPath(origin), ctAccessLog, 1);
+  return written;
 }
 
 UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
@@ -299,7 +306,8 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
   const char kUpdateFailed[] = "Error update field values to delete cache.";
   // The check and the write share the transaction, so no other writer comes
   // between them.
-  return CaptureInTransaction(
+  bool inserted = false;
+  const UniString written = CaptureInTransaction(
       *this, trace, "AddToDeleteCache", localTimestamp, hostTimestamp, customFields, &stmtCheckDeleteCache,
       "stmtCheckDeleteCache", kCheckDeleteCacheSQL, "Could not prepare check delete cache statement.", kAddFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*& commitFailed) {
@@ -350,6 +358,9 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         commitFailed = update ? kUpdateFailed : kAddFailed;
         code = StepWrite(m_udtCacheDB, *statement, bind, name, trace, false);
         if (code != SQLITE_DONE) return Failed(commitFailed, code);
+        inserted = !update;
         return stcWriteOutcome();
       });
+  if (written.IsEmpty() && inserted) NoteCachedRows(fileName, OriginPath(origin), ctDeleteLog, 1);
+  return written;
 }

@@ -1,9 +1,17 @@
-// The cache mover: ProcessCache moves at most one cached entry of the
-// environment's file from "cache.db" into the file's log tables per call.
+// The cache mover: ProcessCache moves cached entries of the environment's file
+// from "cache.db" into the file's log tables, in batches: one idle call moves
+// entries until kIdleBudget has passed (always at least one), one drain call
+// until kDrainBudget has passed, so that Init and ShutdownFile show progress
+// and can be cancelled between batches. Entries are handled in cache order,
+// and each repeat check sees the entries written before it in the batch: the
+// log is exactly the one a mover of one entry per call writes.
+//
+// A batch is read from the cache, decided entry by entry, claimed in one
+// transaction, added to the log in order and removed in one transaction.
 //
 // Exactly once: before a record is added, the row is claimed by writing the
 // new record's audit ID into its "Move ID" (only where that is still NULL, one
-// row changed). A claimed row found again, after a crash or a failed removal,
+// row changed; all rows of a batch in one transaction). A claimed row found again, after a crash or a failed removal,
 // is first looked up in the log by that ID: when its record is there the row
 // is only removed, otherwise the record is added under the claimed ID.
 //
@@ -12,8 +20,10 @@
 // so a drain loop that runs until the answer is 0 ends.
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 #include <set>
 #include <string>
 
@@ -268,10 +278,582 @@ const char* const kAuditStandard[] = {"ID",          "Local Timestamp", "Host Ti
                                       "Record ID",   "File Name",       "Table Name",     "Table ID",
                                       "Layout Name", "Layout ID",       "Machine Address"};
 
+// How long one call moves entries: an idle call must never stall the host;
+// a drain call is one batch between two looks at the progress window.
+constexpr std::chrono::milliseconds kIdleBudget(5);
+constexpr std::chrono::milliseconds kDrainBudget(100);
+// Rows read from the cache at once.
+constexpr std::size_t kBatchRows = 64;
+
+// The arguments of the host's look-ups, named.
+constexpr bool kSkipTableCheck = true;
+constexpr bool kSkipFieldCheck = true;
+constexpr bool kCaseSensitive = true;
+constexpr bool kVerbatim = true;
+constexpr bool kImmediately = true;
+
+// What the repeat check compares with: the newest value logged for a field of
+// a record (or of all records, for a global field) in a base table.
+struct stcNewest {
+  bool found = false;
+  unsigned long hostSeconds = 0;
+  UniString value;
+};
+
+// One entry of a batch and what was decided for it.
+struct stcBatchEntry {
+  stcItem item;
+  UniStringList custom;
+  enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
+  UniString moveID;  // the log record's ID (claimed earlier, or now)
+};
+
 }  // namespace
+
+// One call of the mover on one file: its steps, each a small function.
+class clsCacheMover {
+ public:
+  enum enumTables { tbMayChangeSchema = 0, tbMustExist = 1 };
+
+  clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const UniString& fileName,
+                const UniString& filePath, enumTables tables, stcCacheMoveReport* report)
+      : m_udtVars(vars), m_udtEnvironment(environment), m_ustrFile(fileName), m_ustrPath(filePath),
+        m_strFile(CacheUTF8(fileName)), m_strPath(CacheUTF8(filePath)), m_intTables(tables), m_pReport(report) {}
+
+  // The file's pending entries per kind (kept, or counted once); false with
+  // the error text when a count failed.
+  bool PendingCounts(long counts[3], UniString* error);
+  // Moves one batch of a kind: an enumMoveOutcome; *handled counts the
+  // entries written or dropped.
+  int MoveBatch(int kind, long* handled, UniString* error);
+
+ private:
+  // Steps of a batch, in their order.
+  int ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
+  int EnsureLogTable(int kind, const stcBatchEntry& entry);
+  // A copy: a later entry's schema change reloads the model, which drops
+  // the kept list.
+  UniString LogTypes(int kind, UniStringList* types);
+  UniString AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged);
+  UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
+  UniString DecideDeletion(stcBatchEntry& entry);
+  UniString Claim(int kind, std::vector<stcBatchEntry>& batch, std::size_t count);
+  UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
+  UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count);
+  // A failure counts against the entry; the third sets it aside.
+  void CountFailure(int kind, const stcItem& item);
+  UniString NewestInBatch(const UniString& key, stcNewest* newest) const;
+
+  clsPluginVars& m_udtVars;
+  const fmx::ExprEnv& m_udtEnvironment;
+  const UniString m_ustrFile, m_ustrPath;
+  const std::string m_strFile, m_strPath;
+  const enumTables m_intTables;
+  stcCacheMoveReport* m_pReport;
+  // The values written earlier in this batch, by repeat key.
+  std::map<std::string, stcNewest> m_mapWritten;
+
+ public:
+  // The last batch passed over deletions that wait for their record to go.
+  bool m_bolSkippedWaiting = false;
+};
+
+namespace {
+
+std::string PendingKey(const UniString& fileName, const UniString& filePath) {
+  return UpperKey(fileName) + "\r" + CacheUTF8(filePath);
+}
+
+const char* GetName(int kind) {
+  return kind == ctAuditLog ? "stmtGetAuditCacheItem" : kind == ctDeleteLog ? "stmtGetDeleteCacheItem"
+                                                                             : "stmtGetAccessCacheItem";
+}
+const char* RemoveName(int kind) {
+  return kind == ctAuditLog ? "stmtRemoveAuditCacheItem" : kind == ctDeleteLog ? "stmtRemoveDeleteCacheItem"
+                                                                                : "stmtRemoveAccessCacheItem";
+}
+const char* ClaimName(int kind) {
+  return kind == ctAuditLog ? "stmtClaimAuditCacheItem" : kind == ctDeleteLog ? "stmtClaimDeleteCacheItem"
+                                                                               : "stmtClaimAccessCacheItem";
+}
+
+UniString LogTableOf(int kind) { return UniString(kind == ctAccessLog ? "ZQV Access Log" : "ZQV Audit Log"); }
+
+}  // namespace
+
+bool clsCacheMover::PendingCounts(long counts[3], UniString* error) {
+  auto kept = m_udtVars.m_mapPendingCounts.find(PendingKey(m_ustrFile, m_ustrPath));
+  if (kept != m_udtVars.m_mapPendingCounts.end()) {
+    for (int kind = 0; kind < 3; ++kind) counts[kind] = kept->second.intRows[kind];
+    return true;
+  }
+  clsPluginVars::stcPendingCount counted;
+  for (enumCacheTable kind : kMoveOrder) {
+    const stcKindSQL& sql = SQLOf(kind);
+    sqlite3_stmt** count = StatementsOf(m_udtVars, kind).count;
+    if (Prepare(m_udtVars.m_udtCacheDB, count, sql.countName, sql.count) != SQLITE_OK) {
+      *error = UniString(sql.prepareCount);
+      return false;
+    }
+    XResetGuard reset{*count};
+    XCacheBinder binder(*count);
+    binder.Text(1, m_strFile);
+    binder.Text(2, m_strPath);
+    const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
+    if (code != SQLITE_ROW) {
+      *error = UniString(sql.countError) + m_ustrFile;
+      return false;
+    }
+    counted.intRows[kind] = long(sqlite3_column_int64(*count, 0));
+  }
+  m_udtVars.m_mapPendingCounts[PendingKey(m_ustrFile, m_ustrPath)] = counted;
+  for (int kind = 0; kind < 3; ++kind) counts[kind] = counted.intRows[kind];
+  return true;
+}
+
+int clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error) {
+  const stcKindSQL& sql = SQLOf(kind);
+  const stcStatements statements = StatementsOf(m_udtVars, kind);
+  const std::set<std::int64_t>* aside = nullptr;
+  {
+    auto found = m_udtVars.m_mapSetAside.find(SetAsideKey(kind, m_ustrFile));
+    if (found != m_udtVars.m_mapSetAside.end()) aside = &found->second;
+  }
+  const unsigned long now = m_udtVars.Now().GetAsSeconds();
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.get, GetName(kind), sql.get) != SQLITE_OK) {
+    *error = UniString(sql.prepareGet);
+    return moFailed;
+  }
+  // The oldest rows that may move: set-aside rows are passed over, and so are
+  // deletions whose record was still there less than a minute ago.
+  std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
+  int code = SQLITE_OK;
+  {
+    XResetGuard reset{*statements.get};
+    XCacheBinder binder(*statements.get);
+    binder.Text(1, m_strFile);
+    binder.Text(2, m_strPath);
+    code = binder.Code();
+    const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
+    while ((code == SQLITE_OK || code == SQLITE_ROW) && batch->size() < limit) {
+      code = sqlite3_step(*statements.get);
+      if (code != SQLITE_ROW) break;
+      const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
+      if (aside && aside->count(id)) {
+        asideSeen.insert(id);
+        continue;
+      }
+      if (kind == ctDeleteLog && m_intTables == tbMayChangeSchema) {
+        auto seen = m_udtVars.m_mapDeleteSeen.find(id);
+        if (seen != m_udtVars.m_mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds &&
+            now >= seen->second) {
+          m_bolSkippedWaiting = true;
+          continue;
+        }
+      }
+      batch->emplace_back();
+      batch->back().item = ReadItem(*statements.get, kind);
+      batch->back().moveID = batch->back().item.moveID;
+    }
+  }
+  if (!batch->empty()) return moDone;
+  if (code == SQLITE_DONE && aside) {
+    // Rows removed by another process no longer count as set aside.
+    const bool pruned = asideSeen.size() != aside->size();
+    m_udtVars.m_mapSetAside[SetAsideKey(kind, m_ustrFile)] = asideSeen;
+    if (pruned) return moWaiting;
+  }
+  if (code == SQLITE_DONE) return moWaiting;
+  *error = UniString(sql.getError);
+  return moFailed;
+}
+
+void clsCacheMover::CountFailure(int kind, const stcItem& item) {
+  int& failures = m_udtVars.m_mapMoveFailures[FailureKey(kind, item.id)];
+  if (++failures < kFailuresBeforeSetAside) return;
+  m_udtVars.m_mapMoveFailures.erase(FailureKey(kind, item.id));
+  m_udtVars.m_mapSetAside[SetAsideKey(kind, m_ustrFile)].insert(item.id);
+  DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + Decimal(item.id) + UniString(" of \"") +
+                           UniString(CacheTableDef(enumCacheTable(kind)).name) +
+                           UniString("\" failed 3 times and is set aside until the plug-in starts again."));
+}
+
+int clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
+  const UniString logTable = LogTableOf(kind);
+  if (m_intTables == tbMustExist) return m_udtVars.CheckForTable(m_ustrFile, logTable) ? moDone : moNoLogTable;
+  UniStringList* customFields = entry.custom.IsEmpty() ? nullptr : const_cast<UniStringList*>(&entry.custom);
+  const bool changed = kind == ctAccessLog
+                           ? m_udtVars.MaybeSetupAccessLogTable(m_udtEnvironment, m_ustrFile, customFields, kImmediately)
+                           : m_udtVars.MaybeSetupAuditLogTable(m_udtEnvironment, m_ustrFile, customFields, kImmediately);
+  return changed ? moSchemaChanged : moDone;
+}
+
+UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {
+  // Read once per load of the file's model.
+  clsPluginVars::stcLogTypes& kept = m_udtVars.m_mapLogTypes[UpperKey(m_ustrFile)];
+  bool& read = kind == ctAccessLog ? kept.bolAccess : kept.bolAudit;
+  UniStringList& list = kind == ctAccessLog ? kept.ulstAccess : kept.ulstAudit;
+  if (!read) {
+    const UniString error = GetFieldTypes(m_udtEnvironment, UniString(), LogTableOf(kind), &list, nullptr, true);
+    if (error.IsNotEmpty()) return UniString("Error getting the log table's field types: ") + error;
+    read = true;
+  }
+  types->Assign(&list);
+  return UniString();
+}
+
+UniString clsCacheMover::AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged) {
+  // A row claimed earlier: its record may be in the log already.
+  *logged = false;
+  if (entry.moveID.IsEmpty()) return UniString();
+  clsMultiVar criteria;
+  AddText(criteria, UniString("ID"), entry.moveID);
+  UniStringList idField;
+  idField.Add(UniString("ID"));
+  clsMultiVar records;
+  const UniString looked = FindRecords(m_udtEnvironment, UniString(), LogTableOf(kind), &criteria, &records, &idField,
+                                       nullptr, kSkipTableCheck, kSkipFieldCheck, kCaseSensitive, nullptr, kVerbatim,
+                                       &types);
+  if (looked.IsNotEmpty()) return UniString("Error looking up a claimed entry: ") + looked;
+  *logged = records.IsNotEmpty();
+  return UniString();
+}
+
+UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& types) {
+  const stcItem& item = entry.item;
+  // A change whose record never took the write is not logged.
+  if (item.hasRecordStamp) {
+    const UniString occurrence = CurrentOccurrenceName(m_udtVars.m_udtVars, m_ustrFile, item.tableID, item.tableName);
+    if (!ChangeWasKept(m_udtEnvironment, occurrence, item.id, item.recordID, item.recordStamp,
+                       &m_udtVars.m_udtKeptCheck)) {
+      DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + Decimal(item.id) + UniString(" (") +
+                                 item.fieldName + UniString(" of record ") + Decimal(item.recordID) +
+                                 UniString(" in ") + occurrence +
+                                 UniString(") is not logged: the record never took that write (its ZQV Audit "
+                                           "Timestamp is older than the capture's)."));
+      entry.decision = stcBatchEntry::edDrop;
+      return UniString();
+    }
+  }
+
+  // The base table's array: by the occurrence's ID first (a renamed
+  // occurrence keeps it), then by the cached name.
+  clsMultiVar* tables = nullptr;
+  UniString look = FindTables(m_udtVars.m_udtVars, m_ustrFile, nullptr, &tables);
+  if (look.IsNotEmpty()) return look;
+  clsMultiVar* table = nullptr;
+  if (ResolveTable(*tables, UniString(item.tableID), &table).IsNotEmpty()) {
+    look = ResolveTable(*tables, item.tableName, &table);
+    if (look.IsNotEmpty()) return look;
+  }
+  UniStringList* siblings = nullptr;
+  switch (FindList(*table, UniString("SiblingIDs"), &siblings)) {
+    case tlMissing:
+      return UniString("Could not load SiblingIDs Variable.");
+    case tlInvalid:
+      return UniString("SiblingIDs Variable is invalid.");
+    case tlFound:
+      break;
+  }
+  const bool global = item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) != 0;
+  clsMultiVar criteria;
+  criteria.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
+  if (!global) AddInteger(criteria, "Record ID", item.recordID);
+  if (siblings->Count() == 1) {
+    criteria.AddIntegerVar(UniString("Table ID"), item.tableID, true);
+  } else {
+    auto ids = std::make_unique<UniStringList>();
+    ids->Assign(siblings);
+    criteria.AddListVar(UniString("Table ID"), ids.release(), true, true);
+  }
+  UniStringList fields;
+  fields.Add(UniString("Field Value"));
+  fields.Add(UniString("Host Timestamp"));
+  // Newest first; within one second the later record wins.
+  clsMultiVar sortOrder;
+  sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
+  sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
+  clsMultiVar history;
+  const UniString looked = FindRecords(m_udtEnvironment, UniString(), LogTableOf(ctAuditLog), &criteria, &history,
+                                       &fields, &sortOrder, kSkipTableCheck, kSkipFieldCheck, !kCaseSensitive,
+                                       nullptr, kVerbatim, &types);
+  if (looked.IsNotEmpty()) return UniString("Error finding previous audit records: ") + looked;
+
+  stcNewest newest;
+  if (!history.IsEmpty()) {
+    clsMultiVar* record = history.begin()->GetArrayValue();
+    if (!record) return UniString("Record is invalid.");
+    clsMultiVar::iterator value;
+    if (!record->GetVar(UniString("Field Value"), value)) return UniString("Couldn't load Field Value variable.");
+    newest.found = true;
+    newest.value = value->GetValue_AsString();
+    clsMultiVar::iterator stamp;
+    if (record->GetVar(UniString("Host Timestamp"), stamp)) ReadRecordStamp(stamp->GetValue_AsString(), &newest.hostSeconds);
+  }
+  // An entry written earlier in this batch is newer unless the log holds a
+  // later host time stamp (the log's order: host time, then the later record).
+  UniString key = UniString(long(item.fieldID)) + UniString("\r") + (global ? UniString("*") : Decimal(item.recordID)) +
+                  UniString("\r");
+  for (const UniString& id : *siblings) key += id + UniString(",");
+  if (siblings->Count() == 1) key += UniString(long(item.tableID));
+  const auto written = m_mapWritten.find(CacheUTF8(key));
+  if (written != m_mapWritten.end() && (!newest.found || written->second.hostSeconds >= newest.hostSeconds))
+    newest = written->second;
+
+  bool write;
+  if (!newest.found) {
+    write = item.fieldValue.IsNotEmpty();
+  } else {
+    write = !(newest.value.Length() == item.fieldValue.Length() && newest.value == item.fieldValue);
+  }
+  entry.decision = write ? stcBatchEntry::edWrite : stcBatchEntry::edDrop;
+  if (write) {
+    stcNewest& mine = m_mapWritten[CacheUTF8(key)];
+    const unsigned long seconds = item.host.GetAsSeconds();
+    if (!mine.found || seconds >= mine.hostSeconds) {
+      mine.found = true;
+      mine.hostSeconds = seconds;
+      mine.value = item.fieldValue;
+    }
+  }
+  return UniString();
+}
+
+UniString clsCacheMover::DecideDeletion(stcBatchEntry& entry) {
+  const stcItem& item = entry.item;
+  // The occurrence's current name comes from the model by its ID.
+  const UniString tableName = CurrentOccurrenceName(m_udtVars.m_udtVars, m_ustrFile, item.tableID, item.tableName);
+  UniString result;
+  const UniString tested = DoSQL(m_udtEnvironment,
+                                 UniString("SELECT rowid FROM ") + SQLName(tableName) + UniString(" WHERE rowid=") +
+                                     Decimal(item.recordID),
+                                 &result, 44, 13, true, false);
+  if (tested.IsNotEmpty()) return UniString("Error checking if deleted record is actually deleted; ") + tested;
+  entry.decision = stcBatchEntry::edWrite;
+  if (result.Trim() != Decimal(item.recordID)) return UniString();
+  // The record is still there: the host may not have deleted it yet. Wait a
+  // minute of this run (not when draining) before dropping.
+  if (m_intTables == tbMayChangeSchema) {
+    const unsigned long now = m_udtVars.Now().GetAsSeconds();
+    auto seen = m_udtVars.m_mapDeleteSeen.find(item.id);
+    if (seen == m_udtVars.m_mapDeleteSeen.end()) {
+      m_udtVars.m_mapDeleteSeen[item.id] = now;
+      entry.decision = stcBatchEntry::edWait;
+      return UniString();
+    }
+    if (now >= seen->second && now - seen->second < kDeleteWaitSeconds) {
+      entry.decision = stcBatchEntry::edWait;
+      return UniString();
+    }
+  }
+  entry.decision = stcBatchEntry::edDrop;
+  return UniString();
+}
+
+UniString clsCacheMover::Claim(int kind, std::vector<stcBatchEntry>& batch, std::size_t count) {
+  // Every entry to write gets its log record's ID before any record is added.
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i)
+    any = any || (batch[i].decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty());
+  if (!any) return UniString();
+  const stcStatements statements = StatementsOf(m_udtVars, kind);
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, ClaimName(kind), SQLOf(kind).claim) != SQLITE_OK)
+    return UniString("Could not prepare claim cache item statement.");
+  XCacheTrace trace(nullptr);
+  XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
+  int code = transaction.Begin();
+  std::vector<UniString> ids(count);
+  for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
+    if (batch[i].decision != stcBatchEntry::edWrite || batch[i].moveID.IsNotEmpty()) continue;
+    ids[i] = m_udtVars.GenerateID();
+    XResetGuard reset{*statements.claim};
+    XCacheBinder binder(*statements.claim);
+    binder.Text(1, CacheUTF8(ids[i]));
+    binder.Integer(2, batch[i].item.id);
+    code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.claim) : binder.Code();
+    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : SQLITE_CONSTRAINT;
+  }
+  if (code == SQLITE_OK) code = transaction.Commit();
+  if (code != SQLITE_OK)
+    return UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);
+  for (std::size_t i = 0; i < count; ++i)
+    if (ids[i].IsNotEmpty()) batch[i].moveID = ids[i];
+  return UniString();
+}
+
+UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStringList& types) {
+  const stcItem& item = entry.item;
+  clsMultiVar record;
+  AddText(record, UniString("ID"), entry.moveID);
+  record.AddDateTimeVar(UniString("Local Timestamp"), item.local, true);
+  record.AddDateTimeVar(UniString("Host Timestamp"), item.host, true);
+  AddText(record, UniString("User Name"), item.user);
+  AddText(record, UniString("Account Name"), item.account);
+  AddText(record, UniString("Privilege Set"), item.privileges);
+  AddText(record, UniString("Action"), item.action);
+  if (kind == ctAuditLog) {
+    AddText(record, UniString("Field Name"), item.fieldName);
+    record.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
+    AddText(record, UniString("Field Type"), item.fieldType);
+    AddText(record, UniString("Field Value"), item.fieldValue);
+  } else if (kind == ctAccessLog) {
+    AddText(record, UniString("Notes"), item.notes);
+  }
+  AddInteger(record, "Record ID", item.recordID);
+  AddText(record, UniString("File Name"), m_ustrFile);
+  AddText(record, UniString("Table Name"), item.tableName);
+  record.AddIntegerVar(UniString("Table ID"), item.tableID, true);
+  AddText(record, UniString("Layout Name"), item.layoutName);
+  record.AddIntegerVar(UniString("Layout ID"), item.layoutID, true);
+  AddText(record, UniString("Machine Address"), item.machine);
+  for (const UniString& line : entry.custom) {
+    if (line.Pos(kEquals) == 0) continue;
+    const UniString name = line.GetName(kEquals);
+    if (name.IsEmpty()) continue;
+    bool clash = record.HasVar(name);
+    for (const char* standard : kAuditStandard) clash = clash || name.UpperCase() == UniString(standard).UpperCase();
+    if (clash) {
+      DebugOutput(dlWarning, UniString("ProcessCache: the custom field \"") + name +
+                                 UniString("\" clashes with a standard or earlier field and is left out."));
+      continue;
+    }
+    AddText(record, name, line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString("\r"), false));
+  }
+  const UniString added = AddRecord(m_udtEnvironment, UniString(), LogTableOf(kind), &record, kSkipTableCheck,
+                                    kSkipFieldCheck, &types);
+  if (added.IsNotEmpty()) return UniString("Error adding record: ") + added;
+  if (m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msAdded);
+  return UniString();
+}
+
+UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count) {
+  bool any = false;
+  for (std::size_t i = 0; i < count; ++i) any = any || batch[i].decision != stcBatchEntry::edWait;
+  if (!any) return UniString();
+  const stcStatements statements = StatementsOf(m_udtVars, kind);
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, RemoveName(kind), SQLOf(kind).remove) != SQLITE_OK)
+    return UniString("Could not prepare delete cache item statement.");
+  XCacheTrace trace(nullptr);
+  XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
+  int code = transaction.Begin();
+  std::int64_t failed = 0;
+  for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
+    if (batch[i].decision == stcBatchEntry::edWait) continue;
+    XResetGuard reset{*statements.remove};
+    XCacheBinder binder(*statements.remove);
+    binder.Integer(1, batch[i].item.id);
+    code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
+    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : SQLITE_NOTFOUND;
+    if (code != SQLITE_OK) failed = batch[i].item.id;
+  }
+  if (code == SQLITE_OK) code = transaction.Commit();
+  if (code != SQLITE_OK)
+    return UniString("Could not remove the cached entry ") + Decimal(failed) + UniString(": ") +
+           SqliteResultText(m_udtVars.m_udtCacheDB, code);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (batch[i].decision == stcBatchEntry::edWait) continue;
+    m_udtVars.m_mapMoveFailures.erase(FailureKey(kind, batch[i].item.id));
+    m_udtVars.m_mapDeleteSeen.erase(batch[i].item.id);
+  }
+  if (m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msRemoved);
+  return UniString();
+}
+
+int clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
+  *handled = 0;
+  std::vector<stcBatchEntry> batch;
+  m_bolSkippedWaiting = false;
+  const int read = ReadBatch(kind, &batch, error);
+  if (read != moDone) return read;
+  m_mapWritten.clear();
+
+  // Decide entry by entry, in cache order; the batch ends before the first
+  // entry that cannot be decided now.
+  int outcome = moDone;
+  std::size_t count = 0;
+  UniString failure;
+  UniStringList types;
+  bool typesRead = false;
+  for (; count < batch.size(); ++count) {
+    stcBatchEntry& entry = batch[count];
+    if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
+    outcome = EnsureLogTable(kind, entry);
+    if (outcome != moDone) break;
+    if (!typesRead) {
+      failure = LogTypes(kind, &types);
+      typesRead = failure.IsEmpty();
+    }
+    bool logged = false;
+    if (failure.IsEmpty()) failure = AlreadyLogged(kind, entry, types, &logged);
+    if (failure.IsEmpty() && logged) {
+      entry.decision = stcBatchEntry::edRemoveOnly;
+    } else if (failure.IsEmpty() && kind == ctAuditLog) {
+      failure = DecideAudit(entry, types);
+    } else if (failure.IsEmpty() && kind == ctDeleteLog) {
+      failure = DecideDeletion(entry);
+    }
+    if (failure.IsNotEmpty()) {
+      CountFailure(kind, entry.item);
+      break;
+    }
+  }
+
+  // One claim for the decided entries. When it fails nothing is claimed and
+  // nothing is removed: a drop may rest on an entry before it being written.
+  const UniString claimed = Claim(kind, batch, count);
+  if (claimed.IsNotEmpty()) {
+    if (count > 0) CountFailure(kind, batch[0].item);
+    if (failure.IsEmpty()) failure = claimed;
+    count = 0;
+  }
+  bool anyClaimed = false;
+  for (std::size_t i = 0; i < count; ++i) anyClaimed = anyClaimed || batch[i].decision == stcBatchEntry::edWrite;
+  if (anyClaimed && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);
+
+  // The records in cache order; a failure ends the batch before that entry
+  // (the claimed entries after it are found again by their ID).
+  for (std::size_t i = 0; i < count; ++i) {
+    if (batch[i].decision != stcBatchEntry::edWrite) continue;
+    const UniString added = Add(kind, batch[i], types);
+    if (added.IsEmpty()) continue;
+    CountFailure(kind, batch[i].item);
+    if (failure.IsEmpty()) failure = added;
+    count = i;
+    break;
+  }
+
+  // One removal for the entries written or dropped.
+  const UniString removed = Remove(kind, batch, count);
+  if (removed.IsNotEmpty()) {
+    if (count > 0) CountFailure(kind, batch[0].item);
+    if (failure.IsEmpty()) failure = removed;
+    count = 0;
+  }
+  for (std::size_t i = 0; i < count; ++i)
+    if (batch[i].decision != stcBatchEntry::edWait) ++*handled;
+  if (*handled > 0) m_pReport->bolMoved = true;
+  m_pReport->intMoved += *handled;
+  if (failure.IsNotEmpty()) {
+    *error = failure;
+    return moFailed;
+  }
+  return outcome;
+}
+
+void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const UniString& filePath, int kind, long rows) {
+  if (rows <= 0 || kind < 0 || kind > 2) return;
+  const std::string file = UpperKey(UniString(fileName.c_str(), 1, int(fileName.Length()))) + "\r";
+  const std::string path = CacheUTF8(filePath);
+  for (auto& kept : m_mapPendingCounts) {
+    if (kept.first.compare(0, file.size(), file) != 0) continue;
+    if (path.empty() || kept.first.compare(file.size(), std::string::npos, path) == 0)
+      kept.second.intRows[kind] += rows;
+  }
+}
 
 long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist,
                                  stcCacheMoveReport* report) {
+  const auto start = std::chrono::steady_clock::now();
   stcCacheMoveReport own;
   if (!report) report = &own;
   *report = stcCacheMoveReport();
@@ -280,6 +862,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   long answer = 0;
   UniString error;
   auto end = [&]() {
+    // Rows another process wrote since the count was kept.
+    if (answer > 0 && answer < report->intMoved) answer = report->intMoved;
     if (error.IsNotEmpty()) {
       DebugOutput(dlError, UniString("ProcessCache: ") + error);
       report->ustrError = error;
@@ -288,7 +872,7 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   };
 
   UniString fileName;
-  UniString evaluated = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true);
+  const UniString evaluated = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true);
   if (evaluated.IsNotEmpty()) {
     error = UniString("Could not get File Name: ") + evaluated;
     return end();
@@ -307,351 +891,64 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   // Entries move only into the file at the path they were captured in
   // (older rows, without a path, into any file of the name).
   const UniString filePath = CurrentFilePath(environment);
+  clsCacheMover mover(*this, environment, fileName, filePath,
+                      tablesMustExist ? clsCacheMover::tbMustExist : clsCacheMover::tbMayChangeSchema, report);
 
-  // The rows of each kind that can move.
+  // The rows of each kind that can move, set-aside rows left out.
   long counts[3] = {0, 0, 0};
-  const std::string fileUTF8 = CacheUTF8(fileName);
-  const std::string pathUTF8 = CacheUTF8(filePath);
+  if (!mover.PendingCounts(counts, &error)) return end();
+  const std::string pendingKey = PendingKey(fileName, filePath);
   for (enumCacheTable kind : kMoveOrder) {
-    const stcKindSQL& sql = SQLOf(kind);
-    sqlite3_stmt** count = StatementsOf(*this, kind).count;
-    if (Prepare(m_udtCacheDB, count, sql.countName, sql.count) != SQLITE_OK) {
-      error = UniString(sql.prepareCount);
-      return end();
-    }
-    XResetGuard reset{*count};
-    XCacheBinder binder(*count);
-    binder.Text(1, fileUTF8);
-    binder.Text(2, pathUTF8);
-    const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
-    if (code != SQLITE_ROW) {
-      error = UniString(sql.countError) + fileName;
-      return end();
-    }
-    long rows = long(sqlite3_column_int64(*count, 0));
     auto aside = m_mapSetAside.find(SetAsideKey(kind, fileName));
+    long rows = counts[kind];
     if (aside != m_mapSetAside.end()) {
       report->intSetAside += long(aside->second.size());
       rows -= long(aside->second.size());
     }
-    counts[kind] = rows > 0 ? rows : 0;
-    answer += counts[kind];
+    answer += rows > 0 ? rows : 0;
   }
 
-  if (answer == 0) {
-    // The full vacuum rewrites the whole file: only once nothing of any file
-    // is left. Otherwise the incremental one keeps the file small.
+  if (answer > 0) {
+    m_bolVacuumPending = true;
+    if (++m_intCacheItemsProcessed > 100) {
+      m_intCacheItemsProcessed = 0;
+      Vacuum(m_udtCacheDB, "PRAGMA incremental_vacuum;");
+    }
+  }
+
+  // Batches until the budget has passed; the first always runs.
+  const auto budget = tablesMustExist ? std::chrono::steady_clock::duration(kDrainBudget)
+                                      : std::chrono::steady_clock::duration(kIdleBudget);
+  bool foundAny = false;
+  for (enumCacheTable kind : kMoveOrder) {
+    for (;;) {
+      long handled = 0;
+      const int outcome = mover.MoveBatch(kind, &handled, &error);
+      foundAny = foundAny || handled > 0 || outcome != moWaiting;
+      auto kept = m_mapPendingCounts.find(pendingKey);
+      if (kept != m_mapPendingCounts.end()) {
+        kept->second.intRows[kind] -= handled;
+        const bool none = outcome == moWaiting && !mover.m_bolSkippedWaiting;
+        if (kept->second.intRows[kind] < 0 || none) kept->second.intRows[kind] = 0;
+      }
+      if (outcome == moWaiting) break;
+      if (outcome == moNoLogTable) {
+        answer = 0;
+        return end();
+      }
+      if (outcome != moDone) return end();
+      if (m_intMoveBatchLimit > 0 || std::chrono::steady_clock::now() - start >= budget) return end();
+    }
+  }
+  if (!foundAny) {
+    // The get found no movable row of the file: whatever the kept count said,
+    // nothing is pending. The full vacuum rewrites the whole file: only once
+    // nothing of any file is left.
+    answer = 0;
     if (m_bolVacuumPending && CacheIsEmpty(m_udtCacheDB)) {
       m_bolVacuumPending = false;
       Vacuum(m_udtCacheDB, "VACUUM;");
     }
-    return end();
-  }
-  m_bolVacuumPending = true;
-  if (++m_intCacheItemsProcessed > 100) {
-    m_intCacheItemsProcessed = 0;
-    Vacuum(m_udtCacheDB, "PRAGMA incremental_vacuum;");
-  }
-
-  for (enumCacheTable kind : kMoveOrder) {
-    if (counts[kind] == 0) continue;
-    switch (MoveCacheItem(environment, fileName, filePath, kind, tablesMustExist, &error)) {
-      case moDone:
-        report->bolMoved = true;
-        return end();
-      case moWaiting:
-        continue;
-      case moNoLogTable:
-        answer = 0;
-        return end();
-      default:
-        return end();
-    }
   }
   return end();
-}
-
-int clsPluginVars::MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName,
-                                 const UniString& filePath, int kind, bool tablesMustExist, UniString* error) {
-  const stcKindSQL& sql = SQLOf(kind);
-  const stcStatements statements = StatementsOf(*this, kind);
-  const std::string fileUTF8 = CacheUTF8(fileName);
-  const std::set<std::int64_t>* aside = nullptr;
-  {
-    auto found = m_mapSetAside.find(SetAsideKey(kind, fileName));
-    if (found != m_mapSetAside.end()) aside = &found->second;
-  }
-  const unsigned long now = Now().GetAsSeconds();
-
-  // The oldest row that may move: set-aside rows are passed over, and so are
-  // deletions whose record was still there less than a minute ago.
-  if (Prepare(m_udtCacheDB, statements.get, kind == ctAuditLog    ? "stmtGetAuditCacheItem"
-                                            : kind == ctDeleteLog ? "stmtGetDeleteCacheItem"
-                                                                  : "stmtGetAccessCacheItem",
-              sql.get) != SQLITE_OK) {
-    *error = UniString(sql.prepareGet);
-    return moFailed;
-  }
-  stcItem item;
-  bool found = false;
-  std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
-  {
-    XResetGuard reset{*statements.get};
-    XCacheBinder binder(*statements.get);
-    binder.Text(1, fileUTF8);
-    binder.Text(2, CacheUTF8(filePath));
-    int code = binder.Code();
-    while (code == SQLITE_OK || code == SQLITE_ROW) {
-      code = sqlite3_step(*statements.get);
-      if (code != SQLITE_ROW) break;
-      const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
-      if (aside && aside->count(id)) {
-        asideSeen.insert(id);
-        continue;
-      }
-      if (kind == ctDeleteLog && !tablesMustExist) {
-        auto seen = m_mapDeleteSeen.find(id);
-        if (seen != m_mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds && now >= seen->second)
-          continue;
-      }
-      item = ReadItem(*statements.get, kind);
-      found = true;
-      break;
-    }
-    if (!found) {
-      if (code == SQLITE_DONE && aside) {
-        // Rows removed by another process no longer count as set aside.
-        const bool pruned = asideSeen.size() != aside->size();
-        m_mapSetAside[SetAsideKey(kind, fileName)] = asideSeen;
-        if (pruned) return moWaiting;
-      }
-      if (code == SQLITE_DONE && kind == ctDeleteLog && !tablesMustExist) return moWaiting;
-      *error = UniString(sql.getError);
-      return moFailed;
-    }
-  }
-
-  // From here on a failure counts against the row.
-  auto fail = [&](const UniString& text) {
-    *error = text;
-    int& failures = m_mapMoveFailures[FailureKey(kind, item.id)];
-    if (++failures >= kFailuresBeforeSetAside) {
-      m_mapMoveFailures.erase(FailureKey(kind, item.id));
-      m_mapSetAside[SetAsideKey(kind, fileName)].insert(item.id);
-      DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + Decimal(item.id) + UniString(" of \"") +
-                               UniString(CacheTableDef(enumCacheTable(kind)).name) +
-                               UniString("\" failed 3 times and is set aside until the plug-in starts again."));
-    }
-    return int(moFailed);
-  };
-  // Removes the row; exactly one row must go.
-  auto remove = [&]() {
-    if (Prepare(m_udtCacheDB, statements.remove, kind == ctAuditLog    ? "stmtRemoveAuditCacheItem"
-                                                 : kind == ctDeleteLog ? "stmtRemoveDeleteCacheItem"
-                                                                       : "stmtRemoveAccessCacheItem",
-                sql.remove) != SQLITE_OK)
-      return fail(UniString("Could not prepare delete cache item statement."));
-    XResetGuard reset{*statements.remove};
-    XCacheBinder binder(*statements.remove);
-    binder.Integer(1, item.id);
-    const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
-    if (code != SQLITE_DONE || sqlite3_changes(m_udtCacheDB) != 1) {
-      return fail(UniString("Could not remove the cached entry ") + Decimal(item.id) + UniString(": ") +
-                  SqliteResultText(m_udtCacheDB, code));
-    }
-    m_mapMoveFailures.erase(FailureKey(kind, item.id));
-    m_mapDeleteSeen.erase(item.id);
-    if (m_fncMoveStep) m_fncMoveStep(msRemoved);
-    return int(moDone);
-  };
-
-  // The custom list, one "name=value" line each.
-  UniStringList custom;
-  if (item.custom.IsNotEmpty()) custom.AddText(&item.custom);
-
-  // The log table must be there and complete.
-  const UniString logTable(kind == ctAccessLog ? "ZQV Access Log" : "ZQV Audit Log");
-  if (tablesMustExist) {
-    if (!CheckForTable(fileName, logTable)) return moNoLogTable;
-  } else {
-    UniStringList* customFields = custom.IsEmpty() ? nullptr : &custom;
-    const bool changed = kind == ctAccessLog
-                             ? MaybeSetupAccessLogTable(environment, fileName, customFields, true)
-                             : MaybeSetupAuditLogTable(environment, fileName, customFields, true);
-    if (changed) return moSchemaChanged;
-  }
-  // Its field types, read once per load of the file's model.
-  stcLogTypes& types = m_mapLogTypes[UpperKey(fileName)];
-  bool& typesRead = kind == ctAccessLog ? types.bolAccess : types.bolAudit;
-  UniStringList& typeList = kind == ctAccessLog ? types.ulstAccess : types.ulstAudit;
-  if (!typesRead) {
-    UniString typed = GetFieldTypes(environment, UniString(), logTable, &typeList, nullptr, true);
-    if (typed.IsNotEmpty()) return fail(UniString("Error getting the log table's field types: ") + typed);
-    typesRead = true;
-  }
-
-  // A row claimed earlier: its record may be in the log already.
-  UniString newID = item.moveID;
-  if (newID.IsNotEmpty()) {
-    clsMultiVar criteria;
-    AddText(criteria, UniString("ID"), newID);
-    UniStringList idField;
-    idField.Add(UniString("ID"));
-    clsMultiVar records;
-    UniString looked = FindRecords(environment, UniString(), logTable, &criteria, &records, &idField, nullptr, true,
-                                   true, true, nullptr, true, &typeList);
-    if (looked.IsNotEmpty()) return fail(UniString("Error looking up a claimed entry: ") + looked);
-    if (records.IsNotEmpty()) return remove();
-  }
-
-  bool write = true;
-  if (kind == ctAuditLog && item.hasRecordStamp) {
-    // A change whose record never took the write is not logged.
-    const UniString occurrence = CurrentOccurrenceName(m_udtVars, fileName, item.tableID, item.tableName);
-    if (!ChangeWasKept(environment, occurrence, item.id, item.recordID, item.recordStamp, &m_udtKeptCheck)) {
-      DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + Decimal(item.id) + UniString(" (") +
-                                 item.fieldName + UniString(" of record ") + Decimal(item.recordID) +
-                                 UniString(" in ") + occurrence +
-                                 UniString(") is not logged: the record never took that write (its ZQV Audit "
-                                           "Timestamp is older than the capture's)."));
-      return remove();
-    }
-  }
-  if (kind == ctAuditLog) {
-    // The base table's array: by the occurrence's ID first (a renamed
-    // occurrence keeps it), then by the cached name.
-    clsMultiVar* tables = nullptr;
-    UniString look = FindTables(m_udtVars, fileName, nullptr, &tables);
-    if (look.IsNotEmpty()) return fail(look);
-    clsMultiVar* table = nullptr;
-    if (ResolveTable(*tables, UniString(item.tableID), &table).IsNotEmpty()) {
-      look = ResolveTable(*tables, item.tableName, &table);
-      if (look.IsNotEmpty()) return fail(look);
-    }
-    UniStringList* siblings = nullptr;
-    switch (FindList(*table, UniString("SiblingIDs"), &siblings)) {
-      case tlMissing:
-        return fail(UniString("Could not load SiblingIDs Variable."));
-      case tlInvalid:
-        return fail(UniString("SiblingIDs Variable is invalid."));
-      case tlFound:
-        break;
-    }
-    clsMultiVar criteria;
-    criteria.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
-    if (item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) == 0)
-      AddInteger(criteria, "Record ID", item.recordID);
-    if (siblings->Count() == 1) {
-      criteria.AddIntegerVar(UniString("Table ID"), item.tableID, true);
-    } else {
-      auto ids = std::make_unique<UniStringList>();
-      ids->Assign(siblings);
-      criteria.AddListVar(UniString("Table ID"), ids.release(), true, true);
-    }
-    UniStringList fields;
-    fields.Add(UniString("Field Value"));
-    // Newest first; within one second the later record wins.
-    clsMultiVar sortOrder;
-    sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
-    sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
-    clsMultiVar history;
-    UniString looked = FindRecords(environment, UniString(), logTable, &criteria, &history, &fields, &sortOrder,
-                                   true, true, false, nullptr, true, &typeList);
-    if (looked.IsNotEmpty()) return fail(UniString("Error finding previous audit records: ") + looked);
-    if (history.IsEmpty()) {
-      write = item.fieldValue.IsNotEmpty();
-    } else {
-      clsMultiVar* newest = history.begin()->GetArrayValue();
-      if (!newest) return fail(UniString("Record is invalid."));
-      clsMultiVar::iterator value;
-      if (!newest->GetVar(UniString("Field Value"), value))
-        return fail(UniString("Couldn't load Field Value variable."));
-      const UniString before = value->GetValue_AsString();
-      write = !(before.Length() == item.fieldValue.Length() && before == item.fieldValue);
-    }
-  } else if (kind == ctDeleteLog) {
-    // The occurrence's current name comes from the model by its ID.
-    const UniString tableName = CurrentOccurrenceName(m_udtVars, fileName, item.tableID, item.tableName);
-    UniString result;
-    UniString tested = DoSQL(environment,
-                             UniString("SELECT rowid FROM ") + SQLName(tableName) + UniString(" WHERE rowid=") +
-                                 Decimal(item.recordID),
-                             &result, 44, 13, true, false);
-    if (tested.IsNotEmpty())
-      return fail(UniString("Error checking if deleted record is actually deleted; ") + tested);
-    if (result.Trim() == Decimal(item.recordID)) {
-      // The record is still there: the host may not have deleted it yet.
-      // Wait a minute of this run (not when draining) before dropping.
-      if (!tablesMustExist) {
-        auto seen = m_mapDeleteSeen.find(item.id);
-        if (seen == m_mapDeleteSeen.end()) {
-          m_mapDeleteSeen[item.id] = now;
-          return moWaiting;
-        }
-        if (now >= seen->second && now - seen->second < kDeleteWaitSeconds) return moWaiting;
-      }
-      write = false;
-    }
-  }
-  if (!write) return remove();
-
-  // Claim the row under the new record's ID, then add the record.
-  if (newID.IsEmpty()) {
-    newID = GenerateID();
-    if (Prepare(m_udtCacheDB, statements.claim, kind == ctAuditLog    ? "stmtClaimAuditCacheItem"
-                                                : kind == ctDeleteLog ? "stmtClaimDeleteCacheItem"
-                                                                      : "stmtClaimAccessCacheItem",
-                sql.claim) != SQLITE_OK)
-      return fail(UniString("Could not prepare claim cache item statement."));
-    XResetGuard reset{*statements.claim};
-    XCacheBinder binder(*statements.claim);
-    binder.Text(1, CacheUTF8(newID));
-    binder.Integer(2, item.id);
-    const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.claim) : binder.Code();
-    if (code != SQLITE_DONE || sqlite3_changes(m_udtCacheDB) != 1)
-      return fail(UniString("Could not claim the cached entry ") + Decimal(item.id) + UniString(": ") +
-                  SqliteResultText(m_udtCacheDB, code));
-  }
-  if (m_fncMoveStep) m_fncMoveStep(msClaimed);
-
-  clsMultiVar record;
-  AddText(record, UniString("ID"), newID);
-  record.AddDateTimeVar(UniString("Local Timestamp"), item.local, true);
-  record.AddDateTimeVar(UniString("Host Timestamp"), item.host, true);
-  AddText(record, UniString("User Name"), item.user);
-  AddText(record, UniString("Account Name"), item.account);
-  AddText(record, UniString("Privilege Set"), item.privileges);
-  AddText(record, UniString("Action"), item.action);
-  if (kind == ctAuditLog) {
-    AddText(record, UniString("Field Name"), item.fieldName);
-    record.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
-    AddText(record, UniString("Field Type"), item.fieldType);
-    AddText(record, UniString("Field Value"), item.fieldValue);
-  } else if (kind == ctAccessLog) {
-    AddText(record, UniString("Notes"), item.notes);
-  }
-  AddInteger(record, "Record ID", item.recordID);
-  AddText(record, UniString("File Name"), fileName);
-  AddText(record, UniString("Table Name"), item.tableName);
-  record.AddIntegerVar(UniString("Table ID"), item.tableID, true);
-  AddText(record, UniString("Layout Name"), item.layoutName);
-  record.AddIntegerVar(UniString("Layout ID"), item.layoutID, true);
-  AddText(record, UniString("Machine Address"), item.machine);
-  for (const UniString& line : custom) {
-    if (line.Pos(kEquals) == 0) continue;
-    const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty()) continue;
-    bool clash = record.HasVar(name);
-    for (const char* standard : kAuditStandard) clash = clash || name.UpperCase() == UniString(standard).UpperCase();
-    if (clash) {
-      DebugOutput(dlWarning, UniString("ProcessCache: the custom field \"") + name +
-                                 UniString("\" clashes with a standard or earlier field and is left out."));
-      continue;
-    }
-    AddText(record, name, line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString("\r"), false));
-  }
-  UniString added = AddRecord(environment, UniString(), logTable, &record, true, true, &typeList);
-  if (added.IsNotEmpty()) return fail(UniString("Error adding record: ") + added);
-  if (m_fncMoveStep) m_fncMoveStep(msAdded);
-  return remove();
 }

@@ -126,8 +126,8 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
       break;
     }
   }
-  // The last answer counted the entry that call moved.
-  long left = count - (report.bolMoved ? 1 : 0);
+  // The last answer counted the entries that call moved.
+  long left = count - report.intMoved;
   if (left < 0) left = 0;
   result.intRemaining = left + report.intSetAside;
   return result;

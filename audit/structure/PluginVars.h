@@ -42,6 +42,7 @@ class clsFuncDebug;
 // What one ProcessCache call did, for the callers that drain the cache.
 struct stcCacheMoveReport {
   bool bolMoved = false;  // an item was written into the log or dropped
+  long intMoved = 0;      // the items written or dropped
   long intSetAside = 0;   // rows of the file set aside for this run
   UniString ustrError;    // the call's error text, empty without one
 };
@@ -169,9 +170,12 @@ class clsPluginVars {
                              const AnsiString& fileName, const AnsiString& tableName, long tableID,
                              const AnsiString& layoutName, long layoutID, UniStringList* customFields,
                              const stcCaptureOrigin* origin = nullptr);
-  // Moves at most one cached entry of the environment's file into its log
-  // tables. Answers the number of that file's entries that can still move
-  // (set-aside rows left out), the one of this call included; 0 ends a drain.
+  // Moves a batch of cached entries of the environment's file into its log
+  // tables (idle: for a few milliseconds; draining, with tablesMustExist: for
+  // a tenth of a second). Answers the number of that file's entries that
+  // could move when the call began (set-aside rows left out), those of this
+  // call included; 0 only when no entry of the file can move, which ends a
+  // drain.
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
   // Lines that say how many entries of the file's name wait for a file at
   // another path than filePath, one line per path; empty when none wait.
@@ -190,6 +194,9 @@ class clsPluginVars {
   // (a test stops the process there; none by default).
   enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3 };
   void SetMoveStepHook(std::function<void(enumMoveStep)> hook) { m_fncMoveStep = std::move(hook); }
+  // At most that many entries per mover call, whatever the time budget (0:
+  // no limit, the default), for a test that steps through a drain.
+  void SetMoveBatchLimit(long entries) { m_intMoveBatchLimit = entries; }
 
   // ---- Pumping ------------------------------------------------------------------
   // Functions that drain the cache while pumping the host's events (Init,
@@ -244,10 +251,18 @@ class clsPluginVars {
     bool bolAudit = false, bolAccess = false;  // read since the file's last load
     UniStringList ulstAudit, ulstAccess;       // GetFieldTypes' lines
   };
-  // One item of one kind (an enumCacheTable): an enumMoveOutcome, with the
-  // error text of a failure.
-  int MoveCacheItem(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& filePath,
-                    int kind, bool tablesMustExist, UniString* error);
+  // The mover's steps (audit/cache/CacheMover.cpp).
+  friend class clsCacheMover;
+  // The pending entries of a file at a path, per kind (an enumCacheTable),
+  // counted once and then kept up to date by the mover and the captures, so
+  // that no call counts the whole queue.
+  struct stcPendingCount {
+    long intRows[3] = {0, 0, 0};
+  };
+  std::map<std::string, stcPendingCount> m_mapPendingCounts;  // by upper-case file name, CR, path
+  // A capture wrote rows of a kind for a file (path empty: not known, so
+  // every path of the file counts them).
+  void NoteCachedRows(const AnsiString& fileName, const UniString& filePath, int kind, long rows);
   std::map<std::string, int> m_mapMoveFailures;                  // by kind, CR, cache ID
   std::map<std::string, std::set<std::int64_t>> m_mapSetAside;   // by kind, CR, file name
   std::map<std::int64_t, unsigned long> m_mapDeleteSeen;         // delete row: seconds its record was first seen
@@ -257,6 +272,7 @@ class clsPluginVars {
   std::function<clsDateTime()> m_fncClock;
   std::function<void(enumMoveStep)> m_fncMoveStep;
   int m_intPumpDepth = 0;
+  long m_intMoveBatchLimit = 0;
   std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
   std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table
   // Schema changes the host refused for a lasting reason: each is tried once

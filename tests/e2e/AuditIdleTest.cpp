@@ -165,9 +165,11 @@ TEST_F(AuditIdle, AFailedLookUpAddsNoSecondRecord) {
 
 // ---- Moving ----
 
+// One entry per call (a test's limit; a call moves a batch otherwise).
 TEST_F(AuditIdle, EntriesMoveOneByOneAndTheCallsCountDown) {
   Start({"DebugLevel=\"Info\""});
   OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
   ASSERT_EQ(CaptureAudit("Name", "a", 1), "OK");
   ASSERT_EQ(CaptureAudit("Name", "b", 2), "OK");
   ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"seen\")"), "OK");
@@ -212,6 +214,7 @@ TEST_F(AuditIdle, DrainingNeverMakesALogTable) {
 TEST_F(AuditIdle, TheHundredAndFirstCallVacuumsIncrementally) {
   Start({"DebugLevel=\"Info\""});
   OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
   for (int i = 0; i < 101; ++i) ASSERT_EQ(CaptureAudit("Amount", std::to_string(i + 1), 1), "OK");
   EXPECT_EQ(Move(), "101;0;0;");  // makes the table: call 1
   for (int i = 0; i < 99; ++i) Move();  // calls 2 to 100
@@ -222,42 +225,63 @@ TEST_F(AuditIdle, TheHundredAndFirstCallVacuumsIncrementally) {
 
 // ---- Dropping what repeats ----
 
+// One run of captures through the repeat check, with what each shows.
+struct stcRepeatStep {
+  const char* field;
+  const char* value;
+  int record;
+  const char* table;
+  const char* host;
+};
+const stcRepeatStep kRepeatSteps[] = {
+    {"Name", "", 1, "Things", ""},                      // empty, no history: dropped
+    {"Name", "a", 1, "Things", ""},                     // written
+    {"Name", "a", 1, "Things", ""},                     // equal: dropped
+    {"Name", "", 1, "Things", ""},                      // empty after a value: written
+    {"Name", "A", 1, "Things", ""},                     // case counts
+    {"Name", "A ", 1, "Things", ""},                    // so does a trailing blank
+    {"Name", "\"x\"", 2, "Things", ""},                 // quotes kept
+    {"Name", "x", 2, "Things", ""},                     // differs from "x" in quotes
+    {"Name", "p\rq", 2, "Things", ""},                  // CR
+    {"Name", "p\r\nq", 2, "Things", ""},                // CR LF differs
+    {"Name", "s", 3, "Things", ""},                     // one base table
+    {"Name", "s", 3, "Things Too", ""},                 // its sibling: equal, dropped
+    {"Setting", "g", 1, "Things", ""},                  // a global field
+    {"Setting", "g", 2, "Things", ""},                  // across records: dropped
+    {"Amount", "1", 1, "Things", "3/4/2024 10:00:00"},  // two in one second:
+    {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},  // the later one is the newest
+    {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},  // equal to it: dropped
+    {"Amount", "5", 1, "Things", "3/4/2024 11:00:00"},  // written
+    {"Amount", "6", 1, "Things", "3/4/2024 09:00:00"},  // an older host time: written,
+    {"Amount", "6", 1, "Things", "3/4/2024 12:00:00"},  // but "5" stays the newest
+};
+const std::vector<std::string> kRepeatLog = {"a", "", "A", "A ", "\"x\"", "x", "p\rq", "p\r\nq", "s",
+                                             "g", "1", "2", "5", "6", "6"};
+
 TEST_F(AuditIdle, OnlyChangedValuesAreLogged) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
   ASSERT_EQ(Eval(Quoted("\"x\"")), "\"x\"");
-  struct Step {
-    const char* field;
-    const char* value;
-    int record;
-    const char* table;
-    const char* host;
-  } steps[] = {
-      {"Name", "", 1, "Things", ""},                       // empty, no history: dropped
-      {"Name", "a", 1, "Things", ""},                      // written
-      {"Name", "a", 1, "Things", ""},                      // equal: dropped
-      {"Name", "", 1, "Things", ""},                       // empty after a value: written
-      {"Name", "A", 1, "Things", ""},                      // case counts
-      {"Name", "A ", 1, "Things", ""},                     // so does a trailing blank
-      {"Name", "\"x\"", 2, "Things", ""},                  // quotes kept
-      {"Name", "x", 2, "Things", ""},                      // differs from "x" in quotes
-      {"Name", "p\rq", 2, "Things", ""},                   // CR
-      {"Name", "p\r\nq", 2, "Things", ""},                 // CR LF differs
-      {"Name", "s", 3, "Things", ""},                      // one base table
-      {"Name", "s", 3, "Things Too", ""},                  // its sibling: equal, dropped
-      {"Setting", "g", 1, "Things", ""},                   // a global field
-      {"Setting", "g", 2, "Things", ""},                   // across records: dropped
-      {"Amount", "1", 1, "Things", "3/4/2024 10:00:00"},   // two in one second:
-      {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},   // the later one is the newest
-      {"Amount", "2", 1, "Things", "3/4/2024 10:00:00"},   // equal to it: dropped
-  };
-  for (const Step& step : steps) {
+  for (const stcRepeatStep& step : kRepeatSteps) {
     ASSERT_EQ(CaptureAudit(step.field, step.value, step.record, step.table, step.host), "OK");
     MoveAll();
   }
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"),
-            (std::vector<std::string>{"a", "", "A", "A ", "\"x\"", "x", "p\rq", "p\r\nq", "s", "g", "1", "2"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), kRepeatLog);
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Table Name").back(), "Things");
+}
+
+// Captured all at once and moved in one batch, the same entries give the
+// same log: each repeat check sees what the batch wrote before it.
+TEST_F(AuditIdle, ABatchLogsWhatOneEntryPerCallLogs) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  for (const stcRepeatStep& step : kRepeatSteps)
+    ASSERT_EQ(CaptureAudit(step.field, step.value, step.record, step.table, step.host), "OK");
+  const size_t steps = sizeof kRepeatSteps / sizeof kRepeatSteps[0];
+  EXPECT_EQ(Move(), std::to_string(steps) + ";0;0;");  // makes the log table
+  // One call moves them all; the next finds nothing.
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "2;0;0;0;");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), kRepeatLog);
 }
 
 // ---- Deletions ----

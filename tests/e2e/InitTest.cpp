@@ -301,6 +301,7 @@ TEST_F(Init, CancelAmongTheRecords) {
   User({std::string("pump 12: expect-enabled ") + kCancelButton + "; drag-to 300 200; click " + kCancelButton});
   Start({"DebugLevel=\"Full\""});
   OpenShop(true, 20);
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");  // cancel between single entries
   EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
   const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
@@ -331,6 +332,7 @@ TEST_F(Init, CancelDuringTheCacheLoop) {
   User({std::string("pump 40: expect-text 101 \"Processing Audit Cache; Please Wait...\"; click ") + kCancelButton});
   Start({"DebugLevel=\"Full\""});
   OpenShop(true, 20);
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");  // cancel between single entries
   EXPECT_EQ(Eval("ZQVAudit_Init"), kCancelled);
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
   // Every record has its init text; part of the cache has moved.

@@ -202,6 +202,7 @@ TEST_F(LifeCycle, ShutdownFileShowsTheWindowAfterFiveSeconds) {
   User({"pump 1 \"ZQV Audit\": expect-disabled 104; expect-text 101 \"Processing Audit Cache; Please Wait...\""});
   Start({"DebugLevel=\"Full\""});
   OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");  // a step per entry
   MakeTable("access");
   MakeTable("prefs");
   CaptureAccess(10);
@@ -227,6 +228,7 @@ TEST_F(LifeCycle, ShutdownFileCancelKeepsTheRestAndStillSavesThePrefs) {
   User({"pump 1: expect-enabled 104; drag-to 300 200; click 104"});
   Start();
   OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");  // a step per entry
   MakeTable("access");
   MakeTable("prefs");
   ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"x\")"), "OK");

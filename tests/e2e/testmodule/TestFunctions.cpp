@@ -388,6 +388,15 @@ UniString ShiftClock(const fmx::ExprEnv&, const tArguments& arguments) {
   return UniString("OK");
 }
 
+// (entries): at most that many entries per mover call (0: no limit). "OK".
+UniString BatchLimit(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  vars->SetMoveBatchLimit(Argument(arguments, 0).Trim().ToInt());
+  return UniString("OK");
+}
+
 // (step): the process kills itself the moment the mover has "claimed" a
 // row, "added" its record or "removed" the row, as a crash there would end
 // it; any other step removes the stop. "OK".
@@ -473,6 +482,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
+      {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
   };
   return table;
 }

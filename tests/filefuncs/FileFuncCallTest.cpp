@@ -19,12 +19,6 @@ fmx::Data Text(const std::string& utf8) { return zqvtest::TextValue(utf8); }
 
 fmx::Data Number(double value) { return zqvtest::NumberValue(value); }
 
-RecordingBridge::RecordingBridge() { fmx::SetHostBridge(this); }
-
-RecordingBridge::~RecordingBridge() {
-  if (fmx::GetHostBridge() == this) fmx::SetHostBridge(nullptr);
-}
-
 fmx::errcode RecordingBridge::Evaluate(const fmx::ExprEnv&, const fmx::Text& expression, fmx::Data& result) {
   if (expression.GetUTF8() != "Get(FilePath)") return 1;
   result = Text(filePath);
@@ -38,10 +32,7 @@ fmx::errcode RecordingBridge::RegisterExternalFunction(const fmx::QuadChar& plug
                                                        fmx::ExtPluginType callback) {
   EXPECT_EQ(pluginId.GetString(), "ZQVa");
   attempts.push_back(functionId);
-  if (functionId == refuseID) return 1210;
-  registered.push_back({functionId, functionName.GetUTF8(), functionPrototype.GetUTF8(), minArgs, maxArgs,
-                        compatibleFlags, callback});
-  return 0;
+  return Keep(functionId, functionName, functionPrototype, minArgs, maxArgs, compatibleFlags, callback);
 }
 
 fmx::errcode RecordingBridge::UnRegisterExternalFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId) {

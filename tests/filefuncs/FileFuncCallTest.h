@@ -14,28 +14,17 @@
 #include "sdk/FMXData.h"
 #include "sdk/FMXHostBridge.h"
 #include "sdk/FMXText.h"
+#include "tests/support/RecordingBridge.h"
 #include "tests/support/TestEnv.h"
 
 namespace filefunctest {
 
-// One registration as the host keeps it.
-struct stcRegistration {
-  fmx::int16 id = 0;
-  std::string name;
-  std::string prototype;
-  fmx::int16 minArgs = 0;
-  fmx::int16 maxArgs = 0;
-  fmx::uint32 flags = 0;
-  fmx::ExtPluginType callback = nullptr;
-};
+using zqvtest::stcRegistration;
 
-class RecordingBridge : public fmx::HostBridge {
+// Records the registrations asked for and the unregistrations, and answers
+// "Get(FilePath)".
+class RecordingBridge : public zqvtest::XRecordingBridge {
  public:
-  RecordingBridge();
-  ~RecordingBridge() override;
-  RecordingBridge(const RecordingBridge&) = delete;
-  RecordingBridge& operator=(const RecordingBridge&) = delete;
-
   fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) override;
   fmx::errcode RegisterExternalFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId,
                                         const fmx::Text& functionName, const fmx::Text& functionPrototype,
@@ -43,11 +32,9 @@ class RecordingBridge : public fmx::HostBridge {
                                         fmx::ExtPluginType callback) override;
   fmx::errcode UnRegisterExternalFunction(const fmx::QuadChar& pluginId, fmx::int16 functionId) override;
 
-  std::vector<stcRegistration> registered;  // in the order of registration
-  std::vector<fmx::int16> attempts;         // every registration asked for
-  std::vector<fmx::int16> unregistered;     // in the order asked for
-  fmx::int16 refuseID = -1;                 // this registration answers 1210
-  std::string filePath;                     // the answer to Get(FilePath)
+  std::vector<fmx::int16> attempts;      // every registration asked for
+  std::vector<fmx::int16> unregistered;  // in the order asked for
+  std::string filePath;                  // the answer to Get(FilePath)
 };
 
 fmx::Data Text(const std::string& utf8);

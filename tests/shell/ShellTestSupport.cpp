@@ -18,12 +18,6 @@ namespace shelltest {
 
 // ------------------------------------------------------------------ bridge
 
-RecordingBridge::RecordingBridge() { fmx::SetHostBridge(this); }
-
-RecordingBridge::~RecordingBridge() {
-  if (fmx::GetHostBridge() == this) fmx::SetHostBridge(nullptr);
-}
-
 fmx::errcode RecordingBridge::Evaluate(const fmx::ExprEnv&, const fmx::Text& expression, fmx::Data& result) {
   const std::string text = expression.GetUTF8();
   events.push_back("evaluate " + text);
@@ -53,12 +47,9 @@ fmx::errcode RecordingBridge::RegisterExternalFunction(const fmx::QuadChar& plug
                                                        fmx::ExtPluginType callback) {
   events.push_back("register " + std::to_string(functionId));
   EXPECT_EQ(pluginId.GetString(), "ZQVa");
-  if (functionId == refuseID) return 1210;
   for (const stcRegistration& r : registered)
     if (r.id == functionId) return 1210;
-  registered.push_back({functionId, functionName.GetUTF8(), functionPrototype.GetUTF8(), minArgs, maxArgs,
-                        compatibleFlags, callback});
-  return 0;
+  return Keep(functionId, functionName, functionPrototype, minArgs, maxArgs, compatibleFlags, callback);
 }
 
 fmx::errcode RecordingBridge::UnRegisterExternalFunction(const fmx::QuadChar&, fmx::int16 functionId) {

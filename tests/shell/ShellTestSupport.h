@@ -24,6 +24,7 @@
 #include "sdk/FMXHostBridge.h"
 #include "sdk/FMXText.h"
 #include "tests/support/HostValues.h"
+#include "tests/support/RecordingBridge.h"
 #include "tests/support/ShowUniString.h"
 
 namespace shelltest {
@@ -32,24 +33,12 @@ using zqvtest::NumberValue;
 using zqvtest::TextValue;
 using zqvtest::Utf8;
 
-// One registered function as the host keeps it.
-struct stcRegistration {
-  fmx::int16 id = 0;
-  std::string name;
-  std::string prototype;
-  fmx::int16 minArgs = 0;
-  fmx::int16 maxArgs = 0;
-  fmx::uint32 flags = 0;
-  fmx::ExtPluginType callback = nullptr;
-};
+using zqvtest::stcRegistration;
 
 // Records the plug-in's requests in order ("register 5", "unregister 5",
 // "evaluate <text>", "sql <text>", "file sql <text>") and answers them.
-class RecordingBridge : public fmx::HostBridge {
+class RecordingBridge : public zqvtest::XRecordingBridge {
  public:
-  RecordingBridge();
-  ~RecordingBridge() override;
-
   fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result) override;
   fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result,
                           fmx::uint16 columnSeparator, fmx::uint16 rowSeparator) override;
@@ -67,12 +56,8 @@ class RecordingBridge : public fmx::HostBridge {
   std::string Call(fmx::int16 id, const std::vector<std::string>& arguments, fmx::Data* result = nullptr);
 
   std::vector<std::string> events;
-  // Registered functions in the order of registration.
-  std::vector<stcRegistration> registered;
   // The privilege set the host reports.
   std::string privilegeSet = "[Full Access]";
-  // The registration of this ID is refused with 1210.
-  fmx::int16 refuseID = -1;
   // These requests throw, as a failing host might.
   bool throwOnUnregister = false;
 };

@@ -35,6 +35,7 @@ enum class enumSqlExpr {
   Cast,          // cast(x as type)
   SubSelect,     // (select ...)
   Null,          // null: the empty value, only as a whole value of insert or update
+  IsNull,        // x is [not] null: whether x is empty
 };
 
 enum class enumSqlBinaryOp { Or, And, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Plus, Minus, Multiply, Divide };
@@ -62,7 +63,7 @@ struct stcSqlExpr {
   enumSqlType type = enumSqlType::Text;  // TypedLiteral, Cast: the type
   enumSqlBinaryOp op = enumSqlBinaryOp::Equal;
   enumSqlFunction function = enumSqlFunction::Upper;
-  bool negated = false;       // Like, InList, InSelect: "not like", "not in"
+  bool negated = false;       // Like, InList, InSelect, IsNull: "not like", "not in", "is not null"
   SqlExprPtr left;            // the operand of unary forms, the left side of binary ones
   SqlExprPtr right;           // the right side of Binary and Like
   std::vector<SqlExprPtr> list;          // InList items, Function arguments

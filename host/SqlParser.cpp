@@ -480,11 +480,25 @@ class clsParser {
           Next();
           return ParseIn(std::move(left), negated, pos);
         }
+        if (!negated && IsWord(Peek(), "IS")) return ParseIsNull(std::move(left));
         return left;
       }
     }
     Next();
     return MakeBinary(op, std::move(left), ParseAdditive(), t.pos);
+  }
+
+  // x is null, x is not null: whether x is the empty value.
+  SqlExprPtr ParseIsNull(SqlExprPtr left) {
+    auto e = MakeExpr(enumSqlExpr::IsNull, Next().pos);
+    if (IsWord(Peek(), "NOT")) {
+      Next();
+      e->negated = true;
+    }
+    if (!IsWord(Peek(), "NULL")) Fail(e->negated ? "Expected NULL after IS NOT" : "Expected NULL after IS", Peek());
+    Next();
+    e->left = std::move(left);
+    return e;
   }
 
   // in (a, b, ...), in (select ...), in select ...

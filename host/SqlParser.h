@@ -2,7 +2,8 @@
 //
 // Statements: select, insert (one or several rows), update, create table,
 // alter table ... add, drop table. A value of insert or update may be the
-// keyword null, the empty value of any field type. Anything else is refused: delete and the
+// keyword null, the empty value of any field type; "x is null" and "x is not null"
+// test for it in any expression. Anything else is refused: delete and the
 // other statements outside the dialect with error 1223, malformed text with
 // error 5, each with a description that names the place of the fault.
 #pragma once

@@ -336,6 +336,19 @@ class clsTranslation {
         out.sql = "(" + std::string(e.negated ? "NOT " : "") + "(" + NonNullText(value) + " GLOB " + glob + "))";
         return out;
       }
+      case enumSqlExpr::IsNull: {
+        // The empty value: no value at all, or the empty text (a text field
+        // and the text of any value count both as empty).
+        stcPart value = Expr(*e.left, scope);
+        if (value.type == enumSqlType::Container && !value.constant) value.type = enumSqlType::Text;
+        stcPart out;
+        out.type = enumSqlType::Number;
+        out.nullable = false;
+        const std::string test =
+            value.type == enumSqlType::Text ? "(" + NonNullText(value) + " = '')" : "(" + value.sql + " IS NULL)";
+        out.sql = e.negated ? "(NOT " + test + ")" : test;
+        return out;
+      }
       case enumSqlExpr::InList: {
         stcPart left = Expr(*e.left, scope);
         std::vector<stcPart> items;

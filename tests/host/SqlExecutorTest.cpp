@@ -448,6 +448,13 @@ TEST_F(SqlExecutorTest, NullIsTheEmptyValueOfEveryFieldType) {
        0, ""},
       {R"(select "First Name", "Amount", "Born", "Alarm", "Greeting" from "Contacts" where rowid = 1)", 0, ",,,,"},
       {R"(select rowid from "Contacts" where length("Amount") = 0 or "First Name" = '')", 0, "1\r3\r4"},
+      // is null finds the empty value of every type; is not null the others.
+      {R"(select rowid from "Contacts" where "Amount" is null)", 0, "1\r3"},
+      {R"(select rowid from "Contacts" where "First Name" IS NULL and "Born" is null and "Alarm" is null)", 0, "1"},
+      {R"(select rowid from "Contacts" where "Born" is not null)", 0, "4"},
+      {R"(select rowid from "Contacts" where "Last Name" is not null and not "Amount" is null)", 0, "2"},
+      {R"(select rowid from "Contacts" where upper("First Name") + '' is null or rowid + 1 is null)", 0, "1\r4"},
+      {R"(select count from "Contacts" where "Nothing" is null)", 102, ""},
   };
   RunSteps(steps, sizeof steps / sizeof steps[0]);
 }

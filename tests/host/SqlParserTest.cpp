@@ -40,6 +40,7 @@ std::string Show(const stcSqlExpr& e) {
     case enumSqlExpr::Cast: return "(cast " + Show(*e.left) + " " + SqlTypeName(e.type) + ")";
     case enumSqlExpr::SubSelect: return Show(*e.select);
     case enumSqlExpr::Null: return "null";
+    case enumSqlExpr::IsNull: return std::string(e.negated ? "(isnotnull " : "(isnull ") + Show(*e.left) + ")";
   }
   return "?";
 }
@@ -170,6 +171,9 @@ const stcParseCase kForms[] = {
      R"({select rowid, "Name" | from "T" | where (or (or (notin rowid {select rowid | from "T" | where (> (length "ZQV Audit Trigger") 0)}) (= "ZQV Audit Trigger" '?')) (like "ZQV Audit Trigger" 'New Portal Record%'))})"},
     {R"(select "A" from "T" where rowid in (select rowid from "T" where "A" <> 'x'))",
      R"({select "A" | from "T" | where (in rowid {select rowid | from "T" | where (<> "A" 'x')})})"},
+    // is [not] null: binds like a comparison, looser than + and tighter than not.
+    {R"(select rowid from "T" where "N" is null or not "A" + 'x' IS NOT NULL and rowid + 1 is not null)",
+     R"({select rowid | from "T" | where (or (isnull "N") (and (not (isnotnull (+ "A" 'x'))) (isnotnull (+ rowid 1))))})"},
     // Keywords in any case, names bare or quoted, operators and precedence.
     {R"(SeLeCt DISTINCT a, "b c" FrOm t WHERE NOT a = 1 OR b != -2 * 3 + 4 / 5 - 6;)",
      R"({select distinct a, "b c" | from t | where (or (not (= a 1)) (<> b (- (+ (* (- 2) 3) (/ 4 5)) 6)))})"},
@@ -230,6 +234,9 @@ const stcRefusal kRefusals[] = {
     {R"(select null from "T")", 5, "Expected a value"},
     {R"(update "T" set "A" = null + 'x')", 5, "Unexpected near +"},
     {R"(insert into "T" (null) values ('x'))", 5, "Expected a column name"},
+    {R"(select * from "T" where "A" is 'x')", 5, "Expected NULL after IS"},
+    {R"(select * from "T" where "A" is not)", 5, "Expected NULL after IS NOT"},
+    {R"(select * from "T" where "A" not is null)", 5, "Unexpected near not"},
 };
 
 TEST(SqlParser, RefusesMalformedAndForeignStatementsWithCodeAndPlace) {

@@ -95,18 +95,19 @@ class XDebugLogFileSink final : public XDebugLogSink {
 
 XDebugLogFileSink m_udtDebugLogFileSink;
 
-// A fault in the middle of a log write (a debug line, a crash record) skips
-// the destructors that would end its share suspension; the debug log's
-// recovery ends it instead.
-const bool m_bolFaultHookSet = (SetDebugLogFaultHook(&LogPlatform::AbandonShareSuspensions), true);
-
 }  // namespace
 
 UniString DebugLogFileName() { return UniString(kProductName) + " Debug Log.txt"; }
 
 UniString CrashLogFileName() { return UniString(kProductName) + " Crash Log.txt"; }
 
-void InstallDebugLogFile() noexcept { SetDebugLogSink(&m_udtDebugLogFileSink); }
+void InstallDebugLogFile() noexcept {
+  SetDebugLogSink(&m_udtDebugLogFileSink);
+  // A fault in the middle of a log write (a debug line, a crash record) skips
+  // the destructors that would end its share suspension; the debug log's
+  // recovery ends it instead.
+  SetDebugLogFaultHook(&LogPlatform::AbandonShareSuspensions);
+}
 
 void SetLogPlaceResolver(LogPlaceResolver resolver) { ResolverSlot() = std::move(resolver); }
 

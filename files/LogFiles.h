@@ -48,7 +48,9 @@ void DoCrashLog(UniString crashingFunction) noexcept;
 // Throws what the file layer throws.
 void AppendCrashRecord(const UniString& crashingFunction, const std::vector<std::string>& report);
 
-// Makes the debug log write its lines to its file (replacing any other sink).
+// Makes the debug log write its lines to its file (replacing any other sink),
+// and lets its recovery from a fault inside a write end the write's share
+// suspensions.
 void InstallDebugLogFile() noexcept;
 
 // The places of the search, in their order.

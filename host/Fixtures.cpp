@@ -88,6 +88,8 @@ std::string CreateFixture(enumFixture fixture, const std::string& path, std::uni
       AddContactRecords(b);
       AddInvoiceRecords(b);
       break;
+    case kFixtureEmpty:
+      break;
     case kFixtureTableWithoutFields:
       AddContacts(b);
       b.Table("Empty");

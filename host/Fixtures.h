@@ -14,6 +14,7 @@
 //                               "Invoices" belongs to "Contacts" and shows a
 //                               related field.
 //   kFixtureTableWithoutFields  "Contacts" and "Empty", a table without fields.
+//   kFixtureEmpty               nothing: a file to build a solution in.
 #pragma once
 
 #include <memory>
@@ -29,6 +30,7 @@ enum enumFixture {
   kFixturePortal,
   kFixtureLayoutLikeOccurrence,
   kFixtureTableWithoutFields,
+  kFixtureEmpty,
 };
 
 std::string CreateFixture(enumFixture fixture, const std::string& path, std::unique_ptr<clsDatabaseFile>* out);

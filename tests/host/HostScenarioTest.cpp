@@ -182,43 +182,63 @@ TEST_F(HostScenario, AMismatchShowsBothAndStops) {
   EXPECT_EQ(again.code, 0) << again.err;
 }
 
-// Lines a script may not hold end the run with exit 2; a directive that
-// fails prints its error and the run goes on.
-TEST_F(HostScenario, RefusesBadLinesAndReportsFailures) {
+// Lines a script may not hold end the run with exit 2; a step that fails
+// ends it with exit 1 and its line, unless "!" marks it as meant to fail.
+// Either way the files close with their closing lines.
+TEST_F(HostScenario, RefusesBadLinesAndFailsFailedSteps) {
   const struct {
     const char* script;
     int code;
-    const char* text;  // in the error output (exit 2) or in the output (exit 0)
+    const char* text;  // in the output or the error output
   } cases[] = {
       {".nothing\n", 2, "unknown directive \".nothing\""},
       {".sample Shop\n", 2, "write .sample."},
       {".open Shop.zqvdb\n.rollback ID\n", 2, "FIELD=\"value\""},
       {".open Shop.zqvdb\n.log a b\n", 2, "write .log [PATH]."},
-      {".open Shop.zqvdb\n.rollback ID=\"1\"\n", 0, "? error"},
-      {".log Missing.zqvdb\n", 0, "does not exist"},
       {".open Shop.zqvdb\n.edit 1\n", 2, ":2: write .edit"},
       {".open Shop.zqvdb\n.edit 1 Name=Ada\n", 2, "FIELD=\"value\""},
       {".open Shop.zqvdb\n.new Name=\"x\n", 2, "a quote is not closed"},
       {".clock yesterday\n", 2, "write .clock"},
+      {".step -5\n", 2, "write .step [SECONDS], with SECONDS 0 or more."},
       {".expect\nnothing\n", 2, ".expect has no .end"},
       {".end\n", 2, ".end without .expect"},
-      {".open Missing.zqvdb\n", 0, "does not exist"},
-      {".open Shop.zqvdb\n.edit 9 Name=\"x\"\n", 0, "Record 9 of \"Contacts\" is missing."},
-      {".open Shop.zqvdb\n.edit 1 Nope=\"x\"\n", 0, "The field \"Nope\" is not in the table \"Contacts\"."},
-      {".idle 3\n", 0, "No plug-in is loaded."},
-      {".close\n", 0, "No file is open."},
-      {".open Shop.zqvdb\n1 +\n", 0, "? error 1203"},
+      {"!\n", 2, "write \"!\" before the step"},
+      {"! .expect\n.end\n", 2, "\"!\" marks a step, not .expect."},
+      // Steps that fail, unmarked and marked.
+      {".open Shop.zqvdb\n.rollback ID=\"1\"\n", 1, ":2: this step failed: ? error"},
+      {".log Missing.zqvdb\n", 1, ":1: this step failed: The file"},
+      {".open Missing.zqvdb\n", 1, "does not exist"},
+      {".open Shop.zqvdb\n.edit 9 Name=\"x\"\n", 1, "this step failed: Record 9 of \"Contacts\" is missing."},
+      {".open Shop.zqvdb\n.edit 1 Nope=\"x\"\n", 1, "The field \"Nope\" is not in the table \"Contacts\"."},
+      {".open Shop.zqvdb\n.edit Nowhere 1 Name=\"x\"\n", 1, "No table occurrence named \"Nowhere\""},
+      {".open Shop.zqvdb\n.delete 99\n", 1, ":2: this step failed"},
+      {".idle 3\n", 1, "No plug-in is loaded."},
+      {".close\n", 1, "No file is open."},
+      {".open Shop.zqvdb\n1 +\n", 1, "? error 1203"},
+      {".open Shop.zqvdb\nLeft(\"?\"; 1)\n", 1, ":2: this step failed: ?"},
+      {".open Shop.zqvdb\nselect \"Nope\" from \"Contacts\"\n", 1, "? error 102"},
+      {".open Shop.zqvdb\n.layout Nowhere\n", 1, ":2: this step failed"},
+      {".open Shop.zqvdb\n! .edit 9 Name=\"x\"\n.expect\nRecord 9 of \"Contacts\" is missing.\n.end\n", 0,
+       "> ! .edit 9 Name=\"x\"\nRecord 9 of \"Contacts\" is missing.\n"},
+      {".open Shop.zqvdb\n!.delete 99\n! Nope\n", 0, "> ! Nope\n? error 102"},
+      {".open Shop.zqvdb\n! .edit 1 Name=\"x\"\n", 1, ":2: this step is marked to fail, but it did not."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
     const stcRun run = Play(c.script);
-    EXPECT_EQ(run.code, c.code) << run.err;
-    EXPECT_NE((c.code ? run.err : run.out).find(c.text), std::string::npos) << run.out << run.err;
+    EXPECT_EQ(run.code, c.code) << run.err << run.out;
+    EXPECT_NE((run.out + run.err).find(c.text), std::string::npos) << run.out << run.err;
+    // The open file closed all the same, its closing lines printed.
+    if (std::string(c.script).rfind(".open Shop.zqvdb\n", 0) == 0) {
+      EXPECT_NE(run.out.find("OnClose: closing Shop\nFile \"Shop\" is closed.\n"), std::string::npos) << run.out;
+    }
   }
   std::ostringstream out, err;
   std::istringstream in;
   EXPECT_EQ(RunHostScenario({"scenario", m_folder + "/none.txt"}, in, out, err), 2);
   EXPECT_EQ(RunHostScenario({"scenario", m_folder + "/none.txt", "--bogus"}, in, out, err), 2);
+  EXPECT_EQ(RunHostScenario({"scenario", m_folder}, in, out, err), 2);
+  EXPECT_NE(err.str().find("is a folder; name a script file."), std::string::npos) << err.str();
 }
 
 // With a plug-in: idle messages, settling, pausing for input; HOME and
@@ -277,8 +297,15 @@ TEST_F(HostScenario, TheSampleSolution) {
       ".end\n"
       ".close\n");
   EXPECT_EQ(first.code, 0) << first.err << first.out;
-  // Without the plug-in its functions are unknown to the host.
-  EXPECT_NE(first.out.find("OnOpen: ? error"), std::string::npos) << first.out;
+  // Without the plug-in its functions are unknown to the host, which says so
+  // once when the file opens, and names the one that the opening calls.
+  EXPECT_NE(first.out.find("File \"Sample\" is open.\nNote: the calculations of \"Sample\" call "
+                           "ZQVAudit_StartupFile, ZQVAudit_ShutdownFile, ZQVAudit_RecordDelete, ZQVAudit_Record, "
+                           "but no plug-in is loaded: name it with --plugin PATH.\n"
+                           "OnOpen: ? error 102: No field or function named ZQVAudit_StartupFile: is the plug-in "
+                           "loaded?\n"),
+            std::string::npos)
+      << first.out;
   const stcRun again = Play(
       ".log Sample.zqvdb\n"
       ".sample\n"
@@ -293,6 +320,96 @@ TEST_F(HostScenario, TheSampleSolution) {
       << again.out;
   EXPECT_GT(again.out.find("OnOpen"), again.out.find("> .sample")) << again.out;
   EXPECT_GT(again.out.find("OnClose"), again.out.find("> .sample")) << again.out;
+}
+
+// A solution built from nothing: tables, fields of every kind, an occurrence,
+// layouts with a portal, the calculations the host runs by itself; then used.
+TEST_F(HostScenario, BuildsASolutionOfOnesOwn) {
+  const stcRun run = Play(
+      ".create Club.zqvdb\n"
+      ".add-table Members\n"
+      ".add-field Members Name text\n"
+      ".add-field Members Fee number\n"
+      ".add-field Members Joined timestamp creation-timestamp\n"
+      ".add-field Members Changed timestamp modification-timestamp\n"
+      ".add-field Members Tag text auto-enter=\"Upper(Name)\" replace\n"
+      ".add-field Members Double number calculation=\"Fee * 2\"\n"
+      ".add-field Members Live text calculation=\"Get(LayoutName) & \"\" on \"\" & Name\"\n"
+      ".add-field Members Motto text global\n"
+      ".add-table Payments\n"
+      ".add-field Payments Amount number\n"
+      ".add-occurrence \"Old Members\" Members\n"
+      ".add-layout Roster Members Name Fee Payments::Amount\n"
+      ".where\n"
+      ".expect\n"
+      "File \"Club\", layout \"Roster\", record 0.\n"
+      ".end\n"
+      ".add-layout Archive \"Old Members\" Name\n"
+      ".before-delete Members \"Fee = 0\"\n"
+      ".on-open \"\"\"Hello\"\"\"\n"
+      ".on-close \"\"\"Bye\"\"\"\n"
+      ".clock 2024-05-01 09:00:00\n"
+      ".new Name=\"ada\" Fee=\"5\"\n"
+      ".new Payments Amount=\"5\"\n"
+      ".new Name=\"bob\" Fee=\"0\"\n"
+      ".step\n"
+      ".edit 1 Name=\"ada l\"\n"
+      ".set Motto = \"Onwards\"\n"
+      ".expect-table Members Name Fee Joined Changed Tag Double Motto\n"
+      "Name | Fee | Joined | Changed | Tag | Double | Motto\n"
+      "ada l | 5 | 2024-05-01 09:00:00 | 2024-05-01 09:01:00 | ADA L | 10 | Onwards\n"
+      "bob | 0 | 2024-05-01 09:00:00 | 2024-05-01 09:00:00 | BOB | 0 | Onwards\n"
+      ".end\n"
+      "Live\n"
+      ".expect\n"
+      "Roster on ada l\n"
+      ".end\n"
+      ".delete 1\n"
+      ".expect\n"
+      "Record 1 kept: the deletion was denied (0).\n"
+      ".end\n"
+      ".delete 2\n"
+      ".layout Archive\n"
+      "Get(LayoutTableName) & \" \" & Name\n"
+      ".expect\n"
+      "Old Members ada l\n"
+      ".end\n"
+      ".close\n"
+      ".open Club.zqvdb\n"
+      ".expect\n"
+      "File \"Club\" is open.\n"
+      "OnOpen: Hello\n"
+      ".end\n"
+      ".on-open \"\"\n");
+  EXPECT_EQ(run.code, 0) << run.err << run.out;
+  EXPECT_NE(run.out.find("OnClose: Bye\nFile \"Club\" is closed.\n"), std::string::npos) << run.out;
+
+  // What cannot be built is a failed step with a reason.
+  const struct {
+    const char* line;
+    const char* error;
+  } refusals[] = {
+      {".add-field Nowhere Name text", "No table named \"Nowhere\" in \"Shop\"."},
+      {".add-field Contacts Name text", "Name"},
+      {".add-field Contacts X colour", "A field type is text, number, date, time, timestamp or container"},
+      {".add-field Contacts X text sometimes", "Unknown field option sometimes"},
+      {".add-field Contacts X text replace", "replace goes with auto-enter"},
+      {".add-field Contacts", "Write .add-field TABLE FIELD TYPE [OPTION...]."},
+      {".add-table Contacts", "Contacts"},
+      {".add-occurrence Again Nowhere", "No table occurrence named \"Nowhere\""},
+      {".add-layout List Contacts Nope", "No field \"Nope\" for layout \"List\"."},
+      {".add-layout List Nowhere", "No table occurrence \"Nowhere\"."},
+      {".before-delete Nowhere \"1\"", "No table named \"Nowhere\""},
+      {".on-open", "Write .on-open \"FORMULA\"."},
+  };
+  for (const auto& c : refusals) {
+    SCOPED_TRACE(c.line);
+    const stcRun bad = Play(std::string(".open Shop.zqvdb\n") + c.line + "\n");
+    EXPECT_EQ(bad.code, 1) << bad.err << bad.out;
+    EXPECT_NE(bad.out.find(c.error), std::string::npos) << bad.out;
+    EXPECT_NE(bad.err.find(":2: this step failed"), std::string::npos) << bad.err;
+  }
+  EXPECT_EQ(Play(".create Shop.zqvdb\n").code, 1);
 }
 
 TEST(HostDemo, MasksAuditIDs) {

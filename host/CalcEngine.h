@@ -114,6 +114,8 @@ class clsCalcServices {
   virtual clsDatabaseFile* FindFile(const std::string& name) const;
   // A registered function by name (ASCII case ignored); false when none.
   virtual bool FindFunction(const std::string& name, stcCalcFunction* out) const;
+  // Whether any plug-in function is registered at all.
+  virtual bool HasFunctions() const;
   // A stamp (CalcStamp.h) that changes whenever FindFunction may answer
   // otherwise; 0 when the services cannot tell, and then no parsed
   // calculation is kept for them.

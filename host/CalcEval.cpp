@@ -368,6 +368,7 @@ std::vector<std::string> clsCalcServices::NicAddresses() const { return {}; }
 std::vector<std::string> clsCalcServices::IpAddresses() const { return {}; }
 clsDatabaseFile* clsCalcServices::FindFile(const std::string&) const { return nullptr; }
 bool clsCalcServices::FindFunction(const std::string&, stcCalcFunction*) const { return false; }
+bool clsCalcServices::HasFunctions() const { return false; }
 std::uint64_t clsCalcServices::FunctionsStamp() const { return 0; }
 int clsCalcServices::CallFunction(const stcCalcFunction&, const stcCalcContext&, const std::vector<clsHostValue>&,
                                   clsHostValue*) {

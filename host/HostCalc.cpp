@@ -1,6 +1,8 @@
 #include "host/HostCalc.h"
 
+#include <cctype>
 #include <cmath>
+#include <memory>
 
 #include "host/HostCallbacks.h"
 
@@ -141,6 +143,8 @@ int64_t clsHostCalcServices::Now() const {
 
 int64_t clsHostCalcServices::HostNow() const { return Now() + m_settings.hostClockOffsetSeconds; }
 
+bool clsHostCalcServices::HasFunctions() const { return m_registry.Count() > 0; }
+
 bool clsHostCalcServices::FindFunction(const std::string& name, stcCalcFunction* out) const {
   stcRegisteredFunction entry;
   if (!m_registry.Find(name, &entry)) return false;
@@ -210,6 +214,46 @@ fmx::errcode clsHostCalcWiring::AttachFront(fmx::ExprEnv& environment) {
   if (m_files.FrontContext(&m_services, &context)) return kCalcErrNoFile;
   environment.SetHostContext(clsCalcHostContext::Of(context));
   return 0;
+}
+
+std::string clsHostCalcWiring::FailureLineInFront(const std::string& calculation, int code) {
+  stcCalcContext context;
+  m_files.FrontContext(&m_services, &context);
+  return CalcFailureLine(calculation, context, code);
+}
+
+bool CalcUnknownName(const std::string& calculation, const stcCalcContext& context, int code, std::string* name,
+                     bool* call) {
+  size_t at = 0;
+  std::unique_ptr<clsCalculation> parsed;
+  if ((code != kCalcErrFieldMissing && code != kCalcErrFunction) ||
+      clsCalculation::Parse(calculation, context, &parsed, &at) != code || at >= calculation.size())
+    return false;
+  // The name where the parse stopped: letters, digits, "_" and ".".
+  size_t end = at;
+  while (end < calculation.size()) {
+    const unsigned char c = static_cast<unsigned char>(calculation[end]);
+    if (!(std::isalnum(c) || c == '_' || c == '.' || c >= 0x80)) break;
+    ++end;
+  }
+  size_t next = end;
+  while (next < calculation.size() && (calculation[next] == ' ' || calculation[next] == '\t')) ++next;
+  *call = next < calculation.size() && calculation[next] == '(';
+  *name = calculation.substr(at, end - at);
+  // 1208 is also an operator missing between two values: only a name before
+  // "(" is an unknown function.
+  return end > at && (code == kCalcErrFieldMissing || *call);
+}
+
+std::string CalcFailureLine(const std::string& calculation, const stcCalcContext& context, int code) {
+  const std::string line = "? error " + std::to_string(code) + ": ";
+  std::string name;
+  bool call = false;
+  if (!CalcUnknownName(calculation, context, code, &name, &call)) return line + CalcErrorText(code);
+  // With plug-in functions there, the name is more likely mistyped.
+  const bool functions = context.services && context.services->HasFunctions();
+  return line + (call ? "No function named " : "No field or function named ") + name +
+         (functions ? "." : ": is the plug-in loaded?");
 }
 
 int clsHostCalcWiring::EvaluateInFront(const std::string& calculation, clsHostValue* result) {

@@ -73,6 +73,7 @@ class clsHostCalcServices : public clsCalcServices {
   std::vector<std::string> IpAddresses() const override { return m_settings.ipAddresses; }
   clsDatabaseFile* FindFile(const std::string& name) const override { return m_files.Find(name); }
   bool FindFunction(const std::string& name, stcCalcFunction* out) const override;
+  bool HasFunctions() const override;
   std::uint64_t FunctionsStamp() const override { return m_registry.Stamp(); }
   int CallFunction(const stcCalcFunction& function, const stcCalcContext& context,
                    const std::vector<clsHostValue>& arguments, clsHostValue* result) override;
@@ -82,6 +83,20 @@ class clsHostCalcServices : public clsCalcServices {
   const clsFunctionRegistry& m_registry;
   const clsOpenFiles& m_files;
 };
+
+// The line the host prints for a calculation that failed with `code`:
+// "? error N: text". A name that is neither a field nor a function the
+// plug-ins registered is named, with the likeliest cause: "? error 1208: No
+// function named ZQVAudit_Inti: is the plug-in loaded?" for a call with
+// arguments, "? error 102: No field or function named ZQVAudit_Inti: is the
+// plug-in loaded?" for a bare name (a function without arguments may be
+// called so); where plug-in functions are registered, the name is taken as
+// mistyped and the question left out. The codes stay the host's.
+std::string CalcFailureLine(const std::string& calculation, const stcCalcContext& context, int code);
+// The unknown name a calculation that failed with `code` stopped at, and
+// whether it is called with "(" (false: the failure is of another kind).
+bool CalcUnknownName(const std::string& calculation, const stcCalcContext& context, int code, std::string* name,
+                     bool* call);
 
 // Installs the engine as the bridge's evaluator and the front window as the
 // current environment for as long as it exists.
@@ -99,6 +114,9 @@ class clsHostCalcWiring {
   bool ContextOf(const fmx::ExprEnv& environment, stcCalcContext* out);
   // Evaluates in the front window; answers 0 or the error code.
   int EvaluateInFront(const std::string& calculation, clsHostValue* result);
+  // The line the host prints for a calculation of the front window that
+  // failed with `code` (see CalcFailureLine).
+  std::string FailureLineInFront(const std::string& calculation, int code);
 
  private:
   fmx::errcode Evaluate(const fmx::ExprEnv& environment, const fmx::Text& expression, fmx::Data& result);

@@ -7,6 +7,9 @@
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
 #include "host/HostCallbacks.h"
+#include "host/HostConsole.h"
+#include "host/HostDemo.h"
+#include "host/HostScenario.h"
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
 
@@ -146,19 +149,18 @@ std::string ParseCommandArgument(const std::string& argument, fmx::Data* out) {
   return std::string();
 }
 
-int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
-                       std::ostream& err) {
-  if (args.empty() || args[0] == "help" || args[0] == "--help") {
-    (args.empty() ? err : out) << kUsage;
-    return args.empty() ? 2 : 0;
-  }
-  if (args[0] != "plugin" || args.size() < 2) {
-    err << "zqvhost: unknown command \"" << args[0] << "\".\n" << kUsage;
-    return 2;
-  }
-  const std::string modulePath = args[1];
+namespace {
+
+// The options and actions of `zqvhost plugin`, read from the command line.
+struct stcPluginRun {
+  std::string modulePath;
   clsHostSettings settings;
   std::vector<stcAction> actions;
+};
+
+// Reads the options and actions after MODULE; answers 0, or 2 after telling
+// what is wrong.
+int ReadPluginOptions(const std::vector<std::string>& args, stcPluginRun* run, std::ostream& err) {
   for (std::size_t i = 2; i < args.size(); ++i) {
     const std::string& a = args[i];
     auto needValue = [&](const char* what) -> const std::string* {
@@ -171,7 +173,7 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
     if (a == "--profile") {
       const std::string* v = needValue("a profile name");
       if (!v) return 2;
-      std::string error = settings.ApplyProfile(*v);
+      std::string error = run->settings.ApplyProfile(*v);
       if (!error.empty()) {
         err << "zqvhost: " << error << "\n";
         return 2;
@@ -183,9 +185,9 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
         if (v) err << "zqvhost: --app-type takes a number from 0 to 255.\n";
         return 2;
       }
-      settings.appType = static_cast<std::uint8_t>(n);
+      run->settings.appType = static_cast<std::uint8_t>(n);
     } else if (a == "--list" || a == "--prefs") {
-      actions.push_back({a, {}});
+      run->actions.push_back({a, {}});
     } else if (a == "--idle") {
       const std::string* v = needValue("a level");
       long n;
@@ -193,7 +195,7 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
         if (v) err << "zqvhost: --idle takes a level from 0 to 255.\n";
         return 2;
       }
-      actions.push_back({a, {*v}});
+      run->actions.push_back({a, {*v}});
     } else if (a == "--call") {
       const std::string* v = needValue("a function name");
       if (!v) return 2;
@@ -201,22 +203,18 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
       while (i + 1 < args.size() && args[i + 1].compare(0, 2, "--") != 0) {
         call.values.push_back(args[++i]);
       }
-      actions.push_back(call);
+      run->actions.push_back(call);
     } else {
       err << "zqvhost: unknown option \"" << a << "\".\n" << kUsage;
       return 2;
     }
   }
+  return 0;
+}
 
-  clsFunctionRegistry registry;
-  clsHostBridge bridge(registry);
-  clsMessageDriver driver(settings, registry);
-  std::string error = driver.Load(modulePath);
-  if (!error.empty()) {
-    err << "zqvhost: " << error << "\n";
-    return 1;
-  }
-  out << "Module: " << modulePath << "\n";
+// Prints the plug-in's name, configuration and options strings; answers 1
+// when one of them could not be had.
+int ShowIdentification(clsMessageDriver& driver, std::ostream& out, std::ostream& err) {
   static const struct {
     fmx::uint32 id;
     const char* label;
@@ -226,29 +224,67 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
   int status = 0;
   for (const auto& s : kStrings) {
     fmx::Text text;
-    error = driver.GetString(s.id, &text);
+    const std::string error = driver.GetString(s.id, &text);
     out << s.label << " (" << s.id << "): " << text.GetUTF8() << "\n";
     if (!error.empty()) {
       err << "zqvhost: GetString " << s.id << ": " << error << "\n";
       status = 1;
     }
   }
+  return status;
+}
 
+// Sends Init; false when the plug-in refused to run (it is then unloaded).
+bool StartPlugin(clsMessageDriver& driver, const clsHostSettings& settings, std::ostream& out, std::ostream& err) {
   fmx::int32 answer = 0;
-  error = driver.Init(&answer);
+  const std::string error = driver.Init(&answer);
   out << "Init: " << answer << " (API " << settings.apiVersion << ", application type "
       << static_cast<int>(settings.appType) << ", \"" << settings.versionText << "\")\n";
   if (!error.empty()) err << "zqvhost: Init: " << error << "\n";
-  if (driver.State() != kPluginState_Running) {
-    out << "The plug-in refused to load and is not kept.\n";
-    if (driver.LeftoverFunctions()) {
-      err << "zqvhost: the plug-in left " << driver.LeftoverFunctions()
-          << " function(s) registered; they were removed.\n";
-    }
-    return 1;
+  if (driver.State() == kPluginState_Running) return true;
+  out << "The plug-in refused to load and is not kept.\n";
+  if (driver.LeftoverFunctions()) {
+    err << "zqvhost: the plug-in left " << driver.LeftoverFunctions()
+        << " function(s) registered; they were removed.\n";
   }
+  return false;
+}
 
+// One --call: the arguments read in their types, the answer or error code
+// printed. Answers an error text for what went wrong before the call.
+std::string CallFunction(const clsFunctionRegistry& registry, const stcAction& action, int* status,
+                         std::ostream& out) {
+  const std::string& name = action.values[0];
+  if (!registry.Find(name, nullptr)) {
+    return "No function named " + name + " is registered; --list shows the functions there are.";
+  }
+  fmx::DataVect arguments;
+  for (std::size_t i = 1; i < action.values.size(); ++i) {
+    fmx::Data value;
+    const std::string error = ParseCommandArgument(action.values[i], &value);
+    if (!error.empty()) return error;
+    arguments.PushBack(value);
+  }
+  fmx::ExprEnv environment;
+  clsHostCallbacks::AttachCurrentEnvironment(environment);
+  fmx::Data result;
+  const fmx::errcode code = registry.Call(name, environment, arguments, result);
+  out << "Call " << name << ": ";
+  if (code) {
+    out << "error " << code << "\n";
+    *status = 1;
+  } else {
+    out << NativeTypeName(result.GetNativeType()) << " " << Quoted(result.GetAsText()) << "\n";
+  }
+  return std::string();
+}
+
+// The actions in the order given; answers 1 when one failed.
+int RunActions(clsMessageDriver& driver, const clsFunctionRegistry& registry, const std::vector<stcAction>& actions,
+               std::ostream& out, std::ostream& err) {
+  int status = 0;
   for (const stcAction& action : actions) {
+    std::string error;
     if (action.kind == "--list") {
       ListFunctions(registry, out);
     } else if (action.kind == "--idle") {
@@ -258,37 +294,21 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
       error = driver.DoAppPreferences();
       out << "DoAppPreferences\n";
     } else if (action.kind == "--call") {
-      const std::string& name = action.values[0];
-      fmx::DataVect arguments;
-      error.clear();
-      for (std::size_t i = 1; i < action.values.size() && error.empty(); ++i) {
-        fmx::Data value;
-        error = ParseCommandArgument(action.values[i], &value);
-        arguments.PushBack(value);
-      }
-      if (error.empty()) {
-        fmx::ExprEnv environment;
-        clsHostCallbacks::AttachCurrentEnvironment(environment);
-        fmx::Data result;
-        fmx::errcode code = registry.Call(name, environment, arguments, result);
-        out << "Call " << name << ": ";
-        if (code) {
-          out << "error " << code << "\n";
-          status = 1;
-        } else {
-          out << NativeTypeName(result.GetNativeType()) << " " << Quoted(result.GetAsText())
-              << "\n";
-        }
-      }
+      error = CallFunction(registry, action, &status, out);
     }
     if (!error.empty()) {
       err << "zqvhost: " << action.kind << ": " << error << "\n";
       status = 1;
     }
   }
+  return status;
+}
 
-  error = driver.Shutdown();
+// Sends Shutdown; answers 1 when it failed.
+int StopPlugin(clsMessageDriver& driver, std::ostream& out, std::ostream& err) {
+  const std::string error = driver.Shutdown();
   out << "Shutdown\n";
+  int status = 0;
   if (!error.empty()) {
     err << "zqvhost: Shutdown: " << error << "\n";
     status = 1;
@@ -298,6 +318,45 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out,
         << " function(s) registered at shutdown; they were removed.\n";
   }
   return status;
+}
+
+}  // namespace
+
+int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.empty() || args[0] == "help" || args[0] == "--help") {
+    (args.empty() ? err : out) << kUsage;
+    return args.empty() ? 2 : 0;
+  }
+  if (args[0] != "plugin" || args.size() < 2) {
+    err << "zqvhost: unknown command \"" << args[0] << "\".\n" << kUsage;
+    return 2;
+  }
+  stcPluginRun run;
+  run.modulePath = args[1];
+  if (const int usage = ReadPluginOptions(args, &run, err)) return usage;
+
+  clsFunctionRegistry registry;
+  clsHostBridge bridge(registry);
+  clsMessageDriver driver(run.settings, registry);
+  const std::string error = driver.Load(run.modulePath);
+  if (!error.empty()) {
+    err << "zqvhost: " << error << "\n";
+    return 1;
+  }
+  out << "Module: " << run.modulePath << "\n";
+  int status = ShowIdentification(driver, out, err);
+  if (!StartPlugin(driver, run.settings, out, err)) return 1;
+  status |= RunActions(driver, registry, run.actions, out, err);
+  status |= StopPlugin(driver, out, err);
+  return status;
+}
+
+int RunZqvhost(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+  const std::string command = args.empty() ? std::string() : args[0];
+  if (command == "console") return RunHostConsole(args, in, out, err);
+  if (command == "scenario") return RunHostScenario(args, in, out, err);
+  if (command == "demo") return RunHostDemo(args, in, out, err);
+  return RunHostCommandLine(args, out, err);
 }
 
 }  // namespace zqvhost

@@ -1,9 +1,12 @@
 #include "host/HostConsole.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <system_error>
 
 #include "host/Fixtures.h"
+#include "host/HostBuild.h"
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
@@ -22,13 +25,13 @@ const char kConsoleUsage[] =
     "Usage:\n"
     "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME]\n"
     "                       [--no-file-sql]\n"
-    "FIXTURE: one-table, two-occurrences, portal, layout-like-occurrence or\n"
-    "table-without-fields (a new file is made from it).\n"
+    "FIXTURE: one-table, two-occurrences, portal, layout-like-occurrence,\n"
+    "table-without-fields or empty (a new file is made from it).\n"
     "--no-file-sql: the file SQL call answers 1223, as a host without it.\n"
     "Type one calculation per line; its result is printed, one value per line.\n"
-    "A line that begins with SELECT, INSERT, UPDATE, CREATE, ALTER, DROP or\n"
-    "DELETE is SQL: a select prints one row per line, its values separated\n"
-    "by \" | \"; an insert or update prints how many records it wrote.\n"
+    "A line that begins with SELECT, INSERT, UPDATE, CREATE TABLE, ALTER TABLE\n"
+    "... ADD or DROP TABLE is SQL: a select prints one row per line, its values\n"
+    "separated by \" | \"; an insert or update prints how many records it wrote.\n"
     "Commands:\n"
     "  .layout NAME   show a layout in the window (its first record)\n"
     "  .record ID     go to a record of the layout's table\n"
@@ -37,6 +40,17 @@ const char kConsoleUsage[] =
     "                 write the calculation's result into a field of the\n"
     "                 current record (through the record pipeline)\n"
     "  .idle LEVEL    send Idle to the plug-in\n"
+    "Commands that build the file (names with blanks in double quotes):\n"
+    "  .add-table TABLE\n"
+    "  .add-field TABLE FIELD TYPE [OPTION...]\n"
+    "                 TYPE: text, number, date, time, timestamp or container;\n"
+    "                 OPTION: global, creation-timestamp, modification-timestamp,\n"
+    "                 auto-enter=\"FORMULA\", replace, calculation=\"FORMULA\"\n"
+    "  .add-occurrence NAME OCCURRENCE\n"
+    "  .add-layout NAME OCCURRENCE [FIELD | OCCURRENCE::FIELD ...]\n"
+    "  .before-delete TABLE \"FORMULA\"\n"
+    "  .on-open \"FORMULA\"\n"
+    "  .on-close \"FORMULA\"\n"
     "  .help          this text\n"
     "  .quit          leave (so does the end of the input)\n";
 
@@ -47,7 +61,8 @@ const struct {
                  {"two-occurrences", kFixtureTwoOccurrences},
                  {"portal", kFixturePortal},
                  {"layout-like-occurrence", kFixtureLayoutLikeOccurrence},
-                 {"table-without-fields", kFixtureTableWithoutFields}};
+                 {"table-without-fields", kFixtureTableWithoutFields},
+                 {"empty", kFixtureEmpty}};
 
 // Whether a line is SQL: its first word is one that begins a statement.
 bool IsSql(const std::string& line) {
@@ -79,8 +94,10 @@ void PrintSql(const std::string& statement, const stcSqlError& error, const stcS
 
 // ".set FIELD = CALCULATION": evaluates the calculation in the front window
 // and writes its result into the field of the window's current record, as a
-// user's entry would be written. Answers what to print.
-std::string SetField(const std::string& assignment, clsHostSession& session) {
+// user's entry would be written. Answers what to print; `failed` tells
+// whether the field was left as it was.
+std::string SetField(const std::string& assignment, clsHostSession& session, bool* failed) {
+  *failed = true;
   const size_t equals = assignment.find('=');
   const std::string name = ConsoleTrim(assignment.substr(0, equals));
   if (equals == std::string::npos || name.empty()) return "Type .set FIELD = CALCULATION.";
@@ -90,12 +107,13 @@ std::string SetField(const std::string& assignment, clsHostSession& session) {
   if (!window || window->recordId == 0) return "There is no current record.";
   clsHostValue value;
   if (const int code = session.calc.EvaluateInFront(calculation, &value))
-    return "? error " + std::to_string(code) + ": " + CalcErrorText(code);
+    return session.calc.FailureLineInFront(calculation, code);
   const std::string error = session.Edit(std::string(), window->recordId, {{name, value}});
   if (!error.empty()) return error;
   const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
   const stcField* field = file->Catalogue().FindField(
       file->Catalogue().OccurrenceById(layout->occurrenceId)->baseTableId, name);
+  *failed = false;
   return "Set \"" + field->name + "\".";
 }
 
@@ -148,19 +166,28 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   // The plug-in first: the file's OnOpen calculation may call it.
   if (error.empty() && !plugin.empty()) error = session.LoadPlugin(plugin);
   std::string opened;
+  std::error_code ec;
+  if (error.empty() && fixture.empty() && !std::filesystem::exists(std::filesystem::u8path(args[1]), ec)) {
+    std::string names;
+    for (const auto& f : kFixtures) names += std::string(names.empty() ? "" : ", ") + f.name;
+    err << "zqvhost: there is no file \"" << args[1] << "\"; --create FIXTURE makes one (" << names << ").\n";
+    return 1;
+  }
   if (error.empty()) error = session.Open(args[1], &opened);
   if (!error.empty()) {
     err << "zqvhost: " << error << "\n";
     return 1;
   }
   out << "File \"" << session.Front()->Name() << "\" is open; type .help for the commands.\n";
+  const std::string note = session.MissingPluginNote();
+  if (!note.empty()) out << note << "\n";
   if (!opened.empty()) out << "OnOpen: " << ConsolePrintable(opened) << "\n";
 
   std::string line;
   // Each answer is flushed before the next line is read, so that a program
   // driving the console through a pipe sees it at once.
   while (out.flush() && std::getline(in, line)) {
-    if (!RunConsoleLine(session, line, out)) break;
+    if (RunConsoleLine(session, line, out) == kConsoleQuit) break;
   }
   std::vector<std::string> closed;
   error = session.Shutdown(&closed);
@@ -182,60 +209,78 @@ std::string ConsolePrintable(const std::string& text) {
   return out;
 }
 
-bool RunConsoleLine(clsHostSession& session, const std::string& line, std::ostream& out) {
-  const std::string text = ConsoleTrim(line);
-  if (text.empty()) return true;
+namespace {
+
+// A line that begins with "." (blanks after the command removed).
+enumConsoleAnswer RunConsoleCommand(clsHostSession& session, const std::string& command, const std::string& value,
+                                    std::ostream& out) {
   clsDatabaseFile* file = session.Front();
   std::string error;
+  if (command == ".quit" || command == ".exit") return kConsoleQuit;
+  if (command == ".help") {
+    out << kConsoleUsage;
+    return kConsoleAnswered;
+  }
+  if (IsBuildCommand(command)) return RunBuildCommand(session, command, value, out).empty() ? kConsoleAnswered : kConsoleFailed;
+  if (!file && (command == ".layout" || command == ".record" || command == ".where" || command == ".set")) {
+    out << "No file is open.\n";
+    return kConsoleFailed;
+  }
+  if (command == ".layout") {
+    // The name as it is, or in double quotes as scenarios write names.
+    const std::string name =
+        value.size() >= 2 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2) : value;
+    error = session.files.GoToLayout(file->Name(), name);
+    out << (error.empty() ? "Layout \"" + name + "\".\n" : error + "\n");
+  } else if (command == ".record") {
+    char* end = nullptr;
+    long long id = std::strtoll(value.c_str(), &end, 10);
+    error = value.empty() || *end ? "A record id is a number." : session.files.GoToRecord(file->Name(), id);
+    out << (error.empty() ? "Record " + value + ".\n" : error + "\n");
+  } else if (command == ".where") {
+    const stcWindow* window = session.files.Window(file->Name());
+    const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
+    out << "File \"" << file->Name() << "\", layout \"" << (layout ? layout->name : std::string()) << "\", record "
+        << window->recordId << ".\n";
+  } else if (command == ".set") {
+    bool failed = false;
+    out << SetField(value, session, &failed) << "\n";
+    return failed ? kConsoleFailed : kConsoleAnswered;
+  } else if (command == ".idle") {
+    error = session.HasPlugin() ? session.Idle(1, static_cast<fmx::uint8>(std::atoi(value.c_str())))
+                                : "No plug-in is loaded.";
+    out << (error.empty() ? "Idle " + value + ".\n" : error + "\n");
+  } else {
+    out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
+    return kConsoleFailed;
+  }
+  return error.empty() ? kConsoleAnswered : kConsoleFailed;
+}
+
+}  // namespace
+
+enumConsoleAnswer RunConsoleLine(clsHostSession& session, const std::string& line, std::ostream& out) {
+  const std::string text = ConsoleTrim(line);
+  if (text.empty()) return kConsoleAnswered;
   if (text[0] == '.') {
-    size_t blank = text.find(' ');
-    std::string command = text.substr(0, blank);
-    std::string value = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
-    if (command == ".quit" || command == ".exit") return false;
-    if (command == ".help") {
-      out << kConsoleUsage;
-    } else if (!file && (command == ".layout" || command == ".record" || command == ".where" || command == ".set")) {
-      out << "No file is open.\n";
-    } else if (command == ".layout") {
-      error = session.files.GoToLayout(file->Name(), value);
-      out << (error.empty() ? "Layout \"" + value + "\".\n" : error + "\n");
-    } else if (command == ".record") {
-      char* end = nullptr;
-      long long id = std::strtoll(value.c_str(), &end, 10);
-      error = value.empty() || *end ? "A record id is a number." : session.files.GoToRecord(file->Name(), id);
-      out << (error.empty() ? "Record " + value + ".\n" : error + "\n");
-    } else if (command == ".where") {
-      const stcWindow* window = session.files.Window(file->Name());
-      const stcLayout* layout = file->Catalogue().LayoutById(window->layoutId);
-      out << "File \"" << file->Name() << "\", layout \"" << (layout ? layout->name : std::string()) << "\", record "
-          << window->recordId << ".\n";
-    } else if (command == ".set") {
-      out << SetField(value, session) << "\n";
-    } else if (command == ".idle") {
-      if (!session.HasPlugin()) {
-        out << "No plug-in is loaded.\n";
-      } else {
-        error = session.Idle(1, static_cast<fmx::uint8>(std::atoi(value.c_str())));
-        out << (error.empty() ? "Idle " + value + ".\n" : error + "\n");
-      }
-    } else {
-      out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
-    }
-    return true;
+    const size_t blank = text.find(' ');
+    const std::string value = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
+    return RunConsoleCommand(session, text.substr(0, blank), value, out);
   }
   if (IsSql(text)) {
     stcSqlResult rows;
     const stcSqlError sqlError = session.Sql(text, &rows);
     PrintSql(text, sqlError, rows, out);
-    return true;
+    return sqlError.Failed() ? kConsoleFailed : kConsoleAnswered;
   }
   clsHostValue result;
-  int code = session.calc.EvaluateInFront(text, &result);
-  if (code)
-    out << "? error " << code << ": " << CalcErrorText(code) << "\n";
-  else
-    out << ConsolePrintable(result.AsText()) << "\n";
-  return true;
+  const int code = session.calc.EvaluateInFront(text, &result);
+  if (code) {
+    out << session.calc.FailureLineInFront(text, code) << "\n";
+    return kConsoleFailed;
+  }
+  out << ConsolePrintable(result.AsText()) << "\n";
+  return result.AsText() == "?" ? kConsoleFailed : kConsoleAnswered;
 }
 
 }  // namespace zqvhost

@@ -18,9 +18,18 @@ class clsHostSession;
 // code: 0 success, 1 a failure to open or load, 2 a usage error.
 int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
+// What a console line came to.
+enum enumConsoleAnswer {
+  kConsoleAnswered,  // it ran and its answer is written
+  kConsoleFailed,    // it ran and failed: an error answer is written
+  kConsoleQuit,      // .quit or .exit
+};
+
 // Runs one console line (a calculation, SQL or a command) against the front
-// file of a session and writes what it answers. False for .quit and .exit.
-bool RunConsoleLine(clsHostSession& session, const std::string& line, std::ostream& out);
+// file of a session and writes what it answers. A calculation fails when it
+// answers an error or "?", SQL when the host refuses it, a command when it
+// cannot do what it names.
+enumConsoleAnswer RunConsoleLine(clsHostSession& session, const std::string& line, std::ostream& out);
 
 // The line without blanks, tabs and carriage returns around it.
 std::string ConsoleTrim(const std::string& line);

@@ -35,7 +35,8 @@ void SetEnvironmentText(const std::string& name, const std::string& value, bool 
 
 // The folder of the running program (UTF-8); empty when it cannot be found.
 std::string ProgramFolder();
-// The file name of the plug-in module a build ships ("ZQV_Audit.so").
+// The file name of the plug-in module a build ships: "ZQV_Audit.so", on
+// Windows the DLL "ZQV_Audit_WIN.fmx".
 extern const char kShippedModuleName[];
 
 }  // namespace zqvhost

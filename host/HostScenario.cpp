@@ -8,6 +8,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "host/HostBuild.h"
 #include "host/HostConsole.h"
 #include "host/HostPlatform.h"
 #include "host/HostSession.h"
@@ -21,10 +22,10 @@ namespace {
 const char kScenarioUsage[] =
     "Usage:\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
-    "Plays SCRIPT: console lines and the directives .sample, .open, .close, .user,\n"
+    "Plays SCRIPT: console lines and the directives .create, .sample, .open, .close, .user,\n"
     ".clock, .step, .new, .edit, .delete, .rollback, .idle, .settle, .log,\n"
     ".expect ... .end, .expect-table NAME ... .end and .pause. Exit 1 at the\n"
-    "first mismatch.\n";
+    "first mismatch or failed step; \"!\" before a step marks it as meant to fail.\n";
 
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -152,8 +153,19 @@ class clsScenario {
   int Run(const std::vector<std::string>& lines);
 
  private:
-  // Runs one directive; answers -1 to go on, or an exit code.
+  // Runs one directive; answers -1 to go on, -2 when the command is none, or
+  // an exit code. A step that fails sets m_failure.
   int Directive(const std::string& command, const std::string& rest, std::ostream& out);
+  // The script's lines up to its end, a .quit, or the first line that stops
+  // the run; answers -1 or the exit code.
+  int Steps(const std::vector<std::string>& lines);
+  // One step (a directive or a console line); answers -1 or an exit code.
+  int Step(const std::string& text, bool expectFailure, std::vector<std::string>* last, bool* quit);
+  // An .expect or .expect-table block; answers -1 or an exit code.
+  int Expectation(const std::string& command, const std::string& rest, const std::string& text,
+                  const std::vector<std::string>& lines, size_t* index, std::vector<std::string>* last);
+  // Closes every file (OnClose first) and shuts the plug-in down.
+  int Finish();
   int Fail(int code, const std::string& message) {
     m_err << "zqvhost: " << m_script << ":" << m_lineNumber << ": " << message << "\n";
     return code;
@@ -176,7 +188,11 @@ class clsScenario {
   std::ostream& m_err;
   std::string m_script;
   size_t m_lineNumber = 0;
+  std::string m_failure;  // why the current step failed; empty: it did not
 };
+
+// A step marked to fail: "!" before it.
+const char kFailureMark = '!';
 
 bool clsScenario::Block(const std::vector<std::string>& lines, size_t* index, std::vector<std::string>* block) {
   for (++*index; *index < lines.size(); ++*index) {
@@ -266,6 +282,8 @@ std::string clsScenario::OpenPath(const std::string& path, std::unique_ptr<clsDa
   if (!error.empty()) return error;
   clsDatabaseFile* file = m_session.Front();
   out << "File \"" << file->Name() << "\" is open.\n";
+  const std::string note = m_session.MissingPluginNote();
+  if (!note.empty()) out << note << "\n";
   if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << OneLine(answer) << "\n";
   return "";
 }
@@ -290,8 +308,11 @@ std::string clsScenario::RollBack(const std::vector<std::string>& words, std::os
   if (id.empty()) return "No row of the audit log matches.";
   clsDatabaseFile* file = m_session.Front();
   const stcWindow* window = m_session.files.Window(file->Name());
-  out << "RollBack: " << OneLine(m_session.RunFileCalculation("ZQVAudit_RollBack(" + CalcText(id) + ")", *window))
-      << "\n";
+  const std::string answer = m_session.RunFileCalculation("ZQVAudit_RollBack(" + CalcText(id) + ")", *window);
+  out << "RollBack: " << OneLine(answer) << "\n";
+  // The plug-in's error answers begin with "ERROR", the host's with "?".
+  if (answer.compare(0, 5, "ERROR") == 0 || answer.compare(0, 1, "?") == 0)
+    m_failure = "the roll-back answered an error.";
   return "";
 }
 
@@ -327,6 +348,13 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     std::string path = ScenarioUnquote(words[0]);
     if (!std::filesystem::u8path(path).is_absolute()) path = (std::filesystem::u8path(m_folder) / path).u8string();
     error = OpenPath(path, nullptr, out);
+  } else if (command == ".create") {
+    if (words.size() != 1) return Fail(2, "write .create PATH.");
+    std::string path = ScenarioUnquote(words[0]);
+    if (!std::filesystem::u8path(path).is_absolute()) path = (std::filesystem::u8path(m_folder) / path).u8string();
+    std::unique_ptr<clsDatabaseFile> made;
+    error = clsDatabaseFile::Create(path, &made);
+    if (error.empty()) error = OpenPath(path, std::move(made), out);
   } else if (command == ".sample") {
     if (!words.empty()) return Fail(2, "write .sample.");
     // Made on the first run in the folder, opened again on a later one.
@@ -367,8 +395,10 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     }
   } else if (command == ".step") {
     long long seconds = 60;
-    if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], -1000000000LL, 1000000000LL, &seconds)))
-      return Fail(2, "write .step [SECONDS].");
+    // The clock never goes back: a time stamp before the last one would
+    // make no sense to the records written since.
+    if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], 0, 1000000000LL, &seconds)))
+      return Fail(2, "write .step [SECONDS], with SECONDS 0 or more.");
     m_session.settings.StepClock(seconds);
     out << "Clock " << ClockText() << ".\n";
   } else if (command == ".new" || command == ".edit") {
@@ -407,6 +437,7 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
         out << "Record " << record << " deleted.\n";
       else
         out << "Record " << record << " kept: the deletion was denied (" << OneLine(answer) << ").\n";
+      if (!deleted && answer.compare(0, 1, "?") == 0) m_failure = "the calculation before the deletion failed.";
     }
   } else if (command == ".idle") {
     long long count = 0;
@@ -456,61 +487,103 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
   } else {
     return -2;  // not a directive
   }
-  if (!error.empty()) out << error << "\n";
+  if (!error.empty()) {
+    out << error << "\n";
+    m_failure = error;
+  }
   return -1;
 }
 
 int clsScenario::Run(const std::vector<std::string>& lines) {
+  const int code = Steps(lines);
+  const int closed = Finish();
+  return code >= 0 ? code : closed;
+}
+
+int clsScenario::Steps(const std::vector<std::string>& lines) {
   std::vector<std::string> last;  // what the line before printed
   for (size_t i = 0; i < lines.size(); ++i) {
     m_lineNumber = i + 1;
-    const std::string text = ConsoleTrim(lines[i]);
+    std::string text = ConsoleTrim(lines[i]);
     if (text.empty() || text[0] == '#') continue;
+    const bool expectFailure = text[0] == kFailureMark;
+    if (expectFailure) {
+      text = ConsoleTrim(text.substr(1));
+      if (text.empty()) return Fail(2, "write \"!\" before the step that is to fail.");
+    }
     const size_t blank = text.find_first_of(" \t");
     const std::string command = text.substr(0, blank);
     const std::string rest = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
     if (command == ".expect" || command == ".expect-table") {
-      const size_t at = i + 1;
-      std::vector<std::string> expected;
-      if (!Block(lines, &i, &expected)) return Fail(2, command + " has no .end.");
-      if (command == ".expect") {
-        if (!rest.empty()) return Fail(2, "write .expect alone on its line.");
-        const int code = Compare(expected, last, at);
-        if (code >= 0) return code;
-        continue;
-      }
-      std::vector<std::string> words;
-      if (!ScenarioWords(rest, &words) || words.empty()) return Fail(2, "write .expect-table NAME [FIELD...].");
-      std::vector<std::string> fields;
-      for (size_t k = 1; k < words.size(); ++k) fields.push_back(ScenarioUnquote(words[k]));
-      std::ostringstream table;
-      Table(ScenarioUnquote(words[0]), fields, table);
-      m_out << "> " << text << "\n" << table.str();
-      last = Lines(table.str());
-      const int code = Compare(expected, last, at);
+      if (expectFailure) return Fail(2, "\"!\" marks a step, not " + command + ".");
+      const int code = Expectation(command, rest, text, lines, &i, &last);
       if (code >= 0) return code;
       continue;
     }
     if (command == ".end") return Fail(2, ".end without .expect.");
-    m_out << "> " << text << "\n";
-    std::ostringstream answer;
-    if (command == ".quit" || command == ".exit") break;
-    if (text[0] == '.') {
-      const int code = Directive(command, rest, answer);
-      if (code >= 0) return code;
-      if (code == -2) {
-        static const char* const kConsoleCommands[] = {".layout", ".record", ".where", ".set", ".help"};
-        bool known = false;
-        for (const char* name : kConsoleCommands) known = known || command == name;
-        if (!known) return Fail(2, "unknown directive \"" + command + "\".");
-        RunConsoleLine(m_session, text, answer);
-      }
-    } else {
-      RunConsoleLine(m_session, text, answer);
-    }
-    m_out << answer.str();
-    last = Lines(answer.str());
+    bool quit = false;
+    const int code = Step(text, expectFailure, &last, &quit);
+    if (code >= 0) return code;
+    if (quit) break;
   }
+  return -1;
+}
+
+int clsScenario::Step(const std::string& text, bool expectFailure, std::vector<std::string>* last, bool* quit) {
+  const size_t blank = text.find_first_of(" \t");
+  const std::string command = text.substr(0, blank);
+  const std::string rest = blank == std::string::npos ? std::string() : ConsoleTrim(text.substr(blank + 1));
+  m_out << "> " << (expectFailure ? "! " : "") << text << "\n";
+  if (command == ".quit" || command == ".exit") {
+    *quit = true;
+    return -1;
+  }
+  std::ostringstream answer;
+  m_failure.clear();
+  enumConsoleAnswer console = kConsoleAnswered;
+  if (text[0] == '.') {
+    const int code = Directive(command, rest, answer);
+    if (code >= 0) return code;
+    if (code == -2) {
+      static const char* const kConsoleCommands[] = {".layout", ".record", ".where", ".set", ".help"};
+      bool known = IsBuildCommand(command);
+      for (const char* name : kConsoleCommands) known = known || command == name;
+      if (!known) return Fail(2, "unknown directive \"" + command + "\".");
+      console = RunConsoleLine(m_session, text, answer);
+    }
+  } else {
+    console = RunConsoleLine(m_session, text, answer);
+  }
+  m_out << answer.str();
+  *last = Lines(answer.str());
+  if (console == kConsoleFailed && m_failure.empty()) m_failure = last->empty() ? "it failed." : last->front();
+  if (!m_failure.empty() && !expectFailure)
+    return Fail(1, "this step failed: " + m_failure + " (write \"!\" before a step that is meant to fail)");
+  if (m_failure.empty() && expectFailure) return Fail(1, "this step is marked to fail, but it did not.");
+  return -1;
+}
+
+int clsScenario::Expectation(const std::string& command, const std::string& rest, const std::string& text,
+                             const std::vector<std::string>& lines, size_t* index, std::vector<std::string>* last) {
+  const size_t at = *index + 1;
+  std::vector<std::string> expected;
+  if (!Block(lines, index, &expected)) return Fail(2, command + " has no .end.");
+  if (command == ".expect") {
+    if (!rest.empty()) return Fail(2, "write .expect alone on its line.");
+    return Compare(expected, *last, at);
+  }
+  std::vector<std::string> words;
+  if (!ScenarioWords(rest, &words) || words.empty()) return Fail(2, "write .expect-table NAME [FIELD...].");
+  std::vector<std::string> fields;
+  for (size_t k = 1; k < words.size(); ++k) fields.push_back(ScenarioUnquote(words[k]));
+  std::ostringstream table;
+  Table(ScenarioUnquote(words[0]), fields, table);
+  m_out << "> " << text << "\n" << table.str();
+  *last = Lines(table.str());
+  return Compare(expected, *last, at);
+}
+
+int clsScenario::Finish() {
   // Every file closes before the plug-in shuts down.
   while (clsDatabaseFile* front = m_session.Front()) {
     const std::string name = front->Name();
@@ -585,6 +658,11 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
       err << "zqvhost: unknown option \"" << args[i] << "\".\n" << kScenarioUsage;
       return 2;
     }
+  }
+  std::error_code ec;
+  if (std::filesystem::is_directory(std::filesystem::u8path(args[1]), ec)) {
+    err << "zqvhost: \"" << args[1] << "\" is a folder; name a script file.\n";
+    return 2;
   }
   std::ifstream file(std::filesystem::u8path(args[1]), std::ios::binary);
   if (!file) {

@@ -10,12 +10,15 @@
 //
 // Every line that is not blank or a comment ("#" first) is echoed with "> "
 // in front and then answered. Directives:
+//   .create PATH               make a new, empty database file (refused when
+//                              the path exists) and open it; the commands of
+//                              HostBuild.h build a solution in it
 //   .open PATH                 open a database file; its OnOpen calculation
 //                              runs in the new front window
 //   .close [NAME]              close a file (the front one); OnClose first
 //   .user NAME [ACCOUNT [PRIVILEGE SET]]
 //   .clock YYYY-MM-DD HH:MM:SS fix the clock (local time)
-//   .step [SECONDS]            move the clock on (a minute)
+//   .step [SECONDS]            move the clock on (a minute; never back)
 //   .new [OCCURRENCE] [FIELD="value"...]
 //   .edit [OCCURRENCE] ID FIELD="value"...
 //                              a user's new record or edit in the front
@@ -47,11 +50,24 @@
 // Words with blanks are written in double quotes ("" for a quote inside);
 // values always are. Any other line is a console line (see HostConsole.h).
 // At the end every file is closed (OnClose first), then the plug-in is shut
-// down; so it is after a failure too.
+// down; so it is after a failure or a usage error too, and the closing lines
+// are printed.
 //
-// Exit codes: 0 the script ran and every expectation held; 1 a mismatch
-// (both texts are shown), a plug-in that did not load or a run that did not
-// settle; 2 a usage error or a line the script may not hold.
+// A step fails when it cannot do what it names (an .edit of a missing table,
+// record or field, a .delete of a missing record, an .open of a missing
+// file, ...), when a .delete is denied because the calculation before it
+// failed, when a .rollback answers an error, and when a console line answers
+// an error or "?". A failed step ends the run with exit 1 and its line
+// number, unless "!" stands before it ("! .delete 99"): the step is then
+// meant to fail, and the run ends with exit 1 when it does not. The mark
+// goes before the step, never before .expect, which checks what the step
+// printed whether it failed or not.
+//
+// Exit codes: 0 the script ran, every expectation held and every step that
+// failed was marked; 1 a mismatch (both texts are shown), a step that failed
+// unmarked or did not fail marked, a plug-in that did not load or a run that
+// did not settle; 2 a usage error or a line the script may not hold (the
+// closing lines are printed all the same).
 #pragma once
 
 #include <istream>

@@ -2,6 +2,8 @@
 
 #include "host/HostCommit.h"
 
+#include <memory>
+
 namespace zqvhost {
 
 clsHostSession::clsHostSession() = default;
@@ -32,8 +34,54 @@ std::string clsHostSession::RunFileCalculation(const std::string& calculation, c
   if (calculation.empty()) return "";
   clsHostValue value;
   const int code = CalcEvaluate(calculation, clsOpenFiles::ContextOf(window, &calc.Services()), &value);
-  if (code) return "? error " + std::to_string(code) + ": " + CalcErrorText(code);
+  if (code) return CalcFailureLine(calculation, clsOpenFiles::ContextOf(window, &calc.Services()), code);
   return value.AsText();
+}
+
+std::vector<std::string> clsHostSession::MissingFunctions(clsDatabaseFile& file) {
+  const clsCatalogue& catalogue = file.Catalogue();
+  std::vector<std::pair<std::string, long>> formulas = {{catalogue.OnOpen(), 0}, {catalogue.OnClose(), 0}};
+  for (const stcBaseTable& table : catalogue.BaseTables()) {
+    formulas.emplace_back(table.beforeDelete, table.id);
+    for (const stcField& field : table.fields) {
+      formulas.emplace_back(field.formula, table.id);
+      formulas.emplace_back(field.autoEnterFormula, table.id);
+    }
+  }
+  std::vector<std::string> missing;
+  for (const auto& formula : formulas) {
+    if (formula.first.empty()) continue;
+    stcCalcContext context;
+    context.file = &file;
+    context.services = &calc.Services();
+    for (const stcOccurrence& occurrence : catalogue.Occurrences()) {
+      if (occurrence.baseTableId == formula.second && context.occurrenceId == 0) context.occurrenceId = occurrence.id;
+    }
+    // A name that is neither a field nor a known function, called with "("
+    // or bare (as functions without arguments may be); the parse stops at
+    // the first one.
+    std::unique_ptr<clsCalculation> parsed;
+    const int code = clsCalculation::Parse(formula.first, context, &parsed);
+    std::string name;
+    bool call = false;
+    if (!CalcUnknownName(formula.first, context, code, &name, &call)) continue;
+    bool seen = false;
+    for (const std::string& known : missing) seen = seen || known == name;
+    if (!seen) missing.push_back(name);
+  }
+  return missing;
+}
+
+std::string clsHostSession::MissingPluginNote() {
+  clsDatabaseFile* file = Front();
+  if (!file) return "";
+  const std::vector<std::string> missing = MissingFunctions(*file);
+  if (missing.empty()) return "";
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  return "Note: the calculations of \"" + file->Name() + "\" call " + names +
+         (HasPlugin() ? ", which the loaded plug-in does not register."
+                      : ", but no plug-in is loaded: name it with --plugin PATH.");
 }
 
 std::string clsHostSession::AfterOpen(clsDatabaseFile* file, std::string* answer) {

@@ -93,8 +93,16 @@ class clsHostSession {
   bool Settle(std::string* error, int quiet = 10, int limit = 10000);
 
   // Evaluates a calculation in a window; the result's text, or "? error N:
-  // text" when it fails (empty calculation: empty answer).
+  // text" when it fails (empty calculation: empty answer; see CalcFailureLine).
   std::string RunFileCalculation(const std::string& calculation, const stcWindow& window);
+
+  // The functions a file's calculations call (opening and closing, before a
+  // deletion, auto-enter and calculation fields) that no loaded plug-in
+  // registered, each once, in the order met.
+  std::vector<std::string> MissingFunctions(clsDatabaseFile& file);
+  // A note for the user when the front file calls such functions: which ones,
+  // and that --plugin PATH loads the plug-in. Empty when none are missing.
+  std::string MissingPluginNote();
 
   clsHostSettings settings;
   clsFunctionRegistry registry;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "host/HostCallbacks.h"
 
@@ -39,6 +41,10 @@ clsMessageDriver::~clsMessageDriver() {
 std::string clsMessageDriver::Load(const std::string& path) {
   if (m_state == kPluginState_Running) Shutdown();
   UnloadModule();
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), ec);
+  if (!std::filesystem::exists(status)) return "The plug-in \"" + path + "\" does not exist.";
+  if (std::filesystem::is_directory(status)) return "The plug-in \"" + path + "\" is a folder, not a module.";
   std::string error = m_loader.Load(path);
   if (error.empty()) m_state = kPluginState_Loaded;
   return error;

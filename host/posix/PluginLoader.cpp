@@ -19,11 +19,14 @@ clsPluginLoader::~clsPluginLoader() { Unload(); }
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();
   dlerror();
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The name is a path: a bare file name is one in the current folder, never
+  // one the system's library search would find elsewhere.
+  const std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
-    return "Could not load the plug-in \"" + path + "\": " + (reason ? reason : "unknown error") +
-           ".";
+    return "Could not load the plug-in \"" + path + "\": it is not a module that loads here (" +
+           (reason ? reason : "unknown error") + ").";
   }
   void* entry = dlsym(handle, "FMExternCallProc");
   if (!entry) {

@@ -64,7 +64,7 @@ void SetEnvironmentText(const std::string& name, const std::string& value, bool 
   _wputenv_s(WideFromUtf8(name).c_str(), set ? WideFromUtf8(value).c_str() : L"");
 }
 
-const char kShippedModuleName[] = "ZQV_Audit.dll";
+const char kShippedModuleName[] = "ZQV_Audit_WIN.fmx";
 
 std::string ProgramFolder() {
   std::vector<wchar_t> buffer(MAX_PATH);

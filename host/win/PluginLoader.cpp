@@ -1,6 +1,6 @@
 // Windows body of the plug-in loader: LoadLibraryW of the DLL and a look-up of
-// FMExternCallProc. A bare file name is searched for as Windows searches
-// (first the folder of the program); a path is loaded from where it names.
+// FMExternCallProc. The name is a path (a bare file name is one in the current
+// folder), loaded from where it names.
 #include "host/PluginLoader.h"
 
 #include <windows.h>
@@ -39,21 +39,22 @@ clsPluginLoader::~clsPluginLoader() { Unload(); }
 
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();
+  // The name is a path: a bare file name is one in the current folder, never
+  // one the system's search would find elsewhere. The search beside the DLL
+  // needs its full path.
   std::wstring wide = WideFromUtf8(path);
-  const bool bareName = wide.find_first_of(L"\\/:") == std::wstring::npos;
-  if (!bareName) {
-    // The search beside the DLL needs its full path.
-    std::wstring full(32768, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-    if (length > 0 && length < full.size()) wide = full.substr(0, length);
-  }
+  std::wstring full(32768, L'\0');
+  const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (length > 0 && length < full.size()) wide = full.substr(0, length);
   // A DLL loaded by its path finds the DLLs it links beside itself.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = bareName ? LoadLibraryW(wide.c_str())
-                            : LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = GetLastError();
   SetErrorMode(previousMode);
-  if (!module) return "Could not load the plug-in \"" + path + "\": " + SystemError(error) + ".";
+  if (!module) {
+    return "Could not load the plug-in \"" + path + "\": it is not a module that loads here (" + SystemError(error) +
+           ").";
+  }
   FARPROC entry = GetProcAddress(module, "FMExternCallProc");
   if (!entry) {
     FreeLibrary(module);

@@ -5,16 +5,10 @@
 #include <vector>
 
 #include "host/HostCommandLine.h"
-#include "host/HostConsole.h"
-#include "host/HostDemo.h"
-#include "host/HostScenario.h"
 #include "host/win/WideText.h"
 
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(zqvhost::Utf8FromWide(argv[i]));
-  if (!args.empty() && args[0] == "console") return zqvhost::RunHostConsole(args, std::cin, std::cout, std::cerr);
-  if (!args.empty() && args[0] == "demo") return zqvhost::RunHostDemo(args, std::cin, std::cout, std::cerr);
-  if (!args.empty() && args[0] == "scenario") return zqvhost::RunHostScenario(args, std::cin, std::cout, std::cerr);
-  return zqvhost::RunHostCommandLine(args, std::cout, std::cerr);
+  return zqvhost::RunZqvhost(args, std::cin, std::cout, std::cerr);
 }

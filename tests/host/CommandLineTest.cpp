@@ -63,7 +63,9 @@ TEST(CommandLine, ReportsRefusalsAndUsageErrors) {
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--idle"}, 2, "needs a level"},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--idle", "x"}, 2, "takes a level"},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--bogus"}, 2, "unknown option"},
-      {{"plugin", "/nonexistent.so"}, 1, "Could not load"},
+      {{"plugin", "/nonexistent.so"}, 1, "does not exist"},
+      {{"plugin", ZQV_FIXTURE_PLUGIN, "--call", "Fixture_Ehco"}, 1,
+       "--call: No function named Fixture_Ehco is registered; --list shows the functions there are."},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--call", "Fixture_Echo", "date:someday"}, 1,
        "is not a valid date"},
   };

@@ -2,6 +2,8 @@
 // registered functions called through the registry, refusals and unloading.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -11,6 +13,7 @@
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
 #include "tests/support/HostValues.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -234,7 +237,20 @@ TEST_F(Harness, RefusedInitIsNotKept) {
 
 TEST_F(Harness, LoaderReportsModulesThatCannotServe) {
   std::string error = driver.Load("/nonexistent/ZQV_Missing.so");
-  EXPECT_NE(error.find("Could not load the plug-in"), std::string::npos) << error;
+  EXPECT_EQ(error, "The plug-in \"/nonexistent/ZQV_Missing.so\" does not exist.");
+  // A file that is not a module, and a folder.
+  const std::string folder = zqvtest::MakeTempDir("loader");
+  std::ofstream(folder + "/notes.so") << "not a module\n";
+  error = driver.Load(folder + "/notes.so");
+  EXPECT_NE(error.find("\": it is not a module that loads here ("), std::string::npos) << error;
+  EXPECT_EQ(driver.Load(folder), "The plug-in \"" + folder + "\" is a folder, not a module.");
+  // A bare name is a file of the current folder, not one of the library search.
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::copy_file(ZQV_FIXTURE_PLUGIN, folder + "/fixture.so");
+  std::filesystem::current_path(folder);
+  error = driver.Load("fixture.so");
+  std::filesystem::current_path(before);
+  EXPECT_EQ(error, "");
   // A real shared library without the entry point.
   error = driver.Load(ZQV_SDK_LIBRARY);
   EXPECT_NE(error.find("has no entry point FMExternCallProc"), std::string::npos) << error;

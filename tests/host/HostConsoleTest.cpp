@@ -32,6 +32,7 @@ TEST(HostConsole, EvaluatesLinesAgainstAFileWithAPlugIn) {
                    ".layout Invoices\n"
                    ".where\n"
                    "Nope\n"
+                   "Fixture_Ad( 1; 2 )\n"
                    ".frobnicate\n"
                    ".quit\n"
                    "never evaluated\n",
@@ -39,13 +40,15 @@ TEST(HostConsole, EvaluatesLinesAgainstAFileWithAPlugIn) {
       << err;
   EXPECT_EQ(
       "File \"Sales\" is open; type .help for the commands.\n"
+      "Note: the calculations of \"Sales\" call ZQVAudit_Record, which the loaded plug-in does not register.\n"
       "Sales Contact Details\n"
       "First Name\nLast Name\nInvoices::Number\nInvoices::Total\nZQV Audit Trigger\n"
       "Record 2.\n"
       "Charles 31\n"
       "Layout \"Invoices\".\n"
       "File \"Sales\", layout \"Invoices\", record 1.\n"
-      "? error 102: Field is missing\n"
+      "? error 102: No field or function named Nope.\n"
+      "? error 1208: No function named Fixture_Ad.\n"
       "Unknown command \".frobnicate\"; type .help for the commands.\n",
       out);
   EXPECT_EQ("", err);
@@ -66,11 +69,13 @@ TEST(HostConsole, RunsSqlLines) {
                           "select \"Note\" from \"Notes\"\n"
                           "select \"Nope\" from \"Notes\"\n"
                           "delete from \"Notes\"\n"
-                          "Selected\n",
+                          "Selected\n"
+                          "ZQVAudit_Inti (1)\n",
                           &out, &err))
       << err;
   EXPECT_EQ(
       "File \"Sales\" is open; type .help for the commands.\n"
+      "Note: the calculations of \"Sales\" call ZQVAudit_Record, but no plug-in is loaded: name it with --plugin PATH.\n"
       "1 | Ada | 250\n2 | Charles | 99.95\n"
       "2 records written.\n"
       "2 records written.\n"
@@ -78,7 +83,8 @@ TEST(HostConsole, RunsSqlLines) {
       "First note\nc\nc\n"
       "? error 102: Field \"Nope\" is missing in table \"Notes\"\n"
       "? error 1223: DELETE is not supported\n"
-      "? error 102: Field is missing\n",
+      "? error 102: No field or function named Selected: is the plug-in loaded?\n"
+      "? error 1208: No function named ZQVAudit_Inti: is the plug-in loaded?\n",
       out);
 }
 
@@ -87,7 +93,7 @@ TEST(HostConsole, RefusesWhatItCannotOpen) {
   std::string out, err;
   EXPECT_EQ(2, RunConsole({"console"}, "", &out, &err));
   EXPECT_EQ(1, RunConsole({"console", dir + "/missing.zqvdb"}, "", &out, &err));
-  EXPECT_NE(std::string::npos, err.find("does not exist"));
+  EXPECT_NE(std::string::npos, err.find("there is no file \"" + dir + "/missing.zqvdb\"; --create FIXTURE makes one (one-table, "));
   EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--create", "nothing"}, "", &out, &err));
   EXPECT_EQ(2, RunConsole({"console", dir + "/x.zqvdb", "--bogus"}, "", &out, &err));
 }
@@ -111,6 +117,7 @@ TEST(HostConsole, SetWritesAFieldOfTheCurrentRecord) {
       << err;
   EXPECT_EQ(
       "File \"Sales\" is open; type .help for the commands.\n"
+      "Note: the calculations of \"Sales\" call ZQVAudit_Record, but no plug-in is loaded: name it with --plugin PATH.\n"
       "Record 2.\n"
       "Set \"First Name\".\n"
       "Grace 2\n"
@@ -119,7 +126,7 @@ TEST(HostConsole, SetWritesAFieldOfTheCurrentRecord) {
       "The field \"Nope\" is not in the table \"Contacts\".\n"
       "Type .set FIELD = CALCULATION.\n"
       "? error 201: Field \"Full Name\" cannot be modified\n"
-      "? error 102: Field is missing\n"
+      "? error 102: No field or function named Nope: is the plug-in loaded?\n"
       "Record 1.\n"
       "Ada\n",
       out);

@@ -12,7 +12,17 @@
 #                                            plug-in) prints EXPECTED
 #   run.sh ZQVHOST MODULE crash FIRST SECOND FIRST is killed (-9) at its
 #                                            .pause; SECOND runs on its folder
+#   run.sh ZQVHOST MODULE doc PAGE           the walk-through of PAGE (the
+#                                            lines between "```scenario" and
+#                                            "```") with the plug-in
+# With --wine first, ZQVHOST is the Windows program, run through wine with
+# Windows paths, and its output is compared without the CR of its line ends.
 set -euo pipefail
+wine=()
+if [ "${1:-}" = "--wine" ]; then
+  wine=(wine)
+  shift
+fi
 host="$1" module="$2" mode="$3"
 shift 3
 export TZ=UTC
@@ -22,37 +32,67 @@ mkdir "$work/plugin" "$work/run"
 cp "$module" "$work/plugin/"
 copy="$work/plugin/$(basename "$module")"
 
+# A path as the program takes it.
+path() {
+  if [ ${#wine[@]} -gt 0 ]; then winepath -w "$1" 2>/dev/null; else printf '%s\n' "$1"; fi
+}
+# zqvhost ARGS..., its output without CR.
+zqvhost() {
+  "${wine[@]}" "$host" "$@" | tr -d '\r'
+  return "${PIPESTATUS[0]}"
+}
+copy="$(path "$copy")"
+run="$(path "$work/run")"
+# On Windows the plug-in keeps its files in the user's local application-data
+# folder, not in the run's folder: each run starts without them.
+if [ ${#wine[@]} -gt 0 ]; then
+  appdata="$(wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')"
+  appdata="$(winepath -u "$appdata" 2>/dev/null || true)"
+  case "$appdata" in
+    /*/AppData/Local | /*/"Local Settings/Application Data") rm -rf "$appdata/ZQV" ;;
+    *) echo "run.sh: no local application-data folder under wine" >&2; exit 1 ;;
+  esac
+fi
+
 case "$mode" in
-  play) "$host" scenario "$1" --plugin "$copy" --dir "$work/run" ;;
-  bare) "$host" scenario "$1" --dir "$work/run" ;;
+  play) zqvhost scenario "$(path "$1")" --plugin "$copy" --dir "$run" ;;
+  bare) zqvhost scenario "$(path "$1")" --dir "$run" ;;
   then)
-    "$host" scenario "$1" --dir "$work/run"
-    "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
+    zqvhost scenario "$(path "$1")" --dir "$run"
+    zqvhost scenario "$(path "$2")" --plugin "$copy" --dir "$run"
     ;;
   stop)
     code=0
-    "$host" scenario "$1" --plugin "$copy" --dir "$work/run" || code=$?
+    zqvhost scenario "$(path "$1")" --plugin "$copy" --dir "$run" || code=$?
     if [ "$code" -ne 1 ]; then
       echo "run.sh: the first script ended with $code, not 1" >&2
       exit 1
     fi
-    "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
+    zqvhost scenario "$(path "$2")" --plugin "$copy" --dir "$run"
     ;;
   demo)
-    "$host" demo --dir "$work/run" >"$work/demo.out"
+    zqvhost demo --dir "$run" >"$work/demo.out"
     diff -u "$1" "$work/demo.out"
+    ;;
+  doc)
+    sed -n '/^```scenario$/,/^```$/{/^```/d;p}' "$1" >"$work/walk-through.scenario"
+    if [ ! -s "$work/walk-through.scenario" ]; then
+      echo "run.sh: $1 holds no scenario" >&2
+      exit 1
+    fi
+    zqvhost scenario "$(path "$work/walk-through.scenario")" --plugin "$copy" --dir "$run"
     ;;
   crash)
     mkfifo "$work/in"
-    "$host" scenario "$1" --plugin "$copy" --dir "$work/run" <"$work/in" >"$work/first.out" 2>&1 &
+    "${wine[@]}" "$host" scenario "$(path "$1")" --plugin "$copy" --dir "$run" <"$work/in" >"$work/first.out" 2>&1 &
     pid=$!
     exec 3>"$work/in"
     for _ in $(seq 600); do
-      grep -qx 'Paused\.' "$work/first.out" && break
+      tr -d '\r' <"$work/first.out" | grep -qx 'Paused\.' && break
       kill -0 "$pid" 2>/dev/null || break
       sleep 0.05
     done
-    if ! grep -qx 'Paused\.' "$work/first.out"; then
+    if ! tr -d '\r' <"$work/first.out" | grep -qx 'Paused\.'; then
       cat "$work/first.out"
       echo "run.sh: the first script did not reach its .pause" >&2
       exit 1
@@ -60,7 +100,7 @@ case "$mode" in
     kill -9 "$pid"
     wait "$pid" 2>/dev/null || true
     exec 3>&-
-    "$host" scenario "$2" --plugin "$copy" --dir "$work/run"
+    zqvhost scenario "$(path "$2")" --plugin "$copy" --dir "$run"
     ;;
   *)
     echo "run.sh: unknown mode \"$mode\"" >&2

@@ -72,15 +72,19 @@ void CopyPrefList(clsMultiVar& prefs, const char* name, UniStringList& out) {
   if (FindList(prefs, UniString(name), &list) == tlFound) out.Assign(list);
 }
 
-// The name of an occurrence's line "name = ID"; the whole line when it has no "=".
+// The name of an occurrence's line "name = ID" (a name may hold "=", an ID
+// never does); the whole line when it has no "=".
 UniString LineName(const UniString& line) {
-  const int at = line.Pos(kEquals);
-  return (at > 0 ? line.Left(at - 1) : line).Trim();
+  return line.Pos(kEquals) > 0 ? ModelLineName(line) : line.Trim();
 }
 
-UniString LineValue(const UniString& line) {
-  const int at = line.Pos(kEquals);
-  return at > 0 ? line.SubString(at + 1, -1).Trim() : UniString();
+UniString LineValue(const UniString& line) { return ModelLineValue(line).Trim(); }
+
+// The name of a custom field's entry "name = calculation": up to the first
+// "=", since the calculation may hold "=" itself; the whole entry without one.
+UniString EntryName(const UniString& entry) {
+  const int at = entry.Pos(kEquals);
+  return (at > 0 ? entry.Left(at - 1) : entry).Trim();
 }
 
 // The occurrences the pop-up offers: every line of "TableIDs" whose ID is no
@@ -122,7 +126,7 @@ UniStringList SiblingNames(const UniStringList& siblingIDs, const UniStringList&
 int CustomEntryIndex(const UniStringList& entries, const UniString& name) {
   const UniString key = name.Trim().UpperCase();
   for (unsigned int i = 0; i < entries.Count(); ++i)
-    if (LineName(entries.At(i)).UpperCase() == key) return static_cast<int>(i);
+    if (EntryName(entries.At(i)).UpperCase() == key) return static_cast<int>(i);
   return -1;
 }
 
@@ -263,7 +267,7 @@ void BuildSetupLayout(const stcSetupSource& source, const clsSetupDialogHelper& 
   row->AddButton(Clear, UniString("Clear"), 95);
   row = page->AddHBox(713, UniString());
   clsDWLayoutObject* list = row->AddListBox(CustomFields, 0, 150, false, true);
-  for (const UniString& entry : helper.CustomFieldEntries()) list->AddItem(LineName(entry));
+  for (const UniString& entry : helper.CustomFieldEntries()) list->AddItem(EntryName(entry));
 
   row = root.AddHBox(714, UniString());
   row->AddButton(Close, UniString("Close"), 0, 0, /*isDefault=*/false, /*isCancel=*/true,
@@ -439,7 +443,7 @@ void clsSetupDialogHelper::SwitchPrefs(const UniString& table) {
   m_ulstCustomFields->Clear();
   CopyPrefList(*prefs, "Custom Fields", *m_ulstCustomFields);
   m_udtWindow->ClearListBox(CustomFields);
-  for (const UniString& entry : *m_ulstCustomFields) m_udtWindow->AddListBoxItem(CustomFields, LineName(entry));
+  for (const UniString& entry : *m_ulstCustomFields) m_udtWindow->AddListBoxItem(CustomFields, EntryName(entry));
   ClearDirty();
 }
 

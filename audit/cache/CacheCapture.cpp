@@ -81,9 +81,9 @@ std::string CustomFieldsText(const UniStringList* customFields) {
   return customFields ? CacheUTF8(customFields->Text(leCR)) : std::string();
 }
 
-// The value part of the first "name=value" item whose name part, trimmed,
-// equals the trimmed name without regard to ASCII case (an item without "="
-// has an empty name part), as UniStringList::Values answers it; empty when
+// The value part of the first "name=value" item of a model list whose name
+// part (up to the item's last "="), trimmed, equals the trimmed name without
+// regard to ASCII case (an item without "=" has an empty name part); empty when
 // none matches. It compares in place, copying nothing but the answer: it
 // runs once per captured field over the table's whole field list.
 UniString LookUpNamedValue(const UniStringList& list, const UniString& name) {
@@ -95,9 +95,11 @@ UniString LookUpNamedValue(const UniStringList& list, const UniString& name) {
   auto fold = [](unsigned short unit) -> unsigned short { return unit >= 'a' && unit <= 'z' ? unit - 32 : unit; };
   for (const UniString& item : list) {
     const unsigned short* units = item.GetBytes();
-    int delimiter = 0;
-    while (delimiter < item.Length() && units[delimiter] != '=') ++delimiter;
-    const bool hasDelimiter = delimiter < item.Length();
+    // The last "=": a field name may hold "=", its ID and type text never do.
+    int delimiter = item.Length();
+    while (delimiter > 0 && units[delimiter - 1] != '=') --delimiter;
+    const bool hasDelimiter = delimiter > 0;
+    if (hasDelimiter) --delimiter;
     int start = 0, stop = hasDelimiter ? delimiter : 0;
     while (start < stop && UniString::IsBlank(units[start])) ++start;
     while (stop > start && UniString::IsBlank(units[stop - 1])) --stop;

@@ -14,8 +14,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
-
 UniString Decimal(std::int64_t value) { return UniString(std::to_string(value).c_str()); }
 
 }  // namespace
@@ -33,8 +31,9 @@ UniString CurrentOccurrenceName(clsMultiVar& tree, const UniString& fileName, lo
   if (FindArray(tree, fileName, &fileBranch) != tlFound ||
       FindList(*fileBranch, UniString("TableIDs"), &tableIDs) != tlFound)
     return cachedName;
-  const int at = tableIDs->IndexOfValue(UniString(tableID), kEquals, false);
-  return at >= 0 ? tableIDs->Names(static_cast<unsigned int>(at), kEquals) : cachedName;
+  // A name may hold "=": the model's helper cuts the line at its last one.
+  const int at = ModelIndexOfValue(*tableIDs, UniString(tableID));
+  return at >= 0 ? ModelLineName(tableIDs->At(static_cast<unsigned int>(at))) : cachedName;
 }
 
 bool ReadRecordStamp(const UniString& text, unsigned long* seconds) {

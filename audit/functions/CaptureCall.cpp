@@ -15,7 +15,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
 const unsigned short kColon = ':';
 const unsigned short kReturn = 13;
 const unsigned short kComma = 44;
@@ -324,7 +323,7 @@ UniString clsCaptureCall::ReadIDs(clsMultiVar& fileBranch) {
     case tlFound:
       break;
   }
-  m_intLayoutID = layoutIDs->Values(m_udtContext.ustrLayoutName, kEquals, false).ToInt();
+  m_intLayoutID = ModelValueOf(*layoutIDs, m_udtContext.ustrLayoutName).ToInt();
   return UniString();
 }
 
@@ -348,12 +347,11 @@ bool clsCaptureCall::IsRelated(const UniString& name) const {
 }
 
 long clsCaptureCall::OccurrenceIDOf(const UniString& name) const {
-  return m_ulstTableIDs.Values(name, kEquals, false).ToInt();
+  return ModelValueOf(m_ulstTableIDs, name).ToInt();
 }
 
 UniString clsCaptureCall::OccurrenceNamed(long id) const {
-  const int index = m_ulstTableIDs.IndexOfValue(DecimalText(id), kEquals, false);
-  return index < 0 ? UniString() : m_ulstTableIDs.Names(static_cast<unsigned int>(index), kEquals);
+  return ModelNameOf(m_ulstTableIDs, DecimalText(id));
 }
 
 UniString clsCaptureCall::Search(bool* found) {

@@ -29,9 +29,9 @@ UniString RecordError(const UniString& reason) { return UniString("ERROR: Record
 
 // Whether the table has the field; its type, upper-cased, through type.
 bool FieldTypeOf(const UniStringList& fieldTypes, const UniString& name, UniString* upperType) {
-  const int index = fieldTypes.IndexOfName(name, kEquals, false);
+  const int index = ModelIndexOfName(fieldTypes, name);
   if (index < 0) return false;
-  if (upperType) *upperType = fieldTypes.At(static_cast<unsigned int>(index)).GetValue(kEquals).Trim().UpperCase();
+  if (upperType) *upperType = ModelLineValue(fieldTypes.At(static_cast<unsigned int>(index))).Trim().UpperCase();
   return true;
 }
 
@@ -94,7 +94,7 @@ void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Te
                       const std::function<void()>* pump = nullptr) {
   for (const UniString& line : fieldTypes) {
     if (pump && *pump) (*pump)();
-    const UniString name = line.GetName(kEquals);
+    const UniString name = ModelLineName(line);
     if (name.IsEmpty() || !PassesStandardFilter(name, fieldTypes)) continue;
     if (test(name)) AddOnce(fields, name);
   }
@@ -160,7 +160,7 @@ UniString SelectBySpecificLayout(const fmx::ExprEnv& environment, clsPluginVars&
   UniStringList* layoutIDs = nullptr;
   const bool known = FindArray(vars.m_udtVars, input.ustrFileName, &branch) == tlFound &&
                      FindList(*branch, UniString("LayoutIDs"), &layoutIDs) == tlFound &&
-                     layoutIDs->IndexOfName(layoutName, kEquals, false) >= 0;
+                     ModelIndexOfName(*layoutIDs, layoutName) >= 0;
   if (!known) return RecordError(UniString("The Specified Layout does not exist: \"") + layoutName + UniString("\""));
   // A host call: nothing of the tree is held across it.
   UniStringList layoutFields;

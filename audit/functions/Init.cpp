@@ -37,7 +37,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
 const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
 
 const char kTriggerField[] = "ZQV Audit Trigger";
@@ -156,7 +155,7 @@ bool XInit::CopyTableList(const UniString& table, const char* name, const char* 
 }
 
 bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
-  const long tableID = tableIDs.Values(table, kEquals, false).ToInt();
+  const long tableID = ModelValueOf(tableIDs, table).ToInt();
   const UniString status = UniString("Initializing ") + table + UniString("...");
   ShowStatus(&status, -1);
   Pump();
@@ -165,7 +164,7 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
   if (!CopyTableList(table, "FieldIDs", "Could not load Field IDs Variable for Table: ",
                      "Field IDs Variable is invalid for Table: ", &fieldIDs))
     return false;
-  if (fieldIDs.IndexOfName(UniString(kTriggerField), kEquals, false) < 0) return false;
+  if (ModelIndexOfName(fieldIDs, UniString(kTriggerField)) < 0) return false;
 
   UniString error = m_udtVars.LoadTablePrefs(m_udtEnvironment, m_udtContext.ustrFileName, table);
   if (error.IsNotEmpty()) {

@@ -14,7 +14,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
 const unsigned short kReturn = 13;
 const char kIgnoreConflicts[] = "Ignore Layout Name Conflicts";
 
@@ -29,7 +28,7 @@ clsSingleVar Text(const UniString& text) {
 UniStringList NamesLikeLayouts(const clsMultiVar& tables, const UniStringList& layoutIDs) {
   UniStringList names;
   for (const clsSingleVar& entry : tables) {
-    if (layoutIDs.IndexOfName(entry.GetName(), kEquals, false) >= 0) names.Add(entry.GetName());
+    if (ModelIndexOfName(layoutIDs, entry.GetName()) >= 0) names.Add(entry.GetName());
   }
   return names;
 }

@@ -29,11 +29,14 @@ UniString InsideTextConstant(const UniString& text) {
   return quoted.SubString(2, quoted.Length() - 2);
 }
 
-// Backslashes and double quotes of a list of names escaped by the host itself
-// before the names are joined into the text of a nested calculation.
+// Backslashes, double quotes and paragraph marks of a list of names escaped
+// by the host itself before the names are joined into the text of a nested
+// calculation (a bare paragraph mark there would be a line break).
 UniString EscapedNames(const char* names) {
-  return UniString(R"CALC(Substitute(Substitute()CALC") + UniString(names) +
-         UniString(R"CALC(;"\\";"\\\\");"\"";"\\\""))CALC");
+  const UniString mark(static_cast<unsigned short>(182));
+  return UniString(R"CALC(Substitute(Substitute(Substitute()CALC") + UniString(names) +
+         UniString(R"CALC(;"\\";"\\\\");"\"";"\\\"");"\)CALC") + mark + UniString(R"CALC(";"\\\)CALC") + mark +
+         UniString("\")");
 }
 
 }  // namespace

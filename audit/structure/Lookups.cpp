@@ -5,8 +5,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
-
 // The table's "FieldIDs" list, reached through the alias rule; null when any
 // step fails.
 UniStringList* FieldIDsOf(clsMultiVar& vars, const UniString& fileName, const UniString& table) {
@@ -59,7 +57,7 @@ bool clsPluginVars::CheckForTable(UniString fileName, UniString table) {
   if (FindArray(m_udtVars, fileName, &branch) != tlFound) return false;
   if (FindList(*branch, UniString("TableIDs"), &tableIDs) != tlFound) return false;
   // An occurrence by name or by ID, further occurrences included.
-  return tableIDs->IndexOfName(table, kEquals, false) >= 0 || tableIDs->IndexOfValue(table, kEquals, false) >= 0;
+  return ModelIndexOfName(*tableIDs, table) >= 0 || ModelIndexOfValue(*tableIDs, table) >= 0;
 }
 
 bool clsPluginVars::CheckForField(UniString fileName, UniString table, UniString field) {
@@ -69,7 +67,7 @@ bool clsPluginVars::CheckForField(UniString fileName, UniString table, UniString
   field = field.Trim();
   if (fileName.IsEmpty() || table.IsEmpty() || field.IsEmpty()) return false;
   const UniStringList* fieldIDs = FieldIDsOf(m_udtVars, fileName, table);
-  return fieldIDs && fieldIDs->IndexOfName(field, kEquals, false) >= 0;
+  return fieldIDs && ModelIndexOfName(*fieldIDs, field) >= 0;
 }
 
 void clsPluginVars::CheckForFields(UniString fileName, UniString table, UniStringList* fields) {
@@ -80,7 +78,7 @@ void clsPluginVars::CheckForFields(UniString fileName, UniString table, UniStrin
   const UniStringList* fieldIDs = FieldIDsOf(m_udtVars, fileName, table);
   if (!fieldIDs) return;
   for (UniStringList::iterator item = fields->begin(); item != fields->end();) {
-    if (fieldIDs->IndexOfName(*item, kEquals, false) >= 0) {
+    if (ModelIndexOfName(*fieldIDs, *item) >= 0) {
       ++item;
     } else {
       item = fields->Delete(item);
@@ -103,9 +101,9 @@ void clsPluginVars::GetFieldList(UniString fileName, UniString table, UniStringL
   const UniString summary("SUMMARY");
   for (const UniString& line : *fieldTypes) {
     if (skipCalcsAndSummaries) {
-      const UniString type = line.GetValue(kEquals).UpperCase();
+      const UniString type = ModelLineValue(line).UpperCase();
       if (type.Pos(calculation) > 0 || type == summary) continue;
     }
-    fields->Add(line.GetName(kEquals));
+    fields->Add(ModelLineName(line));
   }
 }

@@ -69,3 +69,56 @@ UniString FindTable(clsMultiVar& vars, const UniString& fileName, const UniStrin
 }
 
 std::string UpperKey(const UniString& name) { return name.Trim().UpperCase().GetAnsiString(1).c_str(); }
+
+namespace {
+
+// 1-based position of a model line's last "=", 0 without one.
+int LastEquals(const UniString& line) {
+  const unsigned short* units = line.GetBytes();
+  for (int i = line.Length(); i > 0; --i) {
+    if (units[i - 1] == '=') return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
+UniString ModelLineName(const UniString& line) {
+  const int at = LastEquals(line);
+  return at > 0 ? line.Left(at - 1).Trim() : UniString();
+}
+
+UniString ModelLineValue(const UniString& line) {
+  const int at = LastEquals(line);
+  return at > 0 ? line.SubString(at + 1, -1) : UniString();
+}
+
+int ModelIndexOfName(const UniStringList& list, const UniString& name) {
+  const UniString wanted = name.Trim().UpperCase();
+  int index = 0;
+  for (const UniString& line : list) {
+    if (ModelLineName(line).UpperCase() == wanted) return index;
+    ++index;
+  }
+  return -1;
+}
+
+int ModelIndexOfValue(const UniStringList& list, const UniString& value) {
+  const UniString wanted = value.Trim().UpperCase();
+  int index = 0;
+  for (const UniString& line : list) {
+    if (LastEquals(line) > 0 && ModelLineValue(line).Trim().UpperCase() == wanted) return index;
+    ++index;
+  }
+  return -1;
+}
+
+UniString ModelValueOf(const UniStringList& list, const UniString& name) {
+  const int index = ModelIndexOfName(list, name);
+  return index < 0 ? UniString() : ModelLineValue(list.At(static_cast<unsigned int>(index)));
+}
+
+UniString ModelNameOf(const UniStringList& list, const UniString& value) {
+  const int index = ModelIndexOfValue(list, value);
+  return index < 0 ? UniString() : ModelLineName(list.At(static_cast<unsigned int>(index)));
+}

@@ -36,5 +36,18 @@ UniString ResolveTable(clsMultiVar& tables, const UniString& table, clsMultiVar*
 UniString FindTable(clsMultiVar& vars, const UniString& fileName, const UniString& table,
                     clsMultiVar** tableArray);
 
+// The model's four lists "TableIDs", "LayoutIDs", "FieldIDs" and
+// "FieldTypes" hold lines of a name, "=" and a value. A name may hold "="
+// itself (the host allows it in table, occurrence, field and layout names);
+// an ID or a type text never does, so a line is cut at its last "=". A line
+// without "=" has an empty name and value. Names are compared trimmed and
+// with ASCII letters in any case; values trimmed.
+UniString ModelLineName(const UniString& line);   // trimmed
+UniString ModelLineValue(const UniString& line);  // as it stands
+int ModelIndexOfName(const UniStringList& list, const UniString& name);    // -1: none
+int ModelIndexOfValue(const UniStringList& list, const UniString& value);  // -1: none
+UniString ModelValueOf(const UniStringList& list, const UniString& name);  // empty: none
+UniString ModelNameOf(const UniStringList& list, const UniString& value);  // empty: none
+
 // A name as a key of the state object's maps: trimmed, ASCII upper case, UTF-8.
 std::string UpperKey(const UniString& name);

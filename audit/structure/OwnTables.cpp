@@ -166,7 +166,7 @@ bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& 
   // otherwise the host's catalogue is asked once per load.
   if (modelFields) {
     bool complete = true;
-    for (const auto& field : wanted) complete = complete && modelFields->IndexOfName(field.first, kEquals, false) >= 0;
+    for (const auto& field : wanted) complete = complete && ModelIndexOfName(*modelFields, field.first) >= 0;
     if (complete) return false;
   }
   const std::string fileKey = UpperKey(fileName) + "\r" + UpperKey(tableName);

@@ -12,7 +12,6 @@
 
 namespace {
 
-const unsigned short kEquals = '=';
 const char* const kPrefsTable = "ZQV Audit Prefs";
 const char* const kTableIDs = "::CONTAINS-VALUE::Table IDs";
 const char* const kIgnore = "Ignore Layout Name Conflicts";
@@ -105,7 +104,7 @@ UniString clsPluginVars::LoadTablePrefs(const fmx::ExprEnv& environment, UniStri
       clsMultiVar records;
       if (hasTable && !fields.IsEmpty()) {
         clsMultiVar criteria;
-        criteria.AddStringVar(UniString(kTableIDs), tableIDs->Values(name, kEquals, false), true);
+        criteria.AddStringVar(UniString(kTableIDs), ModelValueOf(*tableIDs, name), true);
         UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &records, &fields,
                                       nullptr, /*skipTableCheck=*/true, /*skipFieldCheck=*/true,
                                       /*caseSensitive=*/false, nullptr);
@@ -243,8 +242,7 @@ bool clsPluginVars::SaveTablePrefs(const fmx::ExprEnv& environment) {
 
       auto names = std::make_unique<UniStringList>();
       for (const UniString& id : *siblings) {
-        const int at = tableIDs->IndexOfValue(id, kEquals, false);
-        names->Add(at >= 0 ? tableIDs->Names(static_cast<unsigned int>(at), kEquals) : UniString());
+        names->Add(ModelNameOf(*tableIDs, id));
       }
       record.AddListVar(UniString("Table Names"), names.release(), true, true);
       auto ids = std::make_unique<UniStringList>();
@@ -257,7 +255,7 @@ bool clsPluginVars::SaveTablePrefs(const fmx::ExprEnv& environment) {
       rowidField.Add(UniString("rowid"));
       UniStringList rows;
       clsMultiVar criteria;
-      criteria.AddStringVar(UniString(kTableIDs), tableIDs->Values(name, kEquals, false), true);
+      criteria.AddStringVar(UniString(kTableIDs), ModelValueOf(*tableIDs, name), true);
       UniString found = FindRecords(environment, UniString(), prefsTable, &criteria, &rows, &rowidField,
                                     nullptr, /*columnSeparator=*/1, /*rowSeparator=*/1,
                                     /*skipTableCheck=*/false, /*skipFieldCheck=*/false,

@@ -28,13 +28,15 @@ TEST(ModelCalculations, AsTheHostReceivesThem) {
             WithSeparator(R"X(&<PM>&"<LAYOUTS>"&<PM>&Let(LN=LayoutNames(Get(FileName));ValueCount(LN)&<PM>&LN&<PM>&LayoutIDs(Get(FileName))))X"));
   // The occurrences and a table's fields: the texts as they stand, but for
   // the names, which the host escapes before they enter the nested
-  // calculation.
-  const std::string escapedNames = R"X(Substitute(Substitute(Substitute(NAMES;"\\";"\\\\");"\"";"\\\"");)X";
+  // calculation (a paragraph mark in a name too, which would be a line break
+  // there).
+  const std::string escapedNames =
+      R"X(Substitute(Substitute(Substitute(Substitute(NAMES;"\\";"\\\\");"\"";"\\\"");"\<PM>";"\\\<PM>");)X";
   std::string occurrences = R"X(Let(TN=TableNames(Get(FileName));ValueCount(TN)&<PM>&TN&<PM>&TableIDs(Get(FileName))&<PM>&Evaluate("Let([LTN=\""&Substitute(TN;"<PM>";"\";FN=FieldNames(Get(FileName);LTN);FC=ValueCount(FN);FID=FieldIDs(Get(FileName);LTN);FFN=Substitute(LeftValues(FN;1);\"\<PM>\";\"\");MFN=Substitute(MiddleValues(FN;FC/2;1);\"\<PM>\";\"\");LFN=Substitute(RightValues(FN;1);\"\<PM>\";\"\");FFID=Substitute(LeftValues(FID;1);\"\<PM>\";\"\");MFID=Substitute(MiddleValues(FID;FC/2;1);\"\<PM>\";\"\");LFID=Substitute(RightValues(FID;1);\"\<PM>\";\"\");FFT=FieldType(Get(FileName);LTN&\"::\"&FFN);MFT=FieldType(Get(FileName);LTN&\"::\"&MFN);LFT=FieldType(Get(FileName);LTN&\"::\"&LFN)];FC&FFN&FFID&FFT&MFN&MFID&MFT&LFN&LFID&LFT)&\"\<PM>\"&Let([LTN=\"")&"\";FN=FieldNames(Get(FileName);LTN);FC=ValueCount(FN);FID=FieldIDs(Get(FileName);LTN);FFN=Substitute(LeftValues(FN;1);\"\<PM>\";\"\");MFN=Substitute(MiddleValues(FN;FC/2;1);\"\<PM>\";\"\");LFN=Substitute(RightValues(FN;1);\"\<PM>\";\"\");FFID=Substitute(LeftValues(FID;1);\"\<PM>\";\"\");MFID=Substitute(MiddleValues(FID;FC/2;1);\"\<PM>\";\"\");LFID=Substitute(RightValues(FID;1);\"\<PM>\";\"\");FFT=FieldType(Get(FileName);LTN&\"::\"&FFN);MFT=FieldType(Get(FileName);LTN&\"::\"&MFN);LFT=FieldType(Get(FileName);LTN&\"::\"&LFN)];FC&FFN&FFID&FFT&MFN&MFID&MFT&LFN&LFID&LFT)")))X";
-  occurrences.replace(occurrences.find("Substitute(TN;"), 14, escapedNames.substr(0, 33) + "TN" + escapedNames.substr(38));
+  occurrences.replace(occurrences.find("Substitute(TN;"), 14, escapedNames.substr(0, 44) + "TN" + escapedNames.substr(49));
   EXPECT_EQ(U8(OccurrencesCalculation()), WithSeparator(occurrences));
   std::string table = R"X("<TABLENAME>"&<PM>&Let([FN=FieldNames(Get(FileName);"<TABLENAME>");FC=ValueCount(FN)];FC&If(FC>0;<PM>&FN&<PM>&FieldIDs(Get(FileName);"<TABLENAME>")&<PM>&Evaluate("FieldType(Get(FileName);\"<TABLENAME>::"&Substitute(FN;"<PM>";"\")&\<PM>&FieldType(Get(FileName);\"<TABLENAME>::")&"\")"))))X";
-  table.replace(table.find("Substitute(FN;"), 14, escapedNames.substr(0, 33) + "FN" + escapedNames.substr(38));
+  table.replace(table.find("Substitute(FN;"), 14, escapedNames.substr(0, 44) + "FN" + escapedNames.substr(49));
   for (size_t at = table.find("<TABLENAME>"); at != std::string::npos; at = table.find("<TABLENAME>")) table.replace(at, 11, "Invoices");
   EXPECT_EQ(U8(TableFieldsCalculation(U("Invoices"))), WithSeparator(table));
   // A name with a quote, a backslash and a separator: once escaped in the

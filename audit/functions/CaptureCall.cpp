@@ -463,7 +463,8 @@ UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, 
       UniString("select distinct ") + columns + UniString(" from ") + SQLName(m_ustrOccurrence);
   // A select never waits in the schema queue.
   UniString answer;
-  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kValueSeparator, kRowSeparator, true, false);
+  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kValueSeparator, kRowSeparator, /*immediate=*/true,
+                     /*forceQueue=*/false);
   if (hostError->IsNotEmpty() || answer.IsEmpty()) return UniString();
 
   const int rowEnd = answer.Pos(kRowSeparator);

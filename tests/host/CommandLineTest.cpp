@@ -75,6 +75,32 @@ TEST(CommandLine, ReportsRefusalsAndUsageErrors) {
   }
 }
 
+// One dispatch serves both platforms' mains: each subcommand reaches its own
+// runner, which answers its own usage.
+TEST(CommandLine, TheSubcommandsReachTheirRunners) {
+  const struct {
+    std::vector<std::string> args;
+    int code;
+    const char* usage;
+  } cases[] = {
+      {{"console"}, 2, "zqvhost console FILE"},
+      {{"scenario"}, 2, "zqvhost scenario SCRIPT"},
+      {{"demo", "--bogus"}, 2, "zqvhost demo [--plugin MODULE]"},
+      {{"plugin"}, 2, "unknown command"},
+      {{}, 2, "zqvhost plugin MODULE"},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(zqvhost::RunZqvhost(c.args, in, out, err), c.code) << c.usage;
+    EXPECT_NE(err.str().find(c.usage), std::string::npos) << err.str();
+  }
+  std::istringstream in;
+  std::ostringstream out, err;
+  EXPECT_EQ(zqvhost::RunZqvhost({"help"}, in, out, err), 0);
+  EXPECT_NE(out.str().find("zqvhost scenario SCRIPT"), std::string::npos) << out.str();
+}
+
 TEST(CommandLine, ArgumentsTakeTheirNativeTypes) {
   struct Case {
     const char* argument;

@@ -58,7 +58,8 @@ stcCache& Cache(bool backlog) {
   const std::string path = cache.config + "/ZQV/ZQV Audit/cache.db";
   sqlite3_open(path.c_str(), &cache.bare);
   sqlite3_busy_timeout(cache.bare, 1000);
-  sqlite3_exec(cache.bare, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+  // The cache's own settings (CacheSetup.cpp): rollback journal, EXTRA sync.
+  sqlite3_exec(cache.bare, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=EXTRA;", nullptr, nullptr, nullptr);
   if (backlog) {
     // Another file's rows, as a cache holds them while that file is closed.
     sqlite3_exec(cache.bare, "PRAGMA synchronous=OFF; BEGIN;", nullptr, nullptr, nullptr);
@@ -72,7 +73,7 @@ stcCache& Cache(bool backlog) {
       sqlite3_reset(fill);
     }
     sqlite3_finalize(fill);
-    sqlite3_exec(cache.bare, "COMMIT; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(cache.bare, "COMMIT; PRAGMA synchronous=EXTRA;", nullptr, nullptr, nullptr);
   }
   sqlite3_prepare_v2(cache.bare, kInsertSQL, -1, &cache.insert, nullptr);
   return cache;
@@ -148,10 +149,10 @@ void BM_BareInsert(benchmark::State& state, bool backlog) {
   state.SetItemsProcessed(state.iterations() * fields);
 }
 
-BENCHMARK_CAPTURE(BM_AddToAuditCache, empty, false)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BareInsert, empty, false)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AddToAuditCache, backlog, true)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_BareInsert, backlog, true)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AddToAuditCache, empty, false)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareInsert, empty, false)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_AddToAuditCache, backlog, true)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_BareInsert, backlog, true)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -135,7 +135,8 @@ void BM_MovePerEntry(benchmark::State& state) {
   state.SetItemsProcessed(moved);
   host.session.Shutdown();
 }
-BENCHMARK(BM_MovePerEntry)->Unit(benchmark::kMillisecond);
+// Wall time: the mover waits for the disk, which CPU time does not see.
+BENCHMARK(BM_MovePerEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -386,7 +386,76 @@ stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vecto
   return stcSqlError::Ok();
 }
 
+namespace {
+
+bool IsLiteral(const stcSqlExpr* e) {
+  return e && (e->kind == enumSqlExpr::Number || e->kind == enumSqlExpr::Text || e->kind == enumSqlExpr::TypedLiteral);
+}
+
+// The column a condition finds by equality: column = literal, column in
+// (literals), or an "or" of equalities on one column; empty otherwise.
+std::string EqualityColumn(const stcSqlExpr& e) {
+  if (e.kind == enumSqlExpr::InList && !e.negated && e.left && e.left->kind == enumSqlExpr::Column) {
+    for (const SqlExprPtr& item : e.list)
+      if (!IsLiteral(item.get())) return std::string();
+    return e.left->name.text;
+  }
+  if (e.kind != enumSqlExpr::Binary) return std::string();
+  if (e.op == enumSqlBinaryOp::Equal) {
+    if (e.left && e.left->kind == enumSqlExpr::Column && IsLiteral(e.right.get())) return e.left->name.text;
+    if (e.right && e.right->kind == enumSqlExpr::Column && IsLiteral(e.left.get())) return e.right->name.text;
+    return std::string();
+  }
+  if (e.op == enumSqlBinaryOp::Or && e.left && e.right) {
+    const std::string left = EqualityColumn(*e.left);
+    return !left.empty() && SqlEqualsNoCase(left, EqualityColumn(*e.right)) ? left : std::string();
+  }
+  return std::string();
+}
+
+}  // namespace
+
+void clsSqlExecutor::IndexSearchedFields(clsSchema& schema, const stcSqlSelect& select) {
+  if (!select.where) return;
+  const stcSqlTable* table = schema.FindTable(select.table.text);
+  if (!table || table->system) return;
+  const stcBaseTable* base = m_file.Catalogue().BaseTableById(table->baseTableId);
+  if (!base) return;
+  // The conditions joined by "and", in the order written.
+  std::vector<std::string> columns;
+  std::vector<const stcSqlExpr*> pending{select.where.get()};
+  while (!pending.empty() && columns.size() < 4) {
+    const stcSqlExpr* e = pending.back();
+    pending.pop_back();
+    if (e->kind == enumSqlExpr::Binary && e->op == enumSqlBinaryOp::And) {
+      pending.push_back(e->right.get());
+      pending.push_back(e->left.get());
+      continue;
+    }
+    const std::string name = EqualityColumn(*e);
+    const stcSqlField* field = name.empty() ? nullptr : table->FindField(name);
+    if (!field || field->kind != enumSqlFieldKind::Normal || field->global || field->type == enumSqlType::Text ||
+        field->type == enumSqlType::Container)
+      continue;
+    const stcField* stored = m_file.Catalogue().FieldById(base->id, static_cast<long>(field->id));
+    if (!stored) continue;
+    bool named = false;
+    for (const std::string& column : columns) named = named || column == stored->column;
+    if (!named) columns.push_back(stored->column);
+  }
+  if (columns.empty()) return;
+  std::string index = "zqv_find_" + base->dataTable, list;
+  for (const std::string& column : columns) {
+    index += "_" + column;
+    list += (list.empty() ? "" : ", ") + XSqliteDb::QuoteName(column);
+  }
+  // A failure (a file that cannot be written) only leaves the find slower.
+  m_file.Db().Exec("CREATE INDEX IF NOT EXISTS " + XSqliteDb::QuoteName(index) + " ON " + base->dataTable + " (" +
+                   list + ")");
+}
+
 stcSqlError clsSqlExecutor::Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result) {
+  IndexSearchedFields(schema, *st.select);
   XSqlTranslator translator(schema);
   stcSqlQuery query;
   stcSqlError err = translator.TranslateSelect(*st.select, query);

@@ -55,6 +55,10 @@ class clsSqlExecutor {
 
   stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId);
   stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
+  // Indexes the number, date and time fields a select finds by equality, as
+  // a host indexes the fields its finds use, so that a find by them does not
+  // read the whole table.
+  void IndexSearchedFields(clsSchema& schema, const stcSqlSelect& select);
   stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
   stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
   stcSqlError CreateTable(const stcSqlStatement& st);

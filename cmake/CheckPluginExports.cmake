@@ -1,6 +1,7 @@
 # cmake -DOBJDUMP=<objdump> -DBINARY=<dll> -P CheckPluginExports.cmake
-# A Windows plug-in DLL exports its entry point FMExternCallProc by that plain
-# name and nothing else (no decorated alias, no symbol of a library it links).
+# A Windows plug-in DLL exports its entry point under exactly two names,
+# FMExternCallProc and _FMExternCallProc, and nothing else (no symbol of a
+# library it links).
 execute_process(COMMAND ${OBJDUMP} -p ${BINARY} OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${BINARY}")
@@ -21,6 +22,7 @@ foreach(line ${lines})
   string(STRIP "${line}" name)
   list(APPEND names ${name})
 endforeach()
-if(NOT names STREQUAL "FMExternCallProc")
-  message(FATAL_ERROR "${BINARY} exports [${names}]; only FMExternCallProc is allowed")
+list(SORT names)
+if(NOT names STREQUAL "FMExternCallProc;_FMExternCallProc")
+  message(FATAL_ERROR "${BINARY} exports [${names}]; exactly FMExternCallProc and _FMExternCallProc are allowed")
 endif()

@@ -1,5 +1,5 @@
-// A plug-in DLL exports its entry point and nothing else, under its plain
-// name only (no decorated alias on 64-bit Windows).
+// A plug-in DLL exports its entry point and nothing else, under its two names
+// FMExternCallProc and _FMExternCallProc, both the one function.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -29,7 +29,8 @@ std::set<std::string> ExportedNames(HMODULE module) {
 TEST(PluginExports, OnlyTheEntryPoint) {
   HMODULE module = LoadLibraryW(L"" ZQV_FIXTURE_PLUGIN);
   ASSERT_NE(module, nullptr);
-  EXPECT_EQ(ExportedNames(module), (std::set<std::string>{"FMExternCallProc"}));
+  EXPECT_EQ(ExportedNames(module), (std::set<std::string>{"FMExternCallProc", "_FMExternCallProc"}));
   EXPECT_NE(GetProcAddress(module, "FMExternCallProc"), nullptr);
+  EXPECT_EQ(GetProcAddress(module, "FMExternCallProc"), GetProcAddress(module, "_FMExternCallProc"));
   FreeLibrary(module);
 }

@@ -1,6 +1,7 @@
 // The real plug-in DLL loaded into a process: its entry routine masks the
 // floating-point exceptions of the thread that loads it (process attach) and
-// of every thread the system reports while it is loaded (thread attach).
+// of every thread the system reports while it is loaded (thread attach); and
+// it answers both names of its entry point.
 #include <float.h>
 #include <windows.h>
 
@@ -41,6 +42,18 @@ TEST(PluginDll, EntryRoutineMasksFloatingPointExceptions) {
 
   EXPECT_TRUE(FreeLibrary(module));
   _controlfp(saved, _MCW_EM);
+}
+
+// A host may look the entry point up under either of its two names; both lead
+// to the one function.
+TEST(PluginDll, BothEntryPointNamesLeadToOneFunction) {
+  HMODULE module = LoadLibraryW(L"" ZQV_AUDIT_DLL);
+  ASSERT_NE(nullptr, module) << "LoadLibrary failed: " << GetLastError();
+  FARPROC plain = GetProcAddress(module, "FMExternCallProc");
+  FARPROC underscored = GetProcAddress(module, "_FMExternCallProc");
+  EXPECT_NE(nullptr, plain);
+  EXPECT_EQ(plain, underscored);
+  EXPECT_TRUE(FreeLibrary(module));
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The Win32 control metrics: the Windows tables, DrawTextW in ANSI_VAR_FONT and
-// the pictures of the module's resources.
+// The Win32 control metrics: the Windows tables, DrawTextW in the dialogs' own
+// font and the pictures of the module's resources.
 #include "dynwin/win/DWWinMetrics.h"
 
 #include <windows.h>
@@ -44,12 +44,24 @@ XDWMetricsProvider& DWWinMetrics() {
   return provider;
 }
 
+HFONT DWWinNewDialogFont(bool underlined) {
+  NONCLIENTMETRICSW metrics;
+  ZeroMemory(&metrics, sizeof(metrics));
+  metrics.cbSize = sizeof(metrics);
+  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
+  metrics.lfMenuFont.lfUnderline = underlined ? TRUE : FALSE;
+  return CreateFontIndirectW(&metrics.lfMenuFont);
+}
+
 void DWWinMeasureText(const UniString& text, int wrapWidth, int& width, int& height) {
   width = 0;
   height = 0;
   const HDC screen = GetDC(nullptr);
   if (!screen) return;
-  const HGDIOBJ previous = SelectObject(screen, GetStockObject(ANSI_VAR_FONT));
+  // Measured in the font the controls draw with: a text measured in another
+  // font is cut where the drawing font is wider.
+  const HFONT font = DWWinNewDialogFont(false);
+  const HGDIOBJ previous = SelectObject(screen, font ? static_cast<HGDIOBJ>(font) : GetStockObject(DEFAULT_GUI_FONT));
   static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 units");
   const wchar_t* units = text.IsEmpty() ? L"" : reinterpret_cast<const wchar_t*>(text.GetBytes());
   // A negative wrap width is taken as none: DrawTextW would break after every word.
@@ -62,5 +74,6 @@ void DWWinMeasureText(const UniString& text, int wrapWidth, int& width, int& hei
     height = extent.bottom - extent.top;
   }
   if (previous) SelectObject(screen, previous);
+  if (font) DeleteObject(font);
   ReleaseDC(nullptr, screen);
 }

@@ -13,6 +13,7 @@
 #include "dynwin/win/DWWinBackEnd.h"
 #include "dynwin/win/DWWinGuard.h"
 #include "dynwin/win/DWWinMenus.h"
+#include "dynwin/win/DWWinMetrics.h"
 #include "dynwin/win/DWWinText.h"
 
 
@@ -42,17 +43,6 @@ DWORD StyleOf(const stcDWWindowSpec& spec) {
 DWORD ExStyleOf(const stcDWWindowSpec& spec) {
   (void)spec;
   return kModalExStyle | WS_EX_CONTROLPARENT;
-}
-
-// The menu font of the system, as the dialogs show their texts; null when the
-// metrics cannot be read.
-HFONT MenuFont(bool underlined) {
-  NONCLIENTMETRICSW metrics;
-  ZeroMemory(&metrics, sizeof(metrics));
-  metrics.cbSize = sizeof(metrics);
-  if (!SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return nullptr;
-  metrics.lfMenuFont.lfUnderline = underlined ? TRUE : FALSE;
-  return CreateFontIndirectW(&metrics.lfMenuFont);
 }
 
 // The timer of the layout outlines.
@@ -205,10 +195,10 @@ int XDWWinWindow::CreateWindow(const stcDWWindowSpec& spec) {
   if (!hwnd) return kDWFailed;
   m_hwnd = hwnd;
 
-  m_hFont = MenuFont(false);
+  m_hFont = DWWinNewDialogFont(false);
   m_bolOwnFont = m_hFont != nullptr;
   if (!m_hFont) m_hFont = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-  m_hLinkFont = MenuFont(true);
+  m_hLinkFont = DWWinNewDialogFont(true);
   m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);

@@ -1,5 +1,6 @@
 // The Win32 control metrics on a real display: the Windows tables with texts
-// measured by DrawTextW in ANSI_VAR_FONT, and the pictures kept as resources.
+// measured by DrawTextW in the font the controls draw with, and the pictures
+// kept as resources.
 // (The table arithmetic with a faked measurer is tested in tests/dynwin.)
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -23,6 +23,9 @@ class XDWControlPositioner {
   // Moves the native control of `object` to the object's bounds (the actual
   // bounds where they are not 0, else the computed ones).
   virtual void PositionControl(clsDWLayoutObject& object) = 0;
+  // Gives the window's content area a new size, or (relative) changes it by
+  // width x height.
+  virtual void SetWindowSize(int width, int height, bool relative) = 0;
 
  protected:
   ~XDWControlPositioner() = default;
@@ -62,6 +65,17 @@ class clsDWLayout {
   // object actual bounds and, when a window is given, moves its native controls.
   // The computed bounds stay as LayoutWindow left them.
   void ResizeLayout(int width, int height, XDWControlPositioner* window);
+  // An HBox or VBox with that id is collapsed (laid out as if it were absent
+  // from its parent: no size and no gaps beside it) or expanded again: the tree
+  // is laid out anew, the window's controls are moved and the window shrinks or
+  // grows by the difference. Nothing happens for another kind, an unknown id or
+  // a box already so.
+  void CollapseBox(long id, XDWControlPositioner* window);
+  void ExpandBox(long id, XDWControlPositioner* window);
+  // Lays the tree out anew (for texts changed since), moves the window's
+  // controls to their new bounds and changes the window's size by the
+  // difference.
+  void Relayout(XDWControlPositioner* window);
 
   // --- Stages of the engine ------------------------------------------------------
   // Measures every object after its children.
@@ -80,5 +94,7 @@ class clsDWLayout {
 
  private:
   void ResetPositions(clsDWLayoutObject& object);
+  void SetBoxCollapsed(long id, bool collapsed, XDWControlPositioner* window);
+  void PositionAll(clsDWLayoutObject& object, XDWControlPositioner& window);
   void CalculateTabControl(clsDWLayoutObject& tab, bool measure, bool place);
 };

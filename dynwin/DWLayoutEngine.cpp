@@ -1,6 +1,7 @@
 // The layout engine: measuring, stacking, distributing spare space, resizing.
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/DebugLog.h"
 #include "dynwin/DWLayout.h"
@@ -27,15 +28,19 @@ void BoxInsets(const clsDWLayoutObject& box, int& l, int& t, int& r, int& b) {
 // page counts as plain here: its children share the tab control's coordinates.
 bool IsPlainBox(const clsDWLayoutObject& object) { return object.IsBox() && !object.IsGroupBox(); }
 
+// A collapsed box counts as absent from its parent: it takes no room, no gap is
+// left beside it, and it takes no spare space.
+bool IsAbsent(const clsDWLayoutObject& object) { return object.IsBox() && object.bolCollapsed; }
+
 // Which children take spare space in ExpandControls: controls, Fills, group boxes,
 // tab pages and tab controls; plain boxes (tab pages aside) and Spaces do not.
 bool TakesPartInExpansion(const clsDWLayoutObject& object) {
-  if (object.udtType == DWLO_Space) return false;
+  if (object.udtType == DWLO_Space || IsAbsent(object)) return false;
   if (object.IsBox() && !object.IsGroupBox() && !object.IsTabPage()) return false;
   return true;
 }
 
-bool TakesPartInResize(const clsDWLayoutObject&) { return true; }
+bool TakesPartInResize(const clsDWLayoutObject& object) { return !IsAbsent(object); }
 
 // Size and expand flag along a direction (horizontal: width) and across it.
 int& Along(clsDWLayoutObject& o, bool horizontal) { return horizontal ? o.intWidth : o.intHeight; }
@@ -253,25 +258,39 @@ void clsDWLayout::CalculateLayout(clsDWLayoutObject& object, bool measure, bool 
   if (!object.IsBox()) return;
 
   const bool horizontal = object.udtType == DWLO_HBox;
-  const std::size_t count = object.ChildCount();
+  // The children that take part: a collapsed box is left out, as if absent.
+  std::vector<clsDWLayoutObject*> present;
+  present.reserve(object.ChildCount());
+  for (clsDWLayoutObject& child : object.Children()) {
+    if (IsAbsent(child)) {
+      child.intWidth = 0;
+      child.intHeight = 0;
+      child.bolExpandH = false;
+      child.bolExpandV = false;
+    } else {
+      present.push_back(&child);
+    }
+  }
+  const std::size_t count = present.size();
+  auto at = [&present](std::size_t i) -> clsDWLayoutObject& { return *present[i]; };
 
   // First pass: inner boxes are finished first; leaves get their start size.
   for (std::size_t i = 0; i < count; ++i) {
-    clsDWLayoutObject& child = object.Child(i);
+    clsDWLayoutObject& child = at(i);
     if (child.HasChildren()) {
       CalculateLayout(child, measure, place);
     } else if (measure) {
       if (child.udtType == DWLO_Fill) {
         // A Fill is compared with the first and the last child by id.
-        if (child == object.Child(0) || child == object.Child(count - 1)) {
+        if (child == at(0) || child == at(count - 1)) {
           child.intWidth = 0;
           child.intHeight = 0;
         } else if (horizontal) {
-          child.intWidth = GetSpacingBetweenLayoutObjects(object.Child(i - 1), object.Child(i + 1), false);
+          child.intWidth = GetSpacingBetweenLayoutObjects(at(i - 1), at(i + 1), false);
           child.intHeight = 0;
         } else {
           child.intWidth = 0;
-          child.intHeight = GetSpacingBetweenLayoutObjects(object.Child(i - 1), object.Child(i + 1), true);
+          child.intHeight = GetSpacingBetweenLayoutObjects(at(i - 1), at(i + 1), true);
         }
       } else if (child.udtType == DWLO_Space) {
         child.intWidth = child.intMinWidth;
@@ -290,15 +309,15 @@ void clsDWLayout::CalculateLayout(clsDWLayoutObject& object, bool measure, bool 
     int w = 0;
     int h = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      clsDWLayoutObject& child = object.Child(i);
+      clsDWLayoutObject& child = at(i);
       if (horizontal) {
         w += child.intWidth;
-        if (i > 0) w += GetSpacingBetweenLayoutObjects(object.Child(i - 1), child, false);
+        if (i > 0) w += GetSpacingBetweenLayoutObjects(at(i - 1), child, false);
         h = std::max(h, child.intHeight);
       } else {
         w = std::max(w, child.intWidth);
         h += child.intHeight;
-        if (i > 0) h += GetSpacingBetweenLayoutObjects(object.Child(i - 1), child, true);
+        if (i > 0) h += GetSpacingBetweenLayoutObjects(at(i - 1), child, true);
       }
       if (child.bolExpandH) object.bolExpandH = true;
       if (child.bolExpandV) object.bolExpandV = true;
@@ -319,7 +338,8 @@ void clsDWLayout::CalculateLayout(clsDWLayoutObject& object, bool measure, bool 
   if (place) {
     const int innerWidth = object.intWidth - l - r;
     const int innerHeight = object.intHeight - t - b;
-    for (clsDWLayoutObject& child : object.Children()) {
+    for (clsDWLayoutObject* pChild : present) {
+      clsDWLayoutObject& child = *pChild;
       if (!child.HasChildren()) continue;
       if (horizontal) {
         ExpandControls(child, child.intWidth, innerHeight, true);
@@ -329,14 +349,14 @@ void clsDWLayout::CalculateLayout(clsDWLayoutObject& object, bool measure, bool 
     }
     int running = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      clsDWLayoutObject& child = object.Child(i);
+      clsDWLayoutObject& child = at(i);
       if (i == 0) {
         const bool moved = l > 0 || t > 0;
         if (moved) MoveLayoutObject(child, l, t);
         running = horizontal ? child.intWidth + (moved ? l : 0) : child.intHeight + (moved ? t : 0);
         continue;
       }
-      const int gap = GetSpacingBetweenLayoutObjects(object.Child(i - 1), child, !horizontal);
+      const int gap = GetSpacingBetweenLayoutObjects(at(i - 1), child, !horizontal);
       if (horizontal) {
         MoveLayoutObject(child, running + gap, t);
         running += gap + child.intWidth;
@@ -515,7 +535,7 @@ void clsDWLayout::ResizeControls(clsDWLayoutObject& box, XDWControlPositioner* w
   int pool = actualAlong - Along(box, horizontal);
   int count = 0;
   for (clsDWLayoutObject& child : box.Children()) {
-    if (!ExpandsAlong(child, horizontal)) continue;
+    if (IsAbsent(child) || !ExpandsAlong(child, horizontal)) continue;
     ++count;
     pool += Along(child, horizontal);
     child.bolSettled = false;
@@ -534,6 +554,7 @@ void clsDWLayout::ResizeControls(clsDWLayoutObject& box, XDWControlPositioner* w
 
   int shift = 0;
   for (clsDWLayoutObject& child : box.Children()) {
+    if (IsAbsent(child)) continue;  // its controls are hidden; it keeps no place
     const bool grew = ExpandsAlong(child, horizontal) && !child.bolSettled;
     const int along = grew ? share : Along(child, horizontal);
     const int across = ExpandsAcross(child, horizontal) ? acrossSize : Across(child, horizontal);
@@ -551,5 +572,36 @@ void clsDWLayout::ResizeControls(clsDWLayoutObject& box, XDWControlPositioner* w
     if (child.HasChildren()) ResizeControls(child, window);
     if (window) window->PositionControl(child);
     if (grew) shift += share - Along(child, horizontal);
+  }
+}
+
+// --- Collapsing and expanding boxes -----------------------------------------------------
+
+void clsDWLayout::CollapseBox(long id, XDWControlPositioner* window) { SetBoxCollapsed(id, true, window); }
+
+void clsDWLayout::ExpandBox(long id, XDWControlPositioner* window) { SetBoxCollapsed(id, false, window); }
+
+void clsDWLayout::SetBoxCollapsed(long id, bool collapsed, XDWControlPositioner* window) {
+  bool found = false;
+  clsDWLayoutObject* box = FindControlWithID(id, found);
+  if (!found || !box->IsBox() || box->bolCollapsed == collapsed) return;
+  box->bolCollapsed = collapsed;
+  Relayout(window);
+}
+
+void clsDWLayout::Relayout(XDWControlPositioner* window) {
+  const int oldWidth = intWindowWidth;
+  const int oldHeight = intWindowHeight;
+  LayoutWindow();
+  if (!window) return;
+  PositionAll(udtRoot, *window);
+  window->SetWindowSize(intWindowWidth - oldWidth, intWindowHeight - oldHeight, true);
+}
+
+void clsDWLayout::PositionAll(clsDWLayoutObject& object, XDWControlPositioner& window) {
+  for (clsDWLayoutObject& child : object.Children()) {
+    if (IsAbsent(child)) continue;
+    window.PositionControl(child);
+    PositionAll(child, window);
   }
 }

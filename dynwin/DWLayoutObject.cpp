@@ -59,6 +59,7 @@ clsDWLayoutObject::clsDWLayoutObject(const clsDWLayoutObject& other)
       lngAssociateID(other.lngAssociateID),
       pContextMenuItems(CopyList(other.pContextMenuItems)),
       ustrHint(other.ustrHint),
+      bolCollapsed(other.bolCollapsed),
       pNativeControl(other.pNativeControl) {
   m_vecChildren.reserve(other.m_vecChildren.size());
   for (const auto& child : other.m_vecChildren) {
@@ -99,6 +100,7 @@ clsDWLayoutObject& clsDWLayoutObject::operator=(const clsDWLayoutObject& other) 
   lngAssociateID = copy.lngAssociateID;
   pContextMenuItems = std::move(copy.pContextMenuItems);
   ustrHint = copy.ustrHint;
+  bolCollapsed = copy.bolCollapsed;
   pNativeControl = copy.pNativeControl;
   m_vecChildren.swap(copy.m_vecChildren);
   return *this;

@@ -169,6 +169,8 @@ class clsDWLayoutObject {
   // Item strings of the control's contextual menu, in the menu item syntax.
   std::unique_ptr<UniStringList> pContextMenuItems;
   UniString ustrHint;           // help tag of the control
+  // An HBox or VBox laid out as if it were absent from its parent (CollapseBox).
+  bool bolCollapsed = false;
   void* pNativeControl = nullptr;  // remembered by the back end; copied unchanged
 
   clsDWLayoutObject() = default;

@@ -267,6 +267,8 @@ class XDWNativeWindow {
   virtual int GetTextSelection(long id, int& start, int& end) = 0;
   virtual int SetTextSelection(long id, int start, int end) = 0;
   virtual int SetEnabled(long id, bool enabled) = 0;
+  // Shows or hides a control (a box's or a tab control's with everything in it).
+  virtual int SetVisible(long id, bool visible) = 0;
   // Focus changes are real moves of the keyboard focus: the edit that held it
   // reports its focus loss before each of these returns.
   // Gives the keyboard focus to a control.

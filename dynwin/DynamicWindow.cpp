@@ -365,6 +365,61 @@ void clsDynamicWindow::PositionControl(clsDWLayoutObject& object) {
     m_udtNative->PlaceControl(object.lngID, BoundsOf(object));
 }
 
+void clsDynamicWindow::SetWindowSize(int width, int height, bool relative) {
+  if (!m_udtNative) return;
+  stcDWWindowGeometry geometry;
+  if (m_udtNative->GetGeometry(geometry) != kDWDone) return;
+  const int contentWidth = relative ? geometry.udtContent.intWidth + width : width;
+  const int contentHeight = relative ? geometry.udtContent.intHeight + height : height;
+  if (contentWidth <= 0 || contentHeight <= 0) return;
+  if (contentWidth == geometry.udtContent.intWidth && contentHeight == geometry.udtContent.intHeight) return;
+  // The frame changes by as much as the content area.
+  if (m_udtNative->SetFrameSize(geometry.udtFrame.intWidth + contentWidth - geometry.udtContent.intWidth,
+                                geometry.udtFrame.intHeight + contentHeight - geometry.udtContent.intHeight) !=
+      kDWDone)
+    return;
+  if (m_udtLayout.IsResizable() && m_udtNative->GetGeometry(geometry) == kDWDone)
+    m_udtLayout.ResizeLayout(geometry.udtContent.intWidth, geometry.udtContent.intHeight, this);
+}
+
+// --- Collapsing and expanding boxes ------------------------------------------------------
+
+void clsDynamicWindow::ShowBoxControls(clsDWLayoutObject& box, bool shown) {
+  if (!m_udtNative) return;
+  if (box.IsGroupBox()) {
+    box.bolVisible = shown;
+    m_udtNative->SetVisible(box.lngID, shown);
+    return;
+  }
+  for (clsDWLayoutObject& child : box.Children()) {
+    if (child.IsBox() && !child.IsGroupBox()) {
+      if (!child.bolCollapsed) ShowBoxControls(child, shown);
+    } else if (m_udtNative->HasControl(child.lngID)) {
+      m_udtNative->SetVisible(child.lngID, shown && child.bolVisible);
+    }
+  }
+}
+
+void clsDynamicWindow::CollapseBox(long id) {
+  clsDWLayoutObject* box = FindObject(id);
+  if (!box || !box->IsBox() || box->bolCollapsed) return;
+  if (box->IsGroupBox() && !(m_udtNative && m_udtNative->HasControl(id))) return;
+  ShowBoxControls(*box, false);
+  m_udtLayout.CollapseBox(id, this);
+}
+
+void clsDynamicWindow::RefitLayout() {
+  if (m_udtNative) m_udtLayout.Relayout(this);
+}
+
+void clsDynamicWindow::ExpandBox(long id) {
+  clsDWLayoutObject* box = FindObject(id);
+  if (!box || !box->IsBox() || !box->bolCollapsed) return;
+  m_udtLayout.ExpandBox(id, this);
+  if (box->IsGroupBox() && !(m_udtNative && m_udtNative->HasControl(id))) return;
+  ShowBoxControls(*box, true);
+}
+
 // --- Saving control values ---------------------------------------------------------------
 
 void clsDynamicWindow::SaveValues() { DoSaveValues(m_udtLayout.udtRoot); }

@@ -71,6 +71,19 @@ class clsDynamicWindow : public XDWControlPositioner, public XDWNativeEvents {
   // Moves one native control to its object's bounds (the layout engine calls it
   // when the window is resized).
   void PositionControl(clsDWLayoutObject& object) override;
+  // Gives the content area a new size, or (relative) changes it by width x
+  // height; a resizable window then fits its layout to it.
+  void SetWindowSize(int width, int height, bool relative) override;
+  // An HBox or VBox is laid out as if absent from its parent, its controls
+  // hidden (a group box's own control, or every control of a plain box), and
+  // the window shrinks by the room it took; ExpandBox undoes it. Nothing happens
+  // for another kind, an unknown id, a box already so, or a group box that has
+  // no control.
+  void CollapseBox(long id);
+  void ExpandBox(long id);
+  // Lays the window out anew for the texts it shows now (a text set while it is
+  // open may need more room than it had) and resizes it by the difference.
+  void RefitLayout();
   // Disposes of the native window, its controls and its menus.
   void DestroyWindow();
 
@@ -202,6 +215,10 @@ class clsDynamicWindow : public XDWControlPositioner, public XDWNativeEvents {
 
  private:
   clsDWLayoutObject* FindObject(long id);
+  // Shows or hides the native controls of a box: a group box's own, or those of
+  // a plain box's children (through the plain boxes inside it). A control whose
+  // object is hidden stays hidden.
+  void ShowBoxControls(clsDWLayoutObject& box, bool shown);
   clsDWLayoutObject* FindObject(long id, enumDWLOType kind);
   // The object's item list, made when missing; null when it cannot be made.
   static UniStringList* EnsureItems(clsDWLayoutObject& object);

@@ -96,6 +96,8 @@ void clsStatusWindow::UpdateStatus(clsMultiVar* values) {
     if (vars.GetVar(UniString("Text"), found)) {
       m_ustrStatus = found->GetValue_AsString();
       m_udtWindow->UpdateLabel(kStatusTextID, m_ustrStatus);
+      // A longer text widens the window rather than being cut.
+      m_udtWindow->RefitLayout();
       log += UniString("Text: ") + m_ustrStatus;
     }
     if (vars.GetVar(UniString("Progress"), found)) {

@@ -812,6 +812,15 @@ int XDWGtkWindow::SetEnabled(long id, bool enabled) {
   return kDWDone;
 }
 
+int XDWGtkWindow::SetVisible(long id, bool visible) {
+  stcDWGtkControl* c = Find(id);
+  if (!c) return kDWNoControl;
+  if (c->IsTabPage()) return kDWFailed;  // the notebook shows its pages
+  c->bolVisible = visible;
+  gtk_widget_set_visible(c->pOuter, visible ? TRUE : FALSE);
+  return kDWDone;
+}
+
 int XDWGtkWindow::SetFocus(long id) {
   stcDWGtkControl* c = Find(id);
   if (!c) return kDWNoControl;

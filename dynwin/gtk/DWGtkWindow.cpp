@@ -340,6 +340,17 @@ int XDWGtkWindow::SetFrameSize(int width, int height) {
   m_intReportedWidth = contentWidth;
   m_intReportedHeight = contentHeight;
   if (gtk_window_get_resizable(GTK_WINDOW(m_pWindow))) {
+    // The limits follow a size set by the program.
+    int minWidth = 0;
+    int minHeight = 0;
+    gtk_widget_get_size_request(m_pContent, &minWidth, &minHeight);
+    gtk_widget_set_size_request(m_pContent, std::min(minWidth, contentWidth), std::min(minHeight, contentHeight));
+    m_udtSpec.intMaxWidth = std::max(m_udtSpec.intMaxWidth, contentWidth);
+    m_udtSpec.intMaxHeight = std::max(m_udtSpec.intMaxHeight, contentHeight);
+    GdkGeometry hints = {};
+    hints.max_width = m_udtSpec.intMaxWidth;
+    hints.max_height = m_udtSpec.intMaxHeight;
+    gtk_window_set_geometry_hints(GTK_WINDOW(m_pWindow), nullptr, &hints, GDK_HINT_MAX_SIZE);
     gtk_window_set_default_size(GTK_WINDOW(m_pWindow), contentWidth, contentHeight);
     gtk_window_resize(GTK_WINDOW(m_pWindow), contentWidth, contentHeight);
   } else {

@@ -425,6 +425,14 @@ int XDWMemWindow::SetEnabled(long id, bool enabled) {
   return kDWDone;
 }
 
+int XDWMemWindow::SetVisible(long id, bool visible) {
+  stcDWMemControl* control = Find(id);
+  if (!control) return kDWNoControl;
+  control->bolVisible = visible;
+  if (!visible && m_bolHasFocus && m_lngFocus == id) MoveFocus(false, 0);
+  return kDWDone;
+}
+
 int XDWMemWindow::SetFocus(long id) {
   const stcDWMemControl* control = Find(id);
   if (!control) return kDWNoControl;

@@ -68,6 +68,7 @@ class XDWMemWindow : public XDWNativeWindow {
   int GetTextSelection(long id, int& start, int& end) override;
   int SetTextSelection(long id, int start, int end) override;
   int SetEnabled(long id, bool enabled) override;
+  int SetVisible(long id, bool visible) override;
   int SetFocus(long id) override;
   int ClearFocus() override;
   int AdvanceFocus(bool backwards) override;

@@ -801,6 +801,15 @@ int XDWWinWindow::SetEnabled(long id, bool enabled) {
   return kDWDone;
 }
 
+int XDWWinWindow::SetVisible(long id, bool visible) {
+  stcDWWinControl* c = Find(id);
+  if (!c) return kDWNoControl;
+  if (c->IsTabPage()) return kDWFailed;  // its tab control shows its pages
+  c->bolVisible = visible;
+  ::ShowWindow(c->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  return kDWDone;
+}
+
 int XDWWinWindow::SetFocus(long id) {
   stcDWWinControl* c = Find(id);
   if (!c) return kDWNoControl;

@@ -46,9 +46,11 @@ inline std::vector<stcPluginMessage> PluginMessages() {
   };
 }
 
-// The texts the progress window shows while the plug-in works.
+// The texts the progress window shows while the plug-in works (a long table
+// name makes a long one).
 inline std::vector<std::string> ProgressTexts() {
-  return {"Idle.", "Initializing Customers...", "Processing Audit Cache; Please Wait..."};
+  return {"Idle.", "Initializing Customers and their Orders of the Last Ten Years...",
+          "Processing Audit Cache; Please Wait..."};
 }
 
 }  // namespace dialogstest

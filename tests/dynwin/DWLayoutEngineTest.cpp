@@ -49,10 +49,14 @@ class MacLayout : public testing::Test {
   XDWScopedMetricsProvider m_use;
 };
 
-// Records the controls a resize moves.
+// Records the controls a resize moves and the window sizes asked for.
 struct RecordingWindow : XDWControlPositioner {
   void PositionControl(clsDWLayoutObject& object) override { moved.push_back(object.GetID()); }
+  void SetWindowSize(int width, int height, bool relative) override {
+    sizes.push_back({relative ? 1 : 0, 0, width, height});
+  }
   std::vector<long> moved;
+  std::vector<Bounds> sizes;  // left: 1 when relative
 };
 
 TEST_F(MacLayout, LabelAboveEditFillsTheRootWidthAndTheWindowAddsMargins) {
@@ -731,3 +735,87 @@ TEST_F(WindowsLayout, LabelsSitOnePixelLowerAndPagesFourBelowTheTop) {
 }
 
 }  // namespace
+
+namespace {
+
+// A dialog with boxes to collapse: a label; a plain VBox 200 (a button and an
+// edit); a row 300 of a group box 310 (a check box) and a Fill and a button;
+// a row 400 whose first child is a plain HBox 410 (a button), then a Fill and
+// OK. `absent` leaves that box out altogether.
+void BuildCollapsible(clsDWLayoutObject& root, long absent) {
+  if (root.udtType == DWLO_None) root.MakeMeAVBox(100, "");
+  root.AddLabel(1, "Audit these tables");
+  if (absent != 200) {
+    clsDWLayoutObject* box = root.AddVBox(200, "");
+    box->AddButton(201, "Inner");
+    box->AddEdit(202, "", 150);
+  }
+  clsDWLayoutObject* row = root.AddHBox(300, "");
+  if (absent != 310) row->AddVBox(310, "Options", 0, true)->AddCheckBox(311, "Every field");
+  row->AddFill(301);
+  row->AddButton(302, "Help");
+  row = root.AddHBox(400, "");
+  if (absent != 410) row->AddHBox(410, "")->AddButton(411, "More...");
+  row->AddFill(401);
+  row->AddButton(402, "OK");
+}
+
+void CollectBounds(const clsDWLayoutObject& object, std::map<long, Bounds>& out) {
+  for (const clsDWLayoutObject& child : object.Children()) {
+    out[child.GetID()] = Computed(child);
+    CollectBounds(child, out);
+  }
+}
+
+}  // namespace
+
+// A collapsed box is laid out as if it were not there (no size, no gap beside
+// it, a Fill next to it at the edge of its row); the window shrinks by the
+// difference; expanding gives back the first layout exactly.
+TEST_F(MacLayout, ACollapsedBoxIsLaidOutAsIfAbsentAndExpandingRestoresIt) {
+  BuildCollapsible(root(), 0);
+  layout.LayoutWindow();
+  std::map<long, Bounds> full;
+  CollectBounds(root(), full);
+  const int fullWidth = layout.intWindowWidth;
+  const int fullHeight = layout.intWindowHeight;
+  for (long box : {200L, 310L, 410L}) {
+    SCOPED_TRACE(box);
+    clsDWLayout without;
+    BuildCollapsible(without.udtRoot, box);
+    without.LayoutWindow();
+    std::map<long, Bounds> expected;
+    CollectBounds(without.udtRoot, expected);
+
+    RecordingWindow window;
+    layout.CollapseBox(box, &window);
+    EXPECT_TRUE(Find(box).bolCollapsed);
+    std::map<long, Bounds> collapsed;
+    CollectBounds(root(), collapsed);
+    for (const auto& entry : expected) EXPECT_EQ(collapsed[entry.first], entry.second) << "id " << entry.first;
+    EXPECT_EQ(layout.intWindowWidth, without.intWindowWidth);
+    EXPECT_EQ(layout.intWindowHeight, without.intWindowHeight);
+    ASSERT_EQ(window.sizes.size(), 1u);
+    EXPECT_EQ(window.sizes[0], (Bounds{1, 0, without.intWindowWidth - fullWidth, without.intWindowHeight - fullHeight}));
+    // Every control outside the box is moved; none inside it.
+    for (long id : window.moved) EXPECT_TRUE(expected.count(id)) << "moved " << id;
+    EXPECT_EQ(window.moved.size(), expected.size());
+
+    layout.CollapseBox(box, &window);  // already collapsed: nothing
+    EXPECT_EQ(window.sizes.size(), 1u);
+    layout.ExpandBox(box, &window);
+    EXPECT_FALSE(Find(box).bolCollapsed);
+    std::map<long, Bounds> again;
+    CollectBounds(root(), again);
+    EXPECT_EQ(again.size(), full.size());
+    for (const auto& entry : full) EXPECT_EQ(again[entry.first], entry.second) << "id " << entry.first;
+    ASSERT_EQ(window.sizes.size(), 2u);
+    EXPECT_EQ(window.sizes[1], (Bounds{1, 0, fullWidth - without.intWindowWidth, fullHeight - without.intWindowHeight}));
+  }
+  // Only boxes collapse.
+  RecordingWindow window;
+  layout.CollapseBox(411, &window);
+  layout.CollapseBox(9999, &window);
+  EXPECT_FALSE(Find(411).bolCollapsed);
+  EXPECT_TRUE(window.sizes.empty());
+}

@@ -315,3 +315,43 @@ TEST_F(Window, MovingASliderWritesItsValueIntoTheEditItNames) {
 }
 
 }  // namespace
+
+namespace {
+
+// Collapsing hides the box's controls (a group box's own, each control of a
+// plain box, not one hidden already) and shrinks the window by the room the
+// box took; expanding shows them and gives the room back.
+TEST_F(Window, ACollapsedBoxHidesItsControlsAndTheWindowShrinks) {
+  root().AddLabel(1, UniString("Top"));
+  clsDWLayoutObject* plain = root().AddVBox(200, UniString());
+  plain->AddButton(201, UniString("Inner"));
+  plain->AddEdit(202, UniString(), 150)->bolVisible = false;
+  root().AddVBox(300, UniString("Options"), 0, true)->AddCheckBox(301, UniString("Every field"));
+  root().AddButton(2, UniString("OK"));
+  XDWMemWindow& native = Build();
+  const stcDWRect before = native.Content();
+  const stcDWRect okBefore = Native(2).udtBounds;
+
+  struct Case {
+    long box;
+    std::vector<long> hidden;  // the native controls hidden while it is collapsed
+  };
+  for (const Case& c : {Case{200, {201}}, Case{300, {300}}}) {
+    SCOPED_TRACE(c.box);
+    window.CollapseBox(c.box);
+    for (long id : c.hidden) EXPECT_FALSE(Native(id).bolVisible) << id;
+    EXPECT_FALSE(Native(202).bolVisible);
+    EXPECT_LT(native.Content().intHeight, before.intHeight);
+    EXPECT_EQ(native.Content().intHeight - before.intHeight, Native(2).udtBounds.intTop - okBefore.intTop);
+    window.ExpandBox(c.box);
+    for (long id : c.hidden) EXPECT_TRUE(Native(id).bolVisible) << id;
+    EXPECT_FALSE(Native(202).bolVisible) << "hidden by the dialog, it stays hidden";
+    EXPECT_EQ(native.Content(), before);
+    EXPECT_EQ(Native(2).udtBounds, okBefore);
+  }
+  // A label is no box.
+  window.CollapseBox(1);
+  EXPECT_EQ(native.Content(), before);
+}
+
+}  // namespace

@@ -255,6 +255,32 @@ TEST_F(DWGtkWindowTest, AResizedWindowPlacesItsControlsAnew) {
   EXPECT_EQ(after.udtContent.intHeight, before.udtContent.intHeight);
 }
 
+// A collapsed group box leaves the screen and the window's content area shrinks
+// by the room it took; expanded, both come back.
+TEST_F(DWGtkWindowTest, ACollapsedBoxLeavesTheScreenAndTheWindowShrinks) {
+  clsDWLayout layout;
+  layout.udtRoot.MakeMeAVBox(100, UniString());
+  layout.udtRoot.AddLabel(1, UniString("Above"));
+  layout.udtRoot.AddVBox(200, UniString("Details"), 0, true)->AddCheckBox(201, UniString("Audit every field"));
+  layout.udtRoot.AddButton(2, UniString("OK"));
+  RecordingWindow window;
+  XDWGtkWindow* native = ShowSample(window, layout);
+  ASSERT_NE(native, nullptr);
+  const int before = gtk_widget_get_allocated_height(native->Content());
+  const int room = window.GetLayout().intWindowHeight;
+  window.CollapseBox(200);
+  const int shrunk = room - window.GetLayout().intWindowHeight;
+  ASSERT_GT(shrunk, 0);
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_height(native->Content()) == before - shrunk; }))
+      << gtk_widget_get_allocated_height(native->Content()) << " high, " << before - shrunk << " expected";
+  EXPECT_FALSE(gtk_widget_get_mapped(native->Control(201)->pOuter));
+  ExpectPlacedAsComputed(*native, window, 2);
+  window.ExpandBox(200);
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_height(native->Content()) == before; }));
+  EXPECT_TRUE(gtk_widget_get_mapped(native->Control(201)->pOuter));
+  ExpectPlacedAsComputed(*native, window, 2);
+}
+
 TEST_F(DWGtkWindowTest, FramesAreMovedAndReadBackOnTheDisplay) {
   RecordingWindow window;
   XDWGtkWindow* native = ShowSample(window);

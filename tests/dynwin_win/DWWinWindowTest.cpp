@@ -78,6 +78,40 @@ TEST_F(DWWinWindowTest, TheUserResizesOnlyWithinTheLimitsPlusTheFrame) {
   }
 }
 
+// Collapsing a box hides its controls and shrinks the client area by the room
+// the box took, for a fixed and a resizable window; expanding gives both back.
+TEST_F(DWWinWindowTest, ACollapsedBoxHidesItsControlsAndTheClientAreaShrinks) {
+  for (bool resizable : {false, true}) {
+    SCOPED_TRACE(resizable ? "resizable" : "fixed");
+    clsDWLayout layout = SmallLayout(resizable, resizable);
+    clsDWLayoutObject* box = layout.udtRoot.AddVBox(200, UniString());
+    box->AddCheckBox(201, UniString("Audit every field"));
+    box->AddEdit(202, UniString("more"), 120);
+    clsDynamicWindow window;
+    XDWWinWindow* native = ShowModeless(window, layout);
+    ASSERT_NE(native, nullptr);
+    RECT before;
+    GetClientRect(native->Handle(), &before);
+    const int laidOut = window.GetLayout().intWindowHeight;
+    window.CollapseBox(200);
+    Pump(20);
+    const int shrunk = laidOut - window.GetLayout().intWindowHeight;
+    ASSERT_GT(shrunk, 0);
+    RECT after;
+    GetClientRect(native->Handle(), &after);
+    EXPECT_EQ(after.bottom, before.bottom - shrunk);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_FALSE(IsWindowVisible(native->Control(201)->hwnd));
+    EXPECT_FALSE(IsWindowVisible(native->Control(202)->hwnd));
+    window.ExpandBox(200);
+    Pump(20);
+    GetClientRect(native->Handle(), &after);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_TRUE(IsWindowVisible(native->Control(201)->hwnd));
+    window.DestroyWindow();
+  }
+}
+
 TEST_F(DWWinWindowTest, DialogsAreCentredAndKeptOnTheScreen) {
   clsDynamicWindow window;
   window.SetWindowType(kDWModalWindow);

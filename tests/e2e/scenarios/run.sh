@@ -20,7 +20,9 @@
 set -euo pipefail
 wine=()
 if [ "${1:-}" = "--wine" ]; then
-  wine=(wine)
+  # Without a display, as the Linux runs: no user is at the screen to close
+  # the plug-in's message dialogs, which then do not show.
+  wine=(env -u DISPLAY wine)
   shift
 fi
 host="$1" module="$2" mode="$3"
@@ -34,7 +36,21 @@ copy="$work/plugin/$(basename "$module")"
 
 # A path as the program takes it.
 path() {
-  if [ ${#wine[@]} -gt 0 ]; then winepath -w "$1" 2>/dev/null; else printf '%s\n' "$1"; fi
+  if [ ${#wine[@]} -eq 0 ]; then
+    printf '%s\n' "$1"
+    return
+  fi
+  # Under load wine now and then fails to start at all: try again.
+  local converted=""
+  for _ in 1 2 3; do
+    converted="$(winepath -w "$1" 2>/dev/null || true)"
+    [ -n "$converted" ] && break
+  done
+  if [ -z "$converted" ]; then
+    echo "run.sh: winepath gave no Windows path for $1" >&2
+    exit 1
+  fi
+  printf '%s\n' "$converted"
 }
 # zqvhost ARGS..., its output without CR.
 zqvhost() {
@@ -46,7 +62,7 @@ run="$(path "$work/run")"
 # On Windows the plug-in keeps its files in the user's local application-data
 # folder, not in the run's folder: each run starts without them.
 if [ ${#wine[@]} -gt 0 ]; then
-  appdata="$(wine cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')"
+  appdata="$("${wine[@]}" cmd /c echo %LOCALAPPDATA% </dev/null 2>/dev/null | tr -d '\r')"
   appdata="$(winepath -u "$appdata" 2>/dev/null || true)"
   case "$appdata" in
     /*/AppData/Local | /*/"Local Settings/Application Data") rm -rf "$appdata/ZQV" ;;

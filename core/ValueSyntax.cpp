@@ -117,11 +117,33 @@ class XVarReader {
     m_intReturn = after;
     return {Skip, Next};
   }
+  stcStep EnterBraces() {
+    m_intDepth = 0;
+    m_chrBraceQuote = 0;
+    m_bolBraceEscape = false;
+    m_bolBraceTextStart = false;
+    return {Braces, Again};
+  }
   stcStep Fail(const UniString& error) {
     m_ustrError = error;
     return {Start, Finish};
   }
   UniString StoreEntry();
+  // Whether a text opened by `quote` at the current character closes before
+  // the end of the current line.
+  bool QuoteClosesOnLine(char16_t quote) const {
+    bool escape = false;
+    for (std::size_t at = m_intPos; at < m_strLine.size(); ++at) {
+      const char16_t c = m_strLine[at];
+      if (escape)
+        escape = false;
+      else if (c == u'\\')
+        escape = true;
+      else if (c == quote)
+        return true;
+    }
+    return false;
+  }
 
   clsMultiVar* m_udtTarget;
   UniStringList::const_iterator m_itLine;
@@ -141,6 +163,12 @@ class XVarReader {
   std::u16string m_strValue;
   char16_t m_chrQuote = 0;  // 0: the value is not quoted
   int m_intDepth = 0;
+  // Inside curly brackets: the quote of a quoted text being passed over (0:
+  // none), a backslash before the next character inside it, and whether a
+  // quote here would open a text (where a name or a value starts).
+  char16_t m_chrBraceQuote = 0;
+  bool m_bolBraceEscape = false;
+  bool m_bolBraceTextStart = false;
 
   State m_intState = Start;
   State m_intReturn = Start;
@@ -210,7 +238,7 @@ XVarReader::stcStep XVarReader::OnStart() {
   m_chrQuote = 0;
   m_bolEscape = false;
   m_intDepth = 0;
-  if (m_chrCurrent == u'{') return {Braces, Again};
+  if (m_chrCurrent == u'{') return EnterBraces();
   if (IsQuote(m_chrCurrent)) return {QuoteOpen, Again};
   return {Name, Again};
 }
@@ -244,10 +272,7 @@ XVarReader::stcStep XVarReader::OnValueStart() {
   m_strValue.clear();
   m_bolEscape = false;
   if (EntryBreak()) return {EntryEnd, Again};
-  if (m_chrCurrent == u'{') {
-    m_intDepth = 0;
-    return {Braces, Again};
-  }
+  if (m_chrCurrent == u'{') return EnterBraces();
   if (IsQuote(m_chrCurrent)) return {QuoteOpen, Again};
   m_chrQuote = 0;
   return {Value, Again};
@@ -303,14 +328,39 @@ XVarReader::stcStep XVarReader::OnBraces() {
       return Fail(head + UniString("Unnamed Variable ") + Units(m_strValue) + UniString("."));
     return Fail(head + UniString("Variable named ") + Units(m_strName) + UniString("."));
   }
-  if (m_chrCurrent == u'{' && ++m_intDepth > kMaxArrayDepth) {
+  const char16_t c = m_chrCurrent;
+  m_strValue.push_back(c);
+  // A quoted text inside the brackets is passed over whole, so that a bracket
+  // inside it does not count. A quote opens a text only where a name or a
+  // value starts (after "{", ";" or "=" and blanks), as the reader of the
+  // inside will take it, and only when the text closes on the same line
+  // (backslash escapes count inside it); elsewhere it is a letter
+  // ({n=O'Brien}), as it always was, so what read before reads the same.
+  if (m_chrBraceQuote != 0) {
+    if (m_bolBraceEscape)
+      m_bolBraceEscape = false;
+    else if (c == u'\\')
+      m_bolBraceEscape = true;
+    else if (c == m_chrBraceQuote)
+      m_chrBraceQuote = 0;
+    return {Braces, Next};
+  }
+  if (m_bolBraceTextStart && IsQuote(c) && QuoteClosesOnLine(c)) {
+    m_chrBraceQuote = c;
+    m_bolBraceTextStart = false;
+    return {Braces, Next};
+  }
+  if (c == u'{' && ++m_intDepth > kMaxArrayDepth) {
     if (m_strName.empty())
       return Fail(UniString("Curly Brackets are nested too deeply for Unnamed Variable."));
     return Fail(UniString("Curly Brackets are nested too deeply for Variable named ") +
                 Units(m_strName) + UniString("."));
   }
-  if (m_chrCurrent == u'}') --m_intDepth;
-  m_strValue.push_back(m_chrCurrent);
+  if (c == u'}') --m_intDepth;
+  if (c == u'{' || c == u';' || c == u'=')
+    m_bolBraceTextStart = true;
+  else if (c != u' ' && c != u'\t')
+    m_bolBraceTextStart = false;
   if (m_intDepth == 0) return SkipThen(EntryEnd);
   return {Braces, Next};
 }

@@ -73,16 +73,19 @@ bool BracketsPair(const UniString& text) {
   return depth == 0;
 }
 
-// Whether every text inside the set's arrays has paired brackets. Inside
-// curly brackets the reader counts brackets and nothing else, so a text with
-// an unpaired one cannot be written there; the reader leaves such a text only
-// when a later entry of a name replaces an earlier one inside an array
-// ("a={c=x{; c=}y}"). The format has no escape for it.
+// Whether every bare value inside the set's arrays has paired brackets.
+// Inside curly brackets the reader counts brackets outside quoted texts, and
+// texts are written quoted; but the values of quoted names and lists are
+// written bare, so one with an unpaired bracket cannot be written there. The
+// reader leaves such a value only when a later entry of a name replaces an
+// earlier one inside an array ("a={'c'=x{; 'c'=}y}"). The format has no
+// escape for it.
 bool ArrayTextsPair(const clsMultiVar& set, bool insideArray) {
   for (const clsSingleVar& v : set) {
     if (v.GetType() == pvtArray) {
       if (v.GetArrayValue() && !ArrayTextsPair(*v.GetArrayValue(), true)) return false;
-    } else if (insideArray && !(BracketsPair(v.GetName()) && BracketsPair(v.GetValue_AsString()))) {
+    } else if (insideArray && (v.GetType() == pvtVariable || v.GetType() == pvtList) &&
+               !BracketsPair(v.GetValue_AsString())) {
       return false;
     }
   }

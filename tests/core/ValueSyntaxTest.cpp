@@ -85,6 +85,12 @@ TEST(ValueSyntax, ReadingTable) {
        "for Unnamed Variable {abc ."},
       {{"a={b=1;", "c=2}", "d=3"}, kPrefs, "a:5:{b=1; c=2} | d:2:3", ""},
       {{"a={b='x}"}, kPrefs, "", "Ending Quote not Found for Variable named b."},
+      // A quoted text inside brackets is passed over whole where a value or a
+      // name starts; an apostrophe inside a word stays a letter.
+      {{"Arr={x=\"a\\;b\"; y=\"c}\"}"}, kPrefs, "Arr:5:{x=a;b; y=c}}", ""},
+      {{"a={n=O'Brien}", "b={n=O'Brien; m='}'}"}, kPrefs, "a:5:{n=O'Brien } | b:5:{n=O'Brien; m=}}", ""},
+      {{"a={t= \"{\\\"\"; 'q}'=1; {\"}\"}}"}, kPrefs, "a:5:{t={\"; 'q}'=1; {}}}", ""},
+      {{"a={b=\"x", "y}\"}"}, kPrefs, "", "Expected a Semicolon after the Value for the Variable named a."},
       {{"{7; 8}"}, kPrefs, ":5:{7; 8}", ""},
       {{"a=" + std::string(100, '{') + std::string(100, '}')}, kPrefs,
        "a:5:" + std::string(99, '{') + std::string(99, '}'), ""},
@@ -248,6 +254,7 @@ TEST(ValueSyntax, ReadWriteReadGivesTheSameSet) {
       {"'W'=\\'open", "'W'=\\'open"},
       {"Nested={in={t=\"a,b\\;c\"; 'q'=\\;}; n=5}", "Nested={in={t=\"a\\,b\\;c\"; 'q'=\\;}; n=5}"},
       {"Empty={}", "Empty={}"},
+      {"Arr={x=\"a\\;b\"; y=\"c}\"}", "Arr={x=\"a\\;b\"; y=\"c}\"}"},
       {"=\"un\\;named\"", "\"un\\;named\""},
   };
   for (const auto& c : cases) {

@@ -31,6 +31,7 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
+#include "audit/cache/CustomFieldValues.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -706,6 +707,7 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
   AddText(record, UniString("Layout Name"), item.layoutName);
   record.AddIntegerVar(UniString("Layout ID"), item.layoutID, true);
   AddText(record, UniString("Machine Address"), item.machine);
+  const bool escaped = HasEscapedCustomFields(entry.custom);
   for (const UniString& line : entry.custom) {
     if (line.Pos(kEquals) == 0) continue;
     const UniString name = line.GetName(kEquals);
@@ -717,7 +719,7 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
                                  UniString("\" clashes with a standard or earlier field and is left out."));
       continue;
     }
-    AddText(record, name, line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString("\r"), false));
+    AddText(record, name, CustomFieldValue(line, escaped));
   }
   const UniString added = AddRecord(m_udtEnvironment, UniString(), LogTableOf(kind), &record, kSkipTableCheck,
                                     kSkipFieldCheck, &types);

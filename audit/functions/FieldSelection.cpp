@@ -1,5 +1,6 @@
 #include "audit/functions/FieldSelection.h"
 
+#include "audit/cache/CustomFieldValues.h"
 #include "audit/structure/ModelTree.h"
 #include "core/DebugLog.h"
 #include "core/RegEx.h"
@@ -338,32 +339,48 @@ bool ComputeCustomLogValues(const fmx::ExprEnv& environment, const UniStringList
   if (customFields.IsEmpty()) return false;
   clsFuncDebug trace(UniString("GetCustomFieldValues"), dlFull);
   const UniString pilcrow(kPilcrow);
-  const UniString begin("<BEGIN>"), end("<END>");
-  // Each field gives the lines "<BEGIN>", its answer's lines and "<END>". The
+  // Each field gives one line of the answer: its value as text, with every
+  // backslash doubled and every return written "\r" by the host itself, so
+  // that no value, whatever it holds, can be taken for another line. The
   // developer's calculation goes in as a text constant, so that its quotes,
   // backslashes and paragraph marks keep their meaning inside Evaluate.
+  const UniString backslash("\\");
   UniString calculation;
   for (const UniString& line : customFields) {
     if (calculation.IsNotEmpty()) calculation += UniString("&") + pilcrow + UniString("&");
     const UniString formula = line.GetValue(kEquals).StrSub(UniString("<CR>"), UniString(kReturn));
-    calculation += UniString("\"<BEGIN>\"&") + pilcrow + UniString("&GetAsText(Evaluate(") + CalcText(formula) +
-                   UniString("))&") + pilcrow + UniString("&\"<END>\"");
+    calculation += UniString("Substitute(Substitute(GetAsText(Evaluate(") + CalcText(formula) + UniString("));") +
+                   CalcText(backslash) + UniString(";") + CalcText(backslash + backslash) + UniString(");") +
+                   pilcrow + UniString(";") + CalcText(UniString("\\r")) + UniString(")");
   }
-  UniStringList answer;
-  const UniString error = DoEvaluate(environment, calculation, &answer, false);
+  UniString answer;
+  UniString error = DoEvaluate(environment, calculation, &answer, false);
+  // One line per field: the answer holds a return only between two values.
+  UniStringList lines;
+  if (error.IsEmpty()) {
+    const unsigned short* units = answer.GetBytes();
+    int from = 1;
+    for (int at = 1; at <= answer.Length(); ++at) {
+      if (units[at - 1] != kReturn) continue;
+      lines.Add(answer.SubString(from, at - from));
+      from = at + 1;
+    }
+    lines.Add(answer.SubString(from, answer.Length() - from + 1));
+    if (lines.Count() != customFields.Count())
+      error = UniString("the answer has ") + UniString(static_cast<long>(lines.Count())) +
+              UniString(" lines for ") + UniString(static_cast<long>(customFields.Count())) +
+              UniString(" custom fields.");
+  }
   if (error.IsNotEmpty()) {
     trace.Output(dlFull, UniString("Error evaluating user calcs: ") + error);
     return true;
   }
-  const unsigned int count = answer.Count();
+  // The values go to the cache in its escaped form (audit/cache/CustomFieldValues.h).
+  values->Add(UniString(kEscapedCustomFields));
   unsigned int at = 0;
   for (const UniString& line : customFields) {
-    if (at >= count || answer.At(at) != begin) break;
-    ++at;
-    UniStringList lines;
-    while (at < count && answer.At(at) != end) lines.Add(answer.At(at++));
-    if (at < count) ++at;
-    values->Add(line.GetName(kEquals) + UniString("=") + lines.Text(leCR, UniString("<CR>")));
+    const UniString value = UnescapeCustomFieldValue(lines.At(at++));
+    values->Add(line.GetName(kEquals) + UniString("=") + EscapeCustomFieldValue(value));
   }
   return true;
 }

@@ -78,8 +78,10 @@ UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv&
 bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes);
 
 // The custom log values of customFields (one line name = calculation each)
-// into *values (cleared first). Answers false, and leaves values empty, when
-// there are no custom log fields. A failed evaluation is traced at level Full
-// and answers true with no values: the entry goes on without them.
+// into *values (cleared first), in the escaped form of a cache row
+// (audit/cache/CustomFieldValues.h): its first line, then one line
+// name = escaped value per field. Answers false, and leaves values empty,
+// when there are no custom log fields. A failed evaluation is traced at level
+// Full and answers true with no values: the entry goes on without them.
 bool ComputeCustomLogValues(const fmx::ExprEnv& environment, const UniStringList& customFields,
                             UniStringList* values);

@@ -191,12 +191,16 @@ TEST_F(AuditIdle, CustomLinesBecomeFields) {
   const std::string custom = std::string("Note=a<CR>b") + kPilcrow + "Lonely" + kPilcrow + "k=v=w" + kPilcrow +
                              "ID=clash";
   ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"n\";" + Quoted(custom) + ")"), "OK");
-  // The table is made with the custom fields, then written.
+  // The table is made with the custom fields, then written. A row of the
+  // escaped form (its first line) keeps "<CR>" and reads its escapes.
   EXPECT_EQ(MoveAll(), "1 1 0");
-  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Note"), std::vector<std::string>{"a\rb"});
-  EXPECT_EQ(Column("Shop", "ZQV Access Log", "k"), std::vector<std::string>{"v=w"});
+  const std::string escaped = std::string("<ESCAPED>") + kPilcrow + "Note=x\\ry<CR>z\\\\";
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"n\";" + Quoted(escaped) + ")"), "OK");
+  EXPECT_EQ(MoveAll(), "1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Note"), (std::vector<std::string>{"a\rb", "x\ry<CR>z\\"}));
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "k"), (std::vector<std::string>{"v=w", ""}));
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Lonely"), std::vector<std::string>{"(no field)"});
-  EXPECT_EQ(Column("Shop", "ZQV Access Log", "ID").size(), 1u);
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "ID").size(), 2u);
 }
 
 TEST_F(AuditIdle, DrainingNeverMakesALogTable) {

@@ -464,7 +464,9 @@ TEST_F(Capture, CustomLogValuesTravelWithEveryEntry) {
              {{"Custom Fields",
                "Who=Name\rBoth=Name & \"\xC2\xB6\" & City\rNothing=\"\"\rQuote=\"say \\\"hi\\\" \\\\ now\"\r"
                "Multi=Name &<CR>\" x\""}});
-  const std::string expected = "Who=Ann\rBoth=Ann<CR>Bergen\rNothing=\rQuote=say \"hi\" \\ now\rMulti=Ann x";
+  // The row's form: a first line without "=", then each value escaped.
+  const std::string expected =
+      "<ESCAPED>\rWho=Ann\rBoth=Ann\\rBergen\rNothing=\rQuote=say \"hi\" \\\\ now\rMulti=Ann x";
   Edit("Customers", 1, {{"City", "Bergen"}});
   EXPECT_EQ(Cache("ZQV Audit Log", "\"Custom Fields\"").at(0), expected);
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Seen Logged.");
@@ -476,10 +478,25 @@ TEST_F(Capture, CustomLogValuesTravelWithEveryEntry) {
   // loses nothing.
   WritePrefs("Customers", {{"Custom Fields", "Bad=Name &\rReload=ZQVTest_LoadModel(1)"}});
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Again\")"), "Again Logged.");
-  EXPECT_EQ(Cache("ZQV Access Log", "\"Custom Fields\"").back(), "Bad=?\rReload=OK");
+  EXPECT_EQ(Cache("ZQV Access Log", "\"Custom Fields\"").back(), "<ESCAPED>\rBad=?\rReload=OK");
   ASSERT_EQ(Edit("Customers", 1, {{"City", "Molde"}}).rfind("Last Audit Timestamp: ", 0), 0u);
   const std::vector<std::string> rows = Cache("ZQV Audit Log", "\"Field Value\", \"Custom Fields\"");
-  EXPECT_NE(std::find(rows.begin(), rows.end(), "Molde|Bad=?\rReload=OK"), rows.end());
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "Molde|<ESCAPED>\rBad=?\rReload=OK"), rows.end());
+}
+
+// Values that hold the words and lines the plug-in once used to frame them
+// reach the log as they are, and the fields after them keep their own.
+TEST_F(Capture, CustomLogValuesAreLoggedVerbatim) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  WritePrefs("Customers", {{"Custom Fields", "Note=Notes\rAfter=City"}});
+  const std::string tricky = "a<CR>b\r<END>\r<BEGIN>\rback\\r\\slash\n<ESCAPED>";
+  ASSERT_EQ(Edit("Customers", 1, {{"Notes", tricky}}).rfind("Last Audit Timestamp: ", 0), 0u);
+  IdleUntilMoved();
+  const std::vector<std::string> notes = Column("Shop", "ZQV Audit Log", "Note");
+  ASSERT_FALSE(notes.empty());
+  for (const std::string& note : notes) EXPECT_EQ(note, tricky);
+  for (const std::string& city : Column("Shop", "ZQV Audit Log", "After")) EXPECT_EQ(city, "Oslo");
 }
 
 }  // namespace

@@ -59,7 +59,8 @@ std::string FieldsAndLayouts(const std::vector<std::string>& tables) {
 }
 
 // The custom log values calculation: each custom field's calculation (a line
-// break written "<CR>") wrapped in Evaluate between "<BEGIN>" and "<END>".
+// break written "<CR>") wrapped in Evaluate, its backslashes and returns
+// escaped by the host, one line per field.
 std::string CustomValues(const std::vector<std::string>& customFields) {
   std::string calc;
   for (const std::string& line : customFields) {
@@ -69,7 +70,7 @@ std::string CustomValues(const std::vector<std::string>& customFields) {
     inner = Replace(inner, "\\", "\\\\");
     inner = Replace(inner, "\"", "\\\"");
     inner = Replace(inner, kPilcrow, std::string("\\") + kPilcrow);
-    calc += "\"<BEGIN>\"&<PM>&GetAsText(Evaluate(\"" + inner + "\"))&<PM>&\"<END>\"";
+    calc += "Substitute(Substitute(GetAsText(Evaluate(\"" + inner + "\"));\"\\\\\";\"\\\\\\\\\");<PM>;\"\\\\r\")";
   }
   return Pm(calc);
 }
@@ -224,8 +225,7 @@ TEST_F(HostCalculations, EveryCalculationOfThePlugInAnswersWhatItParses) {
                      "Quote=\"He said \\\"hi\\\"\"<CR>& \xC2\xB6 & \"back\\\\slash\"",
                      "Empty=\"\"",
                      "Bad=No Such Field"}),
-       Lines({"<BEGIN>", "Ada L @ Audit", "<END>", "<BEGIN>", "He said \"hi\"", "back\\slash", "<END>", "<BEGIN>", "",
-              "<END>", "<BEGIN>", "?", "<END>"})},
+       Lines({"Ada L @ Audit", "He said \"hi\"\\rback\\\\slash", "", "?"})},
       {"a developer's calculation of several lines", kFixtureOneTable, "", 0,
        "Let(\r  [x = Amount;\r   y = First Name]\r;\r  y & \": \" & x * 2\r)", "Ada: 25"},
       {"a developer's calculation with an error", kFixtureOneTable, "", 0, "Left(First Name;\r2", "error 1207"},

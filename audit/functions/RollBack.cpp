@@ -12,6 +12,12 @@
 // Log values are read exactly as stored (no quotes taken off, returns kept)
 // and written back as the texts the log holds, cast by the class of the
 // field they go into; an empty value is written empty.
+//
+// A deletion rolled back leaves a mark in the log, an entry of its own with
+// the action "Undelete" under the deleted record's "Record ID" and "Table
+// ID", whose "Field Value" is the ID of the record made anew. A deletion
+// with a mark is not rolled back again: the call answers an error naming
+// that record and changes nothing.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -36,6 +42,8 @@ const char kLogTable[] = "ZQV Audit Log";
 const char kTriggerField[] = "ZQV Audit Trigger";
 const char kTimestampField[] = "ZQV Audit Timestamp";
 const char kMarker[] = "ERROR: Undeleted Record.  UniqueID: ";
+const char kUndelete[] = "Undelete";
+const unsigned short kPilcrow = 182;
 
 const char kNoAuditID[] =
     "You must specify the value of the ID field from the ZQV Audit Log for the data you want to roll back "
@@ -165,6 +173,64 @@ UniString FindRowid(const fmx::ExprEnv& environment, const UniString& table, con
   return UniString();
 }
 
+// The record that rolling back the deletion matching `deletion` (its record
+// ID and occurrences) made anew, by the deletion's mark; 0 when it has none.
+UniString FindUndeletion(const fmx::ExprEnv& environment, const clsMultiVar& deletion, std::int64_t* restored) {
+  *restored = 0;
+  clsMultiVar criteria(deletion);
+  AddText(criteria, UniString("Action"), UniString(kUndelete));
+  UniStringList fields;
+  fields.Add(UniString("Field Value"));
+  UniStringList rows;
+  const UniString error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &rows, &fields,
+                                      nullptr, kComma, kReturn, true, true, false, nullptr);
+  if (error.IsNotEmpty()) return error;
+  std::int64_t id = 0;
+  for (const UniString& row : rows) {
+    if (ParseRecordID(row, &id) && id >= 1) {
+      *restored = id;
+      break;
+    }
+  }
+  return UniString();
+}
+
+// The mark of a deletion rolled back: who and when, as the host says (a
+// field it cannot tell is left out), the deleted record (its ID and
+// occurrence, as the deletion was logged) and, as its value, the record made
+// anew. Only fields the log table has are written.
+void AddUndeleteMark(const fmx::ExprEnv& environment, clsPluginVars& vars, const UniString& fileName,
+                     const UniString& occurrence, const UniString& tableID, const UniString& deletedID,
+                     const UniString& newID, const UniStringList& logFields, clsMultiVar* records) {
+  static const char kStamp[] =
+      "Year(t)&\"-\"&Right(\"00\"&Month(t);2)&\"-\"&Right(\"00\"&Day(t);2)&\" \"&Right(\"00\"&Hour(t);2)&\":\"&"
+      "Right(\"00\"&Minute(t);2)&\":\"&Right(\"00\"&Seconds(t);2)";
+  const UniString pilcrow(kPilcrow);
+  const UniString calculation = UniString("Let(t=Get(CurrentTimeStamp);") + UniString(kStamp) + UniString(")&") +
+                                pilcrow + UniString("&Let(t=Get(CurrentHostTimeStamp);") + UniString(kStamp) +
+                                UniString(")&") + pilcrow + UniString("&Get(UserName)&") + pilcrow +
+                                UniString("&Get(AccountName)");
+  UniStringList who;
+  DoEvaluate(environment, calculation, &who, false);
+  const char* const kWho[] = {"Local Timestamp", "Host Timestamp", "User Name", "Account Name"};
+
+  clsMultiVar mark;
+  auto add = [&](const char* name, const UniString& value) {
+    if (logFields.IsEmpty() || logFields.IndexOf(UniString(name), false) >= 0) AddText(mark, UniString(name), value);
+  };
+  add("ID", vars.GenerateID());
+  if (who.Count() == 4) {
+    for (unsigned int i = 0; i < 4; ++i) add(kWho[i], who.At(i));
+  }
+  add("Action", UniString(kUndelete));
+  add("Field Value", newID);
+  add("Record ID", deletedID);
+  add("File Name", fileName);
+  add("Table Name", occurrence);
+  add("Table ID", tableID);
+  records->AddArrayVar(UniString("Undelete"), &mark, true, false);
+}
+
 // What both branches share of the call.
 struct stcRollBack {
   const fmx::ExprEnv& environment;
@@ -234,14 +300,25 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   UniStringList logFields;
   call.vars.GetFieldList(call.fileName, UniString(kLogTable), &logFields, true);
 
-  // The record's history under every occurrence of its base table, newest
-  // first; entries of one second in the order they were logged, newest first.
+  // The record's entries under every occurrence of its base table.
   clsMultiVar criteria;
   AddText(criteria, UniString("Record ID"), Decimal(recordID));
   if (siblingIDs.Count() == 1)
     AddText(criteria, UniString("Table ID"), call.tableID.Trim());
   else
     criteria.AddListVar(UniString("Table ID"), &siblingIDs, true, false);
+
+  // A deletion is rolled back once: a second time would make the record and
+  // copy its history again. (Record IDs are never used twice in a table.)
+  std::int64_t restored = 0;
+  error = FindUndeletion(call.environment, criteria, &restored);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not check for an earlier Roll Back: ") + error);
+  if (restored != 0)
+    return Failure(UniString("This Deletion was already Rolled Back; the record was restored as Record ID ") +
+                   Decimal(restored) + UniString("."));
+
+  // Its history, newest first; entries of one second in the order they were
+  // logged, newest first.
   clsMultiVar sortOrder;
   sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
   sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
@@ -300,7 +377,9 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   if (error.IsNotEmpty()) return Failure(UniString("Could not restore record values: ") + error);
 
   // The copies go in in the order the entries were logged, oldest first, so
-  // that of two entries of one second the later one stays the newer.
+  // that of two entries of one second the later one stays the newer. The
+  // deletion's mark goes last, in the same statement (the first record names
+  // the columns, and the mark's fields are among them).
   clsMultiVar copies;
   for (auto item = kept.rbegin(); item != kept.rend(); ++item) {
     clsMultiVar copy(*(*item)->GetArrayValue());
@@ -308,10 +387,10 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
     SetText(copy, "Record ID", newIDText);
     copies.AddArrayVar((*item)->GetName(), &copy, true, false);
   }
-  if (copies.IsNotEmpty()) {
-    error = AddMultipleRecords(call.environment, UniString(), UniString(kLogTable), &copies, true, true);
-    if (error.IsNotEmpty()) return Failure(UniString("Could not add history records for new record: ") + error);
-  }
+  AddUndeleteMark(call.environment, call.vars, call.fileName, call.occurrence, call.tableID.Trim(),
+                  Decimal(recordID), newIDText, logFields, &copies);
+  error = AddMultipleRecords(call.environment, UniString(), UniString(kLogTable), &copies, true, true);
+  if (error.IsNotEmpty()) return Failure(UniString("Could not add history records for new record: ") + error);
   return Answer(UniString("Success."));
 }
 

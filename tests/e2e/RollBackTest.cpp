@@ -403,7 +403,17 @@ TEST_F(RollBackDeletion, TheRecordComesBackWithItsNewestValuesAndItsHistory) {
 
   // The history of the old record stays; the changes and first audits are
   // copied to the new one, each with a new ID; the deletion is not.
-  EXPECT_EQ(LogOf(2), before);
+  // The old record gains one entry, the deletion's mark: under the table ID
+  // the deletion was logged with, the new record's ID as its value.
+  std::vector<tRow> old = LogOf(2);
+  ASSERT_EQ(old.size(), before.size() + 1);
+  const tRow mark = old.back();
+  old.pop_back();
+  EXPECT_EQ(old, before);
+  EXPECT_EQ(mark[1], "Undelete");
+  EXPECT_EQ(mark[3], "4");
+  EXPECT_EQ(mark[6], TableID("People Too"));
+  EXPECT_FALSE(mark[5].empty());
   const std::vector<tRow> copies = LogOf(4);
   ASSERT_EQ(copies.size(), 14u);
   std::set<std::string> ids;
@@ -438,10 +448,17 @@ TEST_F(RollBackDeletion, TheRecordComesBackWithItsNewestValuesAndItsHistory) {
   EXPECT_EQ(RollBackOf(copiedInit), kSuccess);
   EXPECT_EQ(Value(4, "Name"), "Bob");
   EXPECT_EQ(RollBackOf("i-name"), kRecordGone);
+
+  // The same deletion again: refused by its mark, and nothing changes.
+  const size_t logRows = Query("select \"ID\" from \"ZQV Audit Log\"").size();
+  EXPECT_EQ(RollBackOf("delete-2"),
+            "ERROR: RollBack: This Deletion was already Rolled Back; the record was restored as Record ID 4.");
+  EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"3", "Cy"}, {"4", "Bob"}}));
+  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), logRows);
 }
 
 // Without changes or first audits the record comes back with its trigger
-// field empty, and nothing is copied.
+// field empty, and nothing is copied but the deletion's mark.
 TEST_F(RollBackDeletion, ADeletionWithoutHistory) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
@@ -450,7 +467,8 @@ TEST_F(RollBackDeletion, ADeletionWithoutHistory) {
   EXPECT_EQ(RollBackOf("delete-3"), kSuccess);
   EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"2", "Bob"}, {"4", ""}}));
   EXPECT_EQ(Value(4, "ZQV Audit Trigger"), "");
-  EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), 1u);
+  EXPECT_EQ(Query("select \"Action\", \"Field Value\", \"Record ID\" from \"ZQV Audit Log\" order by rowid"),
+            (std::vector<tRow>{{"Delete", "", "3"}, {"Undelete", "4", "3"}}));
   EXPECT_EQ(Suspend(), "0");
 }
 

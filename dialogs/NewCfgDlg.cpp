@@ -135,6 +135,7 @@ clsNewCfgDlg::~clsNewCfgDlg() = default;
 UniString clsNewCfgDlg::Show(UniString initialTab) {
   clsFuncDebug trace(UniString("ShowConfigDialog"), dlFull);
   UniString result;
+  m_bolWindowFailed = false;
   if (g_fudtFMProduct > kLastDesktopProduct) {
     trace.Output(dlWarning, UniString("Er.. we are running under server or wpe or something.."));
   } else if (!CurrentUserHasFullAccess()) {
@@ -142,6 +143,7 @@ UniString clsNewCfgDlg::Show(UniString initialTab) {
   } else {
     if (!m_udtWindow) result = CreateConfigDialog(initialTab);
     if (!m_udtWindow) {
+      m_bolWindowFailed = true;
       trace.Output(dlWarning, UniString("CreateConfigDialog failed."));
     } else {
       m_bolOK = false;

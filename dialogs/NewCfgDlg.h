@@ -73,6 +73,9 @@ class clsNewCfgDlg : public clsDWEvents {
   // (attached through the call record in progress) has no Full Access or no
   // state can be attached: the callers check that first; this is the guard.
   virtual UniString Show(UniString initialTab);
+  // Whether the last Show could not build its window (no display, no
+  // memory), so that nothing was shown.
+  bool WindowFailed() const { return m_bolWindowFailed; }
 
   // Builds the layout and the window; the window stays null when either
   // fails (the user is told in a message box). Answers as Show does.
@@ -89,6 +92,7 @@ class clsNewCfgDlg : public clsDWEvents {
 
  private:
   bool m_bolOK = false;
+  bool m_bolWindowFailed = false;
   std::unique_ptr<clsDynamicWindow> m_udtWindow;  // while the dialog runs
 };
 

@@ -36,6 +36,7 @@ const char kNoDialogMemory[] = "Could not Show Configuration Dialog: Could not a
 const char kNoButtonDialogMemory[] = "Error Showing Configuration Dialog: Could not allocate memory.";
 const char kSetError[] = "ERROR: Configure: Could not Set Preference: ";
 const char kDialogShown[] = "Configuration Dialog Shown.";
+const char kNoDialogWindow[] = "Could not Show Configuration Dialog: its window could not be built (is there a display?).";
 
 // The debug levels by number: the words accepted on input (upper case) and
 // the name in answers.
@@ -244,8 +245,12 @@ clsSingleVar DoConfigure(clsMultiVar* parameters, const fmx::ExprEnv& environmen
       // The dialog chooses its tab and saves its settings when OK is pressed;
       // what it answers is no error report.
       g_udtNewCfgDlg->Show(option);
-      answer.SetStringValue(UniString(kDialogShown));
-      ApplyReregistration(before, nullptr);
+      if (g_udtNewCfgDlg->WindowFailed()) {
+        error = UniString("ERROR: Configure: ") + UniString(kNoDialogWindow);
+      } else {
+        answer.SetStringValue(UniString(kDialogShown));
+        ApplyReregistration(before, nullptr);
+      }
     }
   }
 

@@ -26,6 +26,9 @@ const char kOnlyFullAccessSets[] =
 const char kOnlyFullAccessDialog[] =
     "ERROR: Configure: Due to the level of security a plug-in like ZQV Audit requires, only Full Access users are "
     "allowed to view the Configuration Dialog.";
+// These tests run without a display: no dialog window can be built.
+const char kNoWindow[] =
+    "ERROR: Configure: Could not Show Configuration Dialog: its window could not be built (is there a display?).";
 
 TEST_F(ConfigureVersion, AnswersAndPreferencesFilesAfterEachCall) {
   const std::vector<std::string> atInfo = {"DebugLevel=\"Info\""};
@@ -42,10 +45,10 @@ TEST_F(ConfigureVersion, AnswersAndPreferencesFilesAfterEachCall) {
       {{}, "ZQVAudit_Version( \"AutoUpdate\" )", "1.0003", "1.0003", nullptr},
       {{}, "ZQVAudit_VersionAutoUpdate", "01000300", "01000300", nullptr},
       {{}, "ZQVAudit_Version( \"something else\" )", "ZQV Audit v.1.0.3", "ZQV Audit v.1.0.3", nullptr},
-      {{}, "ZQVAudit_Version( \"about\" )", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
-      {{}, "ZQVAudit_Version( \"Configure\" )", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
-      {{}, "ZQVAudit_Configure", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
-      {{}, "ZQVAudit_Configure( \"Debug\" )", "Configuration Dialog Shown.", kOnlyFullAccessDialog, nullptr},
+      {{}, "ZQVAudit_Version( \"about\" )", kNoWindow, kOnlyFullAccessDialog, nullptr},
+      {{}, "ZQVAudit_Version( \"Configure\" )", kNoWindow, kOnlyFullAccessDialog, nullptr},
+      {{}, "ZQVAudit_Configure", kNoWindow, kOnlyFullAccessDialog, nullptr},
+      {{}, "ZQVAudit_Configure( \"Debug\" )", kNoWindow, kOnlyFullAccessDialog, nullptr},
       {{}, "ZQVAudit_Version( \"Set\" ; \"DebugLevel\" ; \"info\" )", "Debug Level Set to \"Info\"; File Location=...",
        kOnlyFullAccessSets, "DebugLevel"},
       {atInfo, "ZQVAudit_Configure( \"get\" ; \"Debug Level\" )", "Debug Level Set to \"Info\"",

@@ -57,6 +57,14 @@ struct stcWriteOutcome {
 
 stcWriteOutcome Failed(const char* text, int code) { return stcWriteOutcome{UniString(text), code}; }
 
+// The outcome's error text; a failure with a SQLite code is logged first.
+UniString LoggedFailure(const char* operation, const stcWriteOutcome& outcome) {
+  if (outcome.error.IsNotEmpty() && outcome.code != SQLITE_OK)
+    DebugOutput(dlError, UniString(operation) + UniString(": ") + outcome.error + UniString(" SQLite: ") +
+                             SqliteResultText(nullptr, outcome.code));
+  return outcome.error;
+}
+
 struct stcStamps {
   std::int64_t local = 0;
   std::int64_t host = 0;
@@ -125,15 +133,18 @@ UniString OriginPath(const stcCaptureOrigin* origin) { return origin ? origin->u
 
 // Runs one write; when it found the cache file damaged, the file is replaced
 // by a new cache holding what could be read of it, and the write runs once
-// more.
+// more. A write that fails in the end is logged at level Error with SQLite's
+// reason (read-only, full, locked, ...), which its answer does not carry.
 template <typename Write>
-UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, Write write) {
+UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, const char* operation, Write write) {
   stcWriteOutcome outcome = write();
-  if (!IsCacheDamage(outcome.code)) return outcome.error;
-  if (ReplaceDamagedCache(vars, trace).IsNotEmpty()) return outcome.error;
-  const UniString setup = vars.SetupCacheDB();
-  if (setup.IsNotEmpty()) return setup;
-  return write().error;
+  if (IsCacheDamage(outcome.code)) {
+    if (ReplaceDamagedCache(vars, trace).IsNotEmpty()) return LoggedFailure(operation, outcome);
+    const UniString setup = vars.SetupCacheDB();
+    if (setup.IsNotEmpty()) return setup;
+    outcome = write();
+  }
+  return LoggedFailure(operation, outcome);
 }
 
 // What the three captures share: the time stamps read and the custom fields
@@ -149,7 +160,7 @@ UniString CaptureInTransaction(clsPluginVars& vars, XCacheTrace& trace, const ch
                                const char* sql, const char* prepareFailed, const char* failed, Body body) {
   const stcStamps stamps = ReadStamps(vars, operation, localTimestamp, hostTimestamp);
   const std::string custom = CustomFieldsText(customFields);
-  return WriteWithFreshCacheOnDamage(vars, trace, [&]() {
+  return WriteWithFreshCacheOnDamage(vars, trace, operation, [&]() {
     int code = PrepareCacheStatement(vars.m_udtCacheDB, statement, statementName, sql, trace);
     if (code != SQLITE_OK) return Failed(prepareFailed, code);
     XCacheTransaction transaction(vars.m_udtCacheDB, trace);

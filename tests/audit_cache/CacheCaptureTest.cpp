@@ -182,11 +182,14 @@ TEST_F(CacheTest, AWriteLockHeldElsewhereFailsTheCaptureWithoutARow) {
     const char* table;
     std::function<UniString()> capture;
     const char* error;
+    const char* operation;
   } cases[] = {
       {"ZQV Audit Log", [&] { return Audit(record.Get(), stcEntry(), nullptr, &ids, &types); },
-       "Error adding field values to audit cache."},
-      {"ZQV Access Log", [&] { return Access(stcEntry()); }, "Error adding field values to access cache."},
-      {"ZQV Delete Log", [&] { return Delete(stcEntry()); }, "Error adding field values to delete cache."},
+       "Error adding field values to audit cache.", "AddToAuditCache"},
+      {"ZQV Access Log", [&] { return Access(stcEntry()); }, "Error adding field values to access cache.",
+       "AddToAccessCache"},
+      {"ZQV Delete Log", [&] { return Delete(stcEntry()); }, "Error adding field values to delete cache.",
+       "AddToDeleteCache"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
@@ -197,6 +200,9 @@ TEST_F(CacheTest, AWriteLockHeldElsewhereFailsTheCaptureWithoutARow) {
     ASSERT_EQ(other.Exec("COMMIT;"), SQLITE_OK);
     EXPECT_EQ(other.One(std::string("SELECT count(*) FROM \"") + c.table + "\""), "0");
     EXPECT_NE(Log().find("returned: 5 (database is locked)"), std::string::npos);
+    // The Error line says why.
+    EXPECT_NE(Log().find(std::string("Err : ") + c.operation + ": " + c.error + " SQLite: 5 (database is locked)"),
+              std::string::npos);
     // The cache stays open and takes the next capture.
     EXPECT_EQ(Utf8(c.capture()), "");
     EXPECT_EQ(other.One(std::string("SELECT count(*) FROM \"") + c.table + "\""), "1");
@@ -215,6 +221,9 @@ TEST_F(CacheTest, AFullDiskKeepsNoRowOfTheRecord) {
   UniStringList ids, types;
   EXPECT_EQ(Utf8(Audit(record.Get(), stcEntry(), nullptr, &ids, &types)), "Error adding field values to audit cache.");
   EXPECT_NE(Log().find("sqlite3_step(stmtAddToAuditCache) returned: 13 (database or disk is full)"),
+            std::string::npos);
+  EXPECT_NE(Log().find("Err : AddToAuditCache: Error adding field values to audit cache. SQLite: 13 (database or "
+                       "disk is full)"),
             std::string::npos);
   EXPECT_EQ(own.One("SELECT count(*) FROM \"ZQV Audit Log\""), "0");
   EXPECT_EQ(sqlite3_get_autocommit(vars->m_udtCacheDB), 1);

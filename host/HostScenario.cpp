@@ -12,6 +12,7 @@
 #include "host/HostConsole.h"
 #include "host/HostPlatform.h"
 #include "host/HostSession.h"
+#include "host/HostTextCase.h"
 #include "host/SampleSolution.h"
 #include "sdk/Calendar.h"
 
@@ -189,6 +190,17 @@ class clsScenario {
   std::string m_script;
   size_t m_lineNumber = 0;
   std::string m_failure;  // why the current step failed; empty: it did not
+  // .pause-at-sql: the statements that count (their lower-case beginning),
+  // the one that pauses, and how many have been seen.
+  std::string m_pausePrefix;
+  long long m_pauseAt = 0;
+  long long m_pauseSeen = 0;
+  void Pause() {
+    m_out << "Paused.\n";
+    m_out.flush();
+    std::string line;
+    std::getline(m_in, line);
+  }
 };
 
 // A step marked to fail: "!" before it.
@@ -480,10 +492,23 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     }
   } else if (command == ".pause") {
     if (!words.empty()) return Fail(2, "write .pause.");
-    m_out << "Paused.\n";
-    m_out.flush();
-    std::string line;
-    std::getline(m_in, line);
+    Pause();
+  } else if (command == ".pause-at-sql") {
+    long long count = 0;
+    if (words.size() != 2 || !ToInteger(words[0], 1, 1000000000, &count))
+      return Fail(2, "write .pause-at-sql N TEXT.");
+    m_pausePrefix = HostLower(ScenarioUnquote(words[1]));
+    m_pauseAt = count;
+    m_pauseSeen = 0;
+    // The plug-in's statements, counted as they reach the host; the one that
+    // pauses runs once the pause ends.
+    m_session.sql.SetObserver([this](const std::string&, const std::string& statement) {
+      if (m_pauseSeen >= m_pauseAt) return;
+      const size_t first = statement.find_first_not_of(" \t\r\n");
+      if (first == std::string::npos || HostLower(statement.substr(first, m_pausePrefix.size())) != m_pausePrefix)
+        return;
+      if (++m_pauseSeen == m_pauseAt) Pause();
+    });
   } else {
     return -2;  // not a directive
   }

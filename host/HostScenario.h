@@ -42,6 +42,9 @@
 //   .pause                     print "Paused." and wait for a line of input
 //   .disk-full, .disk-free     the front file's disk is full (a write that
 //                              needs room fails), or has room again
+//   .pause-at-sql N TEXT       pause so (then go on) when the plug-in sends
+//                              the Nth SQL statement from here on that
+//                              begins with TEXT (any case), before it runs
 //   .sample                    make the file "Sample" in the run's folder
 //                              (see SampleSolution.h) unless it is there,
 //                              and open it

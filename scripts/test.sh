@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the normal build
 # (all labels), then the AddressSanitizer + UndefinedBehaviorSanitizer build
-# (the unit tests), then the Windows build under wine (label wine).
+# (the unit and end-to-end tests, the fuzz corpora), then the Windows build
+# under wine (label wine).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -33,6 +34,11 @@ cmake --build build-asan -j "$jobs" --target tests_unit tests_fuzz tests_e2e
 # The unit tests, and the fuzz targets' corpora replayed once (fuzz/).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'
+# The end-to-end tests too: the audit functions, the mover and the module's
+# life cycle in the emulated host. Leaks are not looked for there: GTK and the
+# test programs keep what they allocate for the process's life.
+ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
 
 # The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
 # under wine on an X display, once scripts/win-deps.sh (started above) has

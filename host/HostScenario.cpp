@@ -157,6 +157,11 @@ class clsScenario {
   // Runs one directive; answers -1 to go on, -2 when the command is none, or
   // an exit code. A step that fails sets m_failure.
   int Directive(const std::string& command, const std::string& rest, std::ostream& out);
+  // The directives with longer bodies; each answers -1 to go on (a failed
+  // step's text in *error) or an exit code.
+  int RecordDirective(bool edit, const std::vector<std::string>& words, std::ostream& out, std::string* error);
+  int DeleteDirective(const std::vector<std::string>& words, std::ostream& out, std::string* error);
+  int PauseAtSql(const std::vector<std::string>& words);
   // The script's lines up to its end, a .quit, or the first line that stops
   // the run; answers -1 or the exit code.
   int Steps(const std::vector<std::string>& lines);
@@ -351,6 +356,72 @@ bool ToInteger(const std::string& text, long long min, long long max, long long*
   return true;
 }
 
+// .new [OCCURRENCE] FIELD="value"... and .edit [OCCURRENCE] ID FIELD="value"...
+int clsScenario::RecordDirective(bool edit, const std::vector<std::string>& words, std::ostream& out,
+                                 std::string* error) {
+  // Leading words without "=": [OCCURRENCE] for .new, [OCCURRENCE] ID for .edit.
+  size_t lead = 0;
+  while (lead < words.size() && words[lead].find('=') == std::string::npos) ++lead;
+  if (lead > (edit ? 2u : 1u) || (edit && (lead == 0 || lead == words.size())))
+    return Fail(2, edit ? "write .edit [OCCURRENCE] ID FIELD=\"value\"..." : "write .new [OCCURRENCE] FIELD=\"value\"...");
+  tNamedValues values;
+  *error = Assignments(words, lead, &values);
+  if (!error->empty()) return Fail(2, *error);
+  const std::string occurrence = lead == (edit ? 2u : 1u) ? ScenarioUnquote(words[0]) : std::string();
+  if (edit) {
+    long long id = 0;
+    if (!ToInteger(words[lead - 1], 1, INT64_MAX, &id)) return Fail(2, "a record id is a whole number above 0.");
+    *error = m_session.Edit(occurrence, id, values);
+    if (error->empty()) out << "Record " << id << " saved.\n";
+  } else {
+    int64_t id = 0;
+    *error = m_session.New(occurrence, values, &id);
+    if (error->empty()) out << "Record " << id << " created.\n";
+  }
+  return -1;
+}
+
+// .delete [ID]: the record with that ID, else the front window's current record.
+int clsScenario::DeleteDirective(const std::vector<std::string>& words, std::ostream& out, std::string* error) {
+  long long id = 0;
+  if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], 1, INT64_MAX, &id)))
+    return Fail(2, "write .delete [ID].");
+  clsDatabaseFile* front = m_session.Front();
+  const stcWindow* window = front ? m_session.files.Window(front->Name()) : nullptr;
+  const int64_t record = id ? id : (window ? window->recordId : 0);
+  bool deleted = false;
+  std::string answer;
+  *error = m_session.Delete(id, &deleted, &answer);
+  if (error->empty()) {
+    if (deleted)
+      out << "Record " << record << " deleted.\n";
+    else
+      out << "Record " << record << " kept: the deletion was denied (" << OneLine(answer) << ").\n";
+    if (!deleted && answer.compare(0, 1, "?") == 0) m_failure = "the calculation before the deletion failed.";
+  }
+  return -1;
+}
+
+// .pause-at-sql N TEXT: pauses before the plug-in's Nth statement that begins with TEXT.
+int clsScenario::PauseAtSql(const std::vector<std::string>& words) {
+  long long count = 0;
+  if (words.size() != 2 || !ToInteger(words[0], 1, 1000000000, &count))
+    return Fail(2, "write .pause-at-sql N TEXT.");
+  m_pausePrefix = HostLower(ScenarioUnquote(words[1]));
+  m_pauseAt = count;
+  m_pauseSeen = 0;
+  // The plug-in's statements, counted as they reach the host; the one that
+  // pauses runs once the pause ends.
+  m_session.sql.SetObserver([this](const std::string&, const std::string& statement) {
+    if (m_pauseSeen >= m_pauseAt) return;
+    const size_t first = statement.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos || HostLower(statement.substr(first, m_pausePrefix.size())) != m_pausePrefix)
+      return;
+    if (++m_pauseSeen == m_pauseAt) Pause();
+  });
+  return -1;
+}
+
 int clsScenario::Directive(const std::string& command, const std::string& rest, std::ostream& out) {
   std::vector<std::string> words;
   if (!ScenarioWords(rest, &words)) return Fail(2, "a quote is not closed.");
@@ -414,43 +485,11 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     m_session.settings.StepClock(seconds);
     out << "Clock " << ClockText() << ".\n";
   } else if (command == ".new" || command == ".edit") {
-    // Leading words without "=": [OCCURRENCE] for .new, [OCCURRENCE] ID for .edit.
-    size_t lead = 0;
-    while (lead < words.size() && words[lead].find('=') == std::string::npos) ++lead;
-    const bool edit = command == ".edit";
-    if (lead > (edit ? 2u : 1u) || (edit && (lead == 0 || lead == words.size())))
-      return Fail(2, edit ? "write .edit [OCCURRENCE] ID FIELD=\"value\"..." : "write .new [OCCURRENCE] FIELD=\"value\"...");
-    tNamedValues values;
-    error = Assignments(words, lead, &values);
-    if (!error.empty()) return Fail(2, error);
-    const std::string occurrence = lead == (edit ? 2u : 1u) ? ScenarioUnquote(words[0]) : std::string();
-    if (edit) {
-      long long id = 0;
-      if (!ToInteger(words[lead - 1], 1, INT64_MAX, &id)) return Fail(2, "a record id is a whole number above 0.");
-      error = m_session.Edit(occurrence, id, values);
-      if (error.empty()) out << "Record " << id << " saved.\n";
-    } else {
-      int64_t id = 0;
-      error = m_session.New(occurrence, values, &id);
-      if (error.empty()) out << "Record " << id << " created.\n";
-    }
+    const int code = RecordDirective(command == ".edit", words, out, &error);
+    if (code != -1) return code;
   } else if (command == ".delete") {
-    long long id = 0;
-    if (words.size() > 1 || (words.size() == 1 && !ToInteger(words[0], 1, INT64_MAX, &id)))
-      return Fail(2, "write .delete [ID].");
-    clsDatabaseFile* front = m_session.Front();
-    const stcWindow* window = front ? m_session.files.Window(front->Name()) : nullptr;
-    const int64_t record = id ? id : (window ? window->recordId : 0);
-    bool deleted = false;
-    std::string answer;
-    error = m_session.Delete(id, &deleted, &answer);
-    if (error.empty()) {
-      if (deleted)
-        out << "Record " << record << " deleted.\n";
-      else
-        out << "Record " << record << " kept: the deletion was denied (" << OneLine(answer) << ").\n";
-      if (!deleted && answer.compare(0, 1, "?") == 0) m_failure = "the calculation before the deletion failed.";
-    }
+    const int code = DeleteDirective(words, out, &error);
+    if (code != -1) return code;
   } else if (command == ".idle") {
     long long count = 0;
     if (words.size() != 1 || !ToInteger(words[0], 0, 1000000, &count)) return Fail(2, "write .idle N.");
@@ -494,21 +533,8 @@ int clsScenario::Directive(const std::string& command, const std::string& rest, 
     if (!words.empty()) return Fail(2, "write .pause.");
     Pause();
   } else if (command == ".pause-at-sql") {
-    long long count = 0;
-    if (words.size() != 2 || !ToInteger(words[0], 1, 1000000000, &count))
-      return Fail(2, "write .pause-at-sql N TEXT.");
-    m_pausePrefix = HostLower(ScenarioUnquote(words[1]));
-    m_pauseAt = count;
-    m_pauseSeen = 0;
-    // The plug-in's statements, counted as they reach the host; the one that
-    // pauses runs once the pause ends.
-    m_session.sql.SetObserver([this](const std::string&, const std::string& statement) {
-      if (m_pauseSeen >= m_pauseAt) return;
-      const size_t first = statement.find_first_not_of(" \t\r\n");
-      if (first == std::string::npos || HostLower(statement.substr(first, m_pausePrefix.size())) != m_pausePrefix)
-        return;
-      if (++m_pauseSeen == m_pauseAt) Pause();
-    });
+    const int code = PauseAtSql(words);
+    if (code != -1) return code;
   } else {
     return -2;  // not a directive
   }

@@ -1,6 +1,6 @@
 // Windows body of the plug-in loader: LoadLibraryW of the DLL and a look-up of
-// FMExternCallProc. The name is a path (a bare file name is one in the current
-// folder), loaded from where it names.
+// FMExternCallProc. A bare file name is searched for as Windows searches (first
+// the folder of the program); a path is loaded from where it names.
 #include "host/PluginLoader.h"
 
 #include <windows.h>
@@ -39,16 +39,21 @@ clsPluginLoader::~clsPluginLoader() { Unload(); }
 
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();
-  // The name is a path: a bare file name is one in the current folder, never
-  // one the system's search would find elsewhere. The search beside the DLL
-  // needs its full path.
+  // A bare file name is searched for as Windows searches (first the folder of
+  // the program, which is where a module is installed beside zqvhost.exe); a
+  // path is loaded from where it names, and the search beside the DLL needs
+  // its full path.
   std::wstring wide = WideFromUtf8(path);
-  std::wstring full(32768, L'\0');
-  const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
-  if (length > 0 && length < full.size()) wide = full.substr(0, length);
+  const bool bareName = wide.find_first_of(L"\\/:") == std::wstring::npos;
+  if (!bareName) {
+    std::wstring full(32768, L'\0');
+    const DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+    if (length > 0 && length < full.size()) wide = full.substr(0, length);
+  }
   // A DLL loaded by its path finds the DLLs it links beside itself.
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module = bareName ? LoadLibraryW(wide.c_str())
+                            : LoadLibraryExW(wide.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   const DWORD error = GetLastError();
   SetErrorMode(previousMode);
   if (!module) {

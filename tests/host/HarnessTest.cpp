@@ -246,7 +246,7 @@ TEST_F(Harness, LoaderReportsModulesThatCannotServe) {
   EXPECT_EQ(driver.Load(folder), "The plug-in \"" + folder + "\" is a folder, not a module.");
   // A bare name is a file of the current folder, not one of the library search.
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::copy_file(ZQV_FIXTURE_PLUGIN, folder + "/fixture.so");
+  std::filesystem::copy_file(ZQV_FIXTURE_PLUGIN_FILE, folder + "/fixture.so");
   std::filesystem::current_path(folder);
   error = driver.Load("fixture.so");
   std::filesystem::current_path(before);

@@ -99,6 +99,8 @@ TEST(ZqvhostProgram, ConsoleTakesANonAsciiPath) {
   EXPECT_EQ(run.code, 0u) << run.output;
   EXPECT_EQ(run.output,
             "File \"Pr\xC3\xBC" "fung \xE2\x89\xA0 \xE6\x9D\xB1\xE4\xBA\xAC\" is open; type .help for the commands.\n"
+            "Note: the calculations of \"Pr\xC3\xBC" "fung \xE2\x89\xA0 \xE6\x9D\xB1\xE4\xBA\xAC\" call ZQVAudit_Record, "
+            "which the loaded plug-in does not register.\n"
             "Pr\xC3\xBC" "fung \xE2\x89\xA0 \xE6\x9D\xB1\xE4\xBA\xAC\n"
             "5\n");
   EXPECT_TRUE(fs::exists(file));

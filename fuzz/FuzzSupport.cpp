@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 
 namespace fs = std::filesystem;
 
@@ -56,6 +57,19 @@ void RemovePrivateFolder() {
 }  // namespace
 
 const std::string& PrivateFolder() { return Folder(); }
+
+const std::string& PrivateCopy(const std::string& source, const std::string& folder) {
+  // Never destroyed, as the folder: the copies are used until the process ends.
+  static auto* copies = new std::map<std::string, std::string>;
+  auto found = copies->find(source);
+  if (found != copies->end()) return found->second;
+  const fs::path path = fs::path(Folder()) / folder / fs::path(source).filename();
+  std::error_code error;
+  fs::create_directories(path.parent_path(), error);
+  if (!fs::copy_file(source, path, fs::copy_options::overwrite_existing, error))
+    Fail("cannot copy " + source + " into the private folder: " + error.message());
+  return copies->emplace(source, path.string()).first->second;
+}
 
 std::string Bytes(const uint8_t* data, size_t size) {
   return size ? std::string(reinterpret_cast<const char*>(data), size) : std::string();

@@ -14,6 +14,11 @@ namespace zqvfuzz {
 // never touches a real home or the shared temporary folder.
 const std::string& PrivateFolder();
 
+// A copy of the file at `source` in the folder `folder` of the private
+// folder, made on the first call for that source and answered by path (the
+// plug-in's targets load their own copy of the test build).
+const std::string& PrivateCopy(const std::string& source, const std::string& folder);
+
 // The input as a byte string, and cut into lines at CR, LF or CR LF.
 std::string Bytes(const uint8_t* data, size_t size);
 std::vector<std::string> Lines(const std::string& text);

@@ -22,15 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& Module() {
-  static const std::string copy = [] {
-    const std::string path = zqvfuzz::PrivateFolder() + "/plugin/ZQV_Audit_Test.so";
-    fs::create_directories(fs::path(path).parent_path());
-    fs::copy_file(ZQV_AUDIT_TEST_MODULE, path, fs::copy_options::overwrite_existing);
-    return path;
-  }();
-  return copy;
-}
+const std::string& Module() { return zqvfuzz::PrivateCopy(ZQV_AUDIT_TEST_MODULE, "plugin"); }
 
 std::string Upper(std::string text) {
   for (char& c : text)

@@ -278,23 +278,12 @@ bool XDWWinWindow::MakeEdit(stcDWWinControl& c, const stcDWControlSpec& spec, HW
   return made;
 }
 
-// A check box.
-bool XDWWinWindow::MakeCheckBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+// A check box (BS_AUTOCHECKBOX), or a radio button of a radio controller
+// (BS_RADIOBUTTON: checked by the window, never by the button itself, since
+// the buttons of one radio controller need not be neighbours).
+bool XDWWinWindow::MakeCheckButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent, DWORD kind) {
   const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
-  c.hwnd = c.hwndFocus =
-      NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_AUTOCHECKBOX, 0, parent, c);
-  const bool made = c.hwnd != nullptr;
-  if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
-  return made;
-}
-
-// A radio button of a radio controller.
-bool XDWWinWindow::MakeRadioButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
-  const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
-  // Checked by the window, never by the button itself: the buttons of one
-  // radio controller need not be neighbours.
-  c.hwnd = c.hwndFocus =
-      NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | BS_RADIOBUTTON, 0, parent, c);
+  c.hwnd = c.hwndFocus = NewChild(L"BUTTON", literal.c_str(), WS_TABSTOP | BS_MULTILINE | kind, 0, parent, c);
   const bool made = c.hwnd != nullptr;
   if (made) SendMessageW(c.hwnd, BM_SETCHECK, spec.intValue > 0 ? BST_CHECKED : BST_UNCHECKED, 0);
   return made;
@@ -454,10 +443,10 @@ int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
       made = MakeEdit(c, spec, parent);
       break;
     case DWLO_CheckBox:
-      made = MakeCheckBox(c, spec, parent);
+      made = MakeCheckButton(c, spec, parent, BS_AUTOCHECKBOX);
       break;
     case DWLO_RadioButton:
-      made = MakeRadioButton(c, spec, parent);
+      made = MakeCheckButton(c, spec, parent, BS_RADIOBUTTON);
       break;
     case DWLO_RadioGroup:
       made = MakeRadioGroup(c, spec, parent);

@@ -163,8 +163,8 @@ class XDWWinWindow : public XDWNativeWindow {
   bool MakeButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
   bool MakeLabel(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
   bool MakeEdit(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
-  bool MakeCheckBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
-  bool MakeRadioButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
+  // kind: BS_AUTOCHECKBOX for a check box, BS_RADIOBUTTON for a radio button.
+  bool MakeCheckButton(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent, DWORD kind);
   bool MakeRadioGroup(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
   bool MakeComboBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);
   bool MakeListBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent);

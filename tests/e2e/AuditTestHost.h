@@ -103,6 +103,22 @@ class AuditTestHost : public PluginHost {
     return {"(no field)"};
   }
 
+  // Rows of a file's audit log in log order: the columns asked for (a SQL
+  // column list), joined by "|".
+  std::vector<std::string> LogRows(const std::string& file, const std::string& columns) {
+    std::vector<std::string> rows;
+    zqvhost::stcSqlResult result;
+    const zqvhost::stcSqlError error =
+        sql.Executor(*files.Find(file))->Execute("select " + columns + " from \"ZQV Audit Log\"", result);
+    EXPECT_FALSE(error.Failed()) << error.message;
+    for (const auto& row : result.rows) {
+      std::string text;
+      for (size_t i = 0; i < row.size(); ++i) text += (i ? "|" : "") + row[i].text;
+      rows.push_back(text);
+    }
+    return rows;
+  }
+
   // The plug-in's debug log as this test wrote it.
   std::string DebugLog() {
     const std::string log = ReadFile(Eval("ZQVTest_DebugLogPath"));

@@ -76,20 +76,8 @@ class Init : public e2e::AuditTestHost {
     }
   }
 
-  // Rows of the log: the columns asked for, joined by "|", in log order.
-  std::vector<std::string> Log(const std::string& columns) {
-    std::vector<std::string> rows;
-    stcSqlResult result;
-    const stcSqlError error =
-        sql.Executor(*files.Find("Shop"))->Execute("select " + columns + " from \"ZQV Audit Log\"", result);
-    EXPECT_FALSE(error.Failed()) << error.message;
-    for (const auto& row : result.rows) {
-      std::string text;
-      for (size_t i = 0; i < row.size(); ++i) text += (i ? "|" : "") + row[i].text;
-      rows.push_back(text);
-    }
-    return rows;
-  }
+  // Rows of the shop's log, in log order.
+  std::vector<std::string> Log(const std::string& columns) { return LogRows("Shop", columns); }
 
   long OccurrenceID(const std::string& name) {
     const stcOccurrence* found = files.Find("Shop")->Catalogue().FindOccurrence(name);

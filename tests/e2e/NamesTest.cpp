@@ -33,21 +33,6 @@ class Names : public e2e::AuditTestHost {
     return found ? found->id : -1;
   }
 
-  // Rows of the file's log, the columns asked for joined by "|".
-  std::vector<std::string> Log(const std::string& file, const std::string& columns) {
-    std::vector<std::string> rows;
-    stcSqlResult result;
-    const stcSqlError error =
-        sql.Executor(*files.Find(file))->Execute("select " + columns + " from \"ZQV Audit Log\"", result);
-    EXPECT_FALSE(error.Failed()) << error.message;
-    for (const auto& row : result.rows) {
-      std::string text;
-      for (size_t i = 0; i < row.size(); ++i) text += (i ? "|" : "") + row[i].text;
-      rows.push_back(text);
-    }
-    return rows;
-  }
-
   e2e::clsCommitFixture commit{files, calc, sql};
 
  private:
@@ -95,11 +80,11 @@ TEST_F(Names, EqualsSignsAndParagraphMarksInNames) {
     for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Idle(0), "");
 
     const std::string tableID = std::to_string(OccurrenceID(file, c.table));
-    EXPECT_EQ(Log(file, "\"Action\", \"Record ID\", \"Field Name\", \"Field Value\""),
+    EXPECT_EQ(LogRows(file, "\"Action\", \"Record ID\", \"Field Name\", \"Field Value\""),
               (std::vector<std::string>{"Init|1|" + c.field + "|a", "Init|2|" + c.field + "|z",
                                         "Change|1|" + c.field + "|b", "Delete|2||"}));
     // Every row under its table's ID, every field row under its field's.
-    for (const std::string& row : Log(file, "\"Table ID\", \"Field ID\", \"Action\"")) {
+    for (const std::string& row : LogRows(file, "\"Table ID\", \"Field ID\", \"Action\"")) {
       EXPECT_TRUE(row.rfind(tableID + "|", 0) == 0 || row.rfind(id + "|", 0) == 0) << row;
       EXPECT_EQ(row.find("|0|"), std::string::npos) << row;
     }

@@ -918,7 +918,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
     }
   }
 
-  // Batches until the budget has passed; the first always runs.
+  // Batches until the budget has passed, once an entry has moved: a slow
+  // first batch that only found deletions still waiting for their record to
+  // go does not end the call before the entries behind it.
   const auto budget = tablesMustExist ? std::chrono::steady_clock::duration(kDrainBudget)
                                       : std::chrono::steady_clock::duration(kIdleBudget);
   bool foundAny = false;
@@ -939,7 +941,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
         return end();
       }
       if (outcome != moDone) return end();
-      if (m_intMoveBatchLimit > 0 || std::chrono::steady_clock::now() - start >= budget) return end();
+      if (m_intMoveBatchLimit > 0) return end();
+      if (report->intMoved > 0 && std::chrono::steady_clock::now() - start >= budget) return end();
     }
   }
   if (!foundAny) {

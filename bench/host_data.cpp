@@ -56,7 +56,7 @@ void BM_DoFileSQLJoin(benchmark::State& state) {
   const UniString statement("select");
   for (auto _ : state) {
     UniString result;
-    if (DoFileSQL(env, UniString("Bench"), statement, fmx::DataVect(), &result, 44, 13, true, false).IsNotEmpty())
+    if (DoFileSQL(env, UniString("Bench"), statement, fmx::DataVect(), &result, kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false).IsNotEmpty())
       state.SkipWithError("DoFileSQL failed");
     benchmark::DoNotOptimize(result);
   }

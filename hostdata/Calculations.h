@@ -11,6 +11,10 @@
 #include "core/UniStringList.h"
 #include "sdk/FMXExprEnv.h"
 
+// The host's paragraph mark (the pilcrow, U+00B6): a line break inside the
+// text of a calculation, and the separator of the values of a list there.
+constexpr unsigned short kPilcrow = 182;
+
 // Evaluates `calculation` in the environment and sets *result to the host's
 // answer as text. Answers an error text, empty on success:
 //   "You must specify a Calculation."     the calculation is empty

@@ -63,7 +63,7 @@ bool ChangeWasKept(const fmx::ExprEnv& environment, const UniString& occurrence,
       DoSQL(environment,
             UniString("SELECT \"ZQV Audit Timestamp\" FROM ") + SQLName(occurrence) + UniString(" WHERE rowid=") +
                 Decimal(recordID),
-            &answer, 44, 13, true, false);
+            &answer, kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false);
   bool kept = true;
   unsigned long recordStamp = 0;
   if (error.IsNotEmpty()) {

@@ -628,7 +628,7 @@ UniString clsCacheMover::DecideDeletion(stcBatchEntry& entry) {
   const UniString tested = DoSQL(m_udtEnvironment,
                                  UniString("SELECT rowid FROM ") + SQLName(tableName) + UniString(" WHERE rowid=") +
                                      Decimal(item.recordID),
-                                 &result, 44, 13, true, false);
+                                 &result, kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false);
   if (tested.IsNotEmpty()) return UniString("Error checking if deleted record is actually deleted; ") + tested;
   entry.decision = stcBatchEntry::edWrite;
   if (result.Trim() != Decimal(item.recordID)) return UniString();

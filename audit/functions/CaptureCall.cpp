@@ -18,7 +18,6 @@ namespace {
 const unsigned short kColon = ':';
 const unsigned short kReturn = 13;
 const unsigned short kComma = 44;
-const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
 // The candidate query's separators: control characters, which the host
 // refuses in names and the plug-in never writes into a trigger text.
 const unsigned short kValueSeparator = 0x1F;

@@ -12,7 +12,6 @@ namespace {
 
 const unsigned short kEquals = '=';
 const unsigned short kReturn = 13;
-const unsigned short kPilcrow = 182;  // the host's value separator in calculations
 
 // The kinds of audit type; any text the four stored kinds do not name means
 // the active layout.

@@ -37,7 +37,6 @@
 
 namespace {
 
-const unsigned short kPilcrow = 182;  // the host's paragraph mark: a line break in calculations
 
 const char kTriggerField[] = "ZQV Audit Trigger";
 const char kNewPortalRecord[] = "New Portal Record";

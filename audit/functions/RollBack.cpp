@@ -43,7 +43,6 @@ const char kTriggerField[] = "ZQV Audit Trigger";
 const char kTimestampField[] = "ZQV Audit Timestamp";
 const char kMarker[] = "ERROR: Undeleted Record.  UniqueID: ";
 const char kUndelete[] = "Undelete";
-const unsigned short kPilcrow = 182;
 
 const char kNoAuditID[] =
     "You must specify the value of the ID field from the ZQV Audit Log for the data you want to roll back "

@@ -1,11 +1,11 @@
 // The calculations that read a file's model, and the type text rule.
 #include "audit/structure/FileModel.h"
 
+#include "hostdata/Calculations.h"
 #include "hostdata/Quoting.h"
 
 namespace {
 
-const unsigned short kPilcrow = 182;
 
 const char kMachineAddressCalc[] =
     R"CALC(GetValue(Get(SystemNICAddress),1)&"<PM>IPs:<PM>"&Get(SystemIPAddress)&"<PM>NICs:<PM>"&Get(SystemNICAddress))CALC";
@@ -33,7 +33,7 @@ UniString InsideTextConstant(const UniString& text) {
 // by the host itself before the names are joined into the text of a nested
 // calculation (a bare paragraph mark there would be a line break).
 UniString EscapedNames(const char* names) {
-  const UniString mark(static_cast<unsigned short>(182));
+  const UniString mark(kPilcrow);
   return UniString(R"CALC(Substitute(Substitute(Substitute()CALC") + UniString(names) +
          UniString(R"CALC(;"\\";"\\\\");"\"";"\\\"");"\)CALC") + mark + UniString(R"CALC(";"\\\)CALC") + mark +
          UniString("\")");

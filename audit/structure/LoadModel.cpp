@@ -178,7 +178,7 @@ UniString ReadFieldsAndLayouts(const fmx::ExprEnv& environment, std::vector<stcO
                                std::unique_ptr<UniStringList>* layoutIDs, bool* asked, const char** allocation) {
   *allocation = "Could not allocate memory for Result List.";
   UniString calculation;
-  const UniString joint = UniString("&") + UniString(static_cast<unsigned short>(182)) + UniString("&\r");
+  const UniString joint = UniString("&") + UniString(kPilcrow) + UniString("&\r");
   for (stcOccurrence& occurrence : occurrences) {
     if (calculation.IsNotEmpty()) calculation += joint;
     calculation += TableFieldsCalculation(occurrence.ustrName);

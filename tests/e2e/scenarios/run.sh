@@ -14,7 +14,18 @@
 #                                            .pause; SECOND runs on its folder
 #   run.sh ZQVHOST MODULE doc PAGE           the walk-through of PAGE (the
 #                                            lines between "```scenario" and
-#                                            "```") with the plug-in
+#                                            "```") with the plug-in, then
+#                                            PAGE's command lines (below)
+# The command lines of a page are the lines of its code blocks (indented, or
+# fenced but for "scenario" and "text" blocks) that run build/host/zqvhost,
+# alone or after `printf '...' |`, which types the console's input. Each runs
+# in a new folder of its own that holds the page's walk-through as
+# mine.scenario, with build/host/zqvhost and build/host/ZQV_Audit.so standing
+# for ZQVHOST and the copy of MODULE, no input but the printf's, and no
+# display; HOME, the XDG folders and TMPDIR point into that folder. They run
+# on Linux only: they name the Linux build's files.
+# A line must exit 0, or with N when it ends in "# exits with N". A code
+# line that runs a bare `zqvhost` is refused: it would not be run.
 # With --wine first, ZQVHOST is the Windows program, run through wine with
 # Windows paths, and its output is compared without the CR of its line ends.
 set -euo pipefail
@@ -27,6 +38,8 @@ if [ "${1:-}" = "--wine" ]; then
 fi
 host="$1" module="$2" mode="$3"
 shift 3
+# The command lines of a page run in folders of their own.
+case "$host" in /*) ;; *) host="$PWD/$host" ;; esac
 export TZ=UTC
 work="$(mktemp -d "${TMPDIR:-/tmp}/zqv-e2e-XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -59,6 +72,72 @@ zqvhost() {
 }
 copy="$(path "$copy")"
 run="$(path "$work/run")"
+
+# The command lines of a page, one a line (see above).
+command_lines() {
+  awk '
+    /^[ \t]*```/ {
+      if (fence) { fence = 0; skip = 0 } else { fence = 1; skip = ($0 ~ /```(scenario|text)[ \t]*$/) }
+      next
+    }
+    {
+      code = (fence && !skip) || (!fence && $0 ~ /^    /)
+      if (!code) next
+      line = $0
+      sub(/^[ \t]+/, "", line)
+      if (line ~ /^zqvhost /) { print "BARE " line; next }
+      if (line ~ /^build\/host\/zqvhost / || line ~ /^printf .*\| *build\/host\/zqvhost /) print line
+    }' "$1"
+}
+
+# Runs PAGE's command lines; fails at the first that ends otherwise than its
+# line says.
+doc_commands() {
+  local line n=0 expected command folder code
+  while IFS= read -r line; do
+    n=$((n + 1))
+    case "$line" in
+      BARE\ *)
+        echo "run.sh: $1: write build/host/zqvhost, so that the test runs it: ${line#BARE }" >&2
+        return 1
+        ;;
+    esac
+    expected=0
+    command="$line"
+    if [[ "$command" =~ ^(.*[^[:space:]])[[:space:]]+\#\ exits\ with\ ([0-9]+)$ ]]; then
+      command="${BASH_REMATCH[1]}"
+      expected="${BASH_REMATCH[2]}"
+    fi
+    # Only the program's own words and one printf before it: nothing that
+    # the shell would run besides.
+    if [[ "$command" == *[\;\&\<\>\$\`\#]* ]] ||
+       { [[ "$command" == *\|* ]] && ! [[ "$command" =~ ^printf\ \'[^\']*\'\ \|\ build/host/zqvhost\ [^\|]*$ ]]; }; then
+      echo "run.sh: $1: a command line the test does not run: $line" >&2
+      return 1
+    fi
+    command="${command//build\/host\/ZQV_Audit.so/\"\$copy\"}"
+    command="${command//build\/host\/zqvhost /doc_zqvhost }"
+    folder="$work/command-$n"
+    mkdir -p "$folder/home" "$folder/tmp"
+    cp "$work/walk-through.scenario" "$folder/mine.scenario"
+    code=0
+    (
+      cd "$folder"
+      export HOME="$folder/home" XDG_CONFIG_HOME="$folder/home/.config" XDG_DATA_HOME="$folder/home/.local/share"
+      export XDG_CACHE_HOME="$folder/home/.cache" TMPDIR="$folder/tmp"
+      unset DISPLAY
+      if [[ "$command" == printf* ]]; then eval "$command"; else eval "$command" </dev/null; fi
+    ) >"$folder/out" 2>&1 || code=$?
+    if [ "$code" -ne "$expected" ]; then
+      cat "$folder/out"
+      echo "run.sh: $1: \"$line\" ended with $code, not $expected" >&2
+      return 1
+    fi
+    echo "ran: $line (exit $code)"
+  done < <(command_lines "$1")
+}
+# The program of a command line.
+doc_zqvhost() { "$host" "$@"; }
 # On Windows the plug-in keeps its files in the user's local application-data
 # folder, not in the run's folder: each run starts without them.
 if [ ${#wine[@]} -gt 0 ]; then
@@ -96,7 +175,10 @@ case "$mode" in
       echo "run.sh: $1 holds no scenario" >&2
       exit 1
     fi
-    zqvhost scenario "$(path "$work/walk-through.scenario")" --plugin "$copy" --dir "$run"
+    zqvhost scenario "$(path "$work/walk-through.scenario")" --plugin "$copy" --dir "$run" </dev/null
+    # The command lines name the Linux build's files; the Windows run plays
+    # the walk-through alone.
+    if [ ${#wine[@]} -eq 0 ]; then doc_commands "$1"; fi
     ;;
   crash)
     mkfifo "$work/in"

@@ -142,6 +142,11 @@ void XDWWinWindow::Place(stcDWWinControl& control) {
     GetClientRect(control.hwnd, &client);
     SendMessageW(control.hwnd, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(std::max(0L, client.right - client.left), 0));
   }
+  if (control.pBrowser) {
+    RECT client;
+    GetClientRect(control.hwnd, &client);
+    control.pBrowser->Resize(client.right - client.left, client.bottom - client.top);
+  }
   if (control.udtType == DWLO_TabControl) {
     for (long pageID : control.vecPages) {
       if (stcDWWinControl* page = Find(pageID)) PlacePage(*page);
@@ -393,10 +398,21 @@ bool XDWWinWindow::MakeSlider(stcDWWinControl& c, const stcDWControlSpec& spec, 
   return true;
 }
 
-// A web view: an empty sunken frame.
-bool XDWWinWindow::MakeWebView(stcDWWinControl& c, const stcDWControlSpec& /*spec*/, HWND parent) {
-  c.hwnd = NewChild(L"STATIC", L"", SS_SUNKEN, WS_EX_CLIENTEDGE, parent, c);
-  return c.hwnd != nullptr;
+// A web view: a sunken frame with the browser inside, which shows its first
+// content at once. Without a browser the frame stays blank.
+bool XDWWinWindow::MakeWebView(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
+  c.hwnd = NewChild(L"STATIC", L"", SS_SUNKEN | WS_CLIPCHILDREN, WS_EX_CLIENTEDGE, parent, c);
+  if (!c.hwnd) return false;
+  c.pBrowser = DWWinMakeBrowser(c.hwnd, *this);
+  if (c.pBrowser) {
+    c.pBrowser->SetVisible(c.bolVisible);
+    DWWinLoadWebView(*c.pBrowser, spec.ustrText, spec.vecItems, m_bolWebViewLoading);
+  }
+  return true;
+}
+
+bool XDWWinWindow::OnBeforeNavigate(const std::wstring& url) {
+  return DWWinWebViewNavigation(m_bolWebViewLoading, url, DWWinOpenURL);
 }
 
 int XDWWinWindow::CreateControl(const stcDWControlSpec& spec) {
@@ -796,6 +812,7 @@ int XDWWinWindow::SetVisible(long id, bool visible) {
   if (c->IsTabPage()) return kDWFailed;  // its tab control shows its pages
   c->bolVisible = visible;
   ::ShowWindow(c->hwnd, visible ? SW_SHOWNA : SW_HIDE);
+  if (c->pBrowser) c->pBrowser->SetVisible(visible);
   return kDWDone;
 }
 

@@ -303,6 +303,8 @@ void XDWWinWindow::DestroyWindow() {
   if (m_hwndOwner && IsWindow(m_hwndOwner) && m_intModalDepth > 0) EnableWindow(m_hwndOwner, TRUE);
   if (m_hwndOwner && IsWindow(m_hwndOwner) && GetActiveWindow() == hwnd) SetActiveWindow(m_hwndOwner);
   for (auto& entry : m_mapControls) {
+    // A browser leaves its place before the windows go.
+    entry.second->pBrowser.reset();
     if (entry.second->hBitmap) {
       DeleteObject(entry.second->hBitmap);
       entry.second->hBitmap = nullptr;

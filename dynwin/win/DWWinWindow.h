@@ -15,7 +15,8 @@
 // items in the order given); list box an owner-data report list view with one
 // column and no header; progress bar a smooth bar (a marquee while its value is
 // -1); separator an etched STATIC; picture an SS_BITMAP STATIC; slider a
-// trackbar; web view an empty sunken frame; tab control SysTabControl32; hints
+// trackbar; web view a sunken frame holding the WebBrowser control (blank when
+// it cannot be had; DWWinWebView.h); tab control SysTabControl32; hints
 // go into one tooltip per window.
 //
 // Programmatic changes raise no facts: every write runs under the window's
@@ -36,6 +37,7 @@
 
 #include "core/UniString.h"
 #include "dynwin/DWNativeWindow.h"
+#include "dynwin/win/DWWinWebView.h"
 
 class XDWWinBackEnd;
 class clsDynamicWindow;
@@ -64,9 +66,10 @@ struct stcDWWinControl : stcDWNativeControl {
   int intSavedSelEnd = 0;
   int intRowHeight = 0;  // radio group: the height of one row
   int intRowGap = 0;
+  std::unique_ptr<XDWWinBrowser> pBrowser;  // web view: its browser, null when none could be made
 };
 
-class XDWWinWindow : public XDWNativeWindow {
+class XDWWinWindow : public XDWNativeWindow, private XDWWinBrowserEvents {
  public:
   XDWWinWindow(XDWWinBackEnd& backEnd, XDWNativeEvents& events);
   ~XDWWinWindow() override;
@@ -136,6 +139,9 @@ class XDWWinWindow : public XDWNativeWindow {
   // (layouts that ask for them; 500 ms after the last repaint).
   void DrawOutlines();
 
+  // Set while a web view loads its first content.
+  bool WebViewLoading() const { return m_bolWebViewLoading; }
+
   // Handles the messages that are waiting (at most `turns`), as the modal loop
   // does.
   static void Settle(int turns = 500);
@@ -196,6 +202,8 @@ class XDWWinWindow : public XDWNativeWindow {
   LRESULT HandleControlMessage(stcDWWinControl& control, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
                                bool& handled);
   void CheckListSelection(long id);
+  // XDWWinBrowserEvents: a web view's rule before each navigation.
+  bool OnBeforeNavigate(const std::wstring& url) override;
 
   XDWWinBackEnd* m_pBackEnd;  // null once the back end is gone
   XDWNativeEvents& m_udtEvents;
@@ -211,6 +219,7 @@ class XDWWinWindow : public XDWNativeWindow {
   bool m_bolEverShown = false;
   bool m_bolDestroying = false;
   bool m_bolHoldsDragSetting = false;
+  bool m_bolWebViewLoading = false;
   int m_intQuiet = 0;
   int m_intModalDepth = 0;
   int m_intNextNativeID = 100;

@@ -910,6 +910,11 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
     answer += rows > 0 ? rows : 0;
   }
 
+  // The write-ahead log goes into the database file here, at idle time or
+  // between the batches of a drain, and just before this call's first write,
+  // which then starts the log anew (CacheJournal.cpp).
+  if (answer > 0 || m_intCacheWalFrames >= kCacheIdleCheckpointFrames) CheckpointCache(*this);
+
   if (answer > 0) {
     m_bolVacuumPending = true;
     if (++m_intCacheItemsProcessed > 100) {

@@ -152,7 +152,8 @@ void RemoveIfThere(XFileSpec& folder, const UniString& name) {
 // the damaged file at `from`. False when the new file could not be made.
 bool Salvage(XFileSpec& folder, const std::string& from, const std::string& to, stcSalvage* outcome) {
   RemoveIfThere(folder, UniString(kSalvageName));
-  RemoveIfThere(folder, UniString(kSalvageName) + UniString("-journal"));
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    RemoveIfThere(folder, UniString(kSalvageName) + UniString(suffix));
   sqlite3* target = nullptr;
   if (sqlite3_open(to.c_str(), &target) != SQLITE_OK) {
     sqlite3_close(target);

@@ -36,7 +36,7 @@ class clsCacheOpener {
   clsCacheOpener(clsPluginVars& vars, XCacheTrace& trace) : m_udtVars(vars), m_udtTrace(trace) {}
   ~clsCacheOpener() { FinalizeProbe(); }
 
-  stcSetupOutcome Open(const std::string& path, bool existed);
+  stcSetupOutcome Open(const std::string& folder, const std::string& path, bool existed);
 
  private:
   sqlite3* DB() const { return m_udtVars.m_udtCacheDB; }
@@ -149,18 +149,26 @@ int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
   return SQLITE_OK;
 }
 
-stcSetupOutcome clsCacheOpener::Open(const std::string& path, bool existed) {
+stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::string& path, bool existed) {
   const char* openText = existed ? "Could not open cache db." : "Could not create cache db.";
   int code = sqlite3_open(path.c_str(), &m_udtVars.m_udtCacheDB);
   m_udtTrace.Result(DB(), "open", code);
   if (code != SQLITE_OK) return Fail(openText, code);
   sqlite3_busy_timeout(DB(), 1000);
 
-  // A change is on the disk once its capture answered: the rollback journal,
-  // a full sync at every commit, and the folder synced once the journal is
-  // gone (else a power cut right after a commit could bring the journal back
-  // and roll the confirmed change back).
-  code = Exec("PRAGMA journal_mode=DELETE;\rPRAGMA synchronous=EXTRA;");
+  // A file without pages gets incremental auto-vacuum before anything is
+  // written into it (the write-ahead log's header is), which needs no
+  // rebuild of the file.
+  long long pages = 0;
+  code = QueryInteger("PRAGMA page_count;", &pages);
+  if (code != SQLITE_OK) return Fail(openText, code);
+  if (pages == 0) {
+    code = Exec("PRAGMA auto_vacuum=INCREMENTAL;");
+    if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
+  }
+
+  // A change is on the disk once its capture answered (CacheJournal.cpp).
+  code = SetupCacheJournal(m_udtVars, folder, m_udtTrace);
   if (code != SQLITE_OK) return Fail(openText, code);
 
   const std::string probe = "SELECT name FROM sqlite_master WHERE type='table' and name=?";
@@ -173,13 +181,6 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& path, bool existed) {
   if (code != SQLITE_OK) return Fail(openText, code);
 
   if (!exists[ctAuditLog] || !exists[ctAccessLog] || !exists[ctDeleteLog]) {
-    // A file without pages gets incremental auto-vacuum before its first
-    // table, which needs no rebuild of the file.
-    long long pages = 0;
-    code = QueryInteger("PRAGMA page_count;", &pages);
-    if (code == SQLITE_OK && pages == 0) code = Exec("PRAGMA auto_vacuum=INCREMENTAL;");
-    if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
-
     std::string script = "BEGIN TRANSACTION;\r";
     for (enumCacheTable table : kCacheTables)
       if (!exists[table]) script += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
@@ -228,17 +229,18 @@ UniString clsPluginVars::SetupCacheDB() {
   XFileSpec file;
   const UniString error = LocateCacheFolder(&file);
   if (error.IsNotEmpty()) return error;
+  const std::string folder = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
   file.AddFileOrDirName(UniString(kCacheFileName));
   const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
   if (path.empty()) return UniString("Could not create cache db.");
 
-  stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(path, file.XFileExists(UniString()));
+  stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(folder, path, file.XFileExists(UniString()));
   if (outcome.damaged) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.
     const UniString moved = ReplaceDamagedCache(*this, trace);
     if (moved.IsNotEmpty()) return outcome.error;
-    outcome = clsCacheOpener(*this, trace).Open(path, false);
+    outcome = clsCacheOpener(*this, trace).Open(folder, path, false);
   }
   return outcome.error;
 }

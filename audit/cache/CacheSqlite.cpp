@@ -12,10 +12,11 @@ const char kCacheFileName[] = "cache.db";
 
 namespace {
 
-// The files SQLite may keep beside a database; a damaged database takes them
-// along, so that a new file of the old name never meets its predecessor's
-// journal.
-const char* const kCompanionSuffixes[] = {"-journal", "-wal"};
+// The files SQLite may keep beside a database (the rollback journal, the
+// write-ahead log and its index); a damaged database takes them along, so
+// that a new file of the old name never meets its predecessor's journal or
+// log.
+const char* const kCompanionSuffixes[] = {"-journal", "-wal", "-shm"};
 
 // Every statement member of the state object, in member order.
 sqlite3_stmt* clsPluginVars::*const kStatementMembers[] = {
@@ -163,6 +164,7 @@ void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace) {
   const int code = sqlite3_close(vars.m_udtCacheDB);
   trace.Result(nullptr, "close", code);
   vars.m_udtCacheDB = nullptr;
+  vars.m_bolCacheWal = false;
 }
 
 UniString LocateCacheFolder(XFileSpec* folder) {

@@ -92,6 +92,31 @@ void RollBackCacheTransaction(sqlite3* db, XCacheTrace& trace);
 // handle is null afterwards and the next SetupCacheDB opens the file anew.
 void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace);
 
+// ---- The journal (CacheJournal.cpp) ----
+// Puts a newly opened cache into its journal mode. On a local disk: the
+// write-ahead log with a full sync at every commit (one sync per commit; a
+// commit is on the disk when it returns), automatic checkpoints off. Where the
+// log cannot serve (the folder lies on another machine, or SQLite answers
+// another mode than "wal"): the rollback journal with EXTRA sync. Answers a
+// SQLite code; a failure other than a damaged file falls back to the rollback
+// journal.
+int SetupCacheJournal(clsPluginVars& vars, const std::string& folder, XCacheTrace& trace);
+// Copies what the write-ahead log holds into the database file (a passive
+// checkpoint: it waits for nobody) unless that is done already; nothing with
+// the rollback journal. Called at idle time and between the batches of a
+// drain, so that the captures never pay for it.
+void CheckpointCache(clsPluginVars& vars);
+// The log's size in frames beyond which the idle step checkpoints even when
+// it has nothing to move, and beyond which a commit checkpoints itself
+// (idle messages may not come while a script captures thousands of records).
+extern const int kCacheIdleCheckpointFrames;
+extern const int kCacheBoundCheckpointFrames;
+// For tests: the check whether the cache's folder is remote (null: the
+// platform's own, CacheFolderIsRemote).
+void SetCacheRemoteCheck(bool (*check)(const std::string& folder));
+// For tests: the bound in frames (0: kCacheBoundCheckpointFrames).
+void SetCacheCheckpointBound(int frames);
+
 // The folder "ZQV Audit" in the folder "ZQV" of the user's preferences
 // folder, made when missing. Answers an error text, empty on success.
 UniString LocateCacheFolder(XFileSpec* folder);

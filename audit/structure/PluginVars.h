@@ -88,6 +88,12 @@ class clsPluginVars {
   AnsiString m_astrMachineAddress;     // bound into every cache row
   AnsiString m_astrIDTag;              // middle part of the audit IDs
   sqlite3* m_udtCacheDB;               // the open cache database, or null
+  // The cache's journal (audit/cache/CacheJournal.cpp): a write-ahead log,
+  // or the rollback journal where the log cannot serve; the log's frames
+  // after the last commit, and whether all of them are in the database file.
+  bool m_bolCacheWal = false;
+  int m_intCacheWalFrames = 0;
+  bool m_bolCacheWalCheckpointed = true;
   sqlite3_stmt* stmtAddToAuditCache;
   sqlite3_stmt* stmtCountAuditCacheForFile;
   sqlite3_stmt* stmtGetAuditCacheItem;

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <functional>
 
+#include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
@@ -233,7 +234,14 @@ TEST_F(CacheTest, AFullDiskKeepsNoRowOfTheRecord) {
   EXPECT_EQ(own.One("SELECT count(*) FROM \"ZQV Audit Log\""), "10");
 }
 
+// With the rollback journal: every transaction reads the file's header
+// anew. (The write-ahead log keeps the pages it holds; damage to the file
+// shows only at the next opening, which the repair tests cover.)
 TEST_F(CacheTest, ACacheDamagedWhileOpenIsMovedAsideAndTheChangeKept) {
+  SetCacheRemoteCheck([](const std::string&) { return true; });
+  struct XLocalAgain {
+    ~XLocalAgain() { SetCacheRemoteCheck(nullptr); }
+  } localAgain;
   vars->SetClock([] {
     clsDateTime now;
     now.SetAsString(AnsiString("01/02/2024 03:04:05"), AnsiString());

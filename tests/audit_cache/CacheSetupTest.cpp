@@ -1,7 +1,9 @@
 // Opening, making and repairing "cache.db".
 #include <filesystem>
 
+#include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
+#include "audit/cache/CacheSqlite.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
 
@@ -75,9 +77,6 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     }
     // A new file has incremental auto-vacuum from its first table on.
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
-    XInspect own(vars->m_udtCacheDB);
-    EXPECT_EQ(own.One("PRAGMA journal_mode"), "delete");
-    EXPECT_EQ(own.One("PRAGMA synchronous"), "3");  // EXTRA: the folder is synced after the journal goes
   }
   EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
   // A statement is traced with its first 100 characters.
@@ -208,4 +207,74 @@ TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
   const size_t line = log.find("Err : Audit cache: The cache db " + CachePath());
   ASSERT_NE(line, std::string::npos) << log;
   EXPECT_NE(log.find(moved, line), std::string::npos) << log;
+}
+
+// The journal: on a local disk the write-ahead log with a full sync at every
+// commit; where the cache's folder lies on another machine, the rollback
+// journal with EXTRA sync, also for a file that kept the log from an earlier
+// run. Captures work in both.
+TEST_F(CacheTest, TheJournalIsTheWriteAheadLogUnlessTheFolderIsRemote) {
+  struct stcCase {
+    bool remote;
+    const char* mode;
+    const char* synchronous;  // 2: FULL, 3: EXTRA
+  };
+  for (const stcCase& c : {stcCase{false, "wal", "2"}, stcCase{true, "delete", "3"}, stcCase{false, "wal", "2"}}) {
+    SCOPED_TRACE(c.mode);
+    static bool remote = false;
+    remote = c.remote;
+    SetCacheRemoteCheck([](const std::string&) { return remote; });
+    Restart();
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    SetCacheRemoteCheck(nullptr);
+    XInspect own(vars->m_udtCacheDB);
+    EXPECT_EQ(own.One("PRAGMA journal_mode"), c.mode);
+    EXPECT_EQ(own.One("PRAGMA synchronous"), c.synchronous);
+    EXPECT_EQ(vars->m_bolCacheWal, !c.remote);
+    EXPECT_EQ(Utf8(Access(stcEntry())), "");
+    EXPECT_EQ(own.One("SELECT count(*) FROM \"ZQV Access Log\""), "1");
+    own.Exec("DELETE FROM \"ZQV Access Log\";");
+  }
+  EXPECT_NE(Log().find("Warn: Audit cache: The cache keeps the rollback journal (its folder lies on a network volume)."),
+            std::string::npos)
+      << Log();
+  // The platform's own check finds the test's folder on a local disk.
+  EXPECT_FALSE(CacheFolderIsRemote(Folder()));
+}
+
+// Captures never copy the log into the database file: that is left to the
+// idle step (CheckpointCache), unless the log passes its bound, which a
+// commit then checkpoints itself so that the log stops growing.
+TEST_F(CacheTest, CapturesLeaveTheCheckpointToIdleTimeWithinABound) {
+  const std::string wal = CachePath() + "-wal";
+  auto size = [](const std::string& path) {
+    std::error_code error;
+    const auto bytes = fs::file_size(path, error);
+    return error ? 0ULL : static_cast<unsigned long long>(bytes);
+  };
+  UniStringList ids = Lines({"Note=1"}), types = Lines({"Note=Text"});
+  XRecord small({{"Note", "a"}});
+  ASSERT_EQ(Utf8(Audit(small.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  const unsigned long long before = size(CachePath());
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(Utf8(Audit(small.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  EXPECT_EQ(size(CachePath()), before);
+  EXPECT_GT(size(wal), 0u);
+  EXPECT_FALSE(vars->m_bolCacheWalCheckpointed);
+  CheckpointCache(*vars);
+  EXPECT_TRUE(vars->m_bolCacheWalCheckpointed);
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\""), "21");
+
+  // A bound of 200 frames, and values of 40 kB, about ten pages each: the log
+  // is copied whenever it passes the bound and then starts anew, so it never
+  // holds much more than the bound's worth, and the file takes the values.
+  SetCacheCheckpointBound(200);
+  struct XBoundAgain {
+    ~XBoundAgain() { SetCacheCheckpointBound(0); }
+  } boundAgain;
+  XRecord big({{"Note", std::string(40000, 'b')}});
+  const unsigned long long pageSize = std::stoull(db.One("PRAGMA page_size"));
+  for (int i = 0; i < 60; ++i) ASSERT_EQ(Utf8(Audit(big.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  EXPECT_LT(size(wal), (200 + 20) * (pageSize + 24) + 32);
+  EXPECT_GT(size(CachePath()), 40 * 40000ULL);
 }

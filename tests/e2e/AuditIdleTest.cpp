@@ -67,8 +67,6 @@ class AuditIdle : public e2e::AuditTestHost {
     return answers;
   }
 
-  std::string CachePath() { return SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db"; }
-
   void ExecIn(const std::string& path, const std::string& sql) {
     XSqliteDb db;
     ASSERT_EQ(db.Open(path, false), "");
@@ -342,12 +340,7 @@ TEST_F(AuditIdle, ARefusedRowIsSetAsideAndTheOthersMove) {
   EXPECT_EQ(Eval("ZQVTest_Drain"), "1;0;0;1;");
   EXPECT_EQ(Count(DebugLog(), "failed 3 times and is set aside"), 1u);
   // Never deleted: it is still in the cache.
-  XSqliteDb cache;
-  ASSERT_EQ(cache.Open(CachePath(), false), "");
-  XSqliteStmt count;
-  ASSERT_EQ(cache.Prepare("SELECT count(*) FROM \"ZQV Audit Log\"", &count), "");
-  ASSERT_TRUE(count.Step());
-  EXPECT_EQ(count.ColumnInt(0), 1);
+  EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\""), std::vector<std::string>{"1"});
 }
 
 // The record is written but the row cannot be removed: the next call finds
@@ -357,11 +350,11 @@ TEST_F(AuditIdle, ABlockedRemovalWritesNoDuplicate) {
   OpenShop();
   ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"once\")"), "OK");
   ASSERT_EQ(Move(), "1;0;0;");
-  ExecIn(CachePath(),
-         "CREATE TRIGGER hold BEFORE DELETE ON \"ZQV Access Log\" BEGIN SELECT RAISE(ABORT, 'held'); END;");
+  EXPECT_EQ(CacheRows("CREATE TRIGGER hold BEFORE DELETE ON \"ZQV Access Log\" BEGIN SELECT RAISE(ABORT, 'held'); END;"),
+            std::vector<std::string>{});
   const std::string blocked = Move();
   EXPECT_NE(blocked.find("Could not remove the cached entry"), std::string::npos) << blocked;
-  ExecIn(CachePath(), "DROP TRIGGER hold;");
+  EXPECT_EQ(CacheRows("DROP TRIGGER hold;"), std::vector<std::string>{});
   EXPECT_EQ(MoveAll(), "1 0");
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"once"});
 }

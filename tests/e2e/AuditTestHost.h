@@ -119,6 +119,25 @@ class AuditTestHost : public PluginHost {
     return rows;
   }
 
+  // Runs a statement on the plug-in's own connection to "cache.db": its
+  // rows, each row's cells joined by "|" (NULL as "(null)"); {"(closed)"}
+  // while the cache is not open. A failing statement fails the test.
+  std::vector<std::string> CacheRows(const std::string& statement) {
+    std::string quoted;
+    for (char c : statement) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
+    const std::string answer = Eval("ZQVTest_CacheSQL(\"" + quoted + "\")");
+    EXPECT_NE(answer.rfind("ERROR: ", 0), 0u) << statement << ": " << answer;
+    std::vector<std::string> rows;
+    if (answer.empty()) return rows;
+    for (size_t start = 0;;) {
+      const size_t end = answer.find('\x1E', start);
+      rows.push_back(answer.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return rows;
+  }
+
   // The plug-in's debug log as this test wrote it.
   std::string DebugLog() {
     const std::string log = ReadFile(Eval("ZQVTest_DebugLogPath"));

@@ -111,23 +111,21 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
     file.seekp(offset);
     file.write(bytes.data(), std::streamsize(bytes.size()));
   };
+  // Everything the write-ahead log holds goes into the file first, or the
+  // damage would be done to pages that SQLite reads from the log.
+  auto checkpoint = [&]() {
+    EXPECT_EQ(CacheRows("PRAGMA wal_checkpoint(TRUNCATE)"), std::vector<std::string>{"0|0|0"});
+  };
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
   ASSERT_EQ(Edit({{"Name", "pending"}}), "");
+  const std::vector<std::string> index = CacheRows(
+      "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE name='ZQV Audit Log by File'");
+  ASSERT_EQ(index.size(), 1u);
+  const long long root = std::stoll(index[0]);
+  const long long pageSize = std::stoll(index[0].substr(index[0].find('|') + 1));
+  checkpoint();
   ASSERT_EQ(driver.Shutdown(), "");
-  long long root = 0, pageSize = 0;
-  {
-    XSqliteDb db;
-    ASSERT_EQ(db.Open(cache, false), "");
-    XSqliteStmt statement;
-    ASSERT_EQ(db.Prepare("SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master WHERE "
-                         "name='ZQV Audit Log by File'",
-                         &statement),
-              "");
-    ASSERT_TRUE(statement.Step());
-    root = statement.ColumnInt(0);
-    pageSize = statement.ColumnInt(1);
-  }
   overwrite((root - 1) * pageSize + 8, std::string(200, '\0'));
 
   Start({"DebugLevel=\"Warning\""});
@@ -136,6 +134,7 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"pending", "1"}));
 
   ASSERT_EQ(Edit({{"Name", "lost"}}), "");
+  checkpoint();
   ASSERT_EQ(driver.Shutdown(), "");
   overwrite(0, std::string(100, 'Z'));
   Start({"DebugLevel=\"Warning\""});

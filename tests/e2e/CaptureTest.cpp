@@ -78,20 +78,11 @@ class Capture : public e2e::AuditTestHost {
     return found ? found->id : -1;
   }
 
-  // Rows of a cache table: the columns asked for, joined by "|".
+  // Rows of a cache table: the columns asked for, joined by "|"; none while
+  // the cache is not open.
   std::vector<std::string> Cache(const std::string& table, const std::string& columns) {
-    std::vector<std::string> rows;
-    XSqliteDb db;
-    const std::string path = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db";
-    if (!Exists(path) || !db.Open(path, false).empty()) return rows;
-    XSqliteStmt statement;
-    if (!db.Prepare("SELECT " + columns + " FROM \"" + table + "\" ORDER BY \"ID\"", &statement).empty()) return rows;
-    while (statement.Step()) {
-      std::string row;
-      for (int i = 0; i < statement.ColumnCount(); ++i) row += (i ? "|" : "") + statement.ColumnText(i);
-      rows.push_back(row);
-    }
-    return rows;
+    const std::vector<std::string> rows = CacheRows("SELECT " + columns + " FROM \"" + table + "\" ORDER BY \"ID\"");
+    return rows == std::vector<std::string>{"(closed)"} ? std::vector<std::string>{} : rows;
   }
 
   // The table's preferences as its record of "ZQV Audit Prefs" (every

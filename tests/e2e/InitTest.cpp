@@ -98,13 +98,9 @@ class Init : public e2e::AuditTestHost {
 
   // The entries still in the audit cache, read from its database.
   std::string CacheCount() {
-    XSqliteDb db;
-    const std::string path = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db";
-    if (!Exists(path) || !db.Open(path, false).empty()) return "(no cache)";
-    XSqliteStmt statement;
-    if (!db.Prepare("SELECT count(*) FROM \"ZQV Audit Log\"", &statement).empty() || !statement.Step())
-      return "(no table)";
-    return statement.ColumnText(0);
+    const std::vector<std::string> rows = CacheRows("SELECT count(*) FROM \"ZQV Audit Log\"");
+    if (rows == std::vector<std::string>{"(closed)"}) return "(no cache)";
+    return rows.size() == 1 ? rows[0] : "(no table)";
   }
 
   std::string TriggerText(size_t record) { return Column("Shop", "People", "ZQV Audit Trigger").at(record); }

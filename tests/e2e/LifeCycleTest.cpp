@@ -325,16 +325,9 @@ TEST_F(LifeCycle, SuspendedFilesCaptureAgainOnceResumed) {
   };
   // The cache's rows of both logs.
   auto cached = [&]() {
-    XSqliteDb db;
-    if (!Exists(CachePath()) || !db.Open(CachePath(), false).empty()) return -1;
-    int rows = 0;
-    for (const char* table : {"ZQV Audit Log", "ZQV Access Log"}) {
-      XSqliteStmt count;
-      if (!db.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"", &count).empty() || !count.Step())
-        return -1;
-      rows += count.ColumnInt(0);
-    }
-    return rows;
+    const std::vector<std::string> rows =
+        CacheRows("SELECT (SELECT count(*) FROM \"ZQV Audit Log\") + (SELECT count(*) FROM \"ZQV Access Log\")");
+    return rows.size() == 1 && rows[0] != "(closed)" ? std::stoi(rows[0]) : -1;
   };
 
   EXPECT_EQ(Eval("ZQVAudit_SuspendFile( True ; \"Both\" )"), "Suspended the Record and AccessLog functions.");

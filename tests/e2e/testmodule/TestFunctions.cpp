@@ -6,6 +6,8 @@
 // One table holds them all; a later test needs one more row and a worker.
 // Every worker gets the calculation environment and its arguments as texts
 // and answers a text. The file is always the environment's ("Get(FileName)").
+#include <sqlite3.h>
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostText.h"
+#include "core/SystemText.h"
 #include "dialogs/SetupDialog.h"
 #include "hostdata/Calculations.h"
 #include "sdk/FMXData.h"
@@ -373,6 +376,39 @@ UniString Drain(const fmx::ExprEnv& environment, const tArguments&) {
   return UniString(calls) + UniString(";") + ReportText(answer, report);
 }
 
+// (sql): runs a statement on the plug-in's own connection to "cache.db", so
+// that a test reads or changes the cache as the plug-in sees it, never
+// through a second copy of SQLite in the same process (whose locks the
+// plug-in's copy would not see). The rows separated by character 30 (cells
+// may hold returns), each row's cells joined by "|", NULL as "(null)";
+// "(closed)" while the cache is not open.
+UniString CacheSQL(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  if (!vars->m_udtCacheDB) return UniString("(closed)");
+  const std::string sql = UniStringToUTF8(Argument(arguments, 0));
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(vars->m_udtCacheDB, sql.c_str(), -1, &statement, nullptr);
+  std::string rows;
+  bool first = true;
+  while (code == SQLITE_OK || code == SQLITE_ROW) {
+    code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) break;
+    if (!first) rows += '\x1E';
+    first = false;
+    for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+      const unsigned char* text = sqlite3_column_text(statement, c);
+      if (c > 0) rows += '|';
+      rows += text ? reinterpret_cast<const char*>(text) : "(null)";
+    }
+  }
+  sqlite3_finalize(statement);
+  if (code != SQLITE_DONE)
+    return UniString("ERROR: ") + UniString(sqlite3_errmsg(vars->m_udtCacheDB));
+  return UTF8ToUniString(rows);
+}
+
 // (seconds): the state object's clock runs that many seconds ahead.
 UniString ShiftClock(const fmx::ExprEnv&, const tArguments& arguments) {
   UniString error;
@@ -482,6 +518,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
+      {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
   };
   return table;

@@ -88,9 +88,22 @@ function(zqv_label_build_targets)
   endforeach()
 endfunction()
 
-# zqv_benchmark(<name> DEPS <targets>...): bench/<name>.cpp as a Google Benchmark program.
+# zqv_benchmark(<name> [SMOKE <regex>] DEPS <targets>...): bench/<name>.cpp as
+# a Google Benchmark program. With tests on, the ctest test bench.<name>
+# (label bench) runs it once as a smoke run, so that no benchmark rots: every
+# benchmark whose name the regex matches (all by default; a program names its
+# smallest sizes), each for a single round; no figure is checked, but a
+# benchmark that ends with an error (SkipWithError) fails the test.
 function(zqv_benchmark name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SMOKE" "DEPS" ${ARGN})
   add_executable(bench_${name} ${CMAKE_CURRENT_SOURCE_DIR}/${name}.cpp)
   target_link_libraries(bench_${name} PRIVATE ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  if(ZQV_TESTS)
+    if(NOT ARG_SMOKE)
+      set(ARG_SMOKE ".")
+    endif()
+    add_test(NAME bench.${name} COMMAND bench_${name} "--benchmark_filter=${ARG_SMOKE}" --benchmark_min_time=0)
+    set_tests_properties(bench.${name} PROPERTIES LABELS bench FAIL_REGULAR_EXPRESSION "ERROR OCCURRED")
+    zqv_label_programs(bench bench_${name})
+  endif()
 endfunction()

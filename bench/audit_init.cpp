@@ -1,0 +1,147 @@
+// Init on a file of 100, 1,000, 10,000 and 100,000 records (10 audited fields
+// each, the drain of the cache included), through the emulated host with the
+// test build of the plug-in loaded: the time per record ("per_record_ms")
+// must stay flat as the file grows. Wall time: Init waits for the disk.
+//
+// The files live in a private folder under $TMPDIR (or /tmp), removed at the
+// end; point TMPDIR at the disk, or at /dev/shm, to measure either.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/FunctionRegistry.h"
+#include "host/HostBridge.h"
+#include "host/HostCalc.h"
+#include "host/HostSettings.h"
+#include "host/MessageDriver.h"
+#include "host/OpenFiles.h"
+#include "host/SqlWiring.h"
+
+namespace fs = std::filesystem;
+using namespace zqvhost;
+
+namespace {
+
+const int kFields = 10;
+
+std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+// The emulated host with "Shop" in front: "People", ten text fields and the
+// audit fields, `records` records, on the layout "People List"; the test
+// build loaded, its windows answered by an empty script.
+class XInitHost {
+ public:
+  explicit XInitHost(long records)
+      : m_folder(Root() + "/init-" + std::to_string(records) + "-" + std::to_string(++s_hosts)) {
+    fs::create_directories(m_folder + "/plugin");
+    setenv("HOME", m_folder.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    std::ofstream(m_folder + "/user.txt");
+    setenv("ZQV_TEST_USER", (m_folder + "/user.txt").c_str(), 1);
+    std::unique_ptr<clsDatabaseFile> file;
+    m_error = clsDatabaseFile::Create(m_folder + "/Shop.zqvdb", &file);
+    if (!m_error.empty()) return;
+    {
+      clsFileBuilder b(*file);
+      b.Table("People");
+      std::vector<std::string> names;
+      for (int f = 1; f <= kFields; ++f) {
+        names.push_back("Field " + std::to_string(f));
+        b.Field(names.back(), kValueText);
+      }
+      b.AuditFields();
+      for (long r = 0; r < records; ++r) {
+        std::vector<std::pair<std::string, std::string>> values;
+        for (int f = 1; f <= kFields; ++f) values.emplace_back(names[f - 1], "value " + std::to_string(r));
+        b.Record(values);
+      }
+      b.Layout("People List", "People", names);
+      m_error = b.Error();
+    }
+    if (m_error.empty()) m_error = files.Adopt(std::move(file));
+    if (m_error.empty()) m_error = files.BringToFront("Shop");
+    if (m_error.empty()) m_error = files.GoToLayout("Shop", "People List");
+    const std::string module = m_folder + "/plugin/ZQV_Audit_Test.so";
+    fs::copy_file(ZQV_AUDIT_TEST_MODULE, module);
+    if (m_error.empty()) m_error = driver.Load(module);
+    fmx::int32 answer = 0;
+    if (m_error.empty()) m_error = driver.Init(&answer);
+    if (m_error.empty() && answer != 52) m_error = "Init answered " + std::to_string(answer);
+    // The audit log exists before Init, as after a first call that made it.
+    if (m_error.empty() && Eval("ZQVTest_LoadModel(0)") != "OK") m_error = "the model could not be loaded";
+    if (m_error.empty() && Eval("ZQVTest_SetupTable(\"audit\";1)") != "1") m_error = "no audit log table";
+  }
+  ~XInitHost() {
+    if (driver.State() == kPluginState_Running) driver.Shutdown();
+  }
+
+  const std::string& Error() const { return m_error; }
+
+  std::string Eval(const std::string& calculation) {
+    clsHostValue result;
+    const int code = calc.EvaluateInFront(calculation, &result);
+    return code ? "? error " + std::to_string(code) : result.AsText();
+  }
+
+  clsHostSettings settings;
+  clsFunctionRegistry registry;
+  clsHostBridge bridge{registry};
+  clsOpenFiles files;
+  clsHostCalcWiring calc{bridge, settings, registry, files};
+  clsHostSqlWiring sql{bridge, calc, files};
+  clsMessageDriver driver{settings, registry};
+
+ private:
+  static int s_hosts;
+  std::string m_folder;
+  std::string m_error;
+};
+
+int XInitHost::s_hosts = 0;
+
+void BM_Init(benchmark::State& state) {
+  const long records = long(state.range(0));
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto host = std::make_unique<XInitHost>(records);
+    if (!host->Error().empty()) return state.SkipWithError(host->Error().c_str());
+    const auto start = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    const std::string answer = host->Eval("ZQVAudit_Init");
+    state.PauseTiming();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (answer != "Shop Initialized.") return state.SkipWithError(("Init answered: " + answer).c_str());
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.counters["per_record_ms"] = seconds * 1e3 / double(records * state.iterations());
+  state.SetItemsProcessed(state.iterations() * records);
+}
+BENCHMARK(BM_Init)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqv-bench-init-XXXXXX";
+  if (!mkdtemp(&pattern[0])) return 1;
+  Root() = pattern;
+  unsetenv("DISPLAY");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(Root(), ignored);
+  return 0;
+}

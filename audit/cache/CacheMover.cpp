@@ -547,6 +547,8 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     look = ResolveTable(*tables, item.tableName, &table);
     if (look.IsNotEmpty()) return look;
   }
+  // Asked before the table's lists are taken: it may ask the host.
+  const bool shared = m_udtVars.SiblingsShareHistory(m_udtEnvironment, m_ustrFile, *table);
   UniStringList* siblings = nullptr;
   switch (FindList(*table, UniString("SiblingIDs"), &siblings)) {
     case tlMissing:
@@ -556,11 +558,16 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     case tlFound:
       break;
   }
+  // While the model could not tell whether the table's occurrences are one
+  // base table or twins (copies with records of their own), only history
+  // logged under the entry's own table ID counts: a repeat may then be
+  // logged again, but no change is dropped for another table's value.
+  const bool ownOnly = siblings->Count() == 1 || !shared;
   const bool global = item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) != 0;
   clsMultiVar criteria;
   criteria.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
   if (!global) AddInteger(criteria, "Record ID", item.recordID);
-  if (siblings->Count() == 1) {
+  if (ownOnly) {
     criteria.AddIntegerVar(UniString("Table ID"), item.tableID, true);
   } else {
     auto ids = std::make_unique<UniStringList>();
@@ -595,8 +602,11 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   // later host time stamp (the log's order: host time, then the later record).
   UniString key = UniString(long(item.fieldID)) + UniString("\r") + (global ? UniString("*") : Decimal(item.recordID)) +
                   UniString("\r");
-  for (const UniString& id : *siblings) key += id + UniString(",");
-  if (siblings->Count() == 1) key += UniString(long(item.tableID));
+  if (ownOnly) {
+    key += UniString(long(item.tableID));
+  } else {
+    for (const UniString& id : *siblings) key += id + UniString(",");
+  }
   const auto written = m_mapWritten.find(CacheUTF8(key));
   if (written != m_mapWritten.end() && (!newest.found || written->second.hostSeconds >= newest.hostSeconds))
     newest = written->second;

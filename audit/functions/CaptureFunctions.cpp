@@ -6,6 +6,7 @@
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
+#include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -83,6 +84,7 @@ UniString CaptureChange(clsCaptureCall& call) {
   input.ulstFieldTypes = &call.FieldTypes();
   UniString error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);
   if (error.IsNotEmpty()) return error;
+  DropFieldsWithoutID(call.FieldIDs(), &fields, UniString("Record"));
 
   UniStringList custom;
   const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);

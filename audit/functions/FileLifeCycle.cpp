@@ -77,6 +77,10 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     answer += UniString("\r") + notice;
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
+  // Tables and fields the model could not audit (a layout bears a table's
+  // name), each named with the reason.
+  const UniString leftOut = vars->DescribeLeftOut(fileName);
+  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
   UniString path;
   if (DoEvaluate(environment, UniString("Get(FilePath)"), &path, true).IsEmpty()) {
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path);

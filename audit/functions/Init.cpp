@@ -204,6 +204,7 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
     Warn(UniString("Could not select the audit fields of Table: ") + table + UniString("; Error: ") + error);
     return false;
   }
+  DropFieldsWithoutID(fieldIDs, &fields, UniString("Init"));
 
   Pump();
   const UniString trigger = SQLName(UniString(kTriggerField));
@@ -331,11 +332,26 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   }
   const UniStringList tableIDs(*ids);
   // The base tables: the array entries of "Tables" (the other names and the
-  // IDs are aliases of them).
+  // IDs are aliases of them). Where the model could not tell one base table
+  // from twins with records of their own, every occurrence of the group is
+  // initialised: the selection by trigger text finds nothing left in a true
+  // sibling once its first occurrence was done.
   UniStringList tableNames;
   for (clsSingleVar& entry : *tables) {
-    if (entry.GetType() == pvtArray && entry.GetArrayValue()) tableNames.Add(entry.GetName());
+    clsMultiVar* base = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
+    if (!base) continue;
+    tableNames.Add(entry.GetName());
+    long undecided = 0;
+    UniStringList* siblings = nullptr;
+    if (FindInteger(*base, UniString("SiblingsUndecided"), &undecided) != tlFound || undecided == 0 ||
+        FindList(*base, UniString("SiblingIDs"), &siblings) != tlFound)
+      continue;
+    for (const UniString& id : *siblings) {
+      const UniString name = ModelNameOf(tableIDs, id);
+      if (name.IsNotEmpty() && name.UpperCase() != entry.GetName().Trim().UpperCase()) tableNames.Add(name);
+    }
   }
+  const UniString leftOut = vars->DescribeLeftOut(fileName);
 
   XInit init(environment, *vars, context);
   bool cancelled = false;
@@ -368,5 +384,6 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     return Failure(UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                    UniString(" entries remain and will be processed later."));
   }
-  return Answer(fileName + UniString(" Initialized."));
+  // Tables and fields the model could not audit follow the first line.
+  return Answer(fileName + UniString(" Initialized.") + (leftOut.IsEmpty() ? UniString() : UniString("\r") + leftOut));
 }

@@ -11,6 +11,10 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
+#include "hostdata/HostSQL.h"
+#include "hostdata/HostVersion.h"
+#include "hostdata/Quoting.h"
+#include "hostdata/SchemaQueries.h"
 #include "prefs/Prefs.h"
 
 namespace {
@@ -18,6 +22,16 @@ namespace {
 const unsigned short kEquals = '=';
 // Joins a field's name, ID and host type for comparing; no host text holds it.
 const unsigned short kApart = 1;
+
+const char kTriggerField[] = "ZQV Audit Trigger";
+const char kTimestampField[] = "ZQV Audit Timestamp";
+
+// One field as the host answered it for an occurrence's name.
+struct stcHostField {
+  UniString ustrName;
+  UniString ustrID;
+  UniString ustrHostType;
+};
 
 // One table occurrence as the host lists it, and what the field calculation
 // answered for it.
@@ -31,6 +45,9 @@ struct stcOccurrence {
   std::unique_ptr<UniStringList> ulstFieldIDs;
   std::unique_ptr<UniStringList> ulstFieldTypes;
   std::vector<UniString> vecFields;  // per field, in order: name, ID and host type joined by kApart
+  std::vector<stcHostField> vecHostFields;  // the same, apart
+  bool bolShadowed = false;  // a layout bears its name: the host answered that layout's fields
+  bool bolUndecided = false; // a first occurrence whose further ones may be twins of it
 };
 
 // Reads the items of a calculation's answer one after the other.
@@ -73,6 +90,8 @@ UniString ReadFields(XCursor& cursor, stcOccurrence& occurrence) {
   auto types = std::make_unique<UniStringList>();
   occurrence.vecFields.reserve(fields);
   for (const UniString& name : names) occurrence.vecFields.push_back(name);
+  occurrence.vecHostFields.resize(fields);
+  for (unsigned long i = 0; i < fields; ++i) occurrence.vecHostFields[i].ustrName = names[i];
   // Related fields ("Occurrence::Field", answered when a layout bears the
   // occurrence's name) count in FieldCount but stay out of the lists.
   const UniString related("::");
@@ -80,12 +99,14 @@ UniString ReadFields(XCursor& cursor, stcOccurrence& occurrence) {
     if (cursor.AtEnd()) return UniString("Error parsing Field Count/Names/IDs/Types. (4)");
     const UniString id = cursor.Next();
     occurrence.vecFields[i] += UniString(kApart) + id;
+    occurrence.vecHostFields[i].ustrID = id;
     if (names[i].Pos(related) == 0) ids->Add(names[i] + UniString(kEquals) + id);
   }
   for (unsigned long i = 0; i < fields; ++i) {
     if (cursor.AtEnd()) return UniString("Error parsing Field Count/Names/IDs/Types. (5)");
     const UniString hostType = cursor.Next();
     occurrence.vecFields[i] += UniString(kApart) + hostType;
+    occurrence.vecHostFields[i].ustrHostType = hostType;
     if (names[i].Pos(related) == 0) types->Add(names[i] + UniString(kEquals) + ModelTypeText(hostType));
   }
   occurrence.ulstFieldIDs = std::move(ids);
@@ -220,6 +241,303 @@ void SplitByFields(std::vector<stcOccurrence>& occurrences) {
   }
 }
 
+// ---- A table whose layout bears its name ----------------------------------
+//
+// When a layout has an occurrence's name, the host answers the layout's
+// fields for that name (FieldNames, FieldIDs). The host's SQL catalogue
+// still lists the table's own fields with their types, but no IDs. The IDs
+// come from a source no layout shadows: another occurrence whose fields
+// agree with the catalogue in every name and type (an occurrence of the same
+// base table), else the layout's own fields when the layout can only be on
+// that base table. A field whose ID cannot be learnt is left out of the
+// model and named; the audit fields stay in it without an ID (they are never
+// audited themselves, but tell that the table is), unless no other field
+// could be kept.
+
+bool IsAuditField(const UniString& name) {
+  const UniString upper = name.Trim().UpperCase();
+  return upper == UniString(kTriggerField).UpperCase() || upper == UniString(kTimestampField).UpperCase();
+}
+
+bool SameName(const UniString& a, const UniString& b) { return a.Trim().UpperCase() == b.Trim().UpperCase(); }
+
+// A field of the catalogue: its name and the model's type text.
+struct stcCatalogueField {
+  UniString ustrName;
+  UniString ustrType;
+};
+using tCatalogue = std::vector<stcCatalogueField>;
+
+// An occurrence's fields as the host answered them, named and typed as the
+// catalogue names and types them.
+tCatalogue CatalogueOf(const stcOccurrence& occurrence) {
+  tCatalogue fields;
+  for (const stcHostField& field : occurrence.vecHostFields)
+    fields.push_back({field.ustrName, ModelTypeText(field.ustrHostType)});
+  return fields;
+}
+
+bool SameFields(const tCatalogue& a, const tCatalogue& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (!(a[i].ustrName == b[i].ustrName) || !(a[i].ustrType == b[i].ustrType)) return false;
+  }
+  return true;
+}
+
+bool HasAllNames(const tCatalogue& fields, const std::vector<stcHostField>& wanted) {
+  for (const stcHostField& field : wanted) {
+    bool found = false;
+    for (const stcCatalogueField& have : fields) found = found || SameName(have.ustrName, field.ustrName);
+    if (!found) return false;
+  }
+  return true;
+}
+
+UniString Quoted(const UniString& name) { return UniString("\"") + name + UniString("\""); }
+
+UniString JoinNames(const std::vector<UniString>& names) {
+  UniString text;
+  for (const UniString& name : names) {
+    if (text.IsNotEmpty()) text += UniString(", ");
+    text += Quoted(name);
+  }
+  return text;
+}
+
+// Gives the occurrence the fields of the catalogue whose IDs are known (ids
+// by catalogue position, empty: unknown), and names what is left out.
+void TakeLearntFields(stcOccurrence& occurrence, const tCatalogue& catalogue, const std::vector<UniString>& ids,
+                      std::vector<UniString>* notes) {
+  std::vector<UniString> leftOut;
+  bool kept = false, audited = false;
+  for (size_t i = 0; i < catalogue.size(); ++i) {
+    if (IsAuditField(catalogue[i].ustrName)) {
+      audited = audited || SameName(catalogue[i].ustrName, UniString(kTriggerField));
+    } else if (ids[i].IsEmpty()) {
+      leftOut.push_back(catalogue[i].ustrName);
+    } else {
+      kept = true;
+    }
+  }
+  auto fieldIDs = std::make_unique<UniStringList>();
+  auto fieldTypes = std::make_unique<UniStringList>();
+  occurrence.vecFields.clear();
+  occurrence.vecHostFields.clear();
+  const bool whole = !kept && !leftOut.empty();
+  for (size_t i = 0; i < catalogue.size() && !whole; ++i) {
+    const bool audit = IsAuditField(catalogue[i].ustrName);
+    if (ids[i].IsEmpty() && !audit) continue;
+    // An audit field without a learnt ID keeps the ID 0, which is never
+    // cached or logged.
+    const UniString id = ids[i].IsEmpty() ? UniString("0") : ids[i];
+    fieldIDs->Add(catalogue[i].ustrName + UniString(kEquals) + id);
+    fieldTypes->Add(catalogue[i].ustrName + UniString(kEquals) + catalogue[i].ustrType);
+    occurrence.vecFields.push_back(catalogue[i].ustrName + UniString(kApart) + id + UniString(kApart) +
+                                   catalogue[i].ustrType);
+    occurrence.vecHostFields.push_back({catalogue[i].ustrName, id, catalogue[i].ustrType});
+  }
+  occurrence.intFieldCount = static_cast<long>(catalogue.size());
+  occurrence.ulstFieldIDs = std::move(fieldIDs);
+  occurrence.ulstFieldTypes = std::move(fieldTypes);
+  if (!audited || leftOut.empty()) return;
+  const UniString reason = UniString(" (a layout bears the table's name, and the IDs of ") +
+                           (whole ? UniString("its fields") : UniString("these fields")) +
+                           UniString(" could not be learnt): ");
+  notes->push_back((whole ? UniString("Table not audited: ") : UniString("Fields not audited in table ")) +
+                   Quoted(occurrence.ustrName) + reason + JoinNames(leftOut));
+}
+
+// The occurrence is left out whole: no fields in the model, named.
+void LeaveOut(stcOccurrence& occurrence, const UniString& why, std::vector<UniString>* notes) {
+  occurrence.ulstFieldIDs = std::make_unique<UniStringList>();
+  occurrence.ulstFieldTypes = std::make_unique<UniStringList>();
+  occurrence.vecFields.clear();
+  occurrence.vecHostFields.clear();
+  notes->push_back(UniString("Table not audited: ") + Quoted(occurrence.ustrName) +
+                   UniString(" (a layout bears the table's name, and ") + why + UniString(")"));
+}
+
+void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileName,
+                         std::vector<stcOccurrence>& occurrences, const UniStringList& layoutIDs,
+                         std::vector<UniString>* notes) {
+  for (stcOccurrence& occurrence : occurrences) {
+    if (!occurrence.bolAnswered) continue;
+    for (const UniString& line : layoutIDs) {
+      if (SameName(ModelLineName(line), occurrence.ustrName)) occurrence.bolShadowed = true;
+    }
+  }
+  // The catalogue of every shadowed occurrence first: a layout's fields may
+  // belong to another shadowed table.
+  const bool hasCatalogue = RunningUnderFM_8_5_Plus();
+  std::vector<tCatalogue> catalogues(occurrences.size());
+  std::vector<bool> read(occurrences.size(), false);
+  for (size_t i = 0; i < occurrences.size(); ++i) {
+    stcOccurrence& occurrence = occurrences[i];
+    if (!occurrence.bolShadowed) continue;
+    if (!hasCatalogue) {
+      LeaveOut(occurrence, UniString("this host has no field catalogue to read its fields from"), notes);
+      continue;
+    }
+    UniStringList lines;
+    const UniString error = GetFieldTypes(environment, fileName, occurrence.ustrName, &lines, nullptr, true);
+    if (error.IsNotEmpty()) {
+      LeaveOut(occurrence, UniString("its fields could not be read: ") + error, notes);
+      continue;
+    }
+    for (const UniString& line : lines) catalogues[i].push_back({ModelLineName(line), ModelLineValue(line)});
+    read[i] = true;
+  }
+  for (size_t i = 0; i < occurrences.size(); ++i) {
+    if (!read[i]) continue;
+    stcOccurrence& occurrence = occurrences[i];
+    const tCatalogue& catalogue = catalogues[i];
+    // Another occurrence of the same base table, which no layout shadows.
+    const stcOccurrence* same = nullptr;
+    for (const stcOccurrence& other : occurrences) {
+      if (&other == &occurrence || other.bolShadowed || !other.bolAnswered) continue;
+      if (SameFields(CatalogueOf(other), catalogue)) {
+        same = &other;
+        break;
+      }
+    }
+    std::vector<UniString> ids(catalogue.size());
+    if (same) {
+      for (size_t f = 0; f < catalogue.size(); ++f) ids[f] = same->vecHostFields[f].ustrID;
+      TakeLearntFields(occurrence, catalogue, ids, notes);
+      // It joins that base table's group.
+      occurrence.ustrHash = same->ustrHash;
+      continue;
+    }
+    // The layout's own fields (unqualified), when every one is a field of
+    // this table and the layout can be on no other table: every other
+    // table's occurrence lacks one of them (by name and ID where the host
+    // answered its fields, by name where a layout shadows it too). A layout
+    // on another table always shows that table's fields under their IDs.
+    std::vector<stcHostField> own;
+    for (const stcHostField& field : occurrence.vecHostFields) {
+      if (field.ustrName.Pos(UniString("::")) == 0) own.push_back(field);
+    }
+    bool onThisTable = !own.empty() && HasAllNames(catalogue, own);
+    for (size_t j = 0; j < occurrences.size() && onThisTable; ++j) {
+      const stcOccurrence& other = occurrences[j];
+      if (j == i || !other.bolAnswered) continue;
+      if (other.bolShadowed) {
+        if (!read[j] || (!SameFields(catalogues[j], catalogue) && HasAllNames(catalogues[j], own)))
+          onThisTable = false;
+        continue;
+      }
+      if (SameFields(CatalogueOf(other), catalogue)) continue;
+      bool showsAll = true;
+      for (const stcHostField& field : own) {
+        bool found = false;
+        for (const stcHostField& have : other.vecHostFields)
+          found = found || (SameName(have.ustrName, field.ustrName) && have.ustrID.Trim() == field.ustrID.Trim());
+        showsAll = showsAll && found;
+      }
+      if (showsAll) onThisTable = false;
+    }
+    if (onThisTable) {
+      for (size_t f = 0; f < catalogue.size(); ++f) {
+        for (const stcHostField& field : own) {
+          if (SameName(field.ustrName, catalogue[f].ustrName)) ids[f] = field.ustrID;
+        }
+      }
+    }
+    TakeLearntFields(occurrence, catalogue, ids, notes);
+  }
+}
+
+// ---- Twin tables ------------------------------------------------------------
+//
+// Occurrences whose fields agree exactly are taken for one base table, but a
+// table made by duplicating another (an archive copy) agrees as well. The
+// data tells them apart: occurrences of one base table show the same records,
+// with the same "ZQV Audit Trigger" and "ZQV Audit Timestamp" under the same
+// record ID. Each further occurrence is compared once per load with the first
+// occurrence of its group (and of every group split off before it); a group
+// that the data cannot decide stays one base table, marked undecided, and
+// the mover's repeat check then reads only history logged under an entry's
+// own table ID.
+
+enum enumTwinDecision { tdSame, tdTwins, tdUndecided };
+
+bool HasAuditFields(const stcOccurrence& occurrence) {
+  if (!occurrence.ulstFieldIDs) return false;
+  return ModelIndexOfName(*occurrence.ulstFieldIDs, UniString(kTriggerField)) >= 0 &&
+         ModelIndexOfName(*occurrence.ulstFieldIDs, UniString(kTimestampField)) >= 0;
+}
+
+// Whether the host's SQL answers a row; false with the error when it fails.
+bool AnswersARow(const fmx::ExprEnv& environment, const UniString& statement, UniString* error) {
+  UniString answer;
+  *error = DoSQL(environment, statement, &answer, 44, 13, false, false);
+  return error->IsEmpty() && answer.Trim().IsNotEmpty();
+}
+
+// A record with a trigger shown through `from` that `through` does not show
+// alike (its ID, trigger text or time stamp missing there).
+UniString ApartStatement(const UniString& from, const UniString& through) {
+  const UniString trigger = SQLName(UniString(kTriggerField));
+  const UniString stamp = SQLName(UniString(kTimestampField));
+  const UniString triggered = UniString("length(") + trigger + UniString(")>0");
+  const UniString other = UniString(" FROM ") + SQLName(through) + UniString(" WHERE ") + triggered;
+  return UniString("SELECT DISTINCT 1 FROM ") + SQLName(from) + UniString(" WHERE ") + triggered +
+         UniString(" AND (rowid NOT IN (SELECT rowid") + other + UniString(") OR ") + trigger +
+         UniString(" NOT IN (SELECT ") + trigger + other + UniString(") OR (") + stamp +
+         UniString(" IS NOT NULL AND ") + stamp + UniString(" NOT IN (SELECT ") + stamp + other +
+         UniString(" AND ") + stamp + UniString(" IS NOT NULL)))");
+}
+
+enumTwinDecision DecideTwins(const fmx::ExprEnv& environment, const UniString& first, const UniString& further,
+                             clsFuncDebug& trace) {
+  UniString error;
+  for (const auto& pair : {std::make_pair(&further, &first), std::make_pair(&first, &further)}) {
+    if (AnswersARow(environment, ApartStatement(*pair.first, *pair.second), &error)) return tdTwins;
+    if (error.IsNotEmpty()) break;
+  }
+  if (error.IsEmpty()) {
+    const UniString any = UniString("SELECT DISTINCT 1 FROM ") + SQLName(first) + UniString(" WHERE length(") +
+                          SQLName(UniString(kTriggerField)) + UniString(")>0");
+    if (AnswersARow(environment, any, &error)) return tdSame;
+  }
+  if (error.IsNotEmpty()) {
+    trace.Output(dlInfo, UniString("Could not compare the records of ") + Quoted(first) + UniString(" and ") +
+                             Quoted(further) + UniString(": ") + error);
+  }
+  return tdUndecided;
+}
+
+void SeparateTwins(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& occurrences, clsFuncDebug& trace) {
+  // The first occurrences of the groups split off from each original group.
+  std::vector<std::vector<int>> leaders(occurrences.size());
+  for (size_t i = 0; i < occurrences.size(); ++i) {
+    stcOccurrence& occurrence = occurrences[i];
+    const int group = occurrence.intLeader;
+    if (group == static_cast<int>(i)) {
+      leaders[i].push_back(group);
+      continue;
+    }
+    if (!HasAuditFields(occurrences[group])) continue;  // never audited: nothing to tell apart
+    int joined = -1;
+    for (int candidate : leaders[group]) {
+      const enumTwinDecision decision =
+          DecideTwins(environment, occurrences[candidate].ustrName, occurrence.ustrName, trace);
+      if (decision == tdTwins) continue;
+      if (decision == tdUndecided) occurrences[candidate].bolUndecided = true;
+      joined = candidate;
+      break;
+    }
+    if (joined < 0) {
+      joined = static_cast<int>(i);
+      leaders[group].push_back(joined);
+      trace.Output(dlInfo, Quoted(occurrence.ustrName) + UniString(" shows other records than ") +
+                               Quoted(occurrences[group].ustrName) + UniString(": a table of its own."));
+    }
+    occurrence.intLeader = joined;
+  }
+}
+
 // The "Tables" array, in the host's order of occurrences: a first occurrence
 // adds its base table's array and the alias of its ID; a further one the
 // aliases of its name and of its ID.
@@ -247,6 +565,7 @@ std::unique_ptr<clsMultiVar> BuildTables(std::vector<stcOccurrence>& occurrences
         table->AddListVar(UniString("FieldTypes"), occurrence.ulstFieldTypes.release(), true, true);
       }
     }
+    if (occurrence.bolUndecided) table->AddIntegerVar(UniString("SiblingsUndecided"), 1L, true);
     tables->AddArrayVar(occurrence.ustrName, table.release(), true, true);
     AddText(*tables, occurrence.ustrID, occurrence.ustrName);
   }
@@ -319,7 +638,6 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   std::unique_ptr<UniStringList> tableIDs;
   UniString error = ReadOccurrences(environment, &occurrences, &tableIDs, allocation);
   if (error.IsNotEmpty()) return error;
-  GroupByHash(occurrences);
 
   std::unique_ptr<UniStringList> layoutIDs;
   bool asked = false;
@@ -329,7 +647,14 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     trace.Output(dlFull, UniString("Er, no table calculations to do??"));
     return UniString();
   }
+  // Occurrences a layout shadows get their fields from the catalogue; then
+  // the occurrences are grouped into base tables, and groups the data shows
+  // to be twins are split.
+  std::vector<UniString> leftOut;
+  LearnShadowedFields(environment, fileName, occurrences, *layoutIDs, &leftOut);
+  GroupByHash(occurrences);
   SplitByFields(occurrences);
+  SeparateTwins(environment, occurrences, trace);
 
   // The file's branch.
   *allocation = "Could not allocate memory for New File Variable.";
@@ -340,6 +665,16 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   branch->AddListVar(UniString("LayoutIDs"), layoutIDs.release(), true, true);
   branch->AddIntegerVar(UniString("SuspendRecord"), 0L, true);
   branch->AddIntegerVar(UniString("SuspendAccessLog"), 0L, true);
+  if (!leftOut.empty()) {
+    // What could not be audited, one line per table, for StartupFile and
+    // Init to name.
+    auto lines = std::make_unique<UniStringList>();
+    for (const UniString& line : leftOut) {
+      lines->Add(line);
+      trace.Output(dlWarning, line);
+    }
+    branch->AddListVar(UniString("LeftOut"), lines.release(), true, true);
+  }
   ApplyCarryOver(fileName, branch.get());
 
   // The whole branch into the debug log, when asked for.
@@ -349,4 +684,30 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
 
   m_udtVars.AddArrayVar(fileName, branch.release(), true, true);
   return UniString();
+}
+
+bool clsPluginVars::SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName,
+                                         clsMultiVar& table) {
+  long state = 0;
+  if (FindInteger(table, UniString("SiblingsUndecided"), &state) != tlFound || state == 0) return true;
+  if (state != 1) return false;
+  // Not decided at the load (no record had a trigger then): tried once more,
+  // now that the records the entries come from have theirs.
+  clsFuncDebug trace(UniString("SiblingsShareHistory"), dlFull);
+  clsMultiVar* branch = nullptr;
+  UniStringList* tableIDs = nullptr;
+  UniStringList* siblings = nullptr;
+  bool same = FindArray(m_udtVars, fileName, &branch) == tlFound &&
+              FindList(*branch, UniString("TableIDs"), &tableIDs) == tlFound &&
+              FindList(table, UniString("SiblingIDs"), &siblings) == tlFound && siblings->Count() > 1;
+  if (same) {
+    const UniString first = ModelNameOf(*tableIDs, siblings->At(0));
+    for (unsigned int i = 1; i < siblings->Count() && same; ++i) {
+      const UniString further = ModelNameOf(*tableIDs, siblings->At(i));
+      same = first.IsNotEmpty() && further.IsNotEmpty() &&
+             DecideTwins(environment, first, further, trace) == tdSame;
+    }
+  }
+  table.SetIntegerVar(UniString("SiblingsUndecided"), same ? 0L : 2L);
+  return same;
 }

@@ -107,3 +107,16 @@ void clsPluginVars::GetFieldList(UniString fileName, UniString table, UniStringL
     fields->Add(ModelLineName(line));
   }
 }
+
+UniString clsPluginVars::DescribeLeftOut(const UniString& fileName) {
+  clsMultiVar* branch = nullptr;
+  UniStringList* lines = nullptr;
+  if (FindArray(m_udtVars, fileName.Trim(), &branch) != tlFound) return UniString();
+  if (FindList(*branch, UniString("LeftOut"), &lines) != tlFound) return UniString();
+  UniString text;
+  for (const UniString& line : *lines) {
+    if (text.IsNotEmpty()) text += UniString("\r");
+    text += line;
+  }
+  return text;
+}

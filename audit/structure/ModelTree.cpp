@@ -1,5 +1,7 @@
 #include "audit/structure/ModelTree.h"
 
+#include "core/DebugLog.h"
+
 enumTreeLookup FindArray(clsMultiVar& set, const UniString& name, clsMultiVar** array) {
   clsMultiVar::iterator found;
   if (!set.GetVar(name, found)) return tlMissing;
@@ -121,4 +123,16 @@ UniString ModelValueOf(const UniStringList& list, const UniString& name) {
 UniString ModelNameOf(const UniStringList& list, const UniString& value) {
   const int index = ModelIndexOfValue(list, value);
   return index < 0 ? UniString() : ModelLineName(list.At(static_cast<unsigned int>(index)));
+}
+
+void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller) {
+  for (UniStringList::iterator item = fields->begin(); item != fields->end();) {
+    if (ModelValueOf(fieldIDs, *item).ToInt() > 0) {
+      ++item;
+      continue;
+    }
+    DebugOutput(dlWarning, caller + UniString(": the field \"") + *item +
+                               UniString("\" has no known field ID and is not audited."));
+    item = fields->Delete(item);
+  }
 }

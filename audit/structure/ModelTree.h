@@ -49,5 +49,11 @@ int ModelIndexOfValue(const UniStringList& list, const UniString& value);  // -1
 UniString ModelValueOf(const UniStringList& list, const UniString& name);  // empty: none
 UniString ModelNameOf(const UniStringList& list, const UniString& value);  // empty: none
 
+// Removes from a list of field names every field whose ID the table's
+// "FieldIDs" does not know (no line, or an ID that is not above 0), each with
+// a Warning line naming it and the caller: the log's history is looked up by
+// field ID, so a field without one is never cached.
+void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller);
+
 // A name as a key of the state object's maps: trimmed, ASCII upper case, UTF-8.
 std::string UpperKey(const UniString& name);

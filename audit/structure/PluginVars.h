@@ -14,9 +14,16 @@
 //   "LayoutIDs"         list   layout name = layout ID, host order
 //   "SuspendRecord"     integer
 //   "SuspendAccessLog"  integer
+//   "LeftOut"           list   only when the model could not audit a table
+//                              or some of its fields: one line per table
+//                              naming them and why
 // A base table's array: "FieldHash" (text), "SiblingIDs" (list),
 // "FieldCount" (integer), "FieldIDs" and "FieldTypes" (lists of name = value,
-// only when FieldCount > 0), and, once read, "Prefs" (array).
+// only when FieldCount > 0), "SiblingsUndecided" (integer, only when its
+// occurrences agree in every field but the load's look at their records
+// could not tell whether they are one base table or twins with records of
+// their own: 1, then 0 or 2 once SiblingsShareHistory looked again), and,
+// once read, "Prefs" (array).
 //
 // Every operation runs on the host's thread; the object has no lock.
 #pragma once
@@ -132,6 +139,9 @@ class clsPluginVars {
   // Fills the output with the table's field names, optionally without
   // calculation and summary fields.
   void GetFieldList(UniString fileName, UniString table, UniStringList* fields, bool skipCalcsAndSummaries);
+  // The lines of the loaded file's "LeftOut": the tables and fields its
+  // model could not audit and why, joined by returns; empty when none.
+  UniString DescribeLeftOut(const UniString& fileName);
 
   // ---- A file's model (LoadModel.cpp) ---------------------------------------
   // Builds the file's branch from three host calculations in the caller's
@@ -139,6 +149,13 @@ class clsPluginVars {
   // forced load carries over from the branch it replaces.
   UniString LoadCurrentFile(const fmx::ExprEnv& environment, UniString fileName, bool force,
                             enumReloadKeep keep = rkNothing);
+  // Whether history logged under any occurrence of the base table (its
+  // array in the file's "Tables") counts for an entry of another: true
+  // unless its "SiblingsUndecided" is set. A group the load left undecided
+  // is compared once more by its records, at the first call after the load,
+  // and the outcome kept in the array (0: one base table; 2: twins, or
+  // still undecided).
+  bool SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName, clsMultiVar& table);
 
   // ---- Table preferences ----------------------------------------------------
   UniString LoadTablePrefs(const fmx::ExprEnv& environment, UniString fileName, UniString table);

@@ -31,7 +31,7 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "    FieldHash = \"6First Name1Standard Text Indexed 1Amount3Standard Number Indexed 1ZQV Audit "
        "Trigger11Standard Text Indexed 1\"\n"
        "    SiblingIDs = [1000001]\n"
-       "    FieldCount = 6\n"
+       "    FieldCount = 11\n"
        "    FieldIDs = [First Name=1 | Last Name=2 | Amount=3 | Born=4 | ZQV Audit Timestamp=10 | ZQV Audit "
        "Trigger=11]\n"
        "    FieldTypes = [First Name=Text | Last Name=Text | Amount=Number | Born=Date | ZQV Audit "
@@ -39,7 +39,9 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "  1000001 = \"Contacts\"\n"
        "LayoutIDs = [Contacts=2000001]\n"
        "SuspendRecord = 0\n"
-       "SuspendAccessLog = 0\n"},
+       "SuspendAccessLog = 0\n"
+       "LeftOut = [Fields not audited in table \"Contacts\" (a layout bears the table's name, and the IDs of "
+       "these fields could not be learnt): \"Alarm\", \"Photo\", \"Full Name\", \"Total Amount\", \"Greeting\"]\n"},
       // One base table under two occurrences: the first one's array, the
       // alias of its ID, then the further occurrence's name and ID.
       {"Invoicing", kFixtureTwoOccurrences,
@@ -53,6 +55,7 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "    FieldIDs = [Number=1 | Customer=2 | Total=3 | ZQV Audit Timestamp=4 | ZQV Audit Trigger=5]\n"
        "    FieldTypes = [Number=Number | Customer=Text | Total=Number | ZQV Audit Timestamp=Timestamp | ZQV "
        "Audit Trigger=Text]\n"
+       "    SiblingsUndecided = 1\n"
        "  1000001 = \"Invoices\"\n"
        "  Invoice Archive = \"Invoices\"\n"
        "  1000002 = \"Invoices\"\n"
@@ -66,8 +69,10 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "LayoutIDs = [Invoice List=2000001 | Archive=2000002 | Note List=2000003]\n"
        "SuspendRecord = 0\n"
        "SuspendAccessLog = 0\n"},
-      // The host answers the layout "Invoices" for the occurrence "Invoices":
-      // its related field counts, but stays out of the lists.
+      // The host answers the layout "Invoices" (on Contacts) for the
+      // occurrence "Invoices": the table's fields come from the catalogue,
+      // and since the layout is not on that table no field ID can be learnt,
+      // so the table is left out and named.
       {"LayoutLike", kFixtureLayoutLikeOccurrence,
        "TableIDs = [Contacts=1000001 | Invoices=1000002]\n"
        "Tables:\n"
@@ -75,7 +80,7 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "    FieldHash = \"6First Name1Standard Text Indexed 1Amount3Standard Number Indexed 1ZQV Audit "
        "Trigger11Standard Text Indexed 1\"\n"
        "    SiblingIDs = [1000001]\n"
-       "    FieldCount = 6\n"
+       "    FieldCount = 11\n"
        "    FieldIDs = [First Name=1 | Last Name=2 | Amount=3 | Born=4 | ZQV Audit Timestamp=10 | ZQV Audit "
        "Trigger=11]\n"
        "    FieldTypes = [First Name=Text | Last Name=Text | Amount=Number | Born=Date | ZQV Audit "
@@ -84,13 +89,17 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "  Invoices:\n"
        "    FieldHash = \"3First Name1First Name1Amount3\"\n"
        "    SiblingIDs = [1000002]\n"
-       "    FieldCount = 3\n"
-       "    FieldIDs = [First Name=1 | Amount=3]\n"
-       "    FieldTypes = [First Name=Unknown | Amount=Unknown]\n"
+       "    FieldCount = 5\n"
+       "    FieldIDs = []\n"
+       "    FieldTypes = []\n"
        "  1000002 = \"Invoices\"\n"
        "LayoutIDs = [Contacts=2000001 | Invoices=2000002]\n"
        "SuspendRecord = 0\n"
-       "SuspendAccessLog = 0\n"},
+       "SuspendAccessLog = 0\n"
+       "LeftOut = [Fields not audited in table \"Contacts\" (a layout bears the table's name, and the IDs of "
+       "these fields could not be learnt): \"Alarm\", \"Photo\", \"Full Name\", \"Total Amount\", \"Greeting\" | "
+       "Table not audited: \"Invoices\" (a layout bears the table's name, and the IDs of its fields could not be "
+       "learnt): \"Number\", \"Customer\", \"Total\"]\n"},
       // A table without fields: FieldCount 0 and no lists.
       {"NoFields", kFixtureTableWithoutFields,
        "TableIDs = [Contacts=1000001 | Empty=1000002]\n"
@@ -99,7 +108,7 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "    FieldHash = \"6First Name1Standard Text Indexed 1Amount3Standard Number Indexed 1ZQV Audit "
        "Trigger11Standard Text Indexed 1\"\n"
        "    SiblingIDs = [1000001]\n"
-       "    FieldCount = 6\n"
+       "    FieldCount = 11\n"
        "    FieldIDs = [First Name=1 | Last Name=2 | Amount=3 | Born=4 | ZQV Audit Timestamp=10 | ZQV Audit "
        "Trigger=11]\n"
        "    FieldTypes = [First Name=Text | Last Name=Text | Amount=Number | Born=Date | ZQV Audit "
@@ -112,7 +121,9 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "  1000002 = \"Empty\"\n"
        "LayoutIDs = [Contacts=2000001 | Empty=2000002]\n"
        "SuspendRecord = 0\n"
-       "SuspendAccessLog = 0\n"},
+       "SuspendAccessLog = 0\n"
+       "LeftOut = [Fields not audited in table \"Contacts\" (a layout bears the table's name, and the IDs of "
+       "these fields could not be learnt): \"Alarm\", \"Photo\", \"Full Name\", \"Total Amount\", \"Greeting\"]\n"},
   };
   Start();
   for (const Case& c : cases) {

@@ -5,7 +5,9 @@
 // StartupFile loads the model, an edit of the record through the layout is
 // captured under the occurrence's ID, and idle time moves the change into the
 // log under that ID. Names the host refuses end the input, and so do the
-// cases below that are known to fail.
+// cases below that are known to fail. A layout named like the table or the
+// occurrence makes the host answer the layout's fields for that name: the
+// model then reads the table's fields from the host's catalogue.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -23,12 +25,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string& Module() { return zqvfuzz::PrivateCopy(ZQV_AUDIT_TEST_MODULE, "plugin"); }
-
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
 
 bool Padded(const std::string& name) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -58,11 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& field = names[2];
   const std::string& layout = names[3];
 
-  // Left out while they are known to fail: a layout named like an
-  // occurrence (the host then answers the layout's fields for the
-  // occurrence) and names with blanks around them (the model trims the
-  // names it then asks the host with).
-  if (Upper(layout) == Upper(occurrence) || Upper(layout) == Upper(table)) return 0;
+  // Left out while they are known to fail: names with blanks around them
+  // (the model trims the names it then asks the host with).
   for (const std::string& name : names)
     if (Padded(name)) return 0;
 

@@ -25,17 +25,21 @@ function(zqv_folder_library target)
   endif()
 endfunction()
 
-# zqv_test_suite(<target> [LABEL <label>] [SERIAL] DEPS <targets>...)
+# zqv_test_suite(<target> [LABEL <label>] [RESOURCE_GROUPS <groups>]
+#                [WHOLE_SHARDS <n>] DEPS <targets>...)
 # One GoogleTest program from the *.cpp of the calling tests folder and of its
 # platform half (posix/ or win/); every test becomes a ctest test carrying the
 # label (unit by default; wine for every test of the Windows build). ctest runs each
 # test in a process of its own, which hides what one test leaves behind for the
 # next (a leak, a changed global, a handler not put back); so the whole program
 # runs once more as the test <target>.whole, all tests in one process in a
-# random order (the seed is in its output). SERIAL: no two of its tests run at
-# once (they share something of the whole machine).
+# random order (the seed is in its output). WHOLE_SHARDS: that run is split
+# into n tests <target>.whole.<i>, each running every n-th test in one process,
+# so that they run side by side. RESOURCE_GROUPS: what each test holds of the
+# machine while it runs (ctest's resource groups, for example winprefix:1), so
+# that no two tests share it.
 function(zqv_test_suite target)
-  cmake_parse_arguments(ARG "SERIAL" "LABEL" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL;RESOURCE_GROUPS;WHOLE_SHARDS" "DEPS" ${ARGN})
   if(NOT ARG_LABEL)
     set(ARG_LABEL unit)
   endif()
@@ -49,20 +53,29 @@ function(zqv_test_suite target)
   # Under wine a process that dies of a second fault (one inside the system's
   # own exception dispatch) ends with code 0: a test passes only when the
   # program got as far as its summary.
-  set(outcome)
+  set(properties LABELS ${ARG_LABEL})
   if(WIN32)
-    set(outcome PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test" FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+    list(APPEND properties PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ test"
+         FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
   endif()
-  set(serial FALSE)
-  if(ARG_SERIAL)
-    set(serial TRUE)
+  if(ARG_RESOURCE_GROUPS)
+    list(APPEND properties RESOURCE_GROUPS ${ARG_RESOURCE_GROUPS})
   endif()
   gtest_discover_tests(${target}
-    PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial} ${outcome}
+    PROPERTIES ${properties}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60)
-  add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
-  set_tests_properties(${target}.whole PROPERTIES LABELS ${ARG_LABEL} RUN_SERIAL ${serial} ${outcome})
+  if(ARG_WHOLE_SHARDS)
+    math(EXPR last "${ARG_WHOLE_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${target}.whole.${shard} COMMAND ${target} --gtest_shuffle)
+      set_tests_properties(${target}.whole.${shard} PROPERTIES ${properties}
+        ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_WHOLE_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  else()
+    add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
+    set_tests_properties(${target}.whole PROPERTIES ${properties})
+  endif()
   zqv_label_programs(${ARG_LABEL} ${target})
 endfunction()
 

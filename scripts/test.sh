@@ -8,6 +8,8 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 scripts/deps.sh
 jobs="$(nproc)"
+# Where the time goes: each stage's end, in seconds since the start.
+stage() { echo "test.sh: $1 done after ${SECONDS} s"; }
 
 # The cache of the libraries that the Windows build compiles from Debian's
 # sources (scripts/win-deps.sh) is filled while the Linux builds run: on a
@@ -19,26 +21,32 @@ win_deps=$!
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
+stage "the normal build"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE gui
+stage "its tests"
 # grep -c reads the whole listing: with grep -q, ctest would end on a broken pipe,
 # which pipefail counts as a failure, and the GUI tests would be skipped.
 if [ "$(ctest --test-dir build -N -L gui | grep -c 'Test *#')" -gt 0 ]; then
   xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -L gui
 fi
+stage "its GUI tests"
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZQV_BENCH=OFF
 # Only the programs of the labels this build runs (tests_<label>, see
 # cmake/ZqvFolders.cmake), the scenarios through the emulated host with their
 # modules included; the GUI tests run in the normal build.
 cmake --build build-asan -j "$jobs" --target tests_unit tests_fuzz tests_e2e
+stage "the sanitizer build"
 # The unit tests, and the fuzz targets' corpora replayed once (fuzz/).
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'
+stage "its unit and fuzz tests"
 # The end-to-end tests too: the audit functions, the mover and the module's
 # life cycle in the emulated host. Leaks are not looked for there: GTK and the
 # test programs keep what they allocate for the process's life.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+stage "its end-to-end tests"
 
 # The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
 # under wine on an X display, once scripts/win-deps.sh (started above) has
@@ -51,6 +59,8 @@ cat build-win/win-deps.log
 cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQV_BENCH=OFF \
   -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
 cmake --build build-win -j "$jobs"
+stage "the Windows build"
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/wine-ctest.sh build-win
+stage "its tests under wine"
 
 echo "All tests passed."

@@ -10,9 +10,8 @@
 #   folders.
 # - No debug output, no .NET or HTML engine, UTC.
 # - A second drive D: (see below).
-# - The server is started and the prefix made before ctest, with every stdio
-#   stream on /dev/null: a server started by the first test would inherit
-#   ctest's pipe and hold it open for ever. It is stopped on every exit.
+# - Besides that prefix, one per user the end-to-end tests may play at once.
+# - Every prefix's server is started before ctest and stopped on every exit.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$top/build-win}"
@@ -25,7 +24,24 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export TZ=UTC
 rm -rf "$build/wine"
-mkdir -p "$HOME" "$WINEPREFIX"
+mkdir -p "$HOME"
+
+# The end-to-end tests change settings of the Windows user (its local
+# application-data folder and desktop): each runs alone in one of these
+# prefixes, held as a ctest resource (scripts/wine-prefix.sh), so that several
+# run at once.
+export ZQV_WINE_PREFIXES="$build/wine/users"
+user_prefixes=4
+prefixes=("$WINEPREFIX")
+for ((i = 0; i < user_prefixes; ++i)); do prefixes+=("$ZQV_WINE_PREFIXES/$i"); done
+spec="$build/wine/resources.json"
+{
+  printf '{"version": {"major": 1, "minor": 0}, "local": [{"winprefix": ['
+  for ((i = 0; i < user_prefixes; ++i)); do
+    printf '%s{"id": "%d", "slots": 1}' "$([ $i -gt 0 ] && echo ', ')" "$i"
+  done
+  printf ']}]}\n'
+} >"$spec"
 
 # A second drive, D:, for copying and moving across drives: a folder on
 # another file system where there is one (/dev/shm), so that a move there is
@@ -33,22 +49,43 @@ mkdir -p "$HOME" "$WINEPREFIX"
 second="$(mktemp -d /dev/shm/zqv-wine-d.XXXXXX 2>/dev/null || true)"
 [ -n "$second" ] || { second="$build/wine/drive_d"; mkdir -p "$second"; }
 
-stop_server() {
-  wineserver -k </dev/null >/dev/null 2>&1 || true
+stop_servers() {
+  for prefix in "${prefixes[@]}"; do
+    WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
+  done
   rm -rf "$second"
 }
-trap stop_server EXIT
+trap stop_servers EXIT
 
-wineserver -p </dev/null >/dev/null 2>&1
+# The first prefix is made (its D: drive; no window manager: none runs on the
+# test display, windows stay unmanaged, so that hiding one does not wait two
+# seconds for a manager that never answers) and its server waited for, so
+# that its registry is on disk; the others are copies of it. Then every
+# prefix's server and services are started before ctest, with every stdio
+# stream on /dev/null: a server or service started by the first test would
+# inherit ctest's pipe and hold it open for ever.
+mkdir -p "$WINEPREFIX"
 wine cmd /c exit </dev/null >/dev/null 2>&1
 ln -sfn "$second" "$WINEPREFIX/dosdevices/d:"
-export ZQV_TEST_SECOND_DRIVE=D
-# No window manager runs on the test display: windows stay unmanaged, so
-# that hiding one does not wait two seconds for a manager that never answers.
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+wineserver -w </dev/null >/dev/null 2>&1
+mkdir -p "$ZQV_WINE_PREFIXES"
+for prefix in "${prefixes[@]:1}"; do cp -a "$WINEPREFIX" "$prefix"; done
+started=()
+for prefix in "${prefixes[@]}"; do
+  (
+    export WINEPREFIX="$prefix"
+    wineserver -p </dev/null >/dev/null 2>&1
+    wine cmd /c exit </dev/null >/dev/null 2>&1
+  ) &
+  started+=($!)
+done
+for pid in "${started[@]}"; do wait "$pid"; done
+export ZQV_TEST_SECOND_DRIVE=D
 
 # A test that hangs (a crash caught by a debugger that waits) fails after two
 # minutes instead of ctest's default 25. Under load wine now and then fails to
 # start a test process at all (it ends at once, printing nothing); such a test
 # is run again, up to three times in all.
-ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 --repeat until-pass:3 -j "$(nproc)" "$@"
+ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 --repeat until-pass:3 -j "$(nproc)" \
+  --resource-spec-file "$spec" "$@"

@@ -35,6 +35,7 @@ if [ "${1:-}" = "--wine" ]; then
   # the plug-in's message dialogs, which then do not show.
   wine=(env -u DISPLAY wine)
   shift
+  . "$(dirname "$0")/../../../scripts/wine-prefix.sh"
 fi
 host="$1" module="$2" mode="$3"
 shift 3

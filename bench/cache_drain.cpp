@@ -1,0 +1,303 @@
+// Draining the audit cache at real sizes, through the emulated host with the
+// test build of the plug-in loaded: the cost per moved entry ("per_entry_us",
+// wall time) of the first drain calls (as ShutdownFile and Init make them)
+// - with 1,000 to 1,000,000 entries of the file waiting in the cache
+//   (BM_DrainByQueue), and
+// - with 0 to 1,000,000 rows already in the file's audit log, spread over
+//   100,000 records (BM_DrainByLog), and once with one field of one record
+//   logged 10,000 times (BM_DrainByLog/one_history).
+// Each should stay flat as the queue or the log grows.
+//
+// The queue is made from one captured entry, copied inside the plug-in's own
+// connection to the cache (ZQVTest_CacheSQL); the log from one logged record,
+// copied in the host's file.
+//
+// The files live in a private folder under $TMPDIR (or /tmp), removed at the
+// end; point TMPDIR at the disk, or at /dev/shm, to measure either.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/FunctionRegistry.h"
+#include "host/HostBridge.h"
+#include "host/HostCalc.h"
+#include "host/HostCallbacks.h"
+#include "host/HostSettings.h"
+#include "host/MessageDriver.h"
+#include "host/OpenFiles.h"
+#include "host/SqlWiring.h"
+#include "host/SqliteDb.h"
+
+namespace fs = std::filesystem;
+using namespace zqvhost;
+
+namespace {
+
+const int kRecords = 1000;
+// Drain calls measured per round: each moves entries for about 0.1 s.
+const int kDrainCalls = 5;
+
+std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+// The emulated host with "Shop" in front ("Things": Name, kRecords records)
+// and the test build loaded, its log tables made and its cache open.
+class XDrainHost {
+ public:
+  explicit XDrainHost(const std::string& name) : m_folder(Root() + "/" + name) {
+    fs::create_directories(m_folder);
+    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    std::unique_ptr<clsDatabaseFile> file;
+    m_error = clsDatabaseFile::Create(m_folder + "/Shop.zqvdb", &file);
+    if (!m_error.empty()) return;
+    {
+      clsFileBuilder builder(*file);
+      builder.Table("Things").Field("Name", kValueText);
+      for (int r = 1; r <= kRecords; ++r) builder.Record({{"Name", "thing " + std::to_string(r)}});
+      m_error = builder.Error();
+    }
+    if (m_error.empty()) m_error = files.Adopt(std::move(file));
+    if (m_error.empty()) m_error = Start("a");
+  }
+  ~XDrainHost() {
+    if (driver.State() == kPluginState_Running) driver.Shutdown();
+  }
+
+  const std::string& Error() const { return m_error; }
+
+  // Calls a function of the plug-in directly: its result's text.
+  std::string Call(const std::string& name, const std::vector<std::string>& arguments = {}) {
+    fmx::DataVect vect;
+    for (const std::string& a : arguments) {
+      fmx::Text text;
+      text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
+      fmx::Data data;
+      data.SetAsText(text, fmx::Locale());
+      vect.PushBack(data);
+    }
+    fmx::ExprEnv environment;
+    clsHostCallbacks::AttachCurrentEnvironment(environment);
+    fmx::Data result;
+    const fmx::errcode code = registry.Call(name, environment, vect, result);
+    if (code) return "? error " + std::to_string(code);
+    return result.GetAsText().GetUTF8();
+  }
+
+  // Moves until the front file has nothing left; the last answer.
+  std::string MoveAll() {
+    std::string answer;
+    for (int i = 0; i < 20; ++i) {
+      answer = Call("ZQVTest_Move", {"0"});
+      if (answer.rfind("0;", 0) == 0) break;
+    }
+    return answer;
+  }
+
+  clsDatabaseFile& Shop() { return *files.Find("Shop"); }
+
+  clsHostSettings settings;
+  clsFunctionRegistry registry;
+  clsHostBridge bridge{registry};
+  clsOpenFiles files;
+  clsHostCalcWiring calc{bridge, settings, registry, files};
+  clsHostSqlWiring sql{bridge, calc, files};
+  clsMessageDriver driver{settings, registry};
+
+ private:
+  // Loads a fresh copy of the test build; an audit entry and an action,
+  // captured and moved, open the cache and make both log tables.
+  std::string Start(const std::string& copy) {
+    const std::string folder = m_folder + "/" + copy;
+    fs::create_directories(folder);
+    fs::copy_file(ZQV_AUDIT_TEST_MODULE, folder + "/ZQV_Audit_Test.so");
+    std::string error = driver.Load(folder + "/ZQV_Audit_Test.so");
+    fmx::int32 answer = 0;
+    if (error.empty()) error = driver.Init(&answer);
+    if (!error.empty()) return error;
+    if (answer != 52) return "Init answered " + std::to_string(answer);
+    for (const std::vector<std::string>& capture :
+         {std::vector<std::string>{"ZQVTest_CaptureAudit", "Things", "Name", "start " + copy, "1"},
+          std::vector<std::string>{"ZQVTest_CaptureAccess", "Things", "start"}}) {
+      const std::string captured =
+          Call(capture[0], std::vector<std::string>(capture.begin() + 1, capture.end()));
+      if (captured != "OK") return capture[0] + ": " + captured;
+    }
+    std::string moved = MoveAll();
+    // Making the access log reloads the file's model, after which the audit
+    // log's field types are read once more: by one more audit entry.
+    if (moved == "0;0;0;") {
+      const std::string captured = Call("ZQVTest_CaptureAudit", {"Things", "Name", "again " + copy, "1"});
+      if (captured != "OK") return "ZQVTest_CaptureAudit: " + captured;
+      moved = MoveAll();
+    }
+    return moved == "0;0;0;" ? std::string() : "moving the first entries: " + moved;
+  }
+
+  std::string m_folder;
+  std::string m_error;
+};
+
+std::unique_ptr<XDrainHost> g_udtHost;
+
+XDrainHost& Host() {
+  static int hosts = 0;
+  if (!g_udtHost) g_udtHost.reset(new XDrainHost("drain-" + std::to_string(++hosts)));
+  return *g_udtHost;
+}
+
+// Rows of the cache's audit table.
+long CachedRows(XDrainHost& host) {
+  const std::string answer = host.Call("ZQVTest_CacheSQL", {"SELECT count(*) FROM \"ZQV Audit Log\""});
+  return std::atol(answer.c_str());
+}
+
+// The newest cached audit row copied until `count` rows of "Shop" wait, each
+// with a value of its own for one of the file's records (none repeats the
+// log's newest value, so each is written).
+std::string FillQueue(XDrainHost& host, long count) {
+  const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "queued 0", "1"});
+  if (captured != "OK") return "capture: " + captured;
+  const char* columns =
+      "\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", \"Action\", "
+      "\"Field Name\", \"Field ID\", \"Field Type\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
+      "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"Record Timestamp\"";
+  const std::string sql = std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                          std::to_string(count - 1) + ") INSERT INTO \"ZQV Audit Log\" (" + columns +
+                          ", \"Field Value\", \"Record ID\") SELECT " + columns +
+                          ", 'queued ' || n.i, 1 + n.i % " + std::to_string(kRecords) +
+                          " FROM \"ZQV Audit Log\" AS t, n WHERE t.\"ID\" = (SELECT max(\"ID\") FROM \"ZQV Audit Log\")";
+  const std::string answer = count > 1 ? host.Call("ZQVTest_CacheSQL", {sql}) : std::string();
+  return answer.empty() ? std::string() : "filling the queue: " + answer;
+}
+
+// Times kDrainCalls drain calls; the entries they moved.
+long Drain(XDrainHost& host, double* seconds) {
+  const long before = CachedRows(host);
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kDrainCalls; ++i) host.Call("ZQVTest_Move", {"1"});
+  *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return before - CachedRows(host);
+}
+
+// The file's audit log grown to `rows` rows: copies of its last record, one
+// field of `records` records, oldest first.
+std::string FillLog(XDrainHost& host, long rows, long records) {
+  clsDatabaseFile& shop = host.Shop();
+  const stcOccurrence* occurrence = shop.Catalogue().FindOccurrence("ZQV Audit Log");
+  if (!occurrence) return "no audit log";
+  const stcBaseTable* log = shop.Catalogue().BaseTableOf(*occurrence);
+  std::string columns, values;
+  for (const stcField& field : log->fields) {
+    if (field.kind != kFieldNormal || field.global) continue;
+    const std::string column = XSqliteDb::QuoteName(field.column);
+    columns += (columns.empty() ? "" : ", ") + column;
+    if (field.name == "Record ID")
+      values += std::string(values.empty() ? "" : ", ") + "1 + n.i % " + std::to_string(records);
+    else if (field.name == "Field Value" || field.name == "ID")
+      values += std::string(values.empty() ? "" : ", ") + "'logged ' || n.i";
+    else
+      values += (values.empty() ? "" : ", ") + column;
+  }
+  const std::string table = XSqliteDb::QuoteName(log->dataTable);
+  return shop.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(rows) + ") INSERT INTO " + table + " (" + columns + ") SELECT " + values +
+                        " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " + table + ")");
+}
+
+void Report(benchmark::State& state, double seconds, long moved) {
+  state.counters["per_entry_us"] = moved > 0 ? seconds * 1e6 / double(moved) : 0;
+  state.counters["moved"] = double(moved) / double(state.iterations());
+}
+
+void BM_DrainByQueue(benchmark::State& state) {
+  XDrainHost& host = Host();
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  double seconds = 0;
+  long moved = 0;
+  for (auto _ : state) {
+    const std::string filled = FillQueue(host, long(state.range(0)));
+    if (!filled.empty()) return state.SkipWithError(filled.c_str());
+    moved += Drain(host, &seconds);
+    host.Call("ZQVTest_CacheSQL", {"DELETE FROM \"ZQV Audit Log\""});
+  }
+  Report(state, seconds, moved);
+}
+BENCHMARK(BM_DrainByQueue)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_DrainByLog(benchmark::State& state, long records) {
+  // A host of its own: the log only grows.
+  g_udtHost.reset();
+  XDrainHost& host = Host();
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  std::string error = state.range(0) > 0 ? FillLog(host, long(state.range(0)), records) : std::string();
+  if (!error.empty()) return state.SkipWithError(("filling the log: " + error).c_str());
+  double seconds = 0;
+  long moved = 0;
+  for (auto _ : state) {
+    error = FillQueue(host, 2000);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    moved += Drain(host, &seconds);
+    host.Call("ZQVTest_CacheSQL", {"DELETE FROM \"ZQV Audit Log\""});
+  }
+  Report(state, seconds, moved);
+  g_udtHost.reset();
+}
+BENCHMARK_CAPTURE(BM_DrainByLog, spread, 100000)->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DrainByLog, one_history, 1)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// RollBack of a logged change, with 0 to 100,000 more rows in the log: the
+// time of one call (it finds the row by its "ID" and writes the value back).
+void BM_RollBack(benchmark::State& state) {
+  g_udtHost.reset();
+  XDrainHost& host = Host();
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  std::string error = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "to roll back", "1"});
+  if (error == "OK") error = host.MoveAll() == "0;0;0;" ? std::string() : "the change did not move";
+  else error = "capture: " + error;
+  std::string id;
+  if (error.empty()) {
+    clsDatabaseFile& shop = host.Shop();
+    const stcBaseTable* log = shop.Catalogue().BaseTableOf(*shop.Catalogue().FindOccurrence("ZQV Audit Log"));
+    const stcField* field = shop.Catalogue().FindField(log->id, "ID");
+    XSqliteStmt statement;
+    error = shop.Db().Prepare("SELECT " + XSqliteDb::QuoteName(field->column) + " FROM " +
+                                  XSqliteDb::QuoteName(log->dataTable) + " ORDER BY rowid DESC LIMIT 1",
+                              &statement);
+    if (error.empty() && statement.Step()) id = statement.ColumnText(0);
+    if (error.empty() && state.range(0) > 0) error = FillLog(host, long(state.range(0)), 100000);
+  }
+  if (!error.empty() || id.empty()) return state.SkipWithError(("setting up: " + error).c_str());
+  for (auto _ : state) {
+    clsHostValue result;
+    const int code = host.calc.EvaluateInFront("ZQVAudit_RollBack(\"" + id + "\")", &result);
+    if (code || result.AsText() != "Success.")
+      return state.SkipWithError(("RollBack answered: " + result.AsText()).c_str());
+  }
+  g_udtHost.reset();
+}
+BENCHMARK(BM_RollBack)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqv-bench-drain-XXXXXX";
+  if (!mkdtemp(&pattern[0])) return 1;
+  Root() = pattern;
+  unsetenv("DISPLAY");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  g_udtHost.reset();
+  std::error_code ignored;
+  fs::remove_all(Root(), ignored);
+  return 0;
+}

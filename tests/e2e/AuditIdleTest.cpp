@@ -377,6 +377,9 @@ TEST_F(AuditIdle, ARenamedOccurrenceIsFoundByItsID) {
   ASSERT_EQ(shop->RenameOccurrence(occurrenceID, "Stuff"), "");
   ASSERT_EQ(shop->RenameOccurrence(occurrenceID, "Things"), "A table occurrence named \"Things\" already exists.");
   ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+  // One batch per call, whatever the time budget: the calls' answers do not
+  // depend on how fast the disk is.
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
   EXPECT_EQ(MoveAll(), "2 2 1 0");
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"renamed", ""}));
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"), (std::vector<std::string>{"Modified", "Deleted"}));

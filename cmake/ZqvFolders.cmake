@@ -37,7 +37,9 @@ endfunction()
 # into n tests <target>.whole.<i>, each running every n-th test in one process,
 # so that they run side by side. RESOURCE_GROUPS: what each test holds of the
 # machine while it runs (ctest's resource groups, for example winprefix:1), so
-# that no two tests share it.
+# that no two tests share it. The one-process runs are the longest tests of
+# their program: they are started first (COST), so that a parallel run does
+# not end waiting for them alone.
 function(zqv_test_suite target)
   cmake_parse_arguments(ARG "" "LABEL;RESOURCE_GROUPS;WHOLE_SHARDS" "DEPS" ${ARGN})
   if(NOT ARG_LABEL)
@@ -69,12 +71,12 @@ function(zqv_test_suite target)
     math(EXPR last "${ARG_WHOLE_SHARDS} - 1")
     foreach(shard RANGE ${last})
       add_test(NAME ${target}.whole.${shard} COMMAND ${target} --gtest_shuffle)
-      set_tests_properties(${target}.whole.${shard} PROPERTIES ${properties}
+      set_tests_properties(${target}.whole.${shard} PROPERTIES ${properties} COST 1000
         ENVIRONMENT "GTEST_TOTAL_SHARDS=${ARG_WHOLE_SHARDS};GTEST_SHARD_INDEX=${shard}")
     endforeach()
   else()
     add_test(NAME ${target}.whole COMMAND ${target} --gtest_shuffle)
-    set_tests_properties(${target}.whole PROPERTIES ${properties})
+    set_tests_properties(${target}.whole PROPERTIES ${properties} COST 1000)
   endif()
   zqv_label_programs(${ARG_LABEL} ${target})
 endfunction()

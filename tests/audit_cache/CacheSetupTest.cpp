@@ -265,16 +265,16 @@ TEST_F(CacheTest, CapturesLeaveTheCheckpointToIdleTimeWithinABound) {
   XInspect db(CachePath());
   EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\""), "21");
 
-  // A bound of 200 frames, and values of 40 kB, about ten pages each: the log
+  // A bound of 100 frames, and values of 40 kB, about ten pages each: the log
   // is copied whenever it passes the bound and then starts anew, so it never
   // holds much more than the bound's worth, and the file takes the values.
-  SetCacheCheckpointBound(200);
+  SetCacheCheckpointBound(100);
   struct XBoundAgain {
     ~XBoundAgain() { SetCacheCheckpointBound(0); }
   } boundAgain;
   XRecord big({{"Note", std::string(40000, 'b')}});
   const unsigned long long pageSize = std::stoull(db.One("PRAGMA page_size"));
-  for (int i = 0; i < 60; ++i) ASSERT_EQ(Utf8(Audit(big.Get(), stcEntry(), nullptr, &ids, &types)), "");
-  EXPECT_LT(size(wal), (200 + 20) * (pageSize + 24) + 32);
-  EXPECT_GT(size(CachePath()), 40 * 40000ULL);
+  for (int i = 0; i < 30; ++i) ASSERT_EQ(Utf8(Audit(big.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  EXPECT_LT(size(wal), (100 + 20) * (pageSize + 24) + 32);
+  EXPECT_GT(size(CachePath()), 20 * 40000ULL);
 }

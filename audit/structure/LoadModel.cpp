@@ -36,7 +36,8 @@ struct stcHostField {
 // One table occurrence as the host lists it, and what the field calculation
 // answered for it.
 struct stcOccurrence {
-  UniString ustrName;
+  UniString ustrName;       // trimmed, as the model names it
+  UniString ustrHostName;   // as the host listed it, for asking the host about it
   UniString ustrID;
   UniString ustrHash;       // the host's field hash (count, first, middle, last field)
   int intLeader = -1;       // index of the first occurrence of its base table
@@ -131,7 +132,8 @@ UniString ReadOccurrences(const fmx::ExprEnv& environment, std::vector<stcOccurr
   for (long long k = 1; k <= count; ++k) {
     if (2LL * count + k >= items) break;
     stcOccurrence occurrence;
-    occurrence.ustrName = result.At(static_cast<unsigned int>(k)).Trim();
+    occurrence.ustrHostName = result.At(static_cast<unsigned int>(k));
+    occurrence.ustrName = occurrence.ustrHostName.Trim();
     occurrence.ustrID = result.At(static_cast<unsigned int>(count + k));
     occurrence.ustrHash = result.At(static_cast<unsigned int>(2 * count + k));
     (*tableIDs)->Add(result.At(static_cast<unsigned int>(k)) + UniString(kEquals) + occurrence.ustrID);
@@ -202,7 +204,7 @@ UniString ReadFieldsAndLayouts(const fmx::ExprEnv& environment, std::vector<stcO
   const UniString joint = UniString("&") + UniString(kPilcrow) + UniString("&\r");
   for (stcOccurrence& occurrence : occurrences) {
     if (calculation.IsNotEmpty()) calculation += joint;
-    calculation += TableFieldsCalculation(occurrence.ustrName);
+    calculation += TableFieldsCalculation(occurrence.ustrHostName);
   }
   *asked = calculation.IsNotEmpty();
   if (!*asked) return UniString();
@@ -380,7 +382,7 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
       continue;
     }
     UniStringList lines;
-    const UniString error = GetFieldTypes(environment, fileName, occurrence.ustrName, &lines, nullptr, true);
+    const UniString error = GetFieldTypes(environment, fileName, occurrence.ustrHostName, &lines, nullptr, true);
     if (error.IsNotEmpty()) {
       LeaveOut(occurrence, UniString("its fields could not be read: ") + error, notes);
       continue;
@@ -405,8 +407,11 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
     if (same) {
       for (size_t f = 0; f < catalogue.size(); ++f) ids[f] = same->vecHostFields[f].ustrID;
       TakeLearntFields(occurrence, catalogue, ids, notes);
-      // It joins that base table's group.
+      // It joins that base table's group, alike in every field.
       occurrence.ustrHash = same->ustrHash;
+      occurrence.vecFields = same->vecFields;
+      occurrence.vecHostFields = same->vecHostFields;
+      occurrence.intFieldCount = same->intFieldCount;
       continue;
     }
     // The layout's own fields (unqualified), when every one is a field of
@@ -522,7 +527,7 @@ void SeparateTwins(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& 
     int joined = -1;
     for (int candidate : leaders[group]) {
       const enumTwinDecision decision =
-          DecideTwins(environment, occurrences[candidate].ustrName, occurrence.ustrName, trace);
+          DecideTwins(environment, occurrences[candidate].ustrHostName, occurrence.ustrHostName, trace);
       if (decision == tdTwins) continue;
       if (decision == tdUndecided) occurrences[candidate].bolUndecided = true;
       joined = candidate;

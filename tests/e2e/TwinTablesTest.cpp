@@ -122,7 +122,8 @@ TEST_F(TwinTables, ATableWhoseLayoutBearsItsNameIsAudited) {
 // What cannot be audited is named after the first line of StartupFile's and
 // Init's answers: fields whose IDs no source gives, a table whose same-named
 // layout is on another table, and, on a host without the field catalogue,
-// every table a layout shadows.
+// every table a layout shadows. A further occurrence that no layout shadows
+// gives every ID.
 TEST_F(TwinTables, WhatIsLeftOutIsNamed) {
   const struct {
     const char* label;
@@ -130,7 +131,9 @@ TEST_F(TwinTables, WhatIsLeftOutIsNamed) {
     const char* layoutTable;  // the table of the layout named "Items"
     std::vector<std::string> layoutFields;
     const char* leftOut;
+    bool listOccurrence = false;  // "Item List", a further occurrence of "Items"
   } cases[] = {
+      {"another occurrence of the table", "11", "Items", {"Name"}, "", true},
       {"a field not on the layout", "11", "Items", {"Name", "Price"},
        "Fields not audited in table \"Items\" (a layout bears the table's name, and the IDs of these fields could "
        "not be learnt): \"Stock\""},
@@ -152,11 +155,18 @@ TEST_F(TwinTables, WhatIsLeftOutIsNamed) {
       b.AuditFields();
       b.Table("Notes").Field("Name", kValueText).Field("Text", kValueText);
       b.Record({{"Name", "Pen"}, {"Price", "2"}}, "Items");
+      if (c.listOccurrence) b.Occurrence("Item List", "Items");
       b.Layout("Items", c.layoutTable, c.layoutFields);
     });
-    EXPECT_EQ(Eval("ZQVAudit_StartupFile"), file + " loaded.\r" + c.leftOut);
+    const std::string lines = *c.leftOut ? std::string("\r") + c.leftOut : std::string();
+    EXPECT_EQ(Eval("ZQVAudit_StartupFile"), file + " loaded." + lines);
     ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
-    EXPECT_EQ(Eval("ZQVAudit_Init"), file + " Initialized.\r" + c.leftOut);
+    EXPECT_EQ(Eval("ZQVAudit_Init"), file + " Initialized." + lines);
+    if (c.listOccurrence) {
+      EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Items\")"), ID(file, "Items") + "\r" + ID(file, "Item List"));
+      EXPECT_EQ(LogRows(file, "\"Field ID\", \"Field Name\", \"Field Value\""),
+                (std::vector<std::string>{"1|Name|Pen", "2|Price|2"}));
+    }
   }
 }
 

@@ -4,10 +4,11 @@
 // host with the test build of the plug-in. Whatever names the host takes,
 // StartupFile loads the model, an edit of the record through the layout is
 // captured under the occurrence's ID, and idle time moves the change into the
-// log under that ID. Names the host refuses end the input, and so do the
-// cases below that are known to fail. A layout named like the table or the
-// occurrence makes the host answer the layout's fields for that name: the
-// model then reads the table's fields from the host's catalogue.
+// log under that ID, every row with its field's ID. Names the host refuses
+// end the input, and so do the cases below that are known to fail. A layout
+// named like the table or the occurrence makes the host answer the layout's
+// fields for that name: the model then reads the table's fields from the
+// host's catalogue.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -119,6 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool moved = false;
   for (size_t i = 0; i < values.size(); ++i) moved = moved || (values[i].AsText() == "b" && ids[i].AsText() == id);
   if (!moved) Fail("the change did not reach the log under the occurrence's ID");
+  // No row is logged without its field's ID (the history is looked up by it).
+  const stcField* fieldID = model->Catalogue().FindField(logTable->id, "Field ID");
+  std::vector<clsHostValue> fieldIDs;
+  if (!fieldID || !model->ReadColumn(logTable->id, fieldID->id, &fieldIDs).empty()) Fail("cannot read the field IDs");
+  for (const clsHostValue& logged : fieldIDs)
+    if (logged.AsText().empty() || logged.AsText() == "0") Fail("a row was logged without its field's ID");
 
   error = session.Shutdown();
   if (!error.empty()) Fail("shutdown failed: " + error);

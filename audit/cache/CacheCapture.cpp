@@ -13,6 +13,7 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
+#include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 
 namespace {
@@ -79,45 +80,16 @@ stcStamps ReadStamps(clsPluginVars& vars, const char* operation, const AnsiStrin
     DebugOutput(dlWarning, UniString(operation) + UniString(": The local time stamp \"") + UniString(local) +
                                UniString("\" cannot be read; the current time is stored in its place."));
   }
+  // The host's clock is usually the user's: the same text needs no second
+  // conversion.
   unsigned long hostSeconds = localSeconds;
-  CacheTimeStampToSeconds(host, &hostSeconds);
+  if (!(host == local)) CacheTimeStampToSeconds(host, &hostSeconds);
   return stcStamps{std::int64_t(localSeconds), std::int64_t(hostSeconds)};
 }
 
 // The custom-field lines joined by carriage returns; an empty text without a list.
 std::string CustomFieldsText(const UniStringList* customFields) {
   return customFields ? CacheUTF8(customFields->Text(leCR)) : std::string();
-}
-
-// The value part of the first "name=value" item of a model list whose name
-// part (up to the item's last "="), trimmed, equals the trimmed name without
-// regard to ASCII case (an item without "=" has an empty name part); empty when
-// none matches. It compares in place, copying nothing but the answer: it
-// runs once per captured field over the table's whole field list.
-UniString LookUpNamedValue(const UniStringList& list, const UniString& name) {
-  const unsigned short* wanted = name.GetBytes();
-  int first = 0, end = name.Length();
-  while (first < end && UniString::IsBlank(wanted[first])) ++first;
-  while (end > first && UniString::IsBlank(wanted[end - 1])) --end;
-  const int length = end - first;
-  auto fold = [](unsigned short unit) -> unsigned short { return unit >= 'a' && unit <= 'z' ? unit - 32 : unit; };
-  for (const UniString& item : list) {
-    const unsigned short* units = item.GetBytes();
-    // The last "=": a field name may hold "=", its ID and type text never do.
-    int delimiter = item.Length();
-    while (delimiter > 0 && units[delimiter - 1] != '=') --delimiter;
-    const bool hasDelimiter = delimiter > 0;
-    if (hasDelimiter) --delimiter;
-    int start = 0, stop = hasDelimiter ? delimiter : 0;
-    while (start < stop && UniString::IsBlank(units[start])) ++start;
-    while (stop > start && UniString::IsBlank(units[stop - 1])) --stop;
-    if (stop - start != length) continue;
-    int i = 0;
-    while (i < length && fold(units[start + i]) == fold(wanted[first + i])) ++i;
-    if (i < length) continue;
-    return hasDelimiter ? item.SubString(delimiter + 2, -1) : UniString();
-  }
-  return UniString();
 }
 
 // Binds the capture's file path (NULL when not known) at the position.
@@ -213,6 +185,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   // A new capture may be of a record whose write the mover found missing:
   // that finding no longer holds.
   m_udtKeptCheck = stcKeptCheck();
+  if (m_bolSkipAuditCacheWrite) return UniString();
 
   const char kFailed[] = "Error adding field values to audit cache.";
   const UniString written = CaptureInTransaction(
@@ -245,12 +218,15 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
           trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
           return Failed(kFailed, shared.Code());
         }
+        // A field's ID and type are looked up by name: indexed once, since a
+        // wide table's every field is written.
+        const XModelIndex ids(*fieldIDs), types(*fieldTypes);
         for (const clsSingleVar& field : fields) {
           const UniString name = field.GetName();
           XCacheBinder row(stmtAddToAuditCache);
           row.Text(7, CacheUTF8(name));
-          row.Integer(8, LookUpNamedValue(*fieldIDs, name).ToInt());
-          row.Text(9, CacheUTF8(LookUpNamedValue(*fieldTypes, name)));
+          row.Integer(8, ids.ValueOf(name).ToInt());
+          row.Text(9, CacheUTF8(types.ValueOf(name)));
           row.Text(10, CacheUTF8(field.GetValue_AsString()));
           const int code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
           if (code != SQLITE_DONE) return Failed(kFailed, code);

@@ -59,12 +59,15 @@ const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT 
 
 // The context calculation of a capture function: the same text for every
 // call of the function under hosts of one kind, so it is put together once.
+// It ends with a line break where the layout's field names follow: they are
+// asked for once per layout (kLayoutFieldNames) and then kept.
 const UniString& ContextCalculation(enumCaptureFunction function, bool currentPrivilegeSet) {
   static const auto make = [](enumCaptureFunction kind, bool current) {
     UniString calculation(kContextStart);
     if (kind == cfRecordDelete) calculation += UniString(kRecordDeleteLines);
     if (kind == cfAccessLog) calculation += UniString(kAccessLogLines);
-    calculation += UniString(kLayoutFieldNames);
+    // The lines end "&<PM>&": the last "&" goes, the line break stays.
+    calculation = calculation.Left(calculation.Length() - 1);
     calculation = calculation.StrSub(UniString("<PM>"), UniString(kPilcrow));
     if (current)
       calculation = calculation.StrSub(UniString("Get(PrivilegeSetName)"), UniString("Get(CurrentPrivilegeSetName)"));
@@ -208,13 +211,43 @@ enumCaptureStart clsCaptureCall::Start() {
   return csFound;
 }
 
-// The context calculation, and its lines taken apart.
+// The context calculation, and its lines taken apart. The layout's field
+// names end the context: the first call on a layout asks the host for them,
+// later ones take the lines kept then, until the file's model is loaded
+// again. Put after the context's last line break they give the lines that
+// one calculation of both would give.
 UniString clsCaptureCall::ReadContext() {
-  UniStringList lines;
-  const UniString error =
-      DoEvaluate(m_udtEnvironment, ContextCalculation(m_intFunction, RunningUnderFM_11_0_Plus()), &lines, false);
+  UniString answer;
+  UniString error =
+      DoEvaluate(m_udtEnvironment, ContextCalculation(m_intFunction, RunningUnderFM_11_0_Plus()), &answer, false);
   if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
+  UniStringList lines;
+  lines.AddText(&answer);
   if (lines.Count() <= 8) return Fail(UniString("User/db information is blank!"));
+
+  const UniString fileName = lines.At(7);
+  const std::string key = std::string("layout fields\r") + lines.At(6).GetAnsiString(1).c_str();
+  const UniStringList* names = m_pVars->KeptList(fileName, key);
+  if (!names) {
+    UniString text;
+    error = DoEvaluate(m_udtEnvironment, UniString(kLayoutFieldNames), &text, false);
+    if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
+    UniStringList asked;
+    asked.AddText(&text);
+    m_pVars->KeepList(fileName, key, asked);
+    names = m_pVars->KeptList(fileName, key);
+  }
+  // The first name goes on the line that the context's last line break began.
+  bool first = true;
+  for (const UniString& name : *names) {
+    if (first) {
+      UniString& last = *lines.IterAt(lines.Count() - 1);
+      last = last + name;
+      first = false;
+    } else {
+      lines.Add(name);
+    }
+  }
 
   stcCallContext& context = m_udtContext;
   unsigned int at = 0;

@@ -80,6 +80,7 @@ UniString CaptureChange(clsCaptureCall& call) {
   input.ustrFileName = context.ustrFileName;
   input.ustrOccurrence = call.Occurrence();
   input.ustrLayoutTableName = context.ustrLayoutTableName;
+  input.ustrLayoutName = context.ustrLayoutName;
   input.ulstLayoutFields = &context.ulstLayoutFields;
   input.ulstFieldTypes = &call.FieldTypes();
   UniString error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);

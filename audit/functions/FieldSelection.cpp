@@ -1,5 +1,7 @@
 #include "audit/functions/FieldSelection.h"
 
+#include <unordered_set>
+
 #include "audit/cache/CustomFieldValues.h"
 #include "audit/structure/ModelTree.h"
 #include "core/DebugLog.h"
@@ -28,18 +30,36 @@ enumAuditKind AuditKindOf(const UniString& upperType) {
 UniString RecordError(const UniString& reason) { return UniString("ERROR: Record: ") + reason; }
 
 // Whether the table has the field; its type, upper-cased, through type.
-bool FieldTypeOf(const UniStringList& fieldTypes, const UniString& name, UniString* upperType) {
-  const int index = ModelIndexOfName(fieldTypes, name);
+bool FieldTypeOf(const XModelIndex& fieldTypes, const UniString& name, UniString* upperType) {
+  const int index = fieldTypes.IndexOfName(name);
   if (index < 0) return false;
-  if (upperType) *upperType = ModelLineValue(fieldTypes.At(static_cast<unsigned int>(index))).Trim().UpperCase();
+  if (upperType) *upperType = fieldTypes.ValueOf(name).Trim().UpperCase();
   return true;
 }
 
-// Appends the name unless the list holds it already (ASCII case ignored): a
-// layout that shows a field twice audits it once.
-void AddOnce(UniStringList* list, const UniString& name) {
-  if (list->IndexOf(name, false) < 0) list->Add(name);
-}
+// A list that takes each name once (ASCII case ignored): a layout that shows
+// a field twice audits it once. The names it holds are kept in a set, so
+// that a wide layout costs no walk over the list per name.
+class XOnceList {
+ public:
+  explicit XOnceList(UniStringList* list) : m_pList(list) {
+    for (const UniString& name : *list) m_setKeys.insert(NameKey(name, false));
+  }
+  void Add(const UniString& name) {
+    if (m_setKeys.insert(NameKey(name, false)).second) m_pList->Add(name);
+  }
+
+ private:
+  UniStringList* m_pList;
+  std::unordered_set<std::u16string> m_setKeys;
+};
+
+// The table's "FieldTypes" with its index by name.
+struct stcFieldTypes {
+  explicit stcFieldTypes(const UniStringList& lines) : list(lines), index(lines) {}
+  const UniStringList& list;
+  XModelIndex index;
+};
 
 // The table's "Prefs" array, reached by names from the top of the tree.
 UniString FindPrefs(clsPluginVars& vars, const UniString& fileName, const UniString& occurrence,
@@ -70,33 +90,35 @@ bool PrefText(clsMultiVar& prefs, const char* name, UniString* value) {
 // occurrence: "Occurrence::Field" of that occurrence (any ASCII case) goes to
 // prefixed, a name without "::" to unprefixed, each only when it is a field of
 // the table that passes the standard filter.
-void LayoutWalk(const UniStringList& layoutFields, const UniString& occurrence, const UniStringList& fieldTypes,
+void LayoutWalk(const UniStringList& layoutFields, const UniString& occurrence, const stcFieldTypes& fieldTypes,
                 UniStringList* prefixed, UniStringList* unprefixed) {
   const UniString separator("::");
   const UniString upperOccurrence = occurrence.UpperCase();
+  XOnceList related(prefixed), own(unprefixed);
   for (const UniString& name : layoutFields) {
     const int at = name.Pos(separator);
-    const bool related = at > 0;
+    const bool isRelated = at > 0;
     UniString field = name;
-    if (related) {
+    if (isRelated) {
       if (name.Left(at - 1).UpperCase() != upperOccurrence) continue;
       field = name.SubString(at + 2, -1);
     }
-    if (!FieldTypeOf(fieldTypes, field, nullptr) || !PassesStandardFilter(field, fieldTypes)) continue;
-    AddOnce(related ? prefixed : unprefixed, field);
+    if (!FieldTypeOf(fieldTypes.index, field, nullptr) || !PassesStandardFilter(field, fieldTypes.index)) continue;
+    (isRelated ? related : own).Add(field);
   }
 }
 
 // The fields of "FieldTypes" in order that pass the standard filter and, when
 // given, the test.
 template <typename Test>
-void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Test test,
+void FilterFieldTypes(const stcFieldTypes& fieldTypes, UniStringList* fields, Test test,
                       const std::function<void()>* pump = nullptr) {
-  for (const UniString& line : fieldTypes) {
+  XOnceList taken(fields);
+  for (const UniString& line : fieldTypes.list) {
     if (pump && *pump) (*pump)();
     const UniString name = ModelLineName(line);
-    if (name.IsEmpty() || !PassesStandardFilter(name, fieldTypes)) continue;
-    if (test(name)) AddOnce(fields, name);
+    if (name.IsEmpty() || !PassesStandardFilter(name, fieldTypes.index)) continue;
+    if (test(name)) taken.Add(name);
   }
 }
 
@@ -106,7 +128,7 @@ void FilterFieldTypes(const UniStringList& fieldTypes, UniStringList* fields, Te
 // matched ignoring case.
 // The test itself, on the three preferences' texts: false, with the reason,
 // when the expression does not compile.
-bool PatternTest(UniString choice, UniString kind, UniString pattern, const UniStringList& fieldTypes,
+bool PatternTest(UniString choice, UniString kind, UniString pattern, const stcFieldTypes& fieldTypes,
                  UniStringList* fields, UniString* reason, const std::function<void()>* pump = nullptr) {
   const bool wanted = choice.Trim().UpperCase() != UniString("DO NOT");
   kind = kind.Trim().UpperCase();
@@ -137,7 +159,7 @@ bool PatternTest(UniString choice, UniString kind, UniString pattern, const UniS
   return true;
 }
 
-UniString SelectByPattern(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
+UniString SelectByPattern(clsMultiVar& prefs, const stcFieldTypes& fieldTypes, UniStringList* fields) {
   UniString choice, kind, pattern;
   if (!PrefText(prefs, "Pattern Choice", &choice))
     return RecordError(UniString("Could not find Pattern Choice variable."));
@@ -168,21 +190,21 @@ UniString SelectBySpecificLayout(const fmx::ExprEnv& environment, clsPluginVars&
   if (error.IsNotEmpty())
     return RecordError(UniString("Could not get Field Names from Layout \"") + layoutName + UniString("\": ") + error);
   UniStringList unprefixed;
-  LayoutWalk(layoutFields, input.ustrOccurrence, *input.ulstFieldTypes, fields, &unprefixed);
+  LayoutWalk(layoutFields, input.ustrOccurrence, stcFieldTypes(*input.ulstFieldTypes), fields, &unprefixed);
   if (fields->Count() == 0) fields->Assign(&unprefixed);
   return UniString();
 }
 
 // "User Defined": the developer's list less the names the table lacks, in its
 // order, without the standard filter.
-UniString SelectUserDefined(clsMultiVar& prefs, const UniStringList& fieldTypes, UniStringList* fields) {
+UniString SelectUserDefined(clsMultiVar& prefs, const stcFieldTypes& fieldTypes, UniStringList* fields) {
   clsMultiVar::iterator found;
   if (!prefs.GetVar(UniString("User Fields"), found))
     return RecordError(UniString("Could not find User Fields variable."));
   const UniStringList* chosen = found->GetType() == pvtList ? found->GetListValue() : nullptr;
   if (!chosen) return UniString("ERROR: User Fields variable is invalid.");
   for (const UniString& name : *chosen) {
-    if (FieldTypeOf(fieldTypes, name, nullptr)) fields->Add(name);
+    if (FieldTypeOf(fieldTypes.index, name, nullptr)) fields->Add(name);
   }
   return UniString();
 }
@@ -192,7 +214,7 @@ UniString SelectUserDefined(clsMultiVar& prefs, const UniStringList& fieldTypes,
 // again to keep the list.
 UniString SelectInitFields(const fmx::ExprEnv& environment, clsPluginVars& vars,
                            const stcFieldSelectionInput& input, UniStringList* fields) {
-  const UniStringList& fieldTypes = *input.ulstFieldTypes;
+  const stcFieldTypes fieldTypes(*input.ulstFieldTypes);
   const std::function<void()>* pump = &input.fncPump;
   auto Pump = [pump]() {
     if (*pump) (*pump)();
@@ -243,7 +265,7 @@ UniString SelectInitFields(const fmx::ExprEnv& environment, clsPluginVars& vars,
   if (fields->Count() == 0 && kind == akUserDefined && hasUserFields) {
     for (const UniString& name : userFields) {
       Pump();
-      if (FieldTypeOf(fieldTypes, name, nullptr)) fields->Add(name);
+      if (FieldTypeOf(fieldTypes.index, name, nullptr)) fields->Add(name);
     }
     store = true;
   }
@@ -261,7 +283,7 @@ UniString SelectInitFields(const fmx::ExprEnv& environment, clsPluginVars& vars,
 
 }  // namespace
 
-bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes) {
+bool PassesStandardFilter(const UniString& fieldName, const XModelIndex& fieldTypes) {
   // Made once: the filter runs for every field of every capture.
   static const UniString timestamp("ZQV AUDIT TIMESTAMP"), trigger("ZQV AUDIT TRIGGER");
   static const UniString calculation("CALCULATION"), summary("SUMMARY");
@@ -281,7 +303,6 @@ UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv&
     if (error.IsEmpty()) trace.Output(dlInfo, UniString("Audit Fields: ") + fields->Text(leCR, UniString(", ")));
     return error;
   }
-  const UniStringList& fieldTypes = *input.ulstFieldTypes;
   clsMultiVar* prefs = nullptr;
   UniString error = FindPrefs(vars, input.ustrFileName, input.ustrOccurrence, &prefs);
   if (error.IsNotEmpty()) return RecordError(error);
@@ -298,7 +319,20 @@ UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv&
       return UniString();
     }
   }
+  // The active layout's walk depends on nothing but the layout's fields, the
+  // two occurrences and the table's fields: its list is kept per layout and
+  // occurrence until the file's model is loaded again.
+  const std::string activeKey = std::string("active layout\r") + input.ustrLayoutName.GetAnsiString(1).c_str() +
+                                "\r" + input.ustrOccurrence.GetAnsiString(1).c_str() + "\r" +
+                                input.ustrLayoutTableName.GetAnsiString(1).c_str();
+  if (kind == akActiveLayout) {
+    if (const UniStringList* kept = vars.KeptList(input.ustrFileName, activeKey)) {
+      fields->Assign(kept);
+      return UniString();
+    }
+  }
 
+  const stcFieldTypes fieldTypes(*input.ulstFieldTypes);
   switch (kind) {
     case akSpecificLayout:
       error = SelectBySpecificLayout(environment, vars, input, *prefs, fields);
@@ -317,6 +351,7 @@ UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv&
       UniStringList unprefixed;
       LayoutWalk(*input.ulstLayoutFields, input.ustrOccurrence, fieldTypes, fields, &unprefixed);
       if (input.ustrOccurrence == input.ustrLayoutTableName) fields->Assign(&unprefixed);
+      vars.KeepList(input.ustrFileName, activeKey, *fields);
       break;
     }
   }

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -57,6 +58,7 @@ struct stcFieldSelectionInput {
   UniString ustrFileName;          // the file's name in the tree
   UniString ustrOccurrence;        // the record's occurrence
   UniString ustrLayoutTableName;   // the occurrence of the call's layout
+  UniString ustrLayoutName;        // the call's layout (fspRecord)
   const UniStringList* ulstLayoutFields = nullptr;  // the call's layout fields ("F", "Occurrence::F")
   const UniStringList* ulstFieldTypes = nullptr;    // the table's "FieldTypes"
   // Called after each preference read and for each field examined, so that a
@@ -75,7 +77,7 @@ UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv&
 // Whether a field passes the standard filter: not one of the two audit
 // fields, and its type (its "FieldTypes" value; empty when the table has no
 // such field) neither contains "CALCULATION" nor is "SUMMARY".
-bool PassesStandardFilter(const UniString& fieldName, const UniStringList& fieldTypes);
+bool PassesStandardFilter(const UniString& fieldName, const XModelIndex& fieldTypes);
 
 // The custom log values of customFields (one line name = calculation each)
 // into *values (cleared first), in the escaped form of a cache row

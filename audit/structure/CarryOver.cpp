@@ -87,6 +87,7 @@ void clsPluginVars::DropFileBranch(const UniString& fileName) {
   if (!m_udtVars.GetVar(fileName, branch)) return;
   StashCarryOver(fileName, branch->GetArrayValue(), rkDirtyPrefsAndSuspensions);
   m_udtVars.RemoveVar(branch);
+  ForgetKeptLists(fileName);
 }
 
 void clsPluginVars::ForgetCatalogue(const UniString& fileName) {

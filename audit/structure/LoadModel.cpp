@@ -608,6 +608,7 @@ bool clsPluginVars::ReleaseLoadedBranch(const UniString& fileName, bool force, e
     m_udtVars.RemoveVar(loaded);
   }
   ForgetCatalogue(fileName);
+  ForgetKeptLists(fileName);
   return true;
 }
 

@@ -126,8 +126,10 @@ UniString ModelNameOf(const UniStringList& list, const UniString& value) {
 }
 
 void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller) {
+  // Indexed: a wide table's every field is looked up.
+  const XModelIndex ids(fieldIDs);
   for (UniStringList::iterator item = fields->begin(); item != fields->end();) {
-    if (ModelValueOf(fieldIDs, *item).ToInt() > 0) {
+    if (ids.ValueOf(*item).ToInt() > 0) {
       ++item;
       continue;
     }
@@ -135,4 +137,42 @@ void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, c
                                UniString("\" has no known field ID and is not audited."));
     item = fields->Delete(item);
   }
+}
+
+std::u16string NameKey(const UniString& name, bool trim) {
+  const unsigned short* units = name.GetBytes();
+  int first = 0, end = name.Length();
+  if (trim) {
+    while (first < end && UniString::IsBlank(units[first])) ++first;
+    while (end > first && UniString::IsBlank(units[end - 1])) --end;
+  }
+  std::u16string key;
+  key.reserve(static_cast<size_t>(end - first));
+  for (int i = first; i < end; ++i) {
+    const unsigned short unit = units[i];
+    key.push_back(static_cast<char16_t>(unit >= 'a' && unit <= 'z' ? unit - 32 : unit));
+  }
+  return key;
+}
+
+void XModelIndex::Build(const UniStringList& list) {
+  m_pList = &list;
+  m_mapIndex.clear();
+  m_mapIndex.reserve(list.Count());
+  int index = 0;
+  for (const UniString& line : list) {
+    // The first line of a name wins, as in a walk from the top.
+    m_mapIndex.emplace(NameKey(ModelLineName(line), false), index);
+    ++index;
+  }
+}
+
+int XModelIndex::IndexOfName(const UniString& name) const {
+  const auto found = m_mapIndex.find(NameKey(name, true));
+  return found == m_mapIndex.end() ? -1 : found->second;
+}
+
+UniString XModelIndex::ValueOf(const UniString& name) const {
+  const int index = IndexOfName(name);
+  return index < 0 ? UniString() : ModelLineValue(m_pList->At(static_cast<unsigned int>(index)));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
 #include "core/NamedValues.h"
 #include "core/UniString.h"
@@ -54,6 +55,30 @@ UniString ModelNameOf(const UniStringList& list, const UniString& value);  // em
 // a Warning line naming it and the caller: the log's history is looked up by
 // field ID, so a field without one is never cached.
 void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller);
+
+// A name as a key of a look-up table: its UTF-16 units with ASCII letters
+// upper-cased, trimmed first when `trim` says so (UniString::Trim).
+std::u16string NameKey(const UniString& name, bool trim);
+
+// One of the model's name = value lists indexed by name, so that a look-up
+// costs no walk over the list: the lists of a wide table are searched once
+// per field. It answers what ModelIndexOfName and ModelValueOf answer (the
+// first line whose name, trimmed, equals the trimmed name in any ASCII case).
+// It holds indexes into the list: rebuild it when the list changes.
+class XModelIndex {
+ public:
+  XModelIndex() = default;
+  explicit XModelIndex(const UniStringList& list) { Build(list); }
+  void Build(const UniStringList& list);
+  int IndexOfName(const UniString& name) const;  // -1: none
+  // The value of the line of that name, as it stands; empty when none.
+  UniString ValueOf(const UniString& name) const;
+  bool Has(const UniString& name) const { return IndexOfName(name) >= 0; }
+
+ private:
+  const UniStringList* m_pList = nullptr;
+  std::unordered_map<std::u16string, int> m_mapIndex;
+};
 
 // A name as a key of the state object's maps: trimmed, ASCII upper case, UTF-8.
 std::string UpperKey(const UniString& name);

@@ -220,6 +220,17 @@ class clsPluginVars {
   // At most that many entries per mover call, whatever the time budget (0:
   // no limit, the default), for a test that steps through a drain.
   void SetMoveBatchLimit(long entries) { m_intMoveBatchLimit = entries; }
+  // AddToAuditCache does all its work but the write into the cache (off by
+  // default): a benchmark measures what a capture costs without its disk.
+  void SetAuditCacheWriteSkipped(bool skipped) { m_bolSkipAuditCacheWrite = skipped; }
+
+  // ---- What the captures keep between calls (KeptLists.cpp) --------------------
+  // Lists a capture works out from a file's model and layouts (a layout's
+  // field names, the fields it selects for an occurrence), kept under the
+  // file's name and a key of the caller's until the file's model is loaded
+  // again or dropped. Null when nothing is kept.
+  const UniStringList* KeptList(const UniString& fileName, const std::string& key) const;
+  void KeepList(const UniString& fileName, const std::string& key, const UniStringList& list);
 
   // ---- Pumping ------------------------------------------------------------------
   // Functions that drain the cache while pumping the host's events (Init,
@@ -296,8 +307,11 @@ class clsPluginVars {
   std::function<void(enumMoveStep)> m_fncMoveStep;
   int m_intPumpDepth = 0;
   long m_intMoveBatchLimit = 0;
+  bool m_bolSkipAuditCacheWrite = false;
   std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
   std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table
+  std::map<std::string, UniStringList> m_mapKeptLists;  // by upper-case file name, CR, the caller's key
+  void ForgetKeptLists(const UniString& fileName);
   // Schema changes the host refused for a lasting reason: each is tried once
   // per file, table and field while the plug-in runs (by upper-case file,
   // CR, table, CR, field; an empty field stands for the table's creation).

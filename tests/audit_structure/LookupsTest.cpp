@@ -126,4 +126,22 @@ TEST_F(Lookups, FieldLists) {
   }
 }
 
+// The index answers what a walk over the list answers: trimmed names in any
+// ASCII case, the first of two lines of one name, a name holding "=", a line
+// without "=" (an empty name), and nothing for a name not there.
+TEST(ModelIndex, AnswersAsTheWalk) {
+  UniStringList list;
+  for (const char* line : {" Name = 7", "total=8", "TOTAL=9", "a=b=10", "no delimiter", "Été=11", "Sum =12"})
+    list.Add(U(line));
+  const XModelIndex index(list);
+  for (const char* name : {"Name", "name ", " NAME", "Total", "a=b", "A=B", "Été", "été", "sum", "", "Missing",
+                           "no delimiter"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(index.IndexOfName(U(name)), ModelIndexOfName(list, U(name)));
+    EXPECT_EQ(U8(index.ValueOf(U(name))), U8(ModelValueOf(list, U(name))));
+  }
+  EXPECT_EQ(U8(index.ValueOf(U("total"))), "8");
+  EXPECT_EQ(index.IndexOfName(U("été")), -1);  // only ASCII letters fold
+}
+
 }  // namespace

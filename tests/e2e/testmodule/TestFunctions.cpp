@@ -433,6 +433,15 @@ UniString BatchLimit(const fmx::ExprEnv&, const tArguments& arguments) {
   return UniString("OK");
 }
 
+// (on): AddToAuditCache skips its write into the cache while on is not 0. "OK".
+UniString SkipAuditCacheWrite(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  vars->SetAuditCacheWriteSkipped(IsTrue(Argument(arguments, 0)));
+  return UniString("OK");
+}
+
 // (step): the process kills itself the moment the mover has "claimed" a
 // row, "added" its record or "removed" the row, as a crash there would end
 // it; any other step removes the stop. "OK".
@@ -520,6 +529,8 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
+      {{9261, "ZQVTest_SkipAuditCacheWrite", "ZQVTest_SkipAuditCacheWrite( on )", 1, 1, TestCallback, nullptr},
+       SkipAuditCacheWrite},
   };
   return table;
 }

@@ -328,21 +328,23 @@ std::string clsSqlExecutor::ReadComputedField(const std::vector<XSqliteDb::stcVa
   return std::string();
 }
 
-stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result, long layoutId) {
+stcSqlError clsSqlExecutor::Execute(const std::string& sql, stcSqlResult& result, long layoutId,
+                                    const std::vector<stcSqlParameter>* parameters) {
   // Memory that runs out is an answer, not the end of the host: every write
   // runs in a transaction that rolls back as the statement unwinds.
   try {
-    return ExecuteStatement(sql, result, layoutId);
+    return ExecuteStatement(sql, result, layoutId, parameters);
   } catch (const std::bad_alloc&) {
     result = stcSqlResult();
     return stcSqlError::Make(kSqlErrMemory, "Out of memory");
   }
 }
 
-stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId) {
+stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId,
+                                             const std::vector<stcSqlParameter>* parameters) {
   result = stcSqlResult();
   stcSqlStatement st;
-  stcSqlError err = XSqlParser::Parse(sql, st, m_backslashEscapes);
+  stcSqlError err = XSqlParser::Parse(sql, st, m_backslashEscapes, parameters);
   if (err.Failed()) return err;
   err = PrepareConnection();
   if (err.Failed()) return err;

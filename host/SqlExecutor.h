@@ -22,6 +22,7 @@
 #include "host/RecordPipeline.h"
 #include "host/SqlAnswer.h"
 #include "host/SqlError.h"
+#include "host/SqlParser.h"
 
 namespace zqvhost {
 
@@ -38,8 +39,11 @@ class clsSqlExecutor {
   // Runs one statement; a select fills `result.rows`, a write sets
   // `result.changes` to the number of records it created or changed. A write
   // comes from the layout given (0: none) and the occurrence it names. Memory
-  // that runs out answers error 2 and changes nothing.
-  stcSqlError Execute(const std::string& sql, stcSqlResult& result, long layoutId = 0);
+  // that runs out answers error 2 and changes nothing. `parameters`: the
+  // values of the statement's "?" placeholders (SqlParser.h); null where the
+  // host takes none.
+  stcSqlError Execute(const std::string& sql, stcSqlResult& result, long layoutId = 0,
+                      const std::vector<stcSqlParameter>* parameters = nullptr);
 
   clsDatabaseFile& File() { return m_file; }
   clsRecordPipeline& Pipeline() { return m_pipeline; }
@@ -53,7 +57,8 @@ class clsSqlExecutor {
   class clsSchema;
   struct stcCachedStmt;
 
-  stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId);
+  stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId,
+                               const std::vector<stcSqlParameter>* parameters);
   stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
   // Indexes the number, date and time fields a select finds by equality, as
   // a host indexes the fields its finds use, so that a find by them does not

@@ -146,6 +146,7 @@ std::string XSqlLexer::Tokenize(const std::string& sql, std::vector<stcSqlToken>
       case '/': kind = enumSqlToken::Slash; break;
       case '=': kind = enumSqlToken::Equal; break;
       case ';': kind = enumSqlToken::Semicolon; break;
+      case '?': kind = enumSqlToken::Parameter; break;
       case '<':
         if (i + 1 < n && sql[i + 1] == '=') {
           kind = enumSqlToken::LessEqual;

@@ -3,7 +3,8 @@
 // The dialect knows bare words (names and keywords, keywords in any case),
 // double-quoted names in which two double quotes stand for one,
 // single-quoted texts in which two single quotes stand for one, numbers and
-// a few operators. Hosts before version 11 also read a backslash inside a
+// a few operators, and "?" standing for a value handed with the statement
+// (see SqlParser.h). Hosts before version 11 also read a backslash inside a
 // text as taking the next character as it is (so \\ is one backslash and \'
 // one single quote). Positions are byte offsets into the statement (UTF-8).
 #pragma once
@@ -35,6 +36,7 @@ enum class enumSqlToken {
   Greater,
   GreaterEqual,
   Semicolon,
+  Parameter,  // ? (a placeholder for a value handed with the statement)
 };
 
 struct stcSqlToken {

@@ -69,8 +69,9 @@ const int kNestingCost = 5;
 
 class clsParser {
  public:
-  clsParser(const std::string& sql, std::vector<stcSqlToken> tokens)
-      : m_sql(sql), m_tokens(std::move(tokens)) {}
+  clsParser(const std::string& sql, std::vector<stcSqlToken> tokens,
+            const std::vector<stcSqlParameter>* parameters)
+      : m_sql(sql), m_tokens(std::move(tokens)), m_parameters(parameters) {}
 
   void ParseStatement(stcSqlStatement& st) {
     const stcSqlToken& first = Peek();
@@ -116,6 +117,8 @@ class clsParser {
  private:
   const std::string& m_sql;
   std::vector<stcSqlToken> m_tokens;
+  const std::vector<stcSqlParameter>* m_parameters;
+  size_t m_nextParameter = 0;
   size_t m_at = 0;
   int m_depth = 0;
 
@@ -610,6 +613,15 @@ class clsParser {
         Next();
         return e;
       }
+      case enumSqlToken::Parameter: {
+        if (!m_parameters) Fail("This host takes no values for a placeholder", t);
+        if (m_nextParameter >= m_parameters->size()) Fail("No value was given for the placeholder", t);
+        const stcSqlParameter& value = (*m_parameters)[m_nextParameter++];
+        auto e = MakeExpr(value.number ? enumSqlExpr::Number : enumSqlExpr::Text, t.pos);
+        e->text = value.text;
+        Next();
+        return e;
+      }
       case enumSqlToken::QuotedName: {
         auto e = MakeExpr(enumSqlExpr::Column, t.pos);
         e->name = ParseName("a name");
@@ -682,7 +694,7 @@ class clsParser {
 }  // namespace
 
 stcSqlError XSqlParser::Parse(const std::string& sql, stcSqlStatement& statement,
-                              bool backslashEscapes) {
+                              bool backslashEscapes, const std::vector<stcSqlParameter>* parameters) {
   statement = stcSqlStatement();
   std::vector<stcSqlToken> tokens;
   size_t errorPos = 0;
@@ -692,7 +704,7 @@ stcSqlError XSqlParser::Parse(const std::string& sql, stcSqlStatement& statement
                              lexError + " (position " + std::to_string(errorPos + 1) + ")");
   }
   try {
-    clsParser parser(sql, std::move(tokens));
+    clsParser parser(sql, std::move(tokens), parameters);
     parser.ParseStatement(statement);
   } catch (const stcParseFault& fault) {
     statement = stcSqlStatement();

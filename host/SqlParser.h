@@ -9,17 +9,30 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "host/SqlAst.h"
 #include "host/SqlError.h"
 
 namespace zqvhost {
 
+// A value handed with a statement for one of its "?" placeholders: a number
+// (its text as a numeric literal reads) or a text.
+struct stcSqlParameter {
+  bool number = false;
+  std::string text;
+};
+
 class XSqlParser {
  public:
   // `backslashEscapes`: read texts as hosts before version 11 do (SqlLexer.h).
+  // `parameters`: the values of the statement's "?" placeholders, in order;
+  // each placeholder reads as the literal of its value. Without them (hosts
+  // before version 11, whose SQL takes no values beside the statement) a
+  // placeholder is a fault, and so is one that has no value.
   static stcSqlError Parse(const std::string& sql, stcSqlStatement& statement,
-                           bool backslashEscapes = false);
+                           bool backslashEscapes = false,
+                           const std::vector<stcSqlParameter>* parameters = nullptr);
 };
 
 }  // namespace zqvhost

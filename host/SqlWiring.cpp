@@ -23,8 +23,9 @@ clsHostSqlWiring::clsHostSqlWiring(clsHostBridge& bridge, clsHostCalcWiring& cal
     return ExecuteSQL(environment, statement, result, columnSeparator, rowSeparator);
   });
   m_bridge.SetFileSQLExecutor([this](const fmx::ExprEnv& environment, const fmx::Text& statement,
-                                     const fmx::Text& fileName, const fmx::DataVect&, fmx::RowVect& result) {
-    return ExecuteFileSQL(environment, statement, fileName, result);
+                                     const fmx::Text& fileName, const fmx::DataVect& parameters,
+                                     fmx::RowVect& result) {
+    return ExecuteFileSQL(environment, statement, fileName, parameters, result);
   });
 }
 
@@ -79,7 +80,8 @@ fmx::errcode clsHostSqlWiring::ExecuteSQL(const fmx::ExprEnv& environment, const
 }
 
 fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
-                                              const fmx::Text& fileName, fmx::RowVect& result) {
+                                              const fmx::Text& fileName, const fmx::DataVect& parameters,
+                                              fmx::RowVect& result) {
   result.Clear();
   if (!m_fileSqlAvailable) return kSqlErrNotImplemented;
   auto fail = [&result](int code, const std::string& message) {
@@ -108,8 +110,18 @@ fmx::errcode clsHostSqlWiring::ExecuteFileSQL(const fmx::ExprEnv& environment, c
     }
     // The environment's layout is of its own file only.
     const long layoutId = attached && &sql->File() == context.file ? context.layoutId : 0;
+    // Hosts 11 and later take the values of the statement's placeholders.
+    std::vector<stcSqlParameter> values;
+    const bool takesParameters = m_calc.Services().Settings().apiVersion > 51;
+    for (fmx::uint32 i = 0; takesParameters && i < parameters.Size(); ++i) {
+      const fmx::Data& value = parameters.At(i);
+      stcSqlParameter parameter;
+      parameter.number = value.GetNativeType() == fmx::Data::kDTNumber;
+      parameter.text = value.GetAsText().GetUTF8();
+      values.push_back(std::move(parameter));
+    }
     stcSqlResult answer;
-    const stcSqlError err = sql->Execute(text, answer, layoutId);
+    const stcSqlError err = sql->Execute(text, answer, layoutId, takesParameters ? &values : nullptr);
     if (err.Failed()) return fail(err.code, err.message);
     for (const auto& cells : answer.rows) {
       fmx::DataVect row;

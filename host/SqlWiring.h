@@ -6,9 +6,12 @@
 //   nothing after the last; a write answers an empty text.
 // - fmx::ExprEnv::ExecuteFileSQL runs a statement against a named open file
 //   (an empty name: the environment's file) and answers one row of values
-//   per row, each value the text that ExecuteSQL writes for it. The
-//   parameters are not used: the dialect has no placeholders. Switched off,
-//   it answers 1223 and no rows, as a host without the call does.
+//   per row, each value the text that ExecuteSQL writes for it. Its
+//   parameters are the values of the statement's "?" placeholders, in order:
+//   a number stands as a numeric literal, any other value as its text.
+//   Switched off, it answers 1223 and no rows, as a host without the call
+//   does. Profiles before version 11 take no parameters: there "?" is a
+//   fault of the statement.
 // - The dialect follows the host profile: before version 11 (API version 51
 //   and below) a backslash inside a text escapes the next character.
 // - A failure answers the host error code, with a short description as the
@@ -62,7 +65,7 @@ class clsHostSqlWiring {
   fmx::errcode ExecuteSQL(const fmx::ExprEnv& environment, const fmx::Text& statement, fmx::Data& result,
                           fmx::uint16 columnSeparator, fmx::uint16 rowSeparator);
   fmx::errcode ExecuteFileSQL(const fmx::ExprEnv& environment, const fmx::Text& statement,
-                              const fmx::Text& fileName, fmx::RowVect& result);
+                              const fmx::Text& fileName, const fmx::DataVect& parameters, fmx::RowVect& result);
 
   clsHostBridge& m_bridge;
   clsHostCalcWiring& m_calc;

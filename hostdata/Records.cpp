@@ -95,10 +95,11 @@ class XRecordReader {
 // Hosts 11 and later: the statement through the file SQL, its rows read
 // value by value.
 UniString ReadWithFileSQL(const fmx::ExprEnv& environment, const UniString& file,
-                          const UniString& statement, XRecordReader& reader, clsFuncDebug& trace) {
+                          const UniString& statement, const fmx::DataVect& parameters, XRecordReader& reader,
+                          clsFuncDebug& trace) {
   trace.Output(dlInfo, UniString("ExecuteFileSQL (first 100 chars): ") + statement.Left(100));
   XFileSQLRows rows;
-  const fmx::errcode code = rows.Execute(environment, file, statement, fmx::DataVect());
+  const fmx::errcode code = rows.Execute(environment, file, statement, parameters);
   trace.Output(dlInfo, UniString("Returned from FileMaker."));
   if (code != 0)
     return HostSQLError(
@@ -252,7 +253,7 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
                       const UniString& tableName, const clsMultiVar* criteria, clsMultiVar* records,
                       const UniStringList* fields, const clsMultiVar* sortOrder, bool skipTableCheck,
                       bool skipFieldCheck, bool caseSensitive, const UniString* whereClause,
-                      bool verbatim, const UniStringList* fieldTypes) {
+                      bool verbatim, const UniStringList* fieldTypes, const fmx::DataVect* parameters) {
   clsFuncDebug trace(UniString("FindRecords (clsMultiVar)"), dlFull);
   const UniString file = fileName.Trim();
   const UniString table = tableName.Trim();
@@ -274,7 +275,8 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
     if (error.IsEmpty()) {
       XRecordReader reader(*records, *fields, verbatim);
       error = RunningUnderFM_11_0_Plus()
-                  ? ReadWithFileSQL(environment, file, statement, reader, trace)
+                  ? ReadWithFileSQL(environment, file, statement, parameters ? *parameters : fmx::DataVect(),
+                                    reader, trace)
                   : ReadWithSQL(environment, statement, reader, trace);
     }
   }

@@ -40,6 +40,9 @@
 //                must see the stored text unchanged.
 //   fieldTypes   the table's field-type list (GetFieldTypes' lines) when the
 //                caller has it, saving the host call; null: asked
+//   parameters   the values of the "?" placeholders of whereClause, handed
+//                to the host's file SQL with the statement; only on hosts
+//                11 and later (older hosts take none: leave it null there)
 //
 // On hosts 11 and later the statement runs through the host's file SQL
 // (also for an empty file name), before 11 through its SQL against the
@@ -55,7 +58,8 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
                       const UniString& tableName, const clsMultiVar* criteria, clsMultiVar* records,
                       const UniStringList* fields, const clsMultiVar* sortOrder, bool skipTableCheck,
                       bool skipFieldCheck, bool caseSensitive, const UniString* whereClause,
-                      bool verbatim = false, const UniStringList* fieldTypes = nullptr);
+                      bool verbatim = false, const UniStringList* fieldTypes = nullptr,
+                      const fmx::DataVect* parameters = nullptr);
 
 // The matching rows as lines of text, each row's values joined by the
 // column separator (DoSQLInFile's lines form: one line per row when the row

@@ -10,7 +10,10 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
+#include "hostdata/HostVersion.h"
 #include "hostdata/Records.h"
+#include "sdk/FMXData.h"
+#include "sdk/FMXFixPt.h"
 #include "callframe/CallbackFrame.h"
 
 namespace {
@@ -90,17 +93,30 @@ UniString CaptureChange(clsCaptureCall& call) {
   UniStringList custom;
   const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);
 
-  // The record by its ID, read exactly as stored. The ID goes as a decimal
-  // text: record IDs may pass what an integer variable holds.
+  // The record by its ID, read exactly as stored. A host that takes values
+  // beside its SQL gets the ID as one, so that the statement's text is the
+  // same for every record; an older one gets it in the text, as a decimal
+  // (record IDs may pass what an integer variable holds).
   clsMultiVar criteria;
-  clsSingleVar rowid;
-  rowid.SetName(UniString("rowid"));
-  rowid.SetStringValue(DecimalText(context.intRecordID));
-  criteria.AddVar(&rowid, true);
   clsMultiVar records;
-  error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr,
-                      /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, nullptr,
-                      /*verbatim=*/true, &call.FieldTypes());
+  if (RunningUnderFM_11_0_Plus()) {
+    const UniString where("rowid = ?");
+    fmx::DataVect parameters;
+    fmx::Data id;
+    id.SetAsNumber(fmx::FixPt(context.intRecordID, 0), fmx::Data::kDTNumber);
+    parameters.PushBack(id);
+    error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr,
+                        /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, &where,
+                        /*verbatim=*/true, &call.FieldTypes(), &parameters);
+  } else {
+    clsSingleVar rowid;
+    rowid.SetName(UniString("rowid"));
+    rowid.SetStringValue(DecimalText(context.intRecordID));
+    criteria.AddVar(&rowid, true);
+    error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr,
+                        /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, nullptr,
+                        /*verbatim=*/true, &call.FieldTypes());
+  }
   if (error.IsNotEmpty()) return call.Fail(UniString("Could not get current record: ") + error);
   if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
 

@@ -40,9 +40,10 @@ class HostSql : public ::testing::Test {
   }
 
   // ExecuteFileSQL: the code, and the rows as "a|b" lines joined by "/".
-  fmx::errcode FileSql(const std::string& fileName, const std::string& statement, std::string* answer) {
+  fmx::errcode FileSql(const std::string& fileName, const std::string& statement, std::string* answer,
+                       const fmx::DataVect& parameters = fmx::DataVect()) {
     fmx::RowVect rows;
-    fmx::errcode code = env.ExecuteFileSQL(T(statement), T(fileName), fmx::DataVect(), rows);
+    fmx::errcode code = env.ExecuteFileSQL(T(statement), T(fileName), parameters, rows);
     answer->clear();
     for (fmx::uint32 r = 0; r < rows.Size(); ++r) {
       if (r) *answer += "/";
@@ -115,6 +116,48 @@ TEST_F(HostSql, ExecuteFileSQLAnswersRowsOfValuesFromANamedFile) {
   EXPECT_EQ(answer, "");
   EXPECT_EQ(0, Sql(R"(select "First Name" from "Contacts" where rowid = 1)", &answer));
   EXPECT_EQ(answer, "Ada");
+}
+
+// The file SQL of hosts 11 and later takes the values of a statement's "?"
+// placeholders in order: a number as a number, anything else as a text (a
+// quote in it is no end of a literal). A placeholder without a value is a
+// fault of the statement, and so is any placeholder for a profile before 11.
+TEST_F(HostSql, ExecuteFileSQLTakesTheValuesOfPlaceholders) {
+  auto number = [](fmx::int64 n) {
+    fmx::Data data;
+    data.SetAsNumber(fmx::FixPt(n, 0), fmx::Data::kDTNumber);
+    return data;
+  };
+  auto text = [](const std::string& t) {
+    fmx::Data data;
+    data.SetAsText(T(t), fmx::Locale());
+    return data;
+  };
+  fmx::DataVect idTwo, nameAndId, idOnly;
+  idTwo.PushBack(number(2));
+  nameAndId.PushBack(text("Ch'arles"));
+  nameAndId.PushBack(number(2));
+  idOnly.PushBack(number(1));
+  struct Case {
+    const char* statement;
+    const fmx::DataVect* parameters;
+    fmx::errcode code;
+    const char* answer;
+  } cases[] = {
+      {R"(select rowid, "First Name" from "Contacts" where rowid = ?)", &idTwo, 0, "2|Charles"},
+      {R"(update "Contacts" set "First Name" = ? where rowid = ?)", &nameAndId, 0, ""},
+      {R"(select "First Name" from "Contacts" where "First Name" = ?)", &nameAndId, 0, "Ch'arles"},
+      {R"(select "First Name" from "Contacts" where rowid = ? or rowid = ?)", &idOnly, 5, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    std::string answer;
+    EXPECT_EQ(c.code, FileSql("", c.statement, &answer, *c.parameters));
+    if (c.answer) EXPECT_EQ(answer, c.answer);
+  }
+  EXPECT_EQ(settings.ApplyProfile("10"), "");
+  std::string answer;
+  EXPECT_NE(0, FileSql("", R"(select "First Name" from "Contacts" where rowid = ?)", &answer, idOnly));
 }
 
 // The observer sees each statement with the file it runs against, failed

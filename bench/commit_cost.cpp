@@ -14,7 +14,8 @@
 //   fields, every field on the layout and so every field selected and cached,
 //   interleaved; counters: each width's mean and the 500 / 100 ratio.
 //
-// The argument is the number of records the edits go round. The test build
+// The argument is the number of records the edits go round (10 for the test
+// command's smoke run, 1,000 for the figures). The test build
 // of the plug-in is loaded (the product's code plus the test functions, one
 // of which switches the cache write off). The files live in a private folder
 // under $TMPDIR (or /tmp), removed at the end: point TMPDIR at /dev/shm to
@@ -236,7 +237,7 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
   state.counters["lower/anchor"] = trigger.Mean() > 0 ? lower.Mean() / trigger.Mean() : 0;
   host.session.Shutdown();
 }
-BENCHMARK(BM_CommitAgainstTrigger)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_CommitAgainstTrigger)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 void BM_CommitWidth(benchmark::State& state) {
   const int records = static_cast<int>(state.range(0));
@@ -270,7 +271,7 @@ void BM_CommitWidth(benchmark::State& state) {
   state.counters["w500/w100"] = narrow.Mean() > 0 ? wide.Mean() / narrow.Mean() : 0;
   host.session.Shutdown();
 }
-BENCHMARK(BM_CommitWidth)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_CommitWidth)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();
 
 }  // namespace
 

@@ -153,7 +153,9 @@ TEST_F(HostSql, ExecuteFileSQLTakesTheValuesOfPlaceholders) {
     SCOPED_TRACE(c.statement);
     std::string answer;
     EXPECT_EQ(c.code, FileSql("", c.statement, &answer, *c.parameters));
-    if (c.answer) EXPECT_EQ(answer, c.answer);
+    if (c.answer) {
+      EXPECT_EQ(answer, c.answer);
+    }
   }
   EXPECT_EQ(settings.ApplyProfile("10"), "");
   std::string answer;

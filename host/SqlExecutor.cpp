@@ -390,7 +390,10 @@ stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vecto
 
 namespace {
 
+// A value fixed by the statement: a literal, or a literal cast to a type (the
+// form in which numbers are compared with number fields).
 bool IsLiteral(const stcSqlExpr* e) {
+  if (e && e->kind == enumSqlExpr::Cast) e = e->left.get();
   return e && (e->kind == enumSqlExpr::Number || e->kind == enumSqlExpr::Text || e->kind == enumSqlExpr::TypedLiteral);
 }
 

@@ -505,25 +505,29 @@ TEST_F(SqlExecutorTest, KeepsWorkingWhenATableIsDroppedBehindItsBack) {
 }  // namespace
 
 // A find by number fields is indexed the first time it runs, over the fields
-// it selects by equality in their order; a find by a text field is not, and
-// the answers are those of the unindexed find.
+// it selects by equality in their order, whether the number is written bare or
+// as a cast text (the plug-in's form); a find by a text field is not, and the
+// answers are those of the find before the index.
 TEST_F(SqlExecutorTest, FindsByNumberFieldsAreIndexed) {
-  Open(kFixtureOneTable);
-  const std::string before = Run("SELECT \"Last Name\" FROM Contacts WHERE \"Amount\" = 0 AND rowid = 1");
-  EXPECT_EQ(Run("SELECT \"Last Name\" FROM Contacts WHERE \"Amount\" = 0 AND rowid = 1"), before);
-  Run("SELECT \"Amount\" FROM Contacts WHERE \"Last Name\" = 'x'");
-  XSqliteStmt indexes;
-  ASSERT_EQ(m_file->Db().Prepare("SELECT group_concat(sql, ';') FROM sqlite_master WHERE type='index' AND name "
-                                 "LIKE 'zqv_find_%'",
-                                 &indexes),
-            "");
-  ASSERT_TRUE(indexes.Step());
-  const stcField* amount = m_file->Catalogue().FindField(m_file->Catalogue().FindOccurrence("Contacts")->baseTableId,
-                                                         "Amount");
-  ASSERT_NE(amount, nullptr);
-  EXPECT_EQ(indexes.ColumnText(0), "CREATE INDEX \"zqv_find_" +
-                                       m_file->Catalogue().BaseTableById(amount->baseTableId)->dataTable + "_" +
-                                       amount->column + "\" ON " +
-                                       m_file->Catalogue().BaseTableById(amount->baseTableId)->dataTable + " (\"" +
-                                       amount->column + "\")");
+  for (const char* amount : {"0", "cast('0' as numeric)"}) {
+    SCOPED_TRACE(amount);
+    Open(kFixtureOneTable);
+    const std::string find = std::string("SELECT \"Last Name\" FROM Contacts WHERE \"Amount\" = ") + amount +
+                             " AND rowid = 1";
+    const std::string first = Run(find);
+    EXPECT_EQ(Run(find), first);
+    Run("SELECT \"Amount\" FROM Contacts WHERE \"Last Name\" = 'x'");
+    XSqliteStmt indexes;
+    ASSERT_EQ(m_file->Db().Prepare("SELECT group_concat(sql, ';') FROM sqlite_master WHERE type='index' AND name "
+                                   "LIKE 'zqv_find_%'",
+                                   &indexes),
+              "");
+    ASSERT_TRUE(indexes.Step());
+    const stcField* field = m_file->Catalogue().FindField(
+        m_file->Catalogue().FindOccurrence("Contacts")->baseTableId, "Amount");
+    ASSERT_NE(field, nullptr);
+    const std::string data = m_file->Catalogue().BaseTableById(field->baseTableId)->dataTable;
+    EXPECT_EQ(indexes.ColumnText(0), "CREATE INDEX \"zqv_find_" + data + "_" + field->column + "\" ON " + data +
+                                         " (\"" + field->column + "\")");
+  }
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "host/SqlAst.h"
@@ -35,8 +36,14 @@ struct stcSqlTable {
   std::string idColumn;      // the record id column ("rowid"); empty for system tables
   std::vector<stcSqlField> fields;  // in the host's order
 
-  // The field of that name (ASCII case ignored), or null.
+  // The field of that name (ASCII case ignored), or null. A wide table's
+  // fields are indexed by name at the first look-up, as a host keeps its
+  // catalogue indexed: a statement naming every field of a wide table costs
+  // no walk over the fields per name. Fields added later are not seen.
   const stcSqlField* FindField(const std::string& fieldName) const;
+
+ private:
+  mutable std::unordered_map<std::string, size_t> m_index;  // by ASCII upper-case name: the first field
 };
 
 class XSqlSchema {

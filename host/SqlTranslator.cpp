@@ -5,10 +5,20 @@
 namespace zqvhost {
 
 const stcSqlField* stcSqlTable::FindField(const std::string& fieldName) const {
-  for (const auto& f : fields) {
-    if (SqlEqualsNoCase(f.name, fieldName)) return &f;
+  // A few fields are walked; more are indexed once.
+  const size_t kWalked = 16;
+  if (fields.size() <= kWalked) {
+    for (const auto& f : fields) {
+      if (SqlEqualsNoCase(f.name, fieldName)) return &f;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (m_index.empty()) {
+    m_index.reserve(fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) m_index.emplace(SqlUpperAscii(fields[i].name), i);
+  }
+  const auto found = m_index.find(SqlUpperAscii(fieldName));
+  return found == m_index.end() ? nullptr : &fields[found->second];
 }
 
 std::string SqlLikeToGlob(const std::string& pattern) {

@@ -34,9 +34,9 @@ bool SameLocalTime(const stcSysLocalTime& t, std::int64_t year, std::int64_t mon
 // really show this wall-clock time the earliest wins (the repeated hour means
 // its first occurrence). When none does, the time lies in a gap and is read
 // with the offset in force before the gap.
-bool LocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
-                 std::int64_t hour, std::int64_t minute, std::int64_t second,
-                 std::int64_t* unixSeconds) {
+bool SolveLocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
+                      std::int64_t hour, std::int64_t minute, std::int64_t second,
+                      std::int64_t* unixSeconds) {
   const std::int64_t base =
       DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   const std::int64_t probes[3] = {base - kSecondsPerDay, base, base + kSecondsPerDay};
@@ -71,6 +71,37 @@ bool LocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
   }
   *unixSeconds = best;
   return true;
+}
+
+// The same, with the last answer kept while the zone has not been looked at
+// again: one capture converts the same wall-clock second several times (its
+// time stamp argument, its local and host time), and a solve asks the zone
+// for six or more moments.
+bool LocalToUnix(std::int64_t year, std::int64_t month, std::int64_t day,
+                 std::int64_t hour, std::int64_t minute, std::int64_t second,
+                 std::int64_t* unixSeconds) {
+  struct stcLast {
+    bool valid = false;
+    std::uint64_t generation = 0;
+    std::int64_t fields[6] = {0, 0, 0, 0, 0, 0};
+    bool solved = false;
+    std::int64_t answer = 0;
+  };
+  thread_local stcLast last;
+  const std::uint64_t generation = SysTimeZoneGeneration();
+  const std::int64_t fields[6] = {year, month, day, hour, minute, second};
+  bool same = last.valid && last.generation == generation;
+  for (int i = 0; same && i < 6; ++i) same = last.fields[i] == fields[i];
+  if (!same) {
+    last.valid = true;
+    last.generation = generation;
+    for (int i = 0; i < 6; ++i) last.fields[i] = fields[i];
+    last.solved = SolveLocalToUnix(year, month, day, hour, minute, second, &last.answer);
+    // A solve that looked at the zone again saw new rules: keep nothing.
+    if (SysTimeZoneGeneration() != generation) last.valid = false;
+  }
+  if (last.solved) *unixSeconds = last.answer;
+  return last.solved;
 }
 
 }  // namespace

@@ -14,7 +14,9 @@ namespace {
 // TZ differs from what the last look saw, and otherwise at most once a
 // second, so the many conversions of one call cost one look while a changed
 // TZ still counts at once.
-void FollowTimeZone() noexcept {
+// Answers how many times the zone was looked at so far (SysTimeZoneGeneration).
+std::uint64_t FollowTimeZone() noexcept {
+  static std::uint64_t s_generation = 0;
   static std::mutex s_lock;
   static bool s_looked = false;
   static bool s_hadTZ = false;
@@ -27,13 +29,15 @@ void FollowTimeZone() noexcept {
   const size_t length = tz ? std::strlen(tz) : 0;
   const bool kept = length < sizeof(s_lastTZ);
   const bool same = s_looked && s_hadTZ == (tz != nullptr) && (!tz || std::strcmp(s_lastTZ, tz) == 0);
-  if (same && now.tv_sec == s_lastLook) return;
+  if (same && now.tv_sec == s_lastLook) return s_generation;
   tzset();
+  ++s_generation;
   // A TZ too long to keep is looked at on every call.
   s_looked = kept;
   s_hadTZ = tz != nullptr;
   if (tz && kept) std::memcpy(s_lastTZ, tz, length + 1);
   s_lastLook = now.tv_sec;
+  return s_generation;
 }
 
 }  // namespace
@@ -47,6 +51,8 @@ stcSysInstant SysClockNow() noexcept {
   }
   return now;
 }
+
+std::uint64_t SysTimeZoneGeneration() noexcept { return FollowTimeZone(); }
 
 bool SysLocalTime(std::int64_t unixSeconds, stcSysLocalTime* fields) noexcept {
   if (fields == nullptr) return false;

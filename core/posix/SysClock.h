@@ -31,3 +31,7 @@ stcSysInstant SysClockNow() noexcept;
 // zone, as the environment currently names it (TZ is read again on every call).
 // False when the moment lies outside what the platform can express.
 bool SysLocalTime(std::int64_t unixSeconds, stcSysLocalTime* fields) noexcept;
+// A number that changes whenever the zone's rules may have changed (the zone
+// is looked at again at most once a second, and at once when TZ changes): a
+// result worked out from the zone stays right while the number stays.
+std::uint64_t SysTimeZoneGeneration() noexcept;

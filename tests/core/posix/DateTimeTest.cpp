@@ -193,6 +193,22 @@ TEST(DateTimeValue, DaylightSavingGapMovesForwardAndRepeatedHourTakesTheFirst) {
   EXPECT_EQ(1289107800UL, again.GetAsSeconds());
 }
 
+// A wall time read again at once after the zone changed follows the new
+// zone: nothing of the earlier reading is kept across the change.
+TEST(DateTimeValue, TheSameWallTimeFollowsAChangedZoneAtOnce) {
+  clsDateTime value;
+  {
+    zqvtest::ScopedTimeZone zone("UTC");
+    value.SetAsString("06/15/2024 14:05:09", "");
+    EXPECT_EQ(1718460309UL, value.GetAsSeconds());
+    value.SetAsString("06/15/2024 14:05:09", "");
+    EXPECT_EQ(1718460309UL, value.GetAsSeconds());
+  }
+  zqvtest::ScopedTimeZone zone(kEastern);
+  value.SetAsString("06/15/2024 14:05:09", "");
+  EXPECT_EQ(1718460309UL + 4 * 3600, value.GetAsSeconds());
+}
+
 TEST(DateTimeValue, TextRoundTripsThroughLocalTime) {
   zqvtest::ScopedTimeZone zone(kEastern);
   for (long t : {0L, 951782400L, 1268546400L, 1289116800L, 2000000000L}) {

@@ -201,6 +201,57 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
 
 namespace {
 
+// The record's values are read with its ID as the value of a placeholder on
+// hosts that take one, with the ID in the statement on older hosts; the log
+// is the same.
+class RecordRead : public Capture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RecordRead, TheRecordIsReadByAPlaceholderWhereTheHostTakesOne) {
+  const std::string profile = GetParam();
+  ASSERT_EQ(settings.ApplyProfile(profile), "");
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  statements.clear();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  std::vector<std::string> reads;
+  for (const std::string& statement : statements) {
+    const size_t at = statement.find(" from \"Customers\" where rowid = ");
+    if (statement.rfind("select rowid, ", 0) == 0 && at != std::string::npos) reads.push_back(statement.substr(at));
+  }
+  EXPECT_EQ(reads, std::vector<std::string>{std::string(" from \"Customers\" where rowid = ") +
+                                            (profile == "10" ? "1" : "?")});
+  IdleUntilMoved();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
+}
+
+// The fields a layout shows are asked for once and kept until the file's
+// model is loaded again: a field put on the layout meanwhile is audited from
+// the next StartupFile on.
+TEST_F(Capture, ALayoutsFieldsAreKeptUntilTheModelLoadsAgain) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  clsDatabaseFile* shop = files.Find("Shop");
+  const stcOccurrence* customers = shop->Catalogue().FindOccurrence("Customers");
+  ASSERT_NE(customers, nullptr);
+  const stcField* code = shop->Catalogue().FindField(customers->baseTableId, "CityCode");
+  ASSERT_NE(code, nullptr);
+  ASSERT_EQ(shop->AddLayoutField(LayoutID("Customer Detail"), customers->id, code->id), "");
+  Edit("Customers", 1, {{"City", "Molde"}, {"CityCode", "M1"}});
+  IdleUntilMoved();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen", "Molde"}));
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  Edit("Customers", 1, {{"CityCode", "M2"}});
+  IdleUntilMoved();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"),
+            (std::vector<std::string>{"Ann", "Bergen", "Molde", "M2"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, RecordRead, ::testing::Values("10", "11"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string("Version") + info.param;
+                         });
+
 // ---- Arguments ----
 
 TEST_F(Capture, ArgumentsAreChecked) {

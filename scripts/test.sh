@@ -2,7 +2,7 @@
 # Installs what is missing, builds, and runs every test: the normal build
 # (all labels), then the AddressSanitizer + UndefinedBehaviorSanitizer build
 # (the unit and end-to-end tests, the fuzz corpora), then the Windows build
-# under wine (label wine).
+# (made beside them) under wine (label wine).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -10,16 +10,31 @@ scripts/deps.sh
 jobs="$(nproc)"
 # Where the time goes: each stage's end, in seconds since the start.
 stage() { echo "test.sh: $1 done after ${SECONDS} s"; }
+# The builds carry line tables only (-g1): all that the sanitizers' reports
+# and a backtrace need, at two thirds of the compile time of full debug data.
+lines_rel="-O2 -g1 -DNDEBUG"
 
-# The cache of the libraries that the Windows build compiles from Debian's
-# sources (scripts/win-deps.sh) is filled while the Linux builds run: on a
-# machine without it, that is minutes of downloads and unpacking, little of
-# it on the processors.
+# The Windows build runs beside the Linux stages, at the lowest priority: it
+# takes the processors that the Linux tests leave idle (they wait on displays,
+# disks and child processes more than they compute) and little from the Linux
+# builds. It first fills the cache of the libraries it compiles from Debian's
+# sources (scripts/win-deps.sh: on a machine without it, minutes of downloads
+# and unpacking). In a process group of its own, so that it is stopped when
+# this script ends early.
 mkdir -p build-win
-scripts/win-deps.sh > build-win/win-deps.log 2>&1 &
-win_deps=$!
+setsid nice -n 19 bash -c '
+  set -euo pipefail
+  scripts/win-deps.sh
+  cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQV_BENCH=OFF \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="$2" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$2"
+  cmake --build build-win -j "$1"
+' windows-build "$jobs" "$lines_rel" > build-win/build.log 2>&1 &
+win_build=$!
+trap 'kill -- -$win_build 2>/dev/null || true' EXIT
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="$lines_rel" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$lines_rel"
 cmake --build build -j "$jobs"
 stage "the normal build"
 ctest --test-dir build --output-on-failure -j "$jobs" -LE gui
@@ -31,7 +46,8 @@ if [ "$(ctest --test-dir build -N -L gui | grep -c 'Test *#')" -gt 0 ]; then
 fi
 stage "its GUI tests"
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZQV_BENCH=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZQV_BENCH=OFF \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 # Only the programs of the labels this build runs (tests_<label>, see
 # cmake/ZqvFolders.cmake), the scenarios through the emulated host with their
 # modules included; the GUI tests run in the normal build.
@@ -48,18 +64,14 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
 stage "its end-to-end tests"
 
-# The Windows build: cross-compiled with mingw-w64, its tests (label wine) run
-# under wine on an X display, once scripts/win-deps.sh (started above) has
-# filled the cache of the libraries it compiles from Debian's sources.
-if ! wait "$win_deps"; then
-  cat build-win/win-deps.log >&2
+# The Windows build: cross-compiled with mingw-w64 (started above), its tests
+# (label wine) run under wine on an X display.
+if ! wait "$win_build"; then
+  cat build-win/build.log >&2
   exit 1
 fi
-cat build-win/win-deps.log
-cmake -S . -B build-win -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQV_BENCH=OFF \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
-cmake --build build-win -j "$jobs"
-stage "the Windows build"
+cat build-win/build.log
+stage "the Windows build (beside the Linux stages)"
 xvfb-run -a -s "-screen 0 1280x1024x24" scripts/wine-ctest.sh build-win
 stage "its tests under wine"
 

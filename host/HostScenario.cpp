@@ -23,9 +23,11 @@ namespace {
 const char kScenarioUsage[] =
     "Usage:\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
-    "Plays SCRIPT: console lines and the directives .create, .sample, .open, .close, .user,\n"
-    ".clock, .step, .new, .edit, .delete, .rollback, .idle, .settle, .log,\n"
-    ".expect ... .end, .expect-table NAME ... .end and .pause. Exit 1 at the\n"
+    "Plays SCRIPT: console lines (calculations, SQL, and the console's commands,\n"
+    "those that build a solution among them) and the directives .create, .sample,\n"
+    ".open, .close, .user, .clock, .step, .new, .edit, .delete, .rollback, .idle,\n"
+    ".settle, .log, .expect ... .end, .expect-table NAME ... .end, .pause,\n"
+    ".pause-at-sql N TEXT, .disk-full, .disk-free and .quit. Exit 1 at the\n"
     "first mismatch or failed step; \"!\" before a step marks it as meant to fail.\n";
 
 // Lines of a text, without their line ends.

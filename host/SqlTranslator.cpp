@@ -290,6 +290,86 @@ class clsTranslation {
     Fail(kSqlErrBadValue, std::string("The operands of ") + what + " must be numbers");
   }
 
+  // x [not] like pattern, as a GLOB of the host's wildcards.
+  stcPart LikeTest(const stcSqlExpr& e, const stcScope* scope) {
+    stcPart value = AsText(Expr(*e.left, scope));
+    stcPart pattern = AsText(Expr(*e.right, scope));
+    std::string glob;
+    if (pattern.constant) {
+      Rebind(pattern, stcSqlConst::Text(SqlLikeToGlob(pattern.value.AsText())));
+      glob = pattern.sql;
+    } else {
+      glob = "replace(replace(replace(replace(replace(" + NonNullText(pattern) +
+             ", '[', '[[]'), '*', '[*]'), '?', '[?]'), '%', '*'), '_', '?')";
+    }
+    stcPart out;
+    out.type = enumSqlType::Number;
+    out.sql = "(" + std::string(e.negated ? "NOT " : "") + "(" + NonNullText(value) + " GLOB " + glob + "))";
+    return out;
+  }
+
+  // x [not] in (a, b, ...).
+  stcPart InListTest(const stcSqlExpr& e, const stcScope* scope) {
+    stcPart left = Expr(*e.left, scope);
+    std::vector<stcPart> items;
+    for (const auto& item : e.list) items.push_back(Expr(*item, scope));
+    // Constants take the type of the values they are compared with; values
+    // of different types make the whole test one of texts.
+    if (left.constant) {
+      for (const auto& item : items) {
+        if (!item.constant) {
+          Coerce(left, item.type);
+          break;
+        }
+      }
+    }
+    bool texts = false;
+    for (auto& item : items) {
+      if (item.constant) {
+        Coerce(item, left.type);
+      } else if (item.type != left.type) {
+        texts = true;
+      }
+    }
+    if (texts) {
+      left = AsText(left);
+      for (auto& item : items) item = AsText(item);
+    }
+    const bool text = left.type == enumSqlType::Text;
+    std::string sql = "(" + (text ? NonNullText(left) : left.sql) + (e.negated ? " NOT IN (" : " IN (");
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (i) sql += ", ";
+      sql += text ? NonNullText(items[i]) : items[i].sql;
+    }
+    stcPart out;
+    out.type = enumSqlType::Number;
+    out.sql = sql + "))";
+    return out;
+  }
+
+  // x [not] in (select ...).
+  stcPart InSelectTest(const stcSqlExpr& e, const stcScope* scope) {
+    stcPart left = Expr(*e.left, scope);
+    stcSelect inner = SingleColumnSelect(*e.select);
+    stcPart& column = inner.items[0];
+    if (left.type != column.type) {
+      if (left.constant) {
+        Coerce(left, column.type);
+      } else {
+        left = AsText(left);
+        column = AsText(column);
+      }
+    }
+    if (left.type == enumSqlType::Text) {
+      column.sql = NonNullText(column);
+      left.sql = NonNullText(left);
+    }
+    stcPart out;
+    out.type = enumSqlType::Number;
+    out.sql = "(" + left.sql + (e.negated ? " NOT IN (" : " IN (") + Assemble(inner) + "))";
+    return out;
+  }
+
   stcPart Expr(const stcSqlExpr& e, const stcScope* scope) {
     switch (e.kind) {
       case enumSqlExpr::Text:
@@ -330,22 +410,8 @@ class clsTranslation {
       }
       case enumSqlExpr::Binary:
         return Binary(e, scope);
-      case enumSqlExpr::Like: {
-        stcPart value = AsText(Expr(*e.left, scope));
-        stcPart pattern = AsText(Expr(*e.right, scope));
-        std::string glob;
-        if (pattern.constant) {
-          Rebind(pattern, stcSqlConst::Text(SqlLikeToGlob(pattern.value.AsText())));
-          glob = pattern.sql;
-        } else {
-          glob = "replace(replace(replace(replace(replace(" + NonNullText(pattern) +
-                 ", '[', '[[]'), '*', '[*]'), '?', '[?]'), '%', '*'), '_', '?')";
-        }
-        stcPart out;
-        out.type = enumSqlType::Number;
-        out.sql = "(" + std::string(e.negated ? "NOT " : "") + "(" + NonNullText(value) + " GLOB " + glob + "))";
-        return out;
-      }
+      case enumSqlExpr::Like:
+        return LikeTest(e, scope);
       case enumSqlExpr::IsNull: {
         // The empty value: no value at all, or the empty text (a text field
         // and the text of any value count both as empty).
@@ -359,64 +425,10 @@ class clsTranslation {
         out.sql = e.negated ? "(NOT " + test + ")" : test;
         return out;
       }
-      case enumSqlExpr::InList: {
-        stcPart left = Expr(*e.left, scope);
-        std::vector<stcPart> items;
-        for (const auto& item : e.list) items.push_back(Expr(*item, scope));
-        // Constants take the type of the values they are compared with; values
-        // of different types make the whole test one of texts.
-        if (left.constant) {
-          for (const auto& item : items) {
-            if (!item.constant) {
-              Coerce(left, item.type);
-              break;
-            }
-          }
-        }
-        bool texts = false;
-        for (auto& item : items) {
-          if (item.constant) {
-            Coerce(item, left.type);
-          } else if (item.type != left.type) {
-            texts = true;
-          }
-        }
-        if (texts) {
-          left = AsText(left);
-          for (auto& item : items) item = AsText(item);
-        }
-        const bool text = left.type == enumSqlType::Text;
-        std::string sql = "(" + (text ? NonNullText(left) : left.sql) + (e.negated ? " NOT IN (" : " IN (");
-        for (size_t i = 0; i < items.size(); ++i) {
-          if (i) sql += ", ";
-          sql += text ? NonNullText(items[i]) : items[i].sql;
-        }
-        stcPart out;
-        out.type = enumSqlType::Number;
-        out.sql = sql + "))";
-        return out;
-      }
-      case enumSqlExpr::InSelect: {
-        stcPart left = Expr(*e.left, scope);
-        stcSelect inner = SingleColumnSelect(*e.select);
-        stcPart& column = inner.items[0];
-        if (left.type != column.type) {
-          if (left.constant) {
-            Coerce(left, column.type);
-          } else {
-            left = AsText(left);
-            column = AsText(column);
-          }
-        }
-        if (left.type == enumSqlType::Text) {
-          column.sql = NonNullText(column);
-          left.sql = NonNullText(left);
-        }
-        stcPart out;
-        out.type = enumSqlType::Number;
-        out.sql = "(" + left.sql + (e.negated ? " NOT IN (" : " IN (") + Assemble(inner) + "))";
-        return out;
-      }
+      case enumSqlExpr::InList:
+        return InListTest(e, scope);
+      case enumSqlExpr::InSelect:
+        return InSelectTest(e, scope);
       case enumSqlExpr::Function: {
         stcPart arg = Expr(*e.list[0], scope);
         if (e.function == enumSqlFunction::Upper) {

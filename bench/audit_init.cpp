@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "host/DatabaseFile.h"
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
@@ -26,20 +27,16 @@
 
 namespace fs = std::filesystem;
 using namespace zqvhost;
+using zqvbench::Root;
 
 namespace {
 
 const int kFields = 10;
 
-std::string& Root() {
-  static std::string root;
-  return root;
-}
-
 // The emulated host with "Shop" in front: "People", ten text fields and the
 // audit fields, `records` records, on the layout "People List"; the test
 // build loaded, its windows answered by an empty script.
-class XInitHost {
+class XInitHost : public zqvbench::XTestBuildHost {
  public:
   explicit XInitHost(long records)
       : m_folder(Root() + "/init-" + std::to_string(records) + "-" + std::to_string(++s_hosts)) {
@@ -81,10 +78,6 @@ class XInitHost {
     if (m_error.empty() && Eval("ZQVTest_LoadModel(0)") != "OK") m_error = "the model could not be loaded";
     if (m_error.empty() && Eval("ZQVTest_SetupTable(\"audit\";1)") != "1") m_error = "no audit log table";
   }
-  ~XInitHost() {
-    if (driver.State() == kPluginState_Running) driver.Shutdown();
-  }
-
   const std::string& Error() const { return m_error; }
 
   std::string Eval(const std::string& calculation) {
@@ -92,14 +85,6 @@ class XInitHost {
     const int code = calc.EvaluateInFront(calculation, &result);
     return code ? "? error " + std::to_string(code) : result.AsText();
   }
-
-  clsHostSettings settings;
-  clsFunctionRegistry registry;
-  clsHostBridge bridge{registry};
-  clsOpenFiles files;
-  clsHostCalcWiring calc{bridge, settings, registry, files};
-  clsHostSqlWiring sql{bridge, calc, files};
-  clsMessageDriver driver{settings, registry};
 
  private:
   static int s_hosts;
@@ -132,16 +117,4 @@ BENCHMARK(BM_Init)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)-
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqv-bench-init-XXXXXX";
-  if (!mkdtemp(&pattern[0])) return 1;
-  Root() = pattern;
-  unsetenv("DISPLAY");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ignored;
-  fs::remove_all(Root(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zqvbench::RunInTemporaryRoot(argc, argv, "init"); }

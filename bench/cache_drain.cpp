@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "host/DatabaseFile.h"
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
@@ -36,6 +37,7 @@
 
 namespace fs = std::filesystem;
 using namespace zqvhost;
+using zqvbench::Root;
 
 namespace {
 
@@ -43,14 +45,9 @@ const int kRecords = 1000;
 // Drain calls measured per round: each moves entries for about 0.1 s.
 const int kDrainCalls = 5;
 
-std::string& Root() {
-  static std::string root;
-  return root;
-}
-
 // The emulated host with "Shop" in front ("Things": Name, kRecords records)
 // and the test build loaded, its log tables made and its cache open.
-class XDrainHost {
+class XDrainHost : public zqvbench::XTestBuildHost {
  public:
   explicit XDrainHost(const std::string& name) : m_folder(Root() + "/" + name) {
     fs::create_directories(m_folder);
@@ -67,79 +64,13 @@ class XDrainHost {
     if (m_error.empty()) m_error = files.Adopt(std::move(file));
     if (m_error.empty()) m_error = Start("a");
   }
-  ~XDrainHost() {
-    if (driver.State() == kPluginState_Running) driver.Shutdown();
-  }
 
   const std::string& Error() const { return m_error; }
 
-  // Calls a function of the plug-in directly: its result's text.
-  std::string Call(const std::string& name, const std::vector<std::string>& arguments = {}) {
-    fmx::DataVect vect;
-    for (const std::string& a : arguments) {
-      fmx::Text text;
-      text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
-      fmx::Data data;
-      data.SetAsText(text, fmx::Locale());
-      vect.PushBack(data);
-    }
-    fmx::ExprEnv environment;
-    clsHostCallbacks::AttachCurrentEnvironment(environment);
-    fmx::Data result;
-    const fmx::errcode code = registry.Call(name, environment, vect, result);
-    if (code) return "? error " + std::to_string(code);
-    return result.GetAsText().GetUTF8();
-  }
-
-  // Moves until the front file has nothing left; the last answer.
-  std::string MoveAll() {
-    std::string answer;
-    for (int i = 0; i < 20; ++i) {
-      answer = Call("ZQVTest_Move", {"0"});
-      if (answer.rfind("0;", 0) == 0) break;
-    }
-    return answer;
-  }
-
   clsDatabaseFile& Shop() { return *files.Find("Shop"); }
 
-  clsHostSettings settings;
-  clsFunctionRegistry registry;
-  clsHostBridge bridge{registry};
-  clsOpenFiles files;
-  clsHostCalcWiring calc{bridge, settings, registry, files};
-  clsHostSqlWiring sql{bridge, calc, files};
-  clsMessageDriver driver{settings, registry};
-
  private:
-  // Loads a fresh copy of the test build; an audit entry and an action,
-  // captured and moved, open the cache and make both log tables.
-  std::string Start(const std::string& copy) {
-    const std::string folder = m_folder + "/" + copy;
-    fs::create_directories(folder);
-    fs::copy_file(ZQV_AUDIT_TEST_MODULE, folder + "/ZQV_Audit_Test.so");
-    std::string error = driver.Load(folder + "/ZQV_Audit_Test.so");
-    fmx::int32 answer = 0;
-    if (error.empty()) error = driver.Init(&answer);
-    if (!error.empty()) return error;
-    if (answer != 52) return "Init answered " + std::to_string(answer);
-    for (const std::vector<std::string>& capture :
-         {std::vector<std::string>{"ZQVTest_CaptureAudit", "Things", "Name", "start " + copy, "1"},
-          std::vector<std::string>{"ZQVTest_CaptureAccess", "Things", "start"}}) {
-      const std::string captured =
-          Call(capture[0], std::vector<std::string>(capture.begin() + 1, capture.end()));
-      if (captured != "OK") return capture[0] + ": " + captured;
-    }
-    std::string moved = MoveAll();
-    // Making the access log reloads the file's model, after which the audit
-    // log's field types are read once more: by one more audit entry.
-    if (moved == "0;0;0;") {
-      const std::string captured = Call("ZQVTest_CaptureAudit", {"Things", "Name", "again " + copy, "1"});
-      if (captured != "OK") return "ZQVTest_CaptureAudit: " + captured;
-      moved = MoveAll();
-    }
-    return moved == "0;0;0;" ? std::string() : "moving the first entries: " + moved;
-  }
+  std::string Start(const std::string& copy) { return XTestBuildHost::Start(m_folder, copy); }
 
   std::string m_folder;
   std::string m_error;
@@ -287,17 +218,4 @@ BENCHMARK(BM_RollBack)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillis
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = getenv("TMPDIR");
-  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqv-bench-drain-XXXXXX";
-  if (!mkdtemp(&pattern[0])) return 1;
-  Root() = pattern;
-  unsetenv("DISPLAY");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  g_udtHost.reset();
-  std::error_code ignored;
-  fs::remove_all(Root(), ignored);
-  return 0;
-}
+int main(int argc, char** argv) { return zqvbench::RunInTemporaryRoot(argc, argv, "drain", [] { g_udtHost.reset(); }); }

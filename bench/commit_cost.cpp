@@ -30,23 +30,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "host/DatabaseFile.h"
 #include "host/HostSession.h"
 #include "host/SqliteDb.h"
 
 namespace fs = std::filesystem;
 using namespace zqvhost;
+using zqvbench::Root;
 
 namespace {
 
 using tClock = std::chrono::steady_clock;
 
 const int kChangedFields = 10;
-
-std::string& Root() {
-  static std::string root;
-  return root;
-}
 
 std::string FieldName(int f) { return "Field " + std::to_string(f); }
 
@@ -275,17 +272,4 @@ BENCHMARK(BM_CommitWidth)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->Us
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = tmp && *tmp ? tmp : "/tmp";
-  base += "/zqv-bench-commit-XXXXXX";
-  std::vector<char> buffer(base.begin(), base.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) return 1;
-  Root() = buffer.data();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(Root());
-  return 0;
-}
+int main(int argc, char** argv) { return zqvbench::RunInTemporaryRoot(argc, argv, "commit"); }

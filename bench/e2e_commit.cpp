@@ -19,20 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchHost.h"
 #include "host/DatabaseFile.h"
 #include "host/HostSession.h"
 
 namespace fs = std::filesystem;
 using namespace zqvhost;
+using zqvbench::Root;
 
 namespace {
 
 const int kFields = 10;
-
-std::string& Root() {
-  static std::string root;
-  return root;
-}
 
 // A session with "Bench" open: "Audited" and "Plain", ten text fields each
 // and a record each, on the layouts "Audited Form" and "Plain Form".
@@ -140,17 +137,4 @@ BENCHMARK(BM_MovePerEntry)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  const char* tmp = getenv("TMPDIR");
-  std::string base = tmp && *tmp ? tmp : "/tmp";
-  base += "/zqv-bench-e2e-XXXXXX";
-  std::vector<char> buffer(base.begin(), base.end());
-  buffer.push_back('\0');
-  if (!mkdtemp(buffer.data())) return 1;
-  Root() = buffer.data();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  fs::remove_all(Root());
-  return 0;
-}
+int main(int argc, char** argv) { return zqvbench::RunInTemporaryRoot(argc, argv, "e2e"); }

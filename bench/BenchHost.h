@@ -1,0 +1,133 @@
+// What the benchmarks that drive the plug-in through the emulated host share:
+// a temporary folder for the run (RunInTemporaryRoot, Root) and, for those
+// that load the test build of the plug-in, its wiring (XTestBuildHost).
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "host/FunctionRegistry.h"
+#include "host/HostBridge.h"
+#include "host/HostCalc.h"
+#include "host/HostCallbacks.h"
+#include "host/HostSettings.h"
+#include "host/MessageDriver.h"
+#include "host/OpenFiles.h"
+#include "host/SqlWiring.h"
+
+namespace zqvbench {
+
+// The run's temporary folder.
+inline std::string& Root() {
+  static std::string root;
+  return root;
+}
+
+// Runs the benchmarks in a new folder under TMPDIR (named from `name`),
+// without a display, then calls `done` (to release what still uses the
+// folder) and removes the folder. Answers main's exit code.
+template <typename Done>
+int RunInTemporaryRoot(int argc, char** argv, const char* name, Done done) {
+  const char* tmp = getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zqv-bench-" + name + "-XXXXXX";
+  if (!mkdtemp(&pattern[0])) return 1;
+  Root() = pattern;
+  unsetenv("DISPLAY");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  done();
+  std::error_code ignored;
+  std::filesystem::remove_all(Root(), ignored);
+  return 0;
+}
+inline int RunInTemporaryRoot(int argc, char** argv, const char* name) {
+  return RunInTemporaryRoot(argc, argv, name, [] {});
+}
+
+#ifdef ZQV_AUDIT_TEST_MODULE
+// The emulated host's wiring with the plug-in's test build, which it shuts
+// down when it goes. Derived hosts make their file and call Start.
+class XTestBuildHost {
+ public:
+  XTestBuildHost() = default;
+  XTestBuildHost(const XTestBuildHost&) = delete;
+  XTestBuildHost& operator=(const XTestBuildHost&) = delete;
+  virtual ~XTestBuildHost() {
+    if (driver.State() == zqvhost::kPluginState_Running) driver.Shutdown();
+  }
+
+  // Calls a function of the plug-in directly: its result's text.
+  std::string Call(const std::string& name, const std::vector<std::string>& arguments = {}) {
+    fmx::DataVect vect;
+    for (const std::string& a : arguments) {
+      fmx::Text text;
+      text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
+      fmx::Data data;
+      data.SetAsText(text, fmx::Locale());
+      vect.PushBack(data);
+    }
+    fmx::ExprEnv environment;
+    zqvhost::clsHostCallbacks::AttachCurrentEnvironment(environment);
+    fmx::Data result;
+    const fmx::errcode code = registry.Call(name, environment, vect, result);
+    if (code) return "? error " + std::to_string(code);
+    return result.GetAsText().GetUTF8();
+  }
+
+  // Moves until the front file has nothing left; the last answer.
+  std::string MoveAll() {
+    std::string answer;
+    for (int i = 0; i < 20; ++i) {
+      answer = Call("ZQVTest_Move", {"0"});
+      if (answer.rfind("0;", 0) == 0) break;
+    }
+    return answer;
+  }
+
+  zqvhost::clsHostSettings settings;
+  zqvhost::clsFunctionRegistry registry;
+  zqvhost::clsHostBridge bridge{registry};
+  zqvhost::clsOpenFiles files;
+  zqvhost::clsHostCalcWiring calc{bridge, settings, registry, files};
+  zqvhost::clsHostSqlWiring sql{bridge, calc, files};
+  zqvhost::clsMessageDriver driver{settings, registry};
+
+ protected:
+  // Loads a fresh copy of the test build from folder/copy; an audit entry of
+  // "Things"::"Name" (record 1) and an action, captured and moved, open the
+  // cache and make both log tables.
+  std::string Start(const std::string& folder, const std::string& copy) {
+    const std::string place = folder + "/" + copy;
+    std::filesystem::create_directories(place);
+    std::filesystem::copy_file(ZQV_AUDIT_TEST_MODULE, place + "/ZQV_Audit_Test.so");
+    std::string error = driver.Load(place + "/ZQV_Audit_Test.so");
+    fmx::int32 answer = 0;
+    if (error.empty()) error = driver.Init(&answer);
+    if (!error.empty()) return error;
+    if (answer != 52) return "Init answered " + std::to_string(answer);
+    for (const std::vector<std::string>& capture :
+         {std::vector<std::string>{"ZQVTest_CaptureAudit", "Things", "Name", "start " + copy, "1"},
+          std::vector<std::string>{"ZQVTest_CaptureAccess", "Things", "start"}}) {
+      const std::string captured = Call(capture[0], std::vector<std::string>(capture.begin() + 1, capture.end()));
+      if (captured != "OK") return capture[0] + ": " + captured;
+    }
+    std::string moved = MoveAll();
+    // Making the access log reloads the file's model, after which the audit
+    // log's field types are read once more: by one more audit entry.
+    if (moved == "0;0;0;") {
+      const std::string captured = Call("ZQVTest_CaptureAudit", {"Things", "Name", "again " + copy, "1"});
+      if (captured != "OK") return "ZQVTest_CaptureAudit: " + captured;
+      moved = MoveAll();
+    }
+    return moved == "0;0;0;" ? std::string() : "moving the first entries: " + moved;
+  }
+};
+#endif
+
+}  // namespace zqvbench

@@ -33,7 +33,8 @@ endfunction()
 # test in a process of its own, which hides what one test leaves behind for the
 # next (a leak, a changed global, a handler not put back); so the whole program
 # runs once more as the test <target>.whole, all tests in one process in a
-# random order (the seed is in its output). WHOLE_SHARDS: that run is split
+# random order (the seed is in its output). The Windows build makes only that
+# run (see below). WHOLE_SHARDS: that run is split
 # into n tests <target>.whole.<i>, each running every n-th test in one process,
 # so that they run side by side. RESOURCE_GROUPS: what each test holds of the
 # machine while it runs (ctest's resource groups, for example winprefix:1), so
@@ -63,10 +64,15 @@ function(zqv_test_suite target)
   if(ARG_RESOURCE_GROUPS)
     list(APPEND properties RESOURCE_GROUPS ${ARG_RESOURCE_GROUPS})
   endif()
-  gtest_discover_tests(${target}
-    PROPERTIES ${properties}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  # Under wine, starting a process costs more than most tests take: there
+  # only the one-process runs are made (each test runs once, in them), and
+  # the isolated runs stay with the Linux build.
+  if(NOT WIN32)
+    gtest_discover_tests(${target}
+      PROPERTIES ${properties}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60)
+  endif()
   if(ARG_WHOLE_SHARDS)
     math(EXPR last "${ARG_WHOLE_SHARDS} - 1")
     foreach(shard RANGE ${last})

@@ -42,7 +42,7 @@ stage "its tests"
 # grep -c reads the whole listing: with grep -q, ctest would end on a broken pipe,
 # which pipefail counts as a failure, and the GUI tests would be skipped.
 if [ "$(ctest --test-dir build -N -L gui | grep -c 'Test *#')" -gt 0 ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir build --output-on-failure -L gui
+  scripts/gui-ctest.sh build
 fi
 stage "its GUI tests"
 

@@ -1,10 +1,12 @@
 // The test environment on POSIX: a private folder under /tmp holding HOME,
-// the XDG folders and TMPDIR; TZ is UTC.
+// the XDG folders and TMPDIR; TZ is UTC; a test that holds an X display as a
+// ctest resource (scripts/gui-ctest.sh) runs on that display.
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <string>
 #include <unistd.h>
 
 #include "tests/support/TestEnv.h"
@@ -22,7 +24,18 @@ void SetEnvironmentValue(const char* name, const char* value) {
     unsetenv(name);
 }
 
+// The display number a test was given: ctest names its resource "id:N,slots:1".
+void UseGivenDisplay() {
+  const char* given = std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY");
+  if (!given) return;
+  std::string id(given);
+  if (id.compare(0, 3, "id:") != 0) return;
+  id = id.substr(3, id.find(',') == std::string::npos ? std::string::npos : id.find(',') - 3);
+  setenv("DISPLAY", (":" + id).c_str(), 1);
+}
+
 void InitTestEnvironment() {
+  UseGivenDisplay();
   char pattern[] = "/tmp/zqv-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot create the test folder");
   TempRootStorage() = pattern;

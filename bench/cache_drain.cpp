@@ -185,7 +185,8 @@ BENCHMARK_CAPTURE(BM_DrainByLog, spread, 100000)->Arg(0)->Arg(10000)->Arg(100000
 BENCHMARK_CAPTURE(BM_DrainByLog, one_history, 1)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // RollBack of a logged change, with 0 to 100,000 more rows in the log: the
-// time of one call (it finds the row by its "ID" and writes the value back).
+// time of one call (it finds the row by its "ID" and writes the value back),
+// which should stay flat as the log grows.
 void BM_RollBack(benchmark::State& state) {
   g_udtHost.reset();
   XDrainHost& host = Host();

@@ -368,6 +368,13 @@ stcSqlError clsSqlExecutor::ExecuteStatement(const std::string& sql, stcSqlResul
 
 stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vector<stcSqlCell>>& rows) {
   std::string error;
+  if (m_planWatch) {
+    XSqliteStmt explain;
+    std::string plan;
+    error = m_file.Db().Prepare("EXPLAIN QUERY PLAN " + query.sql, &explain);
+    while (error.empty() && explain.Step()) plan += (plan.empty() ? "" : "\n") + explain.ColumnText(3);
+    m_planWatch(query.sql, error.empty() ? plan : error);
+  }
   std::unique_ptr<XSqliteStmt> own;
   XSqliteStmt* stmt = Acquire(query.sql, error, own);
   if (!stmt) return DbError(error);
@@ -390,32 +397,51 @@ stcSqlError clsSqlExecutor::Run(const stcSqlQuery& query, std::vector<std::vecto
 
 namespace {
 
-// A value fixed by the statement: a literal, or a literal cast to a type (the
-// form in which numbers are compared with number fields).
+// A value fixed by the statement: a literal, a literal cast to a type (the
+// form in which numbers are compared with number fields), or upper() of one.
 bool IsLiteral(const stcSqlExpr* e) {
-  if (e && e->kind == enumSqlExpr::Cast) e = e->left.get();
+  if (e && (e->kind == enumSqlExpr::Cast ||
+            (e->kind == enumSqlExpr::Function && e->function == enumSqlFunction::Upper && e->list.size() == 1)))
+    e = e->kind == enumSqlExpr::Cast ? e->left.get() : e->list[0].get();
   return e && (e->kind == enumSqlExpr::Number || e->kind == enumSqlExpr::Text || e->kind == enumSqlExpr::TypedLiteral);
 }
 
-// The column a condition finds by equality: column = literal, column in
-// (literals), or an "or" of equalities on one column; empty otherwise.
-std::string EqualityColumn(const stcSqlExpr& e) {
-  if (e.kind == enumSqlExpr::InList && !e.negated && e.left && e.left->kind == enumSqlExpr::Column) {
-    for (const SqlExprPtr& item : e.list)
-      if (!IsLiteral(item.get())) return std::string();
-    return e.left->name.text;
+// What a find compares of a record by equality: a field, or upper() of it.
+struct stcSearched {
+  std::string field;
+  bool upper = false;
+  bool operator==(const stcSearched& other) const {
+    return upper == other.upper && SqlEqualsNoCase(field, other.field);
   }
-  if (e.kind != enumSqlExpr::Binary) return std::string();
+};
+
+bool SearchedValue(const stcSqlExpr* e, stcSearched* out) {
+  if (!e) return false;
+  out->upper = e->kind == enumSqlExpr::Function && e->function == enumSqlFunction::Upper && e->list.size() == 1;
+  if (out->upper) e = e->list[0].get();
+  if (!e || e->kind != enumSqlExpr::Column) return false;
+  out->field = e->name.text;
+  return true;
+}
+
+// The value a condition finds by equality: value = literal, value in
+// (literals), or an "or" of equalities on one value; false otherwise.
+bool EqualitySearched(const stcSqlExpr& e, stcSearched* out) {
+  if (e.kind == enumSqlExpr::InList && !e.negated && SearchedValue(e.left.get(), out)) {
+    for (const SqlExprPtr& item : e.list)
+      if (!IsLiteral(item.get())) return false;
+    return true;
+  }
+  if (e.kind != enumSqlExpr::Binary) return false;
   if (e.op == enumSqlBinaryOp::Equal) {
-    if (e.left && e.left->kind == enumSqlExpr::Column && IsLiteral(e.right.get())) return e.left->name.text;
-    if (e.right && e.right->kind == enumSqlExpr::Column && IsLiteral(e.left.get())) return e.right->name.text;
-    return std::string();
+    if (IsLiteral(e.right.get()) && SearchedValue(e.left.get(), out)) return true;
+    return IsLiteral(e.left.get()) && SearchedValue(e.right.get(), out);
   }
   if (e.op == enumSqlBinaryOp::Or && e.left && e.right) {
-    const std::string left = EqualityColumn(*e.left);
-    return !left.empty() && SqlEqualsNoCase(left, EqualityColumn(*e.right)) ? left : std::string();
+    stcSearched right;
+    return EqualitySearched(*e.left, out) && EqualitySearched(*e.right, &right) && *out == right;
   }
-  return std::string();
+  return false;
 }
 
 }  // namespace
@@ -426,10 +452,15 @@ void clsSqlExecutor::IndexSearchedFields(clsSchema& schema, const stcSqlSelect& 
   if (!table || table->system) return;
   const stcBaseTable* base = m_file.Catalogue().BaseTableById(table->baseTableId);
   if (!base) return;
-  // The conditions joined by "and", in the order written.
-  std::vector<std::string> columns;
+  // The conditions joined by "and", in the order written: the number, date
+  // and time fields they find by, and the text fields.
+  struct stcKey {
+    std::string name;        // for the index's name
+    std::string expression;  // as the translator compares it, without the table's alias
+  };
+  std::vector<stcKey> values, texts;
   std::vector<const stcSqlExpr*> pending{select.where.get()};
-  while (!pending.empty() && columns.size() < 4) {
+  while (!pending.empty() && values.size() < 4) {
     const stcSqlExpr* e = pending.back();
     pending.pop_back();
     if (e->kind == enumSqlExpr::Binary && e->op == enumSqlBinaryOp::And) {
@@ -437,22 +468,39 @@ void clsSqlExecutor::IndexSearchedFields(clsSchema& schema, const stcSqlSelect& 
       pending.push_back(e->left.get());
       continue;
     }
-    const std::string name = EqualityColumn(*e);
-    const stcSqlField* field = name.empty() ? nullptr : table->FindField(name);
-    if (!field || field->kind != enumSqlFieldKind::Normal || field->global || field->type == enumSqlType::Text ||
-        field->type == enumSqlType::Container)
+    stcSearched searched;
+    const stcSqlField* field = EqualitySearched(*e, &searched) ? table->FindField(searched.field) : nullptr;
+    if (!field || field->kind != enumSqlFieldKind::Normal || field->global || field->type == enumSqlType::Container)
       continue;
+    const bool text = field->type == enumSqlType::Text;
+    if (searched.upper && !text) continue;
     const stcField* stored = m_file.Catalogue().FieldById(base->id, static_cast<long>(field->id));
     if (!stored) continue;
+    const std::string column = XSqliteDb::QuoteName(stored->column);
+    stcKey key;
+    if (!text) {
+      key = {stored->column, column};
+    } else if (searched.upper) {
+      key = {"upper_" + stored->column, SqlTextOrEmpty(SqlUpper(column))};
+    } else {
+      key = {"text_" + stored->column, SqlTextOrEmpty(column)};
+    }
+    std::vector<stcKey>& keys = text ? texts : values;
     bool named = false;
-    for (const std::string& column : columns) named = named || column == stored->column;
-    if (!named) columns.push_back(stored->column);
+    for (const stcKey& k : keys) named = named || k.name == key.name;
+    if (!named && keys.size() < 4) keys.push_back(key);
   }
-  if (columns.empty()) return;
+  // A find by numbers, dates or times is indexed by them alone: they narrow
+  // it, and the index stays small. A find by texts alone is indexed by what
+  // the translator compares of them (the empty field as the empty text,
+  // upper-cased where the find says upper()), so that SQLite can use the
+  // index for exactly those comparisons.
+  const std::vector<stcKey>& keys = values.empty() ? texts : values;
+  if (keys.empty()) return;
   std::string index = "zqv_find_" + base->dataTable, list;
-  for (const std::string& column : columns) {
-    index += "_" + column;
-    list += (list.empty() ? "" : ", ") + XSqliteDb::QuoteName(column);
+  for (const stcKey& key : keys) {
+    index += "_" + key.name;
+    list += (list.empty() ? "" : ", ") + key.expression;
   }
   // A failure (a file that cannot be written) only leaves the find slower.
   m_file.Db().Exec("CREATE INDEX IF NOT EXISTS " + XSqliteDb::QuoteName(index) + " ON " + base->dataTable + " (" +

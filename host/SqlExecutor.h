@@ -13,6 +13,7 @@
 // fields are read through the calculation engine, in the record of the row.
 #pragma once
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -52,6 +53,12 @@ class clsSqlExecutor {
   void SetCalcServices(clsCalcServices* services) { m_services = services; }
   // Reads a backslash in a text as an escape, as hosts before version 11 do.
   void SetBackslashEscapes(bool on) { m_backslashEscapes = on; }
+  // From now on every query that a select or an update runs is handed to
+  // `watch` with its SQLite plan (the steps EXPLAIN QUERY PLAN answers, one
+  // per line), so that a test sees which finds read a whole table; null ends
+  // the watch.
+  using tPlanWatch = std::function<void(const std::string& sql, const std::string& plan)>;
+  void WatchPlans(tPlanWatch watch) { m_planWatch = std::move(watch); }
 
  private:
   class clsSchema;
@@ -60,9 +67,10 @@ class clsSqlExecutor {
   stcSqlError ExecuteStatement(const std::string& sql, stcSqlResult& result, long layoutId,
                                const std::vector<stcSqlParameter>* parameters);
   stcSqlError Select(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result);
-  // Indexes the number, date and time fields a select finds by equality, as
-  // a host indexes the fields its finds use, so that a find by them does not
-  // read the whole table.
+  // Indexes the fields a select finds by equality, as a host indexes the
+  // fields its finds use, so that a find by them does not read the whole
+  // table: its number, date and time fields, or, when it finds by texts
+  // alone, its text fields as the translator compares them.
   void IndexSearchedFields(clsSchema& schema, const stcSqlSelect& select);
   stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
   stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
@@ -89,6 +97,7 @@ class clsSqlExecutor {
   clsCalcServices* m_services = nullptr;
   bool m_connectionReady = false;
   bool m_backslashEscapes = false;
+  tPlanWatch m_planWatch;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };
 

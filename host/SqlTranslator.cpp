@@ -21,6 +21,10 @@ const stcSqlField* stcSqlTable::FindField(const std::string& fieldName) const {
   return found == m_index.end() ? nullptr : &fields[found->second];
 }
 
+std::string SqlTextOrEmpty(const std::string& sql) { return "coalesce(" + sql + ", '')"; }
+
+std::string SqlUpper(const std::string& sql) { return "upper(" + sql + ")"; }
+
 std::string SqlLikeToGlob(const std::string& pattern) {
   std::string glob;
   glob.reserve(pattern.size() + 8);
@@ -224,7 +228,7 @@ class clsTranslation {
   static std::string NonNullText(const stcPart& p) {
     const std::string text = TextSql(p);
     if (!p.nullable && p.type == enumSqlType::Text) return text;
-    return "coalesce(" + text + ", '')";
+    return SqlTextOrEmpty(text);
   }
 
   stcPart AsText(const stcPart& p) {
@@ -437,7 +441,7 @@ class clsTranslation {
             Rebind(text, stcSqlConst::Text(SqlUpperAscii(text.value.AsText())));
             return text;
           }
-          text.sql = "upper(" + text.sql + ")";
+          text.sql = SqlUpper(text.sql);
           text.chainOp = nullptr;
           return text;
         }

@@ -50,6 +50,13 @@ class XSqlTranslator {
   XSqlSchema& m_schema;
 };
 
+// What a comparison of texts reads of a text value whose SQLite expression
+// is `sql`: the value with no value at all taken as the empty text. A
+// comparison of upper(x) reads SqlTextOrEmpty(SqlUpper(x)). An index on
+// exactly this expression over a field's column serves finds by the field.
+std::string SqlTextOrEmpty(const std::string& sql);
+std::string SqlUpper(const std::string& sql);
+
 // A like pattern (% any run, _ one character, case-sensitive) as an SQLite
 // glob pattern that matches the same texts.
 std::string SqlLikeToGlob(const std::string& pattern);

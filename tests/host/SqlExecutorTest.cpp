@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/Fixtures.h"
 #include "host/HostTextCase.h"
@@ -504,30 +505,51 @@ TEST_F(SqlExecutorTest, KeepsWorkingWhenATableIsDroppedBehindItsBack) {
 
 }  // namespace
 
-// A find by number fields is indexed the first time it runs, over the fields
-// it selects by equality in their order, whether the number is written bare or
-// as a cast text (the plug-in's form); a find by a text field is not, and the
-// answers are those of the find before the index.
-TEST_F(SqlExecutorTest, FindsByNumberFieldsAreIndexed) {
-  for (const char* amount : {"0", "cast('0' as numeric)"}) {
-    SCOPED_TRACE(amount);
+// A find is indexed the first time it runs: by the number fields it selects
+// by equality, in their order, whether the number is written bare or as a
+// cast text (the plug-in's form); a find by text fields alone by the texts as
+// the translator compares them (the empty field as the empty text,
+// upper-cased where the find says upper()). SQLite then finds through the
+// index, and the answers are those of the find before the index.
+TEST_F(SqlExecutorTest, FindsAreIndexed) {
+  const struct {
+    const char* where;
+    const char* field;  // the field indexed
+    const char* key;    // the index's expression, {c} standing for the field's column
+  } cases[] = {
+      {"\"Amount\" = 0", "Amount", "\"{c}\""},
+      {"\"Amount\" = cast('0' as numeric) AND \"Last Name\" = 'Lovelace'", "Amount", "\"{c}\""},
+      {"\"Last Name\" = 'Lovelace'", "Last Name", "coalesce(\"{c}\", '')"},
+      {"upper(\"Last Name\") = upper('lovelace')", "Last Name", "coalesce(upper(\"{c}\"), '')"},
+      {"upper(\"Last Name\") in (upper('x'), 'LOVELACE') and \"Last Name\" like 'L%'", "Last Name",
+       "coalesce(upper(\"{c}\"), '')"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
     Open(kFixtureOneTable);
-    const std::string find = std::string("SELECT \"Last Name\" FROM Contacts WHERE \"Amount\" = ") + amount +
-                             " AND rowid = 1";
+    std::vector<std::string> plans;
+    m_sql->WatchPlans([&plans](const std::string&, const std::string& plan) { plans.push_back(plan); });
+    const std::string find = std::string("SELECT \"Last Name\" FROM Contacts WHERE ") + c.where;
     const std::string first = Run(find);
     EXPECT_EQ(Run(find), first);
-    Run("SELECT \"Amount\" FROM Contacts WHERE \"Last Name\" = 'x'");
+    m_sql->WatchPlans(nullptr);
     XSqliteStmt indexes;
     ASSERT_EQ(m_file->Db().Prepare("SELECT group_concat(sql, ';') FROM sqlite_master WHERE type='index' AND name "
                                    "LIKE 'zqv_find_%'",
                                    &indexes),
               "");
     ASSERT_TRUE(indexes.Step());
-    const stcField* field = m_file->Catalogue().FindField(
-        m_file->Catalogue().FindOccurrence("Contacts")->baseTableId, "Amount");
-    ASSERT_NE(field, nullptr);
-    const std::string data = m_file->Catalogue().BaseTableById(field->baseTableId)->dataTable;
-    EXPECT_EQ(indexes.ColumnText(0), "CREATE INDEX \"zqv_find_" + data + "_" + field->column + "\" ON " + data +
-                                         " (\"" + field->column + "\")");
+    const stcField* stored = m_file->Catalogue().FindField(
+        m_file->Catalogue().FindOccurrence("Contacts")->baseTableId, c.field);
+    ASSERT_NE(stored, nullptr);
+    const std::string data = m_file->Catalogue().BaseTableById(stored->baseTableId)->dataTable;
+    std::string key = c.key;
+    key.replace(key.find("{c}"), 3, stored->column);
+    const std::string sql = indexes.ColumnText(0);
+    EXPECT_EQ(sql.substr(sql.find(" ON ")), " ON " + data + " (" + key + ")");
+    const std::string index = sql.substr(sql.find('"'), sql.find(" ON ") - sql.find('"'));
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_NE(plans[1].find("USING INDEX " + index.substr(1, index.size() - 2)), std::string::npos) << plans[1];
+    EXPECT_EQ(plans[1].find("SCAN"), std::string::npos) << plans[1];
   }
 }

@@ -172,28 +172,6 @@ UniString FindRowid(const fmx::ExprEnv& environment, const UniString& table, con
   return UniString();
 }
 
-// The record that rolling back the deletion matching `deletion` (its record
-// ID and occurrences) made anew, by the deletion's mark; 0 when it has none.
-UniString FindUndeletion(const fmx::ExprEnv& environment, const clsMultiVar& deletion, std::int64_t* restored) {
-  *restored = 0;
-  clsMultiVar criteria(deletion);
-  AddText(criteria, UniString("Action"), UniString(kUndelete));
-  UniStringList fields;
-  fields.Add(UniString("Field Value"));
-  UniStringList rows;
-  const UniString error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &rows, &fields,
-                                      nullptr, kComma, kReturn, true, true, false, nullptr);
-  if (error.IsNotEmpty()) return error;
-  std::int64_t id = 0;
-  for (const UniString& row : rows) {
-    if (ParseRecordID(row, &id) && id >= 1) {
-      *restored = id;
-      break;
-    }
-  }
-  return UniString();
-}
-
 // The mark of a deletion rolled back: who and when, as the host says (a
 // field it cannot tell is left out), the deleted record (its ID and
 // occurrence, as the deletion was logged) and, as its value, the record made
@@ -237,6 +215,7 @@ struct stcRollBack {
   UniString fileName;
   UniString occurrence;  // the occurrence the entry was logged under
   UniString tableID;     // its ID as logged
+  UniStringList tableIDs;  // the file's occurrences: name = ID
   clsMultiVar logRecord;
   clsFuncDebug& trace;
 };
@@ -275,6 +254,97 @@ clsSingleVar RollBackChange(stcRollBack& call) {
   return Answer(UniString("Success."));
 }
 
+// A logged field as the key of a set of IDs: trimmed, any case.
+std::string LoggedKey(const clsMultiVar& record, const char* name) {
+  UniString value;
+  LogValue(record, name, &value);
+  return UpperKey(value.Trim());
+}
+
+// The logged action, trimmed and upper-cased; empty when absent.
+UniString LoggedAction(const clsMultiVar& record) {
+  UniString action;
+  LogValue(record, "Action", &action);
+  return action.Trim().UpperCase();
+}
+
+// The IDs of the occurrences whose entries of the deleted record are its
+// history (keys as LoggedKey makes them). The occurrence the deletion was
+// logged under always counts; so do the other occurrences of its base table
+// as the model grouped them. A group whose occurrences agree in every field
+// may hold twins, though (a copy of the table with records of its own), and
+// the model marks a group its records could not yet tell apart. There each
+// further occurrence is asked now: one that shows a record of the deleted
+// record's ID is a table of its own (the record is gone from its table);
+// one whose records show the same table or a twin is taken or left by that;
+// one that still cannot be told is taken, unless a deletion of the same
+// record ID is logged under such an occurrence too: a record of that ID was
+// then deleted from another table as well, and whose entries are whose
+// cannot be told, so only the deletion's own occurrence counts. Every
+// occurrence left out is named in the debug log.
+std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& siblingIDs, bool undecided,
+                                     std::int64_t recordID, const clsMultiVar& history) {
+  std::set<std::string> sources{UpperKey(call.tableID.Trim())};
+  const UniString record = Decimal(recordID);
+  auto leftOut = [&](const UniString& name, const UniString& why) {
+    call.trace.Output(dlWarning, UniString("The history logged under \"") + name + UniString("\" is not copied: ") +
+                                     why);
+  };
+  std::vector<std::pair<std::string, UniString>> untold;  // ID key and name
+  for (const UniString& id : siblingIDs) {
+    const std::string key = UpperKey(id.Trim());
+    if (sources.count(key)) continue;
+    if (!undecided) {
+      sources.insert(key);
+      continue;
+    }
+    const UniString name = NameOfID(call.tableIDs, id);
+    if (name.IsEmpty()) continue;
+    clsMultiVar criteria;
+    AddText(criteria, UniString("rowid"), record);
+    std::int64_t shown = 0;
+    const UniString unread = FindRowid(call.environment, name, criteria, &shown);
+    if (unread.IsNotEmpty()) {
+      leftOut(name, UniString("its records could not be read; ") + unread);
+      continue;
+    }
+    if (shown == recordID) {
+      leftOut(name, UniString("it shows a record with the ID ") + record + UniString(" of its own."));
+      continue;
+    }
+    switch (clsPluginVars::CompareOccurrenceRecords(call.environment, call.occurrence, name)) {
+      case clsPluginVars::orSameTable: sources.insert(key); break;
+      case clsPluginVars::orTwins: leftOut(name, UniString("its records show a table of its own.")); break;
+      case clsPluginVars::orUndecided: untold.emplace_back(key, name); break;
+    }
+  }
+  if (untold.empty()) return sources;
+  UniString deletedToo;
+  for (const clsSingleVar& item : history) {
+    const clsMultiVar* logged = item.GetType() == pvtArray ? item.GetArrayValue() : nullptr;
+    if (!logged || LoggedAction(*logged) != UniString("DELETE")) continue;
+    const std::string table = LoggedKey(*logged, "Table ID");
+    for (const auto& candidate : untold)
+      if (candidate.first == table) deletedToo = candidate.second;
+  }
+  for (const auto& candidate : untold) {
+    if (deletedToo.IsNotEmpty()) {
+      leftOut(candidate.second, UniString("a deletion of record ID ") + record + UniString(" is logged under \"") +
+                                    deletedToo +
+                                    UniString("\" as well, and its records cannot tell whether it is the same "
+                                              "table as \"") +
+                                    call.occurrence + UniString("\"."));
+    } else {
+      sources.insert(candidate.first);
+      call.trace.Output(dlInfo, UniString("The history logged under \"") + candidate.second +
+                                    UniString("\" is copied: its records cannot tell whether it is the same table "
+                                              "as \"") +
+                                    call.occurrence + UniString("\", and nothing shows it apart."));
+    }
+  }
+  return sources;
+}
+
 // A logged deletion: the record made anew with its newest logged values, and
 // its logged changes copied to it.
 clsSingleVar RollBackDeletion(stcRollBack& call) {
@@ -296,28 +366,20 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   if (error.IsEmpty()) error = CopyList(*table, "FieldIDs", &fieldIDs);
   if (error.IsEmpty()) error = CopyList(*table, "FieldTypes", &fieldTypes);
   if (error.IsNotEmpty()) return Failure(error);
+  // Whether the model could not yet tell its occurrences from twins.
+  long undecided = 0;
+  FindInteger(*table, UniString("SiblingsUndecided"), &undecided);
   UniStringList logFields;
   call.vars.GetFieldList(call.fileName, UniString(kLogTable), &logFields, true);
 
-  // The record's entries under every occurrence of its base table.
+  // The record's entries under every occurrence of its base table, newest
+  // first; entries of one second in the order they were logged, newest first.
   clsMultiVar criteria;
   AddText(criteria, UniString("Record ID"), Decimal(recordID));
   if (siblingIDs.Count() == 1)
     AddText(criteria, UniString("Table ID"), call.tableID.Trim());
   else
     criteria.AddListVar(UniString("Table ID"), &siblingIDs, true, false);
-
-  // A deletion is rolled back once: a second time would make the record and
-  // copy its history again. (Record IDs are never used twice in a table.)
-  std::int64_t restored = 0;
-  error = FindUndeletion(call.environment, criteria, &restored);
-  if (error.IsNotEmpty()) return Failure(UniString("Could not check for an earlier Roll Back: ") + error);
-  if (restored != 0)
-    return Failure(UniString("This Deletion was already Rolled Back; the record was restored as Record ID ") +
-                   Decimal(restored) + UniString("."));
-
-  // Its history, newest first; entries of one second in the order they were
-  // logged, newest first.
   clsMultiVar sortOrder;
   sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
   sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
@@ -326,6 +388,23 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
                       &sortOrder, /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false,
                       nullptr, /*verbatim=*/true);
   if (error.IsNotEmpty()) return Failure(UniString("Error finding history records: ") + error);
+  const std::set<std::string> sources =
+      siblingIDs.Count() == 1 ? std::set<std::string>{UpperKey(call.tableID.Trim())}
+                              : HistorySources(call, siblingIDs, undecided != 0, recordID, history);
+
+  // A deletion is rolled back once: a second time would make the record and
+  // copy its history again. (Record IDs are never used twice in a table.)
+  for (const clsSingleVar& item : history) {
+    const clsMultiVar* logged = item.GetType() == pvtArray ? item.GetArrayValue() : nullptr;
+    if (!logged || LoggedAction(*logged) != UniString(kUndelete).UpperCase() ||
+        !sources.count(LoggedKey(*logged, "Table ID")))
+      continue;
+    UniString value;
+    std::int64_t restored = 0;
+    if (LogValue(*logged, "Field Value", &value) && ParseRecordID(value, &restored) && restored >= 1)
+      return Failure(UniString("This Deletion was already Rolled Back; the record was restored as Record ID ") +
+                     Decimal(restored) + UniString("."));
+  }
 
   // The new record, found again by a marker in its trigger field. Should a
   // later step fail, the marker stays and tells the record apart.
@@ -348,10 +427,8 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   std::set<std::string> passedOver;
   for (const clsSingleVar& item : history) {
     const clsMultiVar* logged = item.GetType() == pvtArray ? item.GetArrayValue() : nullptr;
-    if (!logged) continue;
-    UniString action;
-    LogValue(*logged, "Action", &action);
-    action = action.Trim().UpperCase();
+    if (!logged || !sources.count(LoggedKey(*logged, "Table ID"))) continue;
+    const UniString action = LoggedAction(*logged);
     if (action != UniString("CHANGE") && action != UniString("INIT")) continue;
     kept.push_back(&item);
 
@@ -440,7 +517,7 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
                                                                                    : nullptr;
   if (!logRecord) return Failure(UniString("Could not locate Audit Record: ") + error);
 
-  stcRollBack call{environment, *vars, fileName, UniString(), UniString(), *logRecord, trace};
+  stcRollBack call{environment, *vars, fileName, UniString(), UniString(), tableIDs, *logRecord, trace};
   if (!RequiredLogValue(call.logRecord, "Table ID", &call.tableID))
     return Failure("Could not extract Original Table Occurrence ID.");
   call.occurrence = NameOfID(tableIDs, call.tableID);

@@ -692,6 +692,18 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   return UniString();
 }
 
+clsPluginVars::enumOccurrenceRecords clsPluginVars::CompareOccurrenceRecords(const fmx::ExprEnv& environment,
+                                                                            const UniString& first,
+                                                                            const UniString& further) {
+  clsFuncDebug trace(UniString("CompareOccurrenceRecords"), dlFull);
+  switch (DecideTwins(environment, first, further, trace)) {
+    case tdSame: return orSameTable;
+    case tdTwins: return orTwins;
+    case tdUndecided: break;
+  }
+  return orUndecided;
+}
+
 bool clsPluginVars::SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName,
                                          clsMultiVar& table) {
   long state = 0;

@@ -156,6 +156,14 @@ class clsPluginVars {
   // and the outcome kept in the array (0: one base table; 2: twins, or
   // still undecided).
   bool SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName, clsMultiVar& table);
+  // How the records of two occurrences alike in every field relate, asked
+  // of the host now: the same records (one base table), a record that one
+  // shows and the other does not show alike (twins with records of their
+  // own), or nothing to tell by (no record has a trigger, or the host's SQL
+  // failed).
+  enum enumOccurrenceRecords { orSameTable, orTwins, orUndecided };
+  static enumOccurrenceRecords CompareOccurrenceRecords(const fmx::ExprEnv& environment, const UniString& first,
+                                                        const UniString& further);
 
   // ---- Table preferences ----------------------------------------------------
   UniString LoadTablePrefs(const fmx::ExprEnv& environment, UniString fileName, UniString table);

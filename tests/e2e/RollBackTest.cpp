@@ -80,18 +80,23 @@ class RollBack : public e2e::AuditTestHost {
           .Record({{"Name", "Bob"}, {"Salary", "150"}})
           .Record({{"Name", "Cy"}});
       b.Table("Things").Field("Name", kValueText);
-      b.Table("ZQV Audit Log")
-          .Field("ID", kValueText)
-          .Field("Local Timestamp", kValueTimestamp)
-          .Field("Host Timestamp", kValueTimestamp);
-      for (const char* name : {"User Name", "Account Name", "Privilege Set", "Action", "Field Name"})
-        b.Field(name, kValueText);
-      b.Field("Field ID", kValueNumber).Field("Field Type", kValueText).Field("Field Value", kValueText);
-      b.Field("Record ID", recordIDType).Field("File Name", kValueText).Field("Table Name", kValueText);
-      b.Field("Table ID", kValueNumber).Field("Layout Name", kValueText).Field("Layout ID", kValueNumber);
-      b.Field("Machine Address", kValueText);
+      AddAuditLog(b, recordIDType);
     });
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  }
+
+  // The audit log with its standard fields ("Record ID" of the given type).
+  static void AddAuditLog(clsFileBuilder& b, enumValueType recordIDType = kValueNumber) {
+    b.Table("ZQV Audit Log")
+        .Field("ID", kValueText)
+        .Field("Local Timestamp", kValueTimestamp)
+        .Field("Host Timestamp", kValueTimestamp);
+    for (const char* name : {"User Name", "Account Name", "Privilege Set", "Action", "Field Name"})
+      b.Field(name, kValueText);
+    b.Field("Field ID", kValueNumber).Field("Field Type", kValueText).Field("Field Value", kValueText);
+    b.Field("Record ID", recordIDType).Field("File Name", kValueText).Field("Table Name", kValueText);
+    b.Field("Table ID", kValueNumber).Field("Layout Name", kValueText).Field("Layout ID", kValueNumber);
+    b.Field("Machine Address", kValueText);
   }
 
   clsDatabaseFile* Shop() { return files.Find("Shop"); }
@@ -546,6 +551,122 @@ TEST_F(RollBackDeletion, TheFlagIsRestoredIntoABranchRebuiltOrDropped) {
     EXPECT_EQ(Value(c.record, "ZQV Audit Trigger"), "") << c.during;
   }
   EXPECT_EQ(Value(4, "Name"), "Robert");
+}
+
+// Every find RollBack makes in the log goes through an index of the host,
+// whatever the log holds: the entry by its ID, the deleted record's history
+// and the marks of its earlier roll-backs.
+TEST_F(RollBackDeletion, FindsInTheLogUseTheHostsIndexes) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  LogHistory();
+  const std::string log = BaseTable("Shop", "ZQV Audit Log")->dataTable;
+  std::vector<std::string> plans;
+  sql.Executor(*Shop())->WatchPlans([&](const std::string& statement, const std::string& plan) {
+    if (statement.find(" FROM " + log + " ") != std::string::npos) plans.push_back(statement + "\n" + plan);
+  });
+  EXPECT_EQ(RollBackOf("c-name"), kRecordGone);
+  EXPECT_EQ(RollBackOf("other-record"), kSuccess);
+  EXPECT_EQ(RollBackOf("delete-2"), kSuccess);
+  EXPECT_NE(RollBackOf("delete-2"), kSuccess);
+  sql.Executor(*Shop())->WatchPlans(nullptr);
+  EXPECT_EQ(plans.size(), 6u);
+  for (const std::string& plan : plans) EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+}
+
+// Occurrences alike in every field may be one base table or twins (a copy
+// with records of its own): "Orders Archive" is a copy of "Orders", "Recent
+// Orders" a further occurrence of "Orders", and no record has a trigger, so
+// the model holds them as one undecided group. A deletion rolled back copies
+// the history of its own table only, never a twin's.
+TEST_F(RollBackDeletion, TwinsNeverMixTheirHistories) {
+  Start({"DebugLevel=\"Info\""});
+  OpenFile("Shop", [](clsFileBuilder& b) {
+    stcFieldDef stamp;
+    stamp.name = "ZQV Audit Timestamp";
+    stamp.type = kValueTimestamp;
+    stamp.autoEnter = kAutoEnterModificationTimestamp;
+    for (const char* table : {"Orders", "Orders Archive"})
+      b.Table(table).Field("Item", kValueText).Field(stamp).Field("ZQV Audit Trigger", kValueText);
+    for (const char* item : {"Quill", "Ink", "Pen"}) b.Record({{"Item", item}}, "Orders");
+    for (const char* item : {"Old quill", "Old ink", "Old pen"}) b.Record({{"Item", item}}, "Orders Archive");
+    b.Occurrence("Recent Orders", "Orders");
+    AddAuditLog(b);
+  });
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  const std::string orders = TableID("Orders"), archive = TableID("Orders Archive"),
+                    recent = TableID("Recent Orders");
+  ASSERT_EQ(Eval("ZQVTest_SiblingIDs(\"Orders\")"), orders + "\r" + archive + "\r" + recent);
+  const std::string item = [this] {
+    for (const stcField& f : BaseTable("Shop", "Orders")->fields)
+      if (f.name == "Item") return std::to_string(f.id);
+    return std::string("(none)");
+  }();
+  // The twin's entries are the newest: mixed in, they would win.
+  auto log = [&](const std::string& id, const std::string& action, const std::string& table, const std::string& value,
+                 const std::string& record, const std::string& stamp) {
+    Log({{"ID", id}, {"Host Timestamp", stamp}, {"Action", action}, {"Field ID", action == "Delete" ? "" : item},
+         {"Field Value", value}, {"Record ID", record}, {"Table ID", table}});
+  };
+  for (const char* record : {"1", "2"}) {
+    const std::string r = record;
+    log("o" + r, "Init", orders, r == "1" ? "Quill" : "Ink", r, "2024-01-01 09:00:00");
+    log("r" + r, "Change", recent, r == "1" ? "Quill 2" : "Ink 2", r, "2024-01-02 09:00:00");
+    log("a" + r, "Init", archive, r == "1" ? "Old quill" : "Old ink", r, "2024-01-03 09:00:00");
+  }
+  const long ordersTable = BaseTable("Shop", "Orders")->id, archiveTable = BaseTable("Shop", "Orders Archive")->id;
+  auto items = [this](const std::string& table, const std::string& record) {
+    const std::vector<tRow> rows = Query("select \"Item\" from \"" + table + "\" where rowid = " + record);
+    return rows.empty() ? std::string("(no record)") : rows[0][0];
+  };
+  auto copiedFrom = [this](const std::string& record) {
+    std::vector<std::string> out;
+    for (const tRow& row : Query("select \"Table ID\", \"Field Value\" from \"ZQV Audit Log\" where \"Record ID\" = " +
+                                 record + " and \"Action\" <> 'Undelete' order by rowid"))
+      out.push_back(row[0] + "|" + row[1]);
+    return out;
+  };
+
+  // The archive still shows a record 2: a table of its own. "Orders" cannot
+  // be told from the deletion's occurrence and nothing shows it apart.
+  log("d-o2", "Delete", recent, "", "2", "2024-01-04 09:00:00");
+  ASSERT_EQ(Shop()->DeleteRecord(ordersTable, 2), "");
+  EXPECT_EQ(RollBackOf("d-o2"), kSuccess);
+  EXPECT_EQ(items("Orders", "4"), "Ink 2");
+  EXPECT_EQ(copiedFrom("4"), (std::vector<std::string>{orders + "|Ink", recent + "|Ink 2"}));
+  std::string debug = DebugLog();
+  EXPECT_NE(debug.find("The history logged under \"Orders Archive\" is not copied: it shows a record with the ID 2 "
+                       "of its own."),
+            std::string::npos);
+  EXPECT_NE(debug.find("The history logged under \"Orders\" is copied: its records cannot tell"), std::string::npos);
+
+  // Record 1 deleted from both tables: whose entries are whose cannot be
+  // told, so only the deletion's own occurrence counts, and the others are
+  // named.
+  log("d-o1", "Delete", orders, "", "1", "2024-01-04 09:00:00");
+  log("d-a1", "Delete", archive, "", "1", "2024-01-04 09:00:00");
+  ASSERT_EQ(Shop()->DeleteRecord(ordersTable, 1), "");
+  ASSERT_EQ(Shop()->DeleteRecord(archiveTable, 1), "");
+  EXPECT_EQ(RollBackOf("d-a1"), kSuccess);
+  EXPECT_EQ(items("Orders Archive", "4"), "Old quill");
+  EXPECT_EQ(copiedFrom("4"), (std::vector<std::string>{orders + "|Ink", recent + "|Ink 2", archive + "|Old quill"}));
+  debug = DebugLog();
+  for (const char* name : {"Orders", "Recent Orders"})
+    EXPECT_NE(debug.find(std::string("The history logged under \"") + name +
+                         "\" is not copied: a deletion of record ID 1 is logged under"),
+              std::string::npos)
+        << name;
+
+  // Once records have triggers, the records tell: "Recent Orders" shows the
+  // same records as "Orders", the archive records of its own.
+  Query("update \"Orders\" set \"ZQV Audit Trigger\" = 'Last Audit Timestamp: 1' where rowid = 3");
+  Query("update \"Orders Archive\" set \"ZQV Audit Trigger\" = 'Last Audit Timestamp: 2' where rowid = 3");
+  EXPECT_EQ(RollBackOf("d-o1"), kSuccess);
+  EXPECT_EQ(items("Orders", "5"), "Quill 2");
+  EXPECT_EQ(copiedFrom("5"), (std::vector<std::string>{orders + "|Quill", recent + "|Quill 2"}));
+  EXPECT_NE(DebugLog().find("The history logged under \"Orders Archive\" is not copied: its records show a table of "
+                            "its own."),
+            std::string::npos);
 }
 
 }  // namespace

@@ -57,7 +57,8 @@ class XDrainHost : public zqvbench::XTestBuildHost {
     if (!m_error.empty()) return;
     {
       clsFileBuilder builder(*file);
-      builder.Table("Things").Field("Name", kValueText);
+      // The trigger field: a deletion rolled back finds its record again by it.
+      builder.Table("Things").Field("Name", kValueText).Field("ZQV Audit Trigger", kValueText);
       for (int r = 1; r <= kRecords; ++r) builder.Record({{"Name", "thing " + std::to_string(r)}});
       m_error = builder.Error();
     }
@@ -184,10 +185,17 @@ void BM_DrainByLog(benchmark::State& state, long records) {
 BENCHMARK_CAPTURE(BM_DrainByLog, spread, 100000)->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DrainByLog, one_history, 1)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// RollBack of a logged change, with 0 to 100,000 more rows in the log: the
-// time of one call (it finds the row by its "ID" and writes the value back),
+// RollBack with 0 to 100,000 more rows in the log: the time of one call,
 // which should stay flat as the log grows.
+// - Of a logged change (second argument 0): it finds the row by its "ID" and
+//   writes the value back.
+// - Of a logged deletion (1): it finds the row, the deleted record's history
+//   (the log's rows spread over 100,000 record IDs, so about one row per
+//   record at 100,000) and the marks of earlier roll-backs, makes the record
+//   anew and copies its history. Each round deletes another record of
+//   "Things" (not timed), so at most kRecords rounds run.
 void BM_RollBack(benchmark::State& state) {
+  const bool deletion = state.range(1) != 0;
   g_udtHost.reset();
   XDrainHost& host = Host();
   if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
@@ -207,7 +215,25 @@ void BM_RollBack(benchmark::State& state) {
     if (error.empty() && state.range(0) > 0) error = FillLog(host, long(state.range(0)), 100000);
   }
   if (!error.empty() || id.empty()) return state.SkipWithError(("setting up: " + error).c_str());
+  clsDatabaseFile& shop = host.Shop();
+  const stcOccurrence* things = shop.Catalogue().FindOccurrence("Things");
+  int record = 1;
   for (auto _ : state) {
+    if (deletion) {
+      // The next record deleted, its deletion logged as the mover logs one.
+      state.PauseTiming();
+      if (record > kRecords) return state.SkipWithError("no record left to delete");
+      id = "deletion " + std::to_string(record);
+      stcSqlResult result;
+      const stcSqlError logged = host.sql.Executor(shop)->Execute(
+          "insert into \"ZQV Audit Log\" (\"ID\", \"Action\", \"Record ID\", \"Table ID\") values ('" + id +
+              "', 'Delete', " + std::to_string(record) + ", " + std::to_string(things->id) + ")",
+          result);
+      error = logged.Failed() ? logged.message : shop.DeleteRecord(things->baseTableId, record);
+      ++record;
+      if (!error.empty()) return state.SkipWithError(("deleting: " + error).c_str());
+      state.ResumeTiming();
+    }
     clsHostValue result;
     const int code = host.calc.EvaluateInFront("ZQVAudit_RollBack(\"" + id + "\")", &result);
     if (code || result.AsText() != "Success.")
@@ -215,7 +241,15 @@ void BM_RollBack(benchmark::State& state) {
   }
   g_udtHost.reset();
 }
-BENCHMARK(BM_RollBack)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RollBack)
+    ->ArgsProduct({{0, 10000, 100000}, {0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RollBack)
+    ->ArgsProduct({{0, 10000, 100000}, {1}})
+    ->Iterations(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -275,7 +275,8 @@ UniString LoggedAction(const clsMultiVar& record) {
 // may hold twins, though (a copy of the table with records of its own), and
 // the model marks a group its records could not yet tell apart. There each
 // further occurrence is asked now: one that shows a record of the deleted
-// record's ID is a table of its own (the record is gone from its table);
+// record's ID is a table of its own (the record is gone from its table,
+// unless the deletion's own occurrence still shows it too);
 // one whose records show the same table or a twin is taken or left by that;
 // one that still cannot be told is taken, unless a deletion of the same
 // record ID is logged under such an occurrence too: a record of that ID was
@@ -290,6 +291,19 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
     call.trace.Output(dlWarning, UniString("The history logged under \"") + name + UniString("\" is not copied: ") +
                                      why);
   };
+  // Whether an occurrence shows a record of the deleted record's ID; false
+  // with the reason when its records cannot be read.
+  auto shows = [&](const UniString& occurrence, UniString* unread) {
+    clsMultiVar criteria;
+    AddText(criteria, UniString("rowid"), record);
+    std::int64_t shown = 0;
+    *unread = FindRowid(call.environment, occurrence, criteria, &shown);
+    return shown == recordID;
+  };
+  // A record still shown where the deletion was logged (a deletion the host
+  // did not carry out) tells nothing about the other occurrences.
+  UniString unread;
+  const bool stillShown = undecided && shows(call.occurrence, &unread);
   std::vector<std::pair<std::string, UniString>> untold;  // ID key and name
   for (const UniString& id : siblingIDs) {
     const std::string key = UpperKey(id.Trim());
@@ -300,15 +314,13 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
     }
     const UniString name = NameOfID(call.tableIDs, id);
     if (name.IsEmpty()) continue;
-    clsMultiVar criteria;
-    AddText(criteria, UniString("rowid"), record);
-    std::int64_t shown = 0;
-    const UniString unread = FindRowid(call.environment, name, criteria, &shown);
+    unread = UniString();
+    const bool shown = !stillShown && shows(name, &unread);
     if (unread.IsNotEmpty()) {
       leftOut(name, UniString("its records could not be read; ") + unread);
       continue;
     }
-    if (shown == recordID) {
+    if (shown) {
       leftOut(name, UniString("it shows a record with the ID ") + record + UniString(" of its own."));
       continue;
     }

@@ -6,6 +6,7 @@
 
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
+#include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -20,7 +21,7 @@ UniString Decimal(std::int64_t value) { return UniString(std::to_string(value).c
 
 UniString CurrentFilePath(const fmx::ExprEnv& environment) {
   UniString path;
-  if (DoEvaluate(environment, UniString("Get(FilePath)"), &path, true).IsNotEmpty()) return UniString();
+  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsNotEmpty()) return UniString();
   return path;
 }
 

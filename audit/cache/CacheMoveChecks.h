@@ -10,7 +10,8 @@
 #include "core/UniString.h"
 #include "sdk/FMXExprEnv.h"
 
-// The environment's "Get(FilePath)"; empty when the host cannot say.
+// The environment's "Get(FilePath)" in the form the captures keep it
+// (FilePathCalculation); empty when the host cannot say.
 UniString CurrentFilePath(const fmx::ExprEnv& environment);
 
 // The occurrence's current name by its ID from the file's model (a renamed

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -59,13 +60,17 @@ const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT 
 
 // The context calculation of a capture function: the same text for every
 // call of the function under hosts of one kind, so it is put together once.
-// It ends with a line break where the layout's field names follow: they are
-// asked for once per layout (kLayoutFieldNames) and then kept.
+// Its last line is the file's path (where the capture happened, kept with
+// every cache row), read in the same calculation so that a capture asks the
+// host once. It ends with a line break where the layout's field names
+// follow: they are asked for once per layout (kLayoutFieldNames) and then
+// kept.
 const UniString& ContextCalculation(enumCaptureFunction function, bool currentPrivilegeSet) {
   static const auto make = [](enumCaptureFunction kind, bool current) {
     UniString calculation(kContextStart);
     if (kind == cfRecordDelete) calculation += UniString(kRecordDeleteLines);
     if (kind == cfAccessLog) calculation += UniString(kAccessLogLines);
+    calculation += FilePathCalculation() + UniString("&<PM>&");
     // The lines end "&<PM>&": the last "&" goes, the line break stays.
     calculation = calculation.Left(calculation.Length() - 1);
     calculation = calculation.StrSub(UniString("<PM>"), UniString(kPilcrow));
@@ -224,6 +229,9 @@ UniString clsCaptureCall::ReadContext() {
   UniStringList lines;
   lines.AddText(&answer);
   if (lines.Count() <= 8) return Fail(UniString("User/db information is blank!"));
+  // The context's own lines end with the one its last line break began,
+  // which the layout's first field name joins.
+  const unsigned int namesLine = lines.Count() - 1;
 
   const UniString fileName = lines.At(7);
   const std::string key = std::string("layout fields\r") + lines.At(6).GetAnsiString(1).c_str();
@@ -267,9 +275,9 @@ UniString clsCaptureCall::ReadContext() {
     context.ustrTriggerText = m_ustrTriggerArgument;
   } else {
     const UniString question("?");
-    const UniString stamp = at < lines.Count() ? lines.At(at) : UniString();
+    const UniString stamp = at < namesLine ? lines.At(at) : UniString();
     ++at;
-    const UniString trigger = at < lines.Count() ? lines.At(at) : UniString();
+    const UniString trigger = at < namesLine ? lines.At(at) : UniString();
     ++at;
     // A time stamp without a year is an empty field: nothing to search for.
     if (stamp != question && HasYear(stamp)) {
@@ -278,7 +286,13 @@ UniString clsCaptureCall::ReadContext() {
     }
     if (trigger != question) context.ustrTriggerText = trigger.StrSub(UniString("<CR>"), UniString(kReturn));
   }
-  for (; at < lines.Count(); ++at) context.ulstLayoutFields.Add(lines.At(at));
+  // The path is the last line before the names; a line feed in it (a
+  // carriage return came as "<CR>") made more lines of it.
+  for (unsigned int first = at; at < namesLine; ++at) {
+    if (at > first) context.ustrFilePath += UniString(static_cast<unsigned short>(10));
+    context.ustrFilePath += lines.At(at);
+  }
+  for (at = namesLine; at < lines.Count(); ++at) context.ulstLayoutFields.Add(lines.At(at));
   return UniString();
 }
 

@@ -52,6 +52,9 @@ struct stcCallContext {
   UniString ustrLayoutName;
   UniString ustrFileName;
   std::int64_t intRecordID = 0;
+  // The file's path in the form FilePathCalculation gives; empty when the
+  // host could not say.
+  UniString ustrFilePath;
   // The record's time stamp: Record's first argument, or the record's field
   // (RecordDelete, AccessLog); none when the field is empty or unreadable.
   bool bolHasRecordTime = false;

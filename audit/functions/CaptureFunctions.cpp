@@ -45,13 +45,12 @@ UniString TriggerText(const clsCaptureCall& call) {
          DecimalText(call.LayoutID());
 }
 
-// Where the capture happened (the file's path, empty when the host cannot
-// say), and for a change the record's time stamp that the write will keep.
+// Where the capture happened (the file's path from the call's context,
+// empty when the host cannot say), and for a change the record's time stamp
+// that the write will keep.
 stcCaptureOrigin OriginOf(const clsCaptureCall& call, bool withRecordStamp) {
   stcCaptureOrigin origin;
-  UniString path;
-  if (DoEvaluate(call.Environment(), UniString("Get(FilePath)"), &path, true).IsEmpty())
-    origin.ustrFilePath = path;
+  origin.ustrFilePath = call.Context().ustrFilePath;
   if (withRecordStamp && call.Context().bolHasRecordTime) {
     origin.bolHasRecordStamp = true;
     origin.lngRecordStamp = call.Context().udtRecordTime.GetAsSeconds();

@@ -7,6 +7,7 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -82,7 +83,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   const UniString leftOut = vars->DescribeLeftOut(fileName);
   if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
   UniString path;
-  if (DoEvaluate(environment, UniString("Get(FilePath)"), &path, true).IsEmpty()) {
+  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path);
     if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
   }

@@ -59,6 +59,8 @@ UniString TableFieldsCalculation(const UniString& occurrence) {
 
 UniString LayoutsCalculation() { return WithSeparator(kLayoutsCalc); }
 
+UniString FilePathCalculation() { return WithSeparator(R"CALC(Substitute(Get(FilePath);"<PM>";"<CR>"))CALC"); }
+
 UniString ModelTypeText(const UniString& hostType) {
   const UniString upper = hostType.UpperCase();
   const bool global = upper.Pos(UniString("GLOBAL")) > 0;

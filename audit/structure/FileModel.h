@@ -25,6 +25,12 @@ UniString TableFieldsCalculation(const UniString& occurrence);
 // is joined to the table calculations with "&".
 UniString LayoutsCalculation();
 
+// The file's "Get(FilePath)" as one line: a carriage return in the path
+// becomes "<CR>", so that it can share a calculation's answer with other
+// lines. Every reader of the path (the captures, the mover, StartupFile)
+// uses this one form, so that the paths they compare agree.
+UniString FilePathCalculation();
+
 // The model's type text for a host type text: "Text", "Number", "Date",
 // "Time", "Timestamp", "Container", "Summary", "Calculation (" + result
 // type + ")" or "Unknown", preceded by "Global " for global storage.

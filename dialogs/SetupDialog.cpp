@@ -48,7 +48,7 @@ const struct {
 };
 
 // The base tables of the plug-in's own tables, whose occurrences are never listed.
-const char* const kOwnTables[] = {"ZQV Audit Log", "ZQV Access Log", "ZQV Audit Prefs"};
+const char* const kOwnTables[] = {"ZQV Audit Log", "ZQV Access Log", "ZQV Audit Prefs", "ZQV Audit File"};
 
 // The choice a stored text names among the upper-case keys; 0 for any other.
 template <std::size_t N>

@@ -22,33 +22,33 @@ const char kAddToAuditCacheSQL[] =
     "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", "
     "\"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
-    "\"Custom Fields\", \"File Path\", \"Record Timestamp\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Custom Fields\", \"File Path\", \"Record Timestamp\", \"File ID\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 const char kAddToAccessCacheSQL[] =
     "INSERT INTO \"ZQV Access Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Notes\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", "
-    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"File ID\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // A pending deletion that the mover has claimed is no longer rewritten: a
 // second deletion then gets a row of its own; so does the deletion of the
-// same record in a file at another path (a copy).
+// same record in a file at another path (a copy) or in another file there.
 const char kCheckDeleteCacheSQL[] =
     "SELECT \"ID\" FROM \"ZQV Delete Log\" WHERE \"User Name\"=? AND \"Account Name\"=? AND \"Record ID\"=? "
-    "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL AND \"File Path\" IS ?";
+    "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL AND \"File Path\" IS ? AND \"File ID\" IS ?";
 
 const char kUpdateDeleteCacheSQL[] =
     "UPDATE \"ZQV Delete Log\" set \"Local Timestamp\"=?, \"Host Timestamp\"=?, \"User Name\"=?, "
     "\"Account Name\"=?, \"Privilege Set\"=?, \"Action\"=?, \"Record ID\"=?, \"File Name\"=?, \"Table Name\"=?, "
     "\"Table ID\"=?, \"Layout Name\"=?, \"Layout ID\"=?, \"Machine Address\"=?, \"Custom Fields\"=?, "
-    "\"File Path\"=? WHERE \"ID\"=?";
+    "\"File Path\"=?, \"File ID\"=? WHERE \"ID\"=?";
 
 const char kAddToDeleteCacheSQL[] =
     "INSERT INTO \"ZQV Delete Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
     "\"Privilege Set\", \"Action\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
-    "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"File ID\") "
+    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // The error text of a write and the SQLite code behind it.
 struct stcWriteOutcome {
@@ -92,16 +92,20 @@ std::string CustomFieldsText(const UniStringList* customFields) {
   return customFields ? CacheUTF8(customFields->Text(leCR)) : std::string();
 }
 
-// Binds the capture's file path (NULL when not known) at the position.
-void BindFilePath(XCacheBinder& binder, int position, const stcCaptureOrigin* origin) {
-  if (origin && origin->ustrFilePath.IsNotEmpty()) {
-    binder.Text(position, CacheUTF8(origin->ustrFilePath));
+// Binds a text of the capture's origin, NULL when not known.
+void BindOrigin(XCacheBinder& binder, int position, const UniString& text) {
+  if (text.IsNotEmpty()) {
+    binder.Text(position, CacheUTF8(text));
   } else {
     binder.Null(position);
   }
 }
 
-UniString OriginPath(const stcCaptureOrigin* origin) { return origin ? origin->ustrFilePath : UniString(); }
+// Binds the capture's file path and its file ID at their positions.
+void BindFile(XCacheBinder& binder, int pathPosition, int idPosition, const stcCaptureOrigin* origin) {
+  BindOrigin(binder, pathPosition, origin ? origin->ustrFilePath : UniString());
+  BindOrigin(binder, idPosition, origin ? origin->ustrFileID : UniString());
+}
 
 // Runs one write; when it found the cache file damaged, the file is replaced
 // by a new cache holding what could be read of it, and the write runs once
@@ -208,7 +212,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         shared.Integer(16, layoutID);
         shared.Text(17, m_astrMachineAddress);
         shared.Text(18, custom);
-        BindFilePath(shared, 19, origin);
+        BindFile(shared, 19, 21, origin);
         if (origin && origin->bolHasRecordStamp) {
           shared.Integer(20, std::int64_t(origin->lngRecordStamp));
         } else {
@@ -233,7 +237,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         }
         return stcWriteOutcome();
       });
-  if (written.IsEmpty()) NoteCachedRows(fileName, OriginPath(origin), ctAuditLog, long(fields.Count()));
+  if (written.IsEmpty()) NoteCachedRows(fileName, origin, ctAuditLog, long(fields.Count()));
   return written;
 }
 
@@ -270,12 +274,12 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
         bind.Integer(13, layoutID);
         bind.Text(14, m_astrMachineAddress);
         bind.Text(15, custom);
-        BindFilePath(bind, 16, origin);
+        BindFile(bind, 16, 17, origin);
         const int code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
         if (code != SQLITE_DONE) return Failed(kFailed, code);
         return stcWriteOutcome();
       });
-  if (written.IsEmpty()) NoteCachedRows(fileName, OriginPath(origin), ctAccessLog, 1);
+  if (written.IsEmpty()) NoteCachedRows(fileName, origin, ctAccessLog, 1);
   return written;
 }
 
@@ -306,7 +310,7 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         check.Integer(3, recordID);
         check.Text(4, fileName);
         check.Integer(5, tableID);
-        BindFilePath(check, 6, origin);
+        BindFile(check, 6, 7, origin);
         int code = check.Code() == SQLITE_OK ? sqlite3_step(stmtCheckDeleteCache) : check.Code();
         const std::int64_t pendingID = code == SQLITE_ROW ? sqlite3_column_int64(stmtCheckDeleteCache, 0) : 0;
         if (code != SQLITE_ROW && code != SQLITE_DONE) {
@@ -316,7 +320,7 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         }
         sqlite3_reset(stmtCheckDeleteCache);
 
-        // Positions 1 to 15 of the insert and of the update; the update's 16
+        // Positions 1 to 16 of the insert and of the update; the update's 17
         // is the pending row's ID.
         const bool update = pendingID != 0;
         sqlite3_stmt** statement = update ? &stmtUpdateDeleteCache : &stmtAddToDeleteCache;
@@ -342,14 +346,14 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         bind.Integer(12, layoutID);
         bind.Text(13, m_astrMachineAddress);
         bind.Text(14, custom);
-        BindFilePath(bind, 15, origin);
-        if (update) bind.Integer(16, pendingID);
+        BindFile(bind, 15, 16, origin);
+        if (update) bind.Integer(17, pendingID);
         commitFailed = update ? kUpdateFailed : kAddFailed;
         code = StepWrite(m_udtCacheDB, *statement, bind, name, trace, false);
         if (code != SQLITE_DONE) return Failed(commitFailed, code);
         inserted = !update;
         return stcWriteOutcome();
       });
-  if (written.IsEmpty() && inserted) NoteCachedRows(fileName, OriginPath(origin), ctDeleteLog, 1);
+  if (written.IsEmpty() && inserted) NoteCachedRows(fileName, origin, ctDeleteLog, 1);
   return written;
 }

@@ -70,12 +70,12 @@ struct stcKindSQL {
 const stcKindSQL kAuditSQL = {
     "stmtCountAuditCacheForFile",
     "SELECT count(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-    "\"File Path\"=?2)",
+    "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"Table Name\", "
     "\"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"Move ID\", "
     "\"Record Timestamp\" FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-    "\"File Path\"=?2) ORDER BY \"ID\"",
+    "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Audit Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Audit Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the audit cache count for: ",
@@ -87,11 +87,11 @@ const stcKindSQL kAuditSQL = {
 const stcKindSQL kDeleteSQL = {
     "stmtCountDeleteCacheForFile",
     "SELECT count(\"ID\") FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-    "\"File Path\"=?2)",
+    "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
     "\"Custom Fields\", \"Move ID\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL "
-    "OR \"File Path\"=?2) ORDER BY \"ID\"",
+    "OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Delete Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Delete Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the delete cache count for: ",
@@ -103,11 +103,11 @@ const stcKindSQL kDeleteSQL = {
 const stcKindSQL kAccessSQL = {
     "stmtCountAccessCacheForFile",
     "SELECT count(\"ID\") FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-    "\"File Path\"=?2)",
+    "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
     "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
     "\"Action\", \"Notes\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", "
     "\"Machine Address\", \"Custom Fields\", \"Move ID\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS "
-    "NULL OR \"File Path\"=?2) ORDER BY \"ID\"",
+    "NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
     "DELETE FROM \"ZQV Access Log\" WHERE \"ID\"=?",
     "UPDATE \"ZQV Access Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
     "Error getting the access cache count for: ",
@@ -317,9 +317,10 @@ class clsCacheMover {
   enum enumTables { tbMayChangeSchema = 0, tbMustExist = 1 };
 
   clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const UniString& fileName,
-                const UniString& filePath, enumTables tables, stcCacheMoveReport* report)
+                const UniString& filePath, const UniString& fileID, enumTables tables, stcCacheMoveReport* report)
       : m_udtVars(vars), m_udtEnvironment(environment), m_ustrFile(fileName), m_ustrPath(filePath),
-        m_strFile(CacheUTF8(fileName)), m_strPath(CacheUTF8(filePath)), m_intTables(tables), m_pReport(report) {}
+        m_ustrID(fileID), m_strFile(CacheUTF8(fileName)), m_strPath(CacheUTF8(filePath)),
+        m_strID(CacheUTF8(fileID)), m_intTables(tables), m_pReport(report) {}
 
   // The file's pending entries per kind (kept, or counted once); false with
   // the error text when a count failed.
@@ -347,8 +348,8 @@ class clsCacheMover {
 
   clsPluginVars& m_udtVars;
   const fmx::ExprEnv& m_udtEnvironment;
-  const UniString m_ustrFile, m_ustrPath;
-  const std::string m_strFile, m_strPath;
+  const UniString m_ustrFile, m_ustrPath, m_ustrID;
+  const std::string m_strFile, m_strPath, m_strID;
   const enumTables m_intTables;
   stcCacheMoveReport* m_pReport;
   // The values written earlier in this batch, by repeat key.
@@ -361,8 +362,8 @@ class clsCacheMover {
 
 namespace {
 
-std::string PendingKey(const UniString& fileName, const UniString& filePath) {
-  return UpperKey(fileName) + "\r" + CacheUTF8(filePath);
+std::string PendingKey(const UniString& fileName, const UniString& filePath, const UniString& fileID) {
+  return UpperKey(fileName) + "\r" + CacheUTF8(filePath) + "\r" + CacheUTF8(fileID);
 }
 
 const char* GetName(int kind) {
@@ -383,7 +384,7 @@ UniString LogTableOf(int kind) { return UniString(kind == ctAccessLog ? "ZQV Acc
 }  // namespace
 
 bool clsCacheMover::PendingCounts(long counts[3], UniString* error) {
-  auto kept = m_udtVars.m_mapPendingCounts.find(PendingKey(m_ustrFile, m_ustrPath));
+  auto kept = m_udtVars.m_mapPendingCounts.find(PendingKey(m_ustrFile, m_ustrPath, m_ustrID));
   if (kept != m_udtVars.m_mapPendingCounts.end()) {
     for (int kind = 0; kind < 3; ++kind) counts[kind] = kept->second.intRows[kind];
     return true;
@@ -400,6 +401,7 @@ bool clsCacheMover::PendingCounts(long counts[3], UniString* error) {
     XCacheBinder binder(*count);
     binder.Text(1, m_strFile);
     binder.Text(2, m_strPath);
+    binder.Text(3, m_strID);
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
     if (code != SQLITE_ROW) {
       *error = UniString(sql.countError) + m_ustrFile;
@@ -407,7 +409,7 @@ bool clsCacheMover::PendingCounts(long counts[3], UniString* error) {
     }
     counted.intRows[kind] = long(sqlite3_column_int64(*count, 0));
   }
-  m_udtVars.m_mapPendingCounts[PendingKey(m_ustrFile, m_ustrPath)] = counted;
+  m_udtVars.m_mapPendingCounts[PendingKey(m_ustrFile, m_ustrPath, m_ustrID)] = counted;
   for (int kind = 0; kind < 3; ++kind) counts[kind] = counted.intRows[kind];
   return true;
 }
@@ -434,6 +436,7 @@ int clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniStr
     XCacheBinder binder(*statements.get);
     binder.Text(1, m_strFile);
     binder.Text(2, m_strPath);
+    binder.Text(3, m_strID);
     code = binder.Code();
     const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
     while ((code == SQLITE_OK || code == SQLITE_ROW) && batch->size() < limit) {
@@ -852,14 +855,21 @@ int clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
   return outcome;
 }
 
-void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const UniString& filePath, int kind, long rows) {
+void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind,
+                                   long rows) {
   if (rows <= 0 || kind < 0 || kind > 2) return;
   const std::string file = UpperKey(UniString(fileName.c_str(), 1, int(fileName.Length()))) + "\r";
-  const std::string path = CacheUTF8(filePath);
+  const std::string path = origin ? CacheUTF8(origin->ustrFilePath) : std::string();
+  const std::string id = origin ? CacheUTF8(origin->ustrFileID) : std::string();
+  // A count is kept per file name, path and ID (PendingKey; a path holds no
+  // carriage return): the rows count for every one they may move into.
   for (auto& kept : m_mapPendingCounts) {
     if (kept.first.compare(0, file.size(), file) != 0) continue;
-    if (path.empty() || kept.first.compare(file.size(), std::string::npos, path) == 0)
-      kept.second.intRows[kind] += rows;
+    const std::size_t split = kept.first.rfind('\r');
+    if (split < file.size()) continue;
+    const std::string keptPath = kept.first.substr(file.size(), split - file.size());
+    const std::string keptID = kept.first.substr(split + 1);
+    if ((path.empty() || keptPath == path) && (id.empty() || keptID == id)) kept.second.intRows[kind] += rows;
   }
 }
 
@@ -900,24 +910,72 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
       break;
   }
 
-  // Entries move only into the file at the path they were captured in
-  // (older rows, without a path, into any file of the name).
+  // Entries move only into the file they were captured in: the file at the
+  // path they were captured at, holding the ID they carry (older rows,
+  // without an ID, into the file at that path; without a path, into any
+  // file of the name). The path is read at every call. The rows that may
+  // move are first counted for the ID kept for the file at this path (read
+  // from the file when none is kept), so that a call with nothing to move
+  // asks the host nothing more; a call that may move reads the ID from the
+  // file itself before it moves anything, and that ID is the one the
+  // captures in this file use from then on.
   const UniString filePath = CurrentFilePath(environment);
-  clsCacheMover mover(*this, environment, fileName, filePath,
-                      tablesMustExist ? clsCacheMover::tbMustExist : clsCacheMover::tbMayChangeSchema, report);
-
+  UniString fileID;
+  if (!KeptFileID(fileName, filePath, &fileID) && ReadFileID(environment, fileName, &fileID).IsEmpty())
+    KeepFileID(fileName, filePath, fileID);
+  const clsCacheMover::enumTables tables =
+      tablesMustExist ? clsCacheMover::tbMustExist : clsCacheMover::tbMayChangeSchema;
+  std::unique_ptr<clsCacheMover> mover;
+  std::string pendingKey;
   // The rows of each kind that can move, set-aside rows left out.
-  long counts[3] = {0, 0, 0};
-  if (!mover.PendingCounts(counts, &error)) return end();
-  const std::string pendingKey = PendingKey(fileName, filePath);
-  for (enumCacheTable kind : kMoveOrder) {
-    auto aside = m_mapSetAside.find(SetAsideKey(kind, fileName));
-    long rows = counts[kind];
-    if (aside != m_mapSetAside.end()) {
-      report->intSetAside += long(aside->second.size());
-      rows -= long(aside->second.size());
+  const auto countPending = [&]() {
+    mover = std::make_unique<clsCacheMover>(*this, environment, fileName, filePath, fileID, tables, report);
+    pendingKey = PendingKey(fileName, filePath, fileID);
+    long counts[3] = {0, 0, 0};
+    answer = 0;
+    report->intSetAside = 0;
+    if (!mover->PendingCounts(counts, &error)) return false;
+    for (enumCacheTable kind : kMoveOrder) {
+      auto aside = m_mapSetAside.find(SetAsideKey(kind, fileName));
+      long rows = counts[kind];
+      if (aside != m_mapSetAside.end()) {
+        report->intSetAside += long(aside->second.size());
+        rows -= long(aside->second.size());
+      }
+      answer += rows > 0 ? rows : 0;
     }
-    answer += rows > 0 ? rows : 0;
+    return true;
+  };
+  if (!countPending()) return end();
+  if (answer > 0) {
+    UniString current;
+    const UniString idError = ReadFileID(environment, fileName, &current);
+    if (idError.IsNotEmpty()) {
+      // Entries that carry an ID wait until it can be read.
+      DebugOutput(dlWarning, UniString("ProcessCache: ") + idError);
+      current = UniString();
+    } else {
+      KeepFileID(fileName, filePath, current);
+    }
+    if (!(current == fileID)) {
+      fileID = current;
+      if (!countPending()) return end();
+    }
+    // The first write into a file that holds no ID gives it one, at idle
+    // time. Its table is made as the log tables are, with the model loaded
+    // anew; no entry needs that table, so the move goes on in the same call.
+    // The rows that may move stay the same: none carries the new ID yet.
+    if (answer > 0 && !tablesMustExist && idError.IsEmpty() && fileID.IsEmpty()) {
+      bool schemaChanged = false;
+      UniString made = EnsureFileID(environment, fileName, &fileID, &schemaChanged);
+      if (schemaChanged && made.IsEmpty()) made = EnsureFileID(environment, fileName, &fileID, &schemaChanged);
+      if (made.IsNotEmpty()) DebugOutput(dlError, UniString("ProcessCache: ") + made);
+      if (fileID.IsNotEmpty()) {
+        KeepFileID(fileName, filePath, fileID);
+        m_mapPendingCounts.erase(pendingKey);
+        if (!countPending()) return end();
+      }
+    }
   }
 
   // The write-ahead log goes into the database file here, at idle time or
@@ -942,12 +1000,12 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   for (enumCacheTable kind : kMoveOrder) {
     for (;;) {
       long handled = 0;
-      const int outcome = mover.MoveBatch(kind, &handled, &error);
+      const int outcome = mover->MoveBatch(kind, &handled, &error);
       foundAny = foundAny || handled > 0 || outcome != moWaiting;
       auto kept = m_mapPendingCounts.find(pendingKey);
       if (kept != m_mapPendingCounts.end()) {
         kept->second.intRows[kind] -= handled;
-        const bool none = outcome == moWaiting && !mover.m_bolSkippedWaiting;
+        const bool none = outcome == moWaiting && !mover->m_bolSkippedWaiting;
         if (kept->second.intRows[kind] < 0 || none) kept->second.intRows[kind] = 0;
       }
       if (outcome == moWaiting) break;

@@ -26,6 +26,7 @@ const stcCacheColumn kAuditColumns[] = {
     {"Move ID", "TEXT"},
     {"File Path", "TEXT"},
     {"Record Timestamp", "INTEGER"},
+    {"File ID", "TEXT"},
 };
 
 const stcCacheColumn kAccessColumns[] = {
@@ -47,6 +48,7 @@ const stcCacheColumn kAccessColumns[] = {
     {"Custom Fields", "TEXT"},
     {"Move ID", "TEXT"},
     {"File Path", "TEXT"},
+    {"File ID", "TEXT"},
 };
 
 const stcCacheColumn kDeleteColumns[] = {
@@ -67,6 +69,7 @@ const stcCacheColumn kDeleteColumns[] = {
     {"Custom Fields", "TEXT"},
     {"Move ID", "TEXT"},
     {"File Path", "TEXT"},
+    {"File ID", "TEXT"},
 };
 
 template <std::size_t N>
@@ -83,6 +86,12 @@ const stcCacheTableDef kTables[] = {
 }  // namespace
 
 const stcCacheTableDef& CacheTableDef(enumCacheTable table) { return kTables[table]; }
+
+const std::vector<std::string>& CacheIndexColumns() {
+  static const std::vector<std::string> columns = {"File Name", "ID", "File Path", "File ID"};
+  return columns;
+}
+
 
 std::string CacheQuoted(const char* name) { return std::string("\"") + name + "\""; }
 
@@ -102,6 +111,9 @@ std::string CacheCreateTableSQL(enumCacheTable table) {
 
 std::string CacheCreateIndexSQL(enumCacheTable table) {
   const stcCacheTableDef& def = CacheTableDef(table);
+  std::string columns;
+  for (const std::string& column : CacheIndexColumns())
+    columns += (columns.empty() ? "" : ", ") + CacheQuoted(column.c_str());
   return "CREATE INDEX IF NOT EXISTS " + CacheQuoted(def.indexName) + " ON " + CacheQuoted(def.name) +
-         " (\"File Name\", \"ID\");\r";
+         " (" + columns + ");\r";
 }

@@ -6,16 +6,20 @@
 // a record. "ID" is SQLite's row id. The last column of every table, "Move
 // ID", stays NULL until the mover claims the row for a move into the user's
 // database; readers that name their columns never see it. "File Path" is
-// where the entry's file was when it was captured (NULL in rows written
-// before it existed): an entry moves only into the file at that path. The
-// audit table's "Record Timestamp" is the record's "ZQV Audit Timestamp" that
-// a captured change carries once its write is kept (NULL where not known). Each table has an
-// index on ("File Name", "ID"), so that the rows of one file are found without
-// reading those of the others.
+// where the entry's file was when it was captured, "File ID" the identity
+// kept inside that file (both NULL where not known, and in rows written
+// before they existed): an entry moves only into a file at that path that
+// holds that ID. The audit table's "Record Timestamp" is the record's "ZQV
+// Audit Timestamp" that a captured change carries once its write is kept
+// (NULL where not known). Each table has an index on ("File Name", "ID",
+// "File Path", "File ID"), so that the rows of one file are found in cache
+// order without reading those of the others, and counted from the index
+// alone.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 enum enumCacheTable : int {
   ctAuditLog = 0,
@@ -45,8 +49,10 @@ const stcCacheTableDef& CacheTableDef(enumCacheTable table);
 std::string CacheCreateTableSQL(enumCacheTable table);
 // The same for a table of another name (the rebuild of an old table).
 std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
-// CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID");
-// followed by a carriage return.
+// The columns of each table's index, in order.
+const std::vector<std::string>& CacheIndexColumns();
+// CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID",
+// "File Path", "File ID"); followed by a carriage return.
 std::string CacheCreateIndexSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).

@@ -49,6 +49,9 @@ class clsCacheOpener {
   // Columns of an existing table: appends to the repair script what the
   // table lacks. Answers a SQLite code.
   int RepairTable(enumCacheTable table, std::string* script);
+  // Appends to the script the index of a table that existed, made anew when
+  // an older cache has it on other columns. Answers a SQLite code.
+  int RepairIndex(enumCacheTable table, std::string* script);
 
   clsPluginVars& m_udtVars;
   XCacheTrace& m_udtTrace;
@@ -149,6 +152,26 @@ int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
   return SQLITE_OK;
 }
 
+int clsCacheOpener::RepairIndex(enumCacheTable table, std::string* script) {
+  const stcCacheTableDef& def = CacheTableDef(table);
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(DB(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, def.indexName, -1, SQLITE_STATIC);
+  std::vector<std::string> columns;
+  while (code == SQLITE_OK || code == SQLITE_ROW) {
+    code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) break;
+    const unsigned char* name = sqlite3_column_text(statement, 0);
+    columns.push_back(name ? reinterpret_cast<const char*>(name) : "");
+  }
+  sqlite3_finalize(statement);
+  if (code != SQLITE_DONE) return code;
+  if (!columns.empty() && columns != CacheIndexColumns())
+    *script += "DROP INDEX IF EXISTS " + CacheQuoted(def.indexName) + ";\r";
+  *script += CacheCreateIndexSQL(table);
+  return SQLITE_OK;
+}
+
 stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::string& path, bool existed) {
   const char* openText = existed ? "Could not open cache db." : "Could not create cache db.";
   int code = sqlite3_open(path.c_str(), &m_udtVars.m_udtCacheDB);
@@ -192,8 +215,8 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   for (enumCacheTable table : kCacheTables) {
     if (!exists[table]) continue;
     code = RepairTable(table, &repair);
+    if (code == SQLITE_OK) code = RepairIndex(table, &repair);
     if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
-    repair += CacheCreateIndexSQL(table);
   }
   if (!repair.empty()) {
     code = Exec("BEGIN TRANSACTION;\r" + repair + "COMMIT;");

@@ -56,7 +56,7 @@ const char kLayoutFieldNames[] = "FieldNames(Get(FileName);Get(LayoutName))";
 #undef ZQV_STAMP_OF_T
 
 // The plug-in's own tables are never related occurrences of a record.
-const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT PREFS"};
+const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT PREFS", "ZQV AUDIT FILE"};
 
 // The context calculation of a capture function: the same text for every
 // call of the function under hosts of one kind, so it is put together once.

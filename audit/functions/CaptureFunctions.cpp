@@ -45,12 +45,13 @@ UniString TriggerText(const clsCaptureCall& call) {
          DecimalText(call.LayoutID());
 }
 
-// Where the capture happened (the file's path from the call's context,
-// empty when the host cannot say), and for a change the record's time stamp
-// that the write will keep.
+// Where the capture happened (the file's path from the call's context and
+// the ID the file holds, each empty when not known), and for a change the
+// record's time stamp that the write will keep.
 stcCaptureOrigin OriginOf(const clsCaptureCall& call, bool withRecordStamp) {
   stcCaptureOrigin origin;
   origin.ustrFilePath = call.Context().ustrFilePath;
+  origin.ustrFileID = call.Vars().CaptureFileID(call.Environment(), call.Context().ustrFileName, origin.ustrFilePath);
   if (withRecordStamp && call.Context().bolHasRecordTime) {
     origin.bolHasRecordStamp = true;
     origin.lngRecordStamp = call.Context().udtRecordTime.GetAsSeconds();

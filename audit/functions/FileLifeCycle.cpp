@@ -82,9 +82,14 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // name), each named with the reason.
   const UniString leftOut = vars->DescribeLeftOut(fileName);
   if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
+  // The file's ID, read with its model for this opening of the file, and
+  // the entries that wait for another file.
   UniString path;
-  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
-    const UniString waiting = vars->DescribeWaitingEntries(fileName, path);
+  UniString id;
+  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty() &&
+      vars->ReadFileID(environment, fileName, &id).IsEmpty()) {
+    vars->KeepFileID(fileName, path, id);
+    const UniString waiting = vars->DescribeWaitingEntries(fileName, path, id);
     if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
   }
   return Text(answer);
@@ -127,6 +132,9 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   } else if (answer.IsEmpty()) {
     answer = prefix + UniString("Couldn't save prefs: ZQV Prefs table did not exist!  The Prefs will be lost!");
   }
+  // The file closes: its ID is not given to the captures of whatever file
+  // of this name is opened next.
+  vars->ForgetFileID(fileName);
   if (answer.IsNotEmpty()) return Text(answer);
   return Text(fileName + UniString(" shut down."));
 }

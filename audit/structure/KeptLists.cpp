@@ -1,5 +1,5 @@
-// The lists the captures keep between calls, forgotten file by file when the
-// file's model is loaded again or dropped.
+// The lists the captures keep between calls, and the file's ID, forgotten
+// file by file when the file's model is loaded again or dropped.
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 
@@ -20,6 +20,8 @@ void clsPluginVars::KeepList(const UniString& fileName, const std::string& key, 
 }
 
 void clsPluginVars::ForgetKeptLists(const UniString& fileName) {
+  // The file's ID goes with them: a model loaded anew may be of another file.
+  ForgetFileID(fileName);
   const std::string prefix = UpperKey(fileName) + "\r";
   for (auto entry = m_mapKeptLists.lower_bound(prefix); entry != m_mapKeptLists.end();) {
     if (entry->first.compare(0, prefix.size(), prefix) != 0) break;

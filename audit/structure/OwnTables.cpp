@@ -1,6 +1,6 @@
 // The plug-in's own tables in the user's database: "ZQV Audit Log", "ZQV
-// Access Log" and "ZQV Audit Prefs" are created or completed just before the
-// plug-in writes into them.
+// Access Log", "ZQV Audit Prefs" and "ZQV Audit File" (the file's identity)
+// are created or completed just before the plug-in writes into them.
 //
 // The file's model decides whether anything may be missing. The model can be
 // wrong about a table that exists (a layout named like the table makes the
@@ -51,6 +51,9 @@ const stcField kPrefsFields[] = {
     {"Ignore Layout Name Conflicts", "varchar global"},
 };
 
+// The file's identity: one record (FileIdentity.cpp).
+const stcField kFileIDFields[] = {{"File ID", "varchar"}};
+
 const char kGlobalPrefsField[] = "Ignore Layout Name Conflicts";
 
 bool SameName(const UniString& a, const UniString& b) { return a.Trim().UpperCase() == b.Trim().UpperCase(); }
@@ -89,6 +92,7 @@ namespace {
 const char kAuditLog[] = "ZQV Audit Log";
 const char kAccessLog[] = "ZQV Access Log";
 const char kPrefs[] = "ZQV Audit Prefs";
+const char kFileID[] = "ZQV Audit File";
 
 // The type a field is made with: the preferences' one global field is a plain
 // text field on hosts before 8.5, asked on every call.
@@ -119,6 +123,13 @@ bool clsPluginVars::MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniStr
   static const stcOwnTable table = {kPrefs, kPrefsFields, 10, false,
                                     "MaybeSetupPrefsTable: Could not add prefs table: ",
                                     "MaybeSetupPrefsTable: Error adding prefs fields: "};
+  return MaybeSetupTable(table, environment, fileName, nullptr, immediate);
+}
+
+bool clsPluginVars::MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate) {
+  static const stcOwnTable table = {kFileID, kFileIDFields, 1, false,
+                                    "MaybeSetupFileIDTable: Could not add file table: ",
+                                    "MaybeSetupFileIDTable: Error adding file fields: "};
   return MaybeSetupTable(table, environment, fileName, nullptr, immediate);
 }
 

@@ -66,6 +66,10 @@ struct stcCaptureOrigin {
   // The file's "Get(FilePath)" at the capture; empty when not known. An
   // entry moves only into the file at the path it was captured in.
   UniString ustrFilePath;
+  // The identity kept inside the file (its "ZQV Audit File" record); empty
+  // when not known. An entry that has one moves only into a file that holds
+  // the same.
+  UniString ustrFileID;
   // A change: the record's "ZQV Audit Timestamp" as the capture saw it, the
   // value the record holds once the host keeps the write (clsDateTime
   // seconds).
@@ -177,6 +181,37 @@ class clsPluginVars {
   bool MaybeSetupAccessLogTable(const fmx::ExprEnv& environment, UniString fileName, UniStringList* customFields,
                                 bool immediate);
   bool MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
+  bool MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
+
+  // ---- The file's identity (FileIdentity.cpp) --------------------------------
+  // A random 128-bit ID, as 32 hexadecimal digits, kept in the one record of
+  // the plug-in's table "ZQV Audit File" inside the user's file. A copy of
+  // the file holds the same ID, so an entry's file is told by its ID together
+  // with its path.
+  //
+  // The environment's file's ID as the file holds it now (the first record
+  // with one); empty, with no error, when the file has none or its model
+  // lists no such table. Only reads.
+  UniString ReadFileID(const fmx::ExprEnv& environment, const UniString& fileName, UniString* id);
+  // Makes sure the environment's file has an ID: the table is created when
+  // missing (immediate schema change, model reloaded: *schemaChanged, and the
+  // caller writes nothing in this call), else a record with a new ID is
+  // added when none holds one. Never called inside a capture.
+  UniString EnsureFileID(const fmx::ExprEnv& environment, const UniString& fileName, UniString* id,
+                         bool* schemaChanged);
+  // The ID a capture records: the one kept for the file when it was read at
+  // the same path, else read now and kept. A kept ID belongs to one opening
+  // of one file and must never be given to another: it is forgotten whenever
+  // the file's model is loaded again or dropped (StartupFile, in the file's
+  // opening script, loads it anew), by ShutdownFile (the closing script),
+  // and replaced whenever the mover reads another ID for the file (it reads
+  // the front file's ID before every move); a capture at another path than
+  // the one it was read at reads it anew.
+  UniString CaptureFileID(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& filePath);
+  // The ID kept for the file when it was read at that path; false when none.
+  bool KeptFileID(const UniString& fileName, const UniString& filePath, UniString* id) const;
+  void KeepFileID(const UniString& fileName, const UniString& filePath, const UniString& id);
+  void ForgetFileID(const UniString& fileName);
 
   // ---- The audit cache (audit/cache/) -----------------------------------------
   // Record IDs travel as 64-bit numbers: the host's IDs may pass 2^31, and
@@ -208,9 +243,11 @@ class clsPluginVars {
   // call included; 0 only when no entry of the file can move, which ends a
   // drain.
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
-  // Lines that say how many entries of the file's name wait for a file at
-  // another path than filePath, one line per path; empty when none wait.
-  UniString DescribeWaitingEntries(const UniString& fileName, const UniString& filePath);
+  // Lines that say how many entries of the file's name wait for another
+  // file: one at another path than filePath, or one at that path that holds
+  // another ID than fileID (empty: the file holds none); one line per path
+  // and kind; empty when none wait.
+  UniString DescribeWaitingEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID);
 
   // ---- Seams ------------------------------------------------------------------
   // The clock of the audit IDs and of the drains' elapsed time (local time
@@ -301,10 +338,16 @@ class clsPluginVars {
   struct stcPendingCount {
     long intRows[3] = {0, 0, 0};
   };
-  std::map<std::string, stcPendingCount> m_mapPendingCounts;  // by upper-case file name, CR, path
-  // A capture wrote rows of a kind for a file (path empty: not known, so
-  // every path of the file counts them).
-  void NoteCachedRows(const AnsiString& fileName, const UniString& filePath, int kind, long rows);
+  std::map<std::string, stcPendingCount> m_mapPendingCounts;  // by upper-case file name, CR, path, CR, file ID
+  // A capture wrote rows of a kind for a file (path or ID empty: not known,
+  // so every path or ID of the file counts them).
+  void NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind, long rows);
+  // The file IDs the captures use (FileIdentity.cpp), by upper-case file name.
+  struct stcKeptFileID {
+    UniString ustrPath;  // where it was read
+    UniString ustrID;    // empty: the file held none
+  };
+  std::map<std::string, stcKeptFileID> m_mapFileIDs;
   std::map<std::string, int> m_mapMoveFailures;                  // by kind, CR, cache ID
   std::map<std::string, std::set<std::int64_t>> m_mapSetAside;   // by kind, CR, file name
   std::map<std::int64_t, unsigned long> m_mapDeleteSeen;         // delete row: seconds its record was first seen

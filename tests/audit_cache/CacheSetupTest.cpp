@@ -19,19 +19,19 @@ const std::vector<std::string> kAuditColumns = {
     "Field ID INTEGER",       "Field Type TEXT",         "Field Value TEXT",       "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT",         "Record Timestamp INTEGER"};
+    "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
     "Record ID INTEGER",      "File Name TEXT",          "Table Name TEXT",        "Table ID INTEGER",
     "Layout Name TEXT",       "Layout ID INTEGER",       "Machine Address TEXT",   "Custom Fields TEXT",
-    "Move ID TEXT",           "File Path TEXT"};
+    "Move ID TEXT",           "File Path TEXT",          "File ID TEXT"};
 const std::vector<std::string> kDeleteColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT"};
+    "File Path TEXT",         "File ID TEXT"};
 
 // The statement with which an older version made a table: the current one
 // without the columns named.
@@ -73,7 +73,7 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "')")),
                 std::vector<std::string>{index});
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
-                (std::vector<std::string>{"File Name", "ID"}));
+                (std::vector<std::string>{"File Name", "ID", "File Path", "File ID"}));
     }
     // A new file has incremental auto-vacuum from its first table on.
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
@@ -103,7 +103,10 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path"})),
+                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID"})),
+              SQLITE_OK);
+    // An older cache's index, on fewer columns.
+    ASSERT_EQ(db.Exec("CREATE INDEX \"ZQV Access Log by File\" ON \"ZQV Access Log\" (\"File Name\", \"ID\");"),
               SQLITE_OK);
     ASSERT_EQ(db.Exec("INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('before');"), SQLITE_OK);
     auditBefore = db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'");
@@ -115,10 +118,13 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   std::vector<std::string> expected;
   for (const std::string& column : kAccessColumns)
     if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT" &&
-        column != "File Path TEXT")
+        column != "File Path TEXT" && column != "File ID TEXT")
       expected.push_back(column);
-  expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT"});
+  expected.insert(expected.end(),
+                  {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT", "File ID TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
+  EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('ZQV Access Log by File')")),
+            (std::vector<std::string>{"File Name", "ID", "File Path", "File ID"}));
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Notes\", \"Custom Fields\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before", "(null)", "(null)"}}));
   EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'"), auditBefore);

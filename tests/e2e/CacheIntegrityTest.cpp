@@ -1,6 +1,7 @@
 // What the audit cache must never do, through the emulated host and the test
 // build: log a change whose write the host never kept, or move an entry into
-// another file of the same name (a copy opened from another folder).
+// another file of the same name (a copy opened from another folder, another
+// file put at the same path).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,13 +69,17 @@ TEST_F(CacheIntegrity, AChangeWhoseWriteWasNeverKeptIsNotLogged) {
   EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
 }
 
-// Entries wait for the file they were captured in: a true copy of the file,
-// made while they are pending and opened from another folder, receives
-// none, and StartupFile says how many wait and where; the original then
-// receives them all.
+// Entries wait for the file they were captured in: a true copy of the file
+// (the same ID inside), made while they are pending and opened from another
+// folder, receives none, and StartupFile says how many wait and where; the
+// original then receives them all.
 TEST_F(CacheIntegrity, EntriesMoveOnlyIntoTheFileTheyWereCapturedIn) {
   Start();
   OpenShop();
+  // The first move gave the file its ID.
+  ASSERT_EQ(Edit({{"Qty", "2"}}), "");
+  Idle();
+  ASSERT_EQ(Column("Shop", "ZQV Audit File", "File ID").size(), 1u);
   ASSERT_EQ(Edit({{"Name", "pending"}}), "");
   const std::string original = Folder() + "/Shop.zqvdb";
   const std::string originalPath = Eval("Get(FilePath)");
@@ -90,14 +95,51 @@ TEST_F(CacheIntegrity, EntriesMoveOnlyIntoTheFileTheyWereCapturedIn) {
   EXPECT_NE(loaded.find("\r2 cached entries wait for the file at "), std::string::npos) << loaded;
   EXPECT_NE(loaded.find(originalPath), std::string::npos) << loaded;
   Idle();
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"(no table)"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2"}));
   ASSERT_EQ(files.Close("Shop"), "");
 
   ASSERT_EQ(files.Open(original), "");
   Front("Shop");
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   Idle();
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"pending", "1"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "pending"}));
+}
+
+// Another file of the same name put at the same path (a test file, or a
+// backup from before the real one had its ID) holds another ID, or none:
+// entries of the real file wait for it, and StartupFile says so; the real
+// file put back receives them. Entries cached before files had an ID (no ID
+// in the row) move by their path as they always did.
+TEST_F(CacheIntegrity, AnotherFileAtTheSamePathReceivesNothing) {
+  Start();
+  OpenShop();
+  ASSERT_EQ(Edit({{"Qty", "2"}}), "");
+  // A row of an older cache, without an ID, still moves into the file.
+  EXPECT_EQ(CacheRows("UPDATE \"ZQV Audit Log\" SET \"File ID\"=NULL"), std::vector<std::string>{});
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2"}));
+  ASSERT_EQ(Edit({{"Name", "pending"}}), "");
+  const std::string path = Eval("Get(FilePath)");
+  ASSERT_EQ(files.Close("Shop"), "");
+  const std::string original = Folder() + "/Shop.zqvdb";
+  std::filesystem::rename(original, Folder() + "/Shop.real");
+
+  OpenShop();  // a new file "Shop" at the same path
+  const std::string loaded = Eval("ZQVAudit_StartupFile");
+  EXPECT_EQ(loaded, "Shop loaded.\r2 cached entries belong to another file of this name at " + path +
+                        " (not the one there now); they move when that file is opened there again.");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"(no table)"}));
+  ASSERT_EQ(files.Close("Shop"), "");
+
+  std::filesystem::remove(original);
+  std::filesystem::rename(Folder() + "/Shop.real", original);
+  ASSERT_EQ(files.Open(original), "");
+  Front("Shop");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "pending"}));
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
 }
 
 // The cache damaged between two runs. A broken index is rebuilt at the next

@@ -82,12 +82,18 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // name), each named with the reason.
   const UniString leftOut = vars->DescribeLeftOut(fileName);
   if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
-  // The file's ID, read with its model for this opening of the file, and
-  // the entries that wait for another file.
-  UniString path;
+  // The file's ID for this opening of the file: a file that has none gets
+  // one now, so that every capture in it records it. Its table is made at
+  // once (the model is loaded anew with it); a host that refuses leaves the
+  // file without one, and its entries are told apart by their path alone.
   UniString id;
-  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty() &&
-      vars->ReadFileID(environment, fileName, &id).IsEmpty()) {
+  bool schemaChanged = false;
+  UniString made = vars->EnsureFileID(environment, fileName, &id, &schemaChanged);
+  if (schemaChanged && made.IsEmpty()) made = vars->EnsureFileID(environment, fileName, &id, &schemaChanged);
+  if (made.IsNotEmpty()) DebugOutput(dlError, UniString("StartupFile: ") + made);
+  // The entries that wait for another file.
+  UniString path;
+  if (made.IsEmpty() && DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     vars->KeepFileID(fileName, path, id);
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path, id);
     if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;

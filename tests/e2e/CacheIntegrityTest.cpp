@@ -130,6 +130,11 @@ TEST_F(CacheIntegrity, AnotherFileAtTheSamePathReceivesNothing) {
                         " (not the one there now); they move when that file is opened there again.");
   Idle();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"(no table)"}));
+  // Its own entries move, and the count of what may move leaves the others out.
+  ASSERT_EQ(Edit({{"Name", "other"}}), "");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"other", "1"}));
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
   ASSERT_EQ(files.Close("Shop"), "");
 
   std::filesystem::remove(original);

@@ -140,6 +140,8 @@ TEST_F(LifeCycle, StartupFileReloadsTheModelAndOpensTheCache) {
   EXPECT_FALSE(Exists(CachePath()));
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_TRUE(Exists(CachePath()));
+  // The file got its ID, in a table made then (the model loaded once more).
+  EXPECT_EQ(Column("Shop", "ZQV Audit File", "File ID").size(), 1u);
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";1)"), "OK");
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendAccessLog\";1)"), "OK");
   ASSERT_EQ(Eval("ZQVTest_DirtyPrefs(\"Things Too\";\"Pattern\";\"x\")"), "OK");
@@ -147,7 +149,8 @@ TEST_F(LifeCycle, StartupFileReloadsTheModelAndOpensTheCache) {
   ASSERT_NE(Eval("ZQVTest_Branch").find("_Audit Fields"), std::string::npos);
 
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
-  EXPECT_EQ(Count(DebugLog(), "Forcing a reload of this file."), 2u);
+  EXPECT_EQ(Count(DebugLog(), "Forcing a reload of this file."), 3u);
+  EXPECT_EQ(Column("Shop", "ZQV Audit File", "File ID").size(), 1u);
   EXPECT_EQ(Flag("SuspendRecord"), "0");
   EXPECT_EQ(Flag("SuspendAccessLog"), "0");
   EXPECT_TRUE(BranchHas("      Pattern = \"x\"")) << Eval("ZQVTest_Branch");

@@ -24,6 +24,7 @@
 #include "audit/functions/CacheDrain.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -108,7 +109,28 @@ struct stcInitContext {
   UniString ustrAccountName;
   UniString ustrPrivilegeSet;
   UniString ustrFileName;
+  // The file's path and ID, recorded with every entry: they move only into
+  // this file, as a capture's do.
+  stcCaptureOrigin udtOrigin;
 };
+
+// The file's path and its ID (a file without one gets one first, as at
+// StartupFile; its table is made at once and the model loaded anew). Where
+// either cannot be had, the entries go without it, as a capture's do.
+void ReadOrigin(const fmx::ExprEnv& environment, clsPluginVars& vars, const UniString& fileName,
+                stcCaptureOrigin* origin) {
+  UniString id;
+  bool schemaChanged = false;
+  UniString made = vars.EnsureFileID(environment, fileName, &id, &schemaChanged);
+  if (schemaChanged && made.IsEmpty()) made = vars.EnsureFileID(environment, fileName, &id, &schemaChanged);
+  if (made.IsNotEmpty()) DebugOutput(dlError, UniString("Init: ") + made);
+  UniString path;
+  if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsNotEmpty()) return;
+  origin->ustrFilePath = path;
+  if (made.IsNotEmpty()) return;
+  origin->ustrFileID = id;
+  vars.KeepFileID(fileName, path, id);
+}
 
 class XInit {
  public:
@@ -257,7 +279,7 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
   UniString error = m_udtVars.AddToAuditCache(
       &record, UTF8(c.ustrLocalTimestamp), UTF8(c.ustrHostTimestamp), UTF8(c.ustrUserName),
       UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString("Init"), UTF8(c.ustrFileName),
-      UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes);
+      UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &c.udtOrigin);
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not add to cache: ") + error);
     ++m_intFailures;
@@ -311,6 +333,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     SimpleMessageDialog(UniString(kLogTableCreated), kMessageWidth, MsgDlg_OK);
     return Failure(kLogTableCreated);
   }
+  ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
 
   clsMultiVar* branch = nullptr;
   switch (FindArray(vars->m_udtVars, fileName, &branch)) {

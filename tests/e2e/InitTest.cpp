@@ -237,9 +237,14 @@ TEST_F(Init, EndsOnAnEntryThatCannotMove) {
   EXPECT_EQ(Eval("ZQVAudit_Init"),
             "ERROR: Init: The Audit Trail Cache could not be emptied; 4 entries remain and will be processed "
             "later.");
-  // The five empty first values were dropped; the four others wait.
+  // The five empty first values were dropped; the four others wait, with
+  // the file's path and the ID it was given: they move into no other file.
   EXPECT_EQ(CacheCount(), "4");
   EXPECT_TRUE(BeginsWith(TriggerText(0), "Init Timestamp: "));
+  const std::vector<std::string> ids = Column("Shop", "ZQV Audit File", "File ID");
+  ASSERT_EQ(ids.size(), 1u);
+  EXPECT_EQ(CacheRows("SELECT DISTINCT \"File ID\", \"File Path\" LIKE '%Shop%' FROM \"ZQV Audit Log\""),
+            std::vector<std::string>{ids[0] + "|1"});
 }
 
 // A record whose trigger cannot be written is counted: the others are done,

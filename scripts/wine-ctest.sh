@@ -27,10 +27,9 @@ rm -rf "$build/wine"
 mkdir -p "$HOME"
 
 # The end-to-end tests change settings of the Windows user (its local
-# application-data folder and desktop), and the tests of windows need a
-# display, a keyboard and a pointer of their own: each such test runs alone in
-# one of these prefixes, held as a ctest resource (scripts/wine-prefix.sh),
-# each prefix with an X display of its own, so that several run at once.
+# application-data folder and desktop): each runs alone in one of these
+# prefixes, held as a ctest resource (scripts/wine-prefix.sh), so that several
+# run at once.
 export ZQV_WINE_PREFIXES="$build/wine/users"
 user_prefixes=6
 prefixes=("$WINEPREFIX")
@@ -50,29 +49,13 @@ spec="$build/wine/resources.json"
 second="$(mktemp -d /dev/shm/zqv-wine-d.XXXXXX 2>/dev/null || true)"
 [ -n "$second" ] || { second="$build/wine/drive_d"; mkdir -p "$second"; }
 
-displays=()
 stop_servers() {
   for prefix in "${prefixes[@]}"; do
     WINEPREFIX="$prefix" wineserver -k </dev/null >/dev/null 2>&1 || true
   done
-  for pid in "${displays[@]}"; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$second"
 }
 trap stop_servers EXIT
-
-# One X display per user prefix (Xvfb picks a free number and writes it):
-# ZQV_WINE_DISPLAY_<id> names it for scripts/wine-prefix.sh.
-for ((i = 0; i < user_prefixes; ++i)); do
-  number_file="$build/wine/display.$i"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" </dev/null >/dev/null 2>&1 &
-  displays+=($!)
-  for ((tries = 0; tries < 100; ++tries)); do
-    [ -s "$number_file" ] && break
-    sleep 0.05
-  done
-  [ -s "$number_file" ] || { echo "wine-ctest.sh: Xvfb did not start" >&2; exit 1; }
-  export "ZQV_WINE_DISPLAY_$i=:$(head -n1 "$number_file")"
-done
 
 # The first prefix is made (its D: drive; no window manager: none runs on the
 # test display, windows stay unmanaged, so that hiding one does not wait two
@@ -89,13 +72,9 @@ wineserver -w </dev/null >/dev/null 2>&1
 mkdir -p "$ZQV_WINE_PREFIXES"
 for prefix in "${prefixes[@]:1}"; do cp -a "$WINEPREFIX" "$prefix"; done
 started=()
-for index in "${!prefixes[@]}"; do
+for prefix in "${prefixes[@]}"; do
   (
-    export WINEPREFIX="${prefixes[$index]}"
-    if ((index > 0)); then
-      display_name="ZQV_WINE_DISPLAY_$((index - 1))"
-      export DISPLAY="${!display_name}"
-    fi
+    export WINEPREFIX="$prefix"
     wineserver -p </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
   ) &

@@ -20,13 +20,13 @@ stop_displays() {
 }
 trap stop_displays EXIT
 
-# Xvfb picks a free display number and writes it.
+# Xvfb picks a free display number and writes it; one after another, so that
+# no two can take the same.
+. "$top/scripts/ctest-resources.sh"
 numbers=()
 for ((i = 0; i < count; ++i)); do
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display.$i" </dev/null >/dev/null 2>&1 &
   servers+=($!)
-done
-for ((i = 0; i < count; ++i)); do
   for ((tries = 0; tries < 100; ++tries)); do
     [ -s "$work/display.$i" ] && break
     sleep 0.05
@@ -34,14 +34,7 @@ for ((i = 0; i < count; ++i)); do
   [ -s "$work/display.$i" ] || { echo "gui-ctest.sh: Xvfb did not start" >&2; exit 1; }
   numbers+=("$(head -n1 "$work/display.$i")")
 done
-
 spec="$work/resources.json"
-{
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"display": ['
-  for ((i = 0; i < count; ++i)); do
-    printf '%s{"id": "%s", "slots": 1}' "$([ $i -gt 0 ] && echo ', ')" "${numbers[$i]}"
-  done
-  printf ']}]}\n'
-} >"$spec"
+write_resources "$spec" display "${numbers[@]}"
 
 ctest --test-dir "$build" -L gui --output-on-failure -j "$count" --resource-spec-file "$spec" "$@"

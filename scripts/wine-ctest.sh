@@ -34,14 +34,9 @@ export ZQV_WINE_PREFIXES="$build/wine/users"
 user_prefixes=6
 prefixes=("$WINEPREFIX")
 for ((i = 0; i < user_prefixes; ++i)); do prefixes+=("$ZQV_WINE_PREFIXES/$i"); done
+. "$top/scripts/ctest-resources.sh"
 spec="$build/wine/resources.json"
-{
-  printf '{"version": {"major": 1, "minor": 0}, "local": [{"winprefix": ['
-  for ((i = 0; i < user_prefixes; ++i)); do
-    printf '%s{"id": "%d", "slots": 1}' "$([ $i -gt 0 ] && echo ', ')" "$i"
-  done
-  printf ']}]}\n'
-} >"$spec"
+write_resources "$spec" winprefix $(seq 0 $((user_prefixes - 1)))
 
 # A second drive, D:, for copying and moving across drives: a folder on
 # another file system where there is one (/dev/shm), so that a move there is

@@ -14,7 +14,6 @@
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
-#include "host/HostCallbacks.h"
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
 #include "host/OpenFiles.h"
@@ -64,20 +63,7 @@ class XTestBuildHost {
 
   // Calls a function of the plug-in directly: its result's text.
   std::string Call(const std::string& name, const std::vector<std::string>& arguments = {}) {
-    fmx::DataVect vect;
-    for (const std::string& a : arguments) {
-      fmx::Text text;
-      text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
-      fmx::Data data;
-      data.SetAsText(text, fmx::Locale());
-      vect.PushBack(data);
-    }
-    fmx::ExprEnv environment;
-    zqvhost::clsHostCallbacks::AttachCurrentEnvironment(environment);
-    fmx::Data result;
-    const fmx::errcode code = registry.Call(name, environment, vect, result);
-    if (code) return "? error " + std::to_string(code);
-    return result.GetAsText().GetUTF8();
+    return registry.CallWithTexts(name, arguments);
   }
 
   // Moves until the front file has nothing left; the last answer.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/HostCallbacks.h"
+
 namespace zqvhost {
 
 namespace {
@@ -82,6 +84,24 @@ bool clsFunctionRegistry::Find(const std::string& name, stcRegisteredFunction* o
     }
   }
   return false;
+}
+
+std::string clsFunctionRegistry::CallWithTexts(const std::string& name,
+                                               const std::vector<std::string>& arguments) const {
+  fmx::DataVect vect;
+  for (const std::string& a : arguments) {
+    fmx::Text text;
+    text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
+    fmx::Data data;
+    data.SetAsText(text, fmx::Locale());
+    vect.PushBack(data);
+  }
+  fmx::ExprEnv environment;
+  clsHostCallbacks::AttachCurrentEnvironment(environment);
+  fmx::Data result;
+  const fmx::errcode code = Call(name, environment, vect, result);
+  if (code) return "? error " + std::to_string(code);
+  return result.GetAsText().GetUTF8();
 }
 
 fmx::errcode clsFunctionRegistry::Call(const std::string& name, const fmx::ExprEnv& environment,

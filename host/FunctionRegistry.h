@@ -81,6 +81,10 @@ class clsFunctionRegistry {
   // (1200 when the callback throws).
   fmx::errcode Call(const std::string& name, const fmx::ExprEnv& environment,
                     const fmx::DataVect& arguments, fmx::Data& result) const;
+  // Calls a function by name with text arguments in the current call's
+  // environment, as a test or a benchmark calls the plug-in directly: the
+  // result's text, or "? error N".
+  std::string CallWithTexts(const std::string& name, const std::vector<std::string>& arguments) const;
 
   // Removes every entry the predicate picks; answers how many went.
   std::size_t RemoveIf(const std::function<bool(const stcRegisteredFunction&)>& pick);

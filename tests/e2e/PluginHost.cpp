@@ -5,7 +5,6 @@
 #include <iterator>
 
 #include "host/Fixtures.h"
-#include "host/HostCallbacks.h"
 #include "tests/support/TestEnv.h"
 
 namespace fs = std::filesystem;
@@ -78,20 +77,7 @@ std::string PluginHost::Eval(const std::string& calculation) {
 }
 
 std::string PluginHost::Call(const std::string& name, const std::vector<std::string>& arguments) {
-  fmx::DataVect vect;
-  for (const std::string& a : arguments) {
-    fmx::Text text;
-    text.Assign(a.c_str(), fmx::Text::kEncoding_UTF8);
-    fmx::Data data;
-    data.SetAsText(text, fmx::Locale());
-    vect.PushBack(data);
-  }
-  fmx::ExprEnv environment;
-  zqvhost::clsHostCallbacks::AttachCurrentEnvironment(environment);
-  fmx::Data result;
-  const fmx::errcode code = registry.Call(name, environment, vect, result);
-  if (code) return "? error " + std::to_string(code);
-  return result.GetAsText().GetUTF8();
+  return registry.CallWithTexts(name, arguments);
 }
 
 void PluginHost::WriteSystemPrefs(const std::vector<std::string>& lines) {

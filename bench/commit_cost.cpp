@@ -87,6 +87,12 @@ class XAuditedHost {
       m_error = b.Error();
     }
     if (m_error.empty()) m_error = session.Adopt(std::move(file));
+    // The solution's opening script: the file gets its identity there.
+    if (m_error.empty()) {
+      const stcWindow* window = session.files.Window("Bench");
+      const std::string answer = window ? session.RunFileCalculation("ZQVAudit_StartupFile", *window) : "no window";
+      if (answer.rfind("Bench loaded.", 0) != 0) m_error = "StartupFile: " + answer;
+    }
   }
 
   const std::string& Error() const { return m_error; }

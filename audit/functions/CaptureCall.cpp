@@ -27,6 +27,8 @@ const unsigned short kRowSeparator = 0x1E;
 const char kTriggerField[] = "ZQV Audit Trigger";
 const char kTimestampField[] = "ZQV Audit Timestamp";
 const char kNewPortalRecord[] = "New Portal Record";
+// The plug-in's table of one record, the file's identity.
+const char kFileTable[] = "ZQV Audit File";
 
 // A time stamp as M/D/YYYY H:MM:SS text, of the Let variable t.
 #define ZQV_STAMP_OF_T                                                                                        \
@@ -505,12 +507,23 @@ UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, 
     }
   }
   if (taking.empty()) return UniString();
-  const UniString statement =
-      UniString("select distinct ") + columns + UniString(" from ") + SQLName(m_ustrOccurrence);
-  // A select never waits in the schema queue.
+  // Every column is a sub-select of its own, the same on every row: one row
+  // is enough. The statement reads the file's identity table, which holds a
+  // record, rather than every record of the occurrence (a first capture on
+  // a large table would read it whole); without that table, or when it
+  // answers nothing, it reads the occurrence. A select never waits in the
+  // schema queue.
+  const UniString select = UniString("select distinct ") + columns + UniString(" from ");
   UniString answer;
-  *hostError = DoSQL(m_udtEnvironment, statement, &answer, kValueSeparator, kRowSeparator, /*immediate=*/true,
-                     /*forceQueue=*/false);
+  if (m_pVars->CheckForTable(fileName, UniString(kFileTable))) {
+    const UniString error = DoSQL(m_udtEnvironment, select + SQLName(UniString(kFileTable)), &answer,
+                                  kValueSeparator, kRowSeparator, /*immediate=*/true, /*forceQueue=*/false);
+    if (error.IsNotEmpty()) answer.Clear();
+  }
+  if (answer.IsEmpty()) {
+    *hostError = DoSQL(m_udtEnvironment, select + SQLName(m_ustrOccurrence), &answer, kValueSeparator,
+                       kRowSeparator, /*immediate=*/true, /*forceQueue=*/false);
+  }
   if (hostError->IsNotEmpty() || answer.IsEmpty()) return UniString();
 
   const int rowEnd = answer.Pos(kRowSeparator);

@@ -294,6 +294,44 @@ TEST_F(Capture, APortalRecordIsFoundByItsTriggerText) {
             (std::vector<std::string>{"Item|Cap|Customer's Orders", "Qty|2|Customer's Orders"}));
 }
 
+// Every column of a search statement is a sub-select of its own: once the
+// file has its identity table (one record), the statement reads that table
+// rather than every record of the occurrence. Without a record there it
+// reads the occurrence, and finds the same.
+TEST_F(Capture, ASearchReadsOneRowOfTheFileIdentityTable) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  const std::string columns =
+      "select distinct ''+(select \"ZQV Audit Timestamp\" from \"Customers\" where rowid=2), ''+(select \"ZQV "
+      "Audit Trigger\" from \"Customers\" where rowid=2), ''+(select \"ZQV Audit Timestamp\" from \"Customer's "
+      "Orders\" where rowid=2), ''+(select \"ZQV Audit Trigger\" from \"Customer's Orders\" where rowid=2) from ";
+  const struct {
+    const char* name;
+    bool identityRecord;
+    std::vector<std::string> searches;
+  } cases[] = {
+      {"identity table", true, {columns + "\"ZQV Audit File\""}},
+      {"identity table without its record", false,
+       {columns + "\"ZQV Audit File\"", columns + "\"Customers\""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!c.identityRecord) {
+      const stcBaseTable* identity = BaseTable("Shop", "ZQV Audit File");
+      ASSERT_NE(identity, nullptr);
+      ASSERT_EQ(files.Find("Shop")->DeleteRecord(identity->id, 1), "");
+    }
+    // An order committed in the customer's portal: its first capture
+    // searches by its time stamp.
+    SetTrigger("Orders", 2, "");
+    Searches();
+    const std::string trigger = Edit("Customer's Orders", 2, {{"Item", c.name}});
+    EXPECT_EQ(Searches(), c.searches);
+    EXPECT_EQ(Line(trigger, "Table Name: "), "Table Name: Customer's Orders");
+  }
+}
+
 TEST_F(Capture, SearchCases) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();

@@ -16,6 +16,7 @@
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
+#include "audit/cache/CacheVfs.h"
 #include "audit/structure/PluginVars.h"
 #include "core/SystemText.h"
 #include "files/XFileSpec.h"
@@ -174,7 +175,8 @@ int clsCacheOpener::RepairIndex(enumCacheTable table, std::string* script) {
 
 stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::string& path, bool existed) {
   const char* openText = existed ? "Could not open cache db." : "Could not create cache db.";
-  int code = sqlite3_open(path.c_str(), &m_udtVars.m_udtCacheDB);
+  int code = sqlite3_open_v2(path.c_str(), &m_udtVars.m_udtCacheDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             CacheVfsName());
   m_udtTrace.Result(DB(), "open", code);
   if (code != SQLITE_OK) return Fail(openText, code);
   sqlite3_busy_timeout(DB(), 1000);

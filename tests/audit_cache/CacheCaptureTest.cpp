@@ -1,4 +1,10 @@
 // Capturing changes, actions and deletions into the cache.
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/resource.h>
+#endif
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -209,6 +215,44 @@ TEST_F(CacheTest, AWriteLockHeldElsewhereFailsTheCaptureWithoutARow) {
     EXPECT_EQ(other.One(std::string("SELECT count(*) FROM \"") + c.table + "\""), "1");
   }
 }
+
+#ifndef _WIN32
+// The log's writes reach the system together when the commit syncs them: a
+// write the system refuses there fails the capture as a refused write in the
+// middle of it would, with nothing of the record kept, readable or not, and
+// the cache takes the next capture once the system writes again.
+TEST_F(CacheTest, AWriteTheSystemRefusesAtTheCommitKeepsNoRowOfTheRecord) {
+  ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+  XRecord::Fields fields;
+  for (int i = 0; i < 10; ++i) fields.push_back({"Field " + std::to_string(i), std::string(3000, char('a' + i))});
+  XRecord record(fields);
+  UniStringList ids, types;
+  ASSERT_EQ(Utf8(Audit(record.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  const std::uintmax_t logSize = std::filesystem::file_size(CachePath() + "-wal");
+
+  // Files may grow by a page more, not by the record's forty kilobytes.
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*savedSignal)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limited = saved;
+  limited.rlim_cur = rlim_t(logSize + 4096);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::string refused = Utf8(Audit(record.Get(), stcEntry(), nullptr, &ids, &types));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, savedSignal);
+
+  EXPECT_EQ(refused, "Error adding field values to audit cache.");
+  EXPECT_NE(Log().find("Err : AddToAuditCache: Error adding field values to audit cache. SQLite: 10"),
+            std::string::npos)
+      << Log();
+  EXPECT_EQ(sqlite3_get_autocommit(vars->m_udtCacheDB), 1);
+  XInspect other(CachePath());
+  EXPECT_EQ(other.One("SELECT count(*) FROM \"ZQV Audit Log\""), "10");
+  EXPECT_EQ(Utf8(Audit(record.Get(), stcEntry(), nullptr, &ids, &types)), "");
+  EXPECT_EQ(other.One("SELECT count(*) FROM \"ZQV Audit Log\""), "20");
+  EXPECT_EQ(other.One("PRAGMA integrity_check"), "ok");
+}
+#endif
 
 TEST_F(CacheTest, AFullDiskKeepsNoRowOfTheRecord) {
   ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");

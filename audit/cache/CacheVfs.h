@@ -1,0 +1,14 @@
+// The cache's file layer: the system's own SQLite file layer (its default
+// VFS) with one change. SQLite appends a commit to the write-ahead log as a
+// header and a page per changed page, each a write call of its own; this
+// layer holds the writes that follow one another in the log and hands them
+// to the system as one write, at the latest when SQLite syncs the log (the
+// cache syncs at every commit), reads it, or publishes the commit to other
+// connections. A capture then costs the system one write and one sync
+// instead of a dozen writes and a sync; what is on the disk when a capture
+// answers is unchanged.
+#pragma once
+
+// The layer's name for sqlite3_open_v2, registered on the first call; null
+// when SQLite refused it, and the cache then opens with the default layer.
+const char* CacheVfsName();

@@ -222,9 +222,11 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
           trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
           return Failed(kFailed, shared.Code());
         }
-        // A field's ID and type are looked up by name: indexed once, since a
-        // wide table's every field is written.
-        const XModelIndex ids(*fieldIDs), types(*fieldTypes);
+        // A field's ID and type are looked up by name: indexed, since a wide
+        // table's every field is written, and kept for the table's next
+        // capture.
+        const XModelIndex& ids = FieldIDIndex(*fieldIDs);
+        const XModelIndex& types = FieldTypeIndex(*fieldTypes);
         for (const clsSingleVar& field : fields) {
           const UniString name = field.GetName();
           XCacheBinder row(stmtAddToAuditCache);

@@ -1,5 +1,6 @@
 #include "audit/functions/CaptureCall.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -35,10 +36,12 @@ const char kFileTable[] = "ZQV Audit File";
   "Right(\"00\"&Month(t),2)&\"/\"&Right(\"00\"&Day(t),2)&\"/\"&Year(t)&\" \"&Hour(t)&\":\"&Right(\"00\"&" \
   "Minute(t),2)&\":\"&Right(\"00\"&Seconds(t),2)"
 
-// Lines 1 to 9 of every context calculation.
+// Lines 1 to 9 of every context calculation. The two time stamps come as
+// the host's numbers (seconds since 1/1/0001 00:00:00), made into texts here
+// (StampText): the host evaluates a shorter calculation.
 const char kContextStart[] =
-    "Let(t=Get(CurrentTimeStamp);" ZQV_STAMP_OF_T ")&<PM>&Let(t=Get(CurrentHostTimeStamp);" ZQV_STAMP_OF_T
-    ")&<PM>&Get(UserName)&<PM>&Get(AccountName)&<PM>&Get(PrivilegeSetName)&<PM>&Get(LayoutTableName)&<PM>&"
+    "GetAsNumber(Get(CurrentTimeStamp))&<PM>&GetAsNumber(Get(CurrentHostTimeStamp))"
+    "&<PM>&Get(UserName)&<PM>&Get(AccountName)&<PM>&Get(PrivilegeSetName)&<PM>&Get(LayoutTableName)&<PM>&"
     "Get(LayoutName)&<PM>&Get(FileName)&<PM>&Get(RecordID)&<PM>&";
 
 // Lines 10 and 11 of RecordDelete: the record's time stamp and trigger text.
@@ -90,6 +93,43 @@ const UniString& ContextCalculation(enumCaptureFunction function, bool currentPr
 }
 
 UniString DecimalText(std::int64_t number) { return UniString(std::to_string(number).c_str()); }
+
+// A time stamp's number of the host (seconds since 1/1/0001 00:00:00, a
+// fraction dropped) as the text "MM/DD/YYYY H:MM:SS" that the calculation
+// gave before: month, day, minutes and seconds with two digits, the year and
+// the hour without leading zeros. Any other line is kept as it stands.
+UniString StampText(const UniString& line) {
+  const UniString trimmed = line.Trim();
+  const unsigned short* units = trimmed.GetBytes();
+  const int length = trimmed.Length();
+  std::int64_t seconds = 0;
+  int at = 0;
+  for (; at < length && units[at] >= '0' && units[at] <= '9'; ++at) {
+    if (seconds > (std::int64_t(1) << 40)) return line;  // beyond 12/31/9999
+    seconds = seconds * 10 + (units[at] - '0');
+  }
+  if (at == 0) return line;
+  if (at < length && units[at] == '.') {
+    for (++at; at < length && units[at] >= '0' && units[at] <= '9';) ++at;
+  }
+  if (at != length) return line;
+  // The civil date of the day, counted from 1/1/0001 (proleptic Gregorian).
+  const std::int64_t day = seconds / 86400 + 306;  // from 3/1/0000
+  const std::int64_t era = day / 146097;
+  const std::int64_t dayOfEra = day - era * 146097;
+  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
+  const std::int64_t dayOfMonth = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
+  const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
+  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  const std::int64_t time = seconds % 86400;
+  char text[48];
+  std::snprintf(text, sizeof text, "%02d/%02d/%lld %lld:%02d:%02d", int(month), int(dayOfMonth),
+                static_cast<long long>(year), static_cast<long long>(time / 3600), int(time / 60 % 60),
+                int(time % 60));
+  return UniString(text);
+}
 
 bool BeginsWith(const UniString& text, const char* start) {
   const UniString head(start);
@@ -261,8 +301,8 @@ UniString clsCaptureCall::ReadContext() {
 
   stcCallContext& context = m_udtContext;
   unsigned int at = 0;
-  context.ustrLocalTimestamp = lines.At(at++);
-  context.ustrHostTimestamp = lines.At(at++);
+  context.ustrLocalTimestamp = StampText(lines.At(at++));
+  context.ustrHostTimestamp = StampText(lines.At(at++));
   context.ustrUserName = lines.At(at++);
   context.ustrAccountName = lines.At(at++);
   context.ustrPrivilegeSet = lines.At(at++);

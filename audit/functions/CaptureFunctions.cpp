@@ -88,7 +88,7 @@ UniString CaptureChange(clsCaptureCall& call) {
   input.ulstFieldTypes = &call.FieldTypes();
   UniString error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);
   if (error.IsNotEmpty()) return error;
-  DropFieldsWithoutID(call.FieldIDs(), &fields, UniString("Record"));
+  DropFieldsWithoutID(call.Vars().FieldIDIndex(call.FieldIDs()), &fields, UniString("Record"));
 
   UniStringList custom;
   const bool hasCustom = ComputeCustomLogValues(environment, call.CustomFields(), &custom);

@@ -226,7 +226,7 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
     Warn(UniString("Could not select the audit fields of Table: ") + table + UniString("; Error: ") + error);
     return false;
   }
-  DropFieldsWithoutID(fieldIDs, &fields, UniString("Init"));
+  DropFieldsWithoutID(XModelIndex(fieldIDs), &fields, UniString("Init"));
 
   Pump();
   const UniString trigger = SQLName(UniString(kTriggerField));

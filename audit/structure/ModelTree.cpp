@@ -125,9 +125,7 @@ UniString ModelNameOf(const UniStringList& list, const UniString& value) {
   return index < 0 ? UniString() : ModelLineName(list.At(static_cast<unsigned int>(index)));
 }
 
-void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller) {
-  // Indexed: a wide table's every field is looked up.
-  const XModelIndex ids(fieldIDs);
+void DropFieldsWithoutID(const XModelIndex& ids, UniStringList* fields, const UniString& caller) {
   for (UniStringList::iterator item = fields->begin(); item != fields->end();) {
     if (ids.ValueOf(*item).ToInt() > 0) {
       ++item;
@@ -165,6 +163,19 @@ void XModelIndex::Build(const UniStringList& list) {
     m_mapIndex.emplace(NameKey(ModelLineName(line), false), index);
     ++index;
   }
+}
+
+const XModelIndex& XKeptModelIndex::Of(const UniStringList& list) {
+  const UniStringList& kept = m_ulstLines;
+  bool same = m_bolBuilt && kept.Count() == list.Count();
+  for (auto line = kept.begin(), given = list.begin(); same && given != list.end(); ++line, ++given)
+    same = *line == *given;
+  if (!same) {
+    m_ulstLines.Assign(&list);
+    m_udtIndex.Build(m_ulstLines);
+    m_bolBuilt = true;
+  }
+  return m_udtIndex;
 }
 
 int XModelIndex::IndexOfName(const UniString& name) const {

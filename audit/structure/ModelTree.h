@@ -54,7 +54,8 @@ UniString ModelNameOf(const UniStringList& list, const UniString& value);  // em
 // "FieldIDs" does not know (no line, or an ID that is not above 0), each with
 // a Warning line naming it and the caller: the log's history is looked up by
 // field ID, so a field without one is never cached.
-void DropFieldsWithoutID(const UniStringList& fieldIDs, UniStringList* fields, const UniString& caller);
+class XModelIndex;
+void DropFieldsWithoutID(const XModelIndex& fieldIDs, UniStringList* fields, const UniString& caller);
 
 // A name as a key of a look-up table: its UTF-16 units with ASCII letters
 // upper-cased, trimmed first when `trim` says so (UniString::Trim).
@@ -78,6 +79,23 @@ class XModelIndex {
  private:
   const UniStringList* m_pList = nullptr;
   std::unordered_map<std::u16string, int> m_mapIndex;
+};
+
+// The index of a list that comes back with the same lines call after call
+// (a table's "FieldIDs" or "FieldTypes", copied out for every capture): it
+// keeps the lines it was built from and is built again only when the list
+// given differs from them.
+class XKeptModelIndex {
+ public:
+  XKeptModelIndex() = default;
+  XKeptModelIndex(const XKeptModelIndex&) = delete;
+  XKeptModelIndex& operator=(const XKeptModelIndex&) = delete;
+  const XModelIndex& Of(const UniStringList& list);
+
+ private:
+  UniStringList m_ulstLines;
+  XModelIndex m_udtIndex;
+  bool m_bolBuilt = false;
 };
 
 // A name as a key of the state object's maps: trimmed, ASCII upper case, UTF-8.

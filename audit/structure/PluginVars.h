@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 
+#include "audit/structure/ModelTree.h"
 #include "core/AnsiString.h"
 #include "core/DateTime.h"
 #include "core/MTRand.h"
@@ -268,6 +269,10 @@ class clsPluginVars {
   // AddToAuditCache does all its work but the write into the cache (off by
   // default): a benchmark measures what a capture costs without its disk.
   void SetAuditCacheWriteSkipped(bool skipped) { m_bolSkipAuditCacheWrite = skipped; }
+  // A capture's table's "FieldIDs" and "FieldTypes" indexed, kept while
+  // the captures' table stays the same.
+  const XModelIndex& FieldIDIndex(const UniStringList& fieldIDs) { return m_udtFieldIDIndex.Of(fieldIDs); }
+  const XModelIndex& FieldTypeIndex(const UniStringList& fieldTypes) { return m_udtFieldTypeIndex.Of(fieldTypes); }
 
   // ---- What the captures keep between calls (KeptLists.cpp) --------------------
   // Lists a capture works out from a file's model and layouts (a layout's
@@ -359,6 +364,8 @@ class clsPluginVars {
   int m_intPumpDepth = 0;
   long m_intMoveBatchLimit = 0;
   bool m_bolSkipAuditCacheWrite = false;
+  XKeptModelIndex m_udtFieldIDIndex;
+  XKeptModelIndex m_udtFieldTypeIndex;
   std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
   std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table
   std::map<std::string, UniStringList> m_mapKeptLists;  // by upper-case file name, CR, the caller's key

@@ -69,7 +69,8 @@ UniString clsPluginVars::LoadTablePrefs(const fmx::ExprEnv& environment, UniStri
   if (table.IsEmpty()) {
     trace.Output(dlInfo, UniString("Reading in Prefs for All Tables in the File: ") + fileName);
   } else {
-    trace.Output(dlInfo, UniString("Read in Prefs for the Table: ") + table + UniString(" in the File: ") + fileName);
+    if (DebugLevelWanted(dlInfo))
+      trace.Output(dlInfo, UniString("Read in Prefs for the Table: ") + table + UniString(" in the File: ") + fileName);
   }
 
   UniString error;
@@ -92,15 +93,22 @@ UniString clsPluginVars::LoadTablePrefs(const fmx::ExprEnv& environment, UniStri
 
   if (error.IsEmpty()) {
     const UniString prefsTable(kPrefsTable);
-    const bool hasTable = CheckForTable(fileName, prefsTable);
+    // The preferences table's fields, looked up once a table's record is read.
+    bool hasTable = false;
+    bool checked = false;
     UniStringList fields;
-    if (hasTable) {
+    auto checkTable = [&]() {
+      if (checked) return;
+      checked = true;
+      hasTable = CheckForTable(fileName, prefsTable);
+      if (!hasTable) return;
       for (const char* name : kPrefFields) fields.Add(UniString(name));
       CheckForFields(fileName, prefsTable, &fields);
-    }
+    };
 
     // One base table (array, named name): its record, or the defaults.
     auto loadOne = [&](clsMultiVar& base, const UniString& name, bool single) {
+      checkTable();
       clsMultiVar records;
       if (hasTable && !fields.IsEmpty()) {
         clsMultiVar criteria;

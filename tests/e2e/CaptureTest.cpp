@@ -252,6 +252,29 @@ INSTANTIATE_TEST_SUITE_P(Hosts, RecordRead, ::testing::Values("10", "11"),
                            return std::string("Version") + info.param;
                          });
 
+// The context's time stamps, which the host hands over as numbers, become
+// the trigger text's "M/D/YYYY H:MM:SS" on every kind of day.
+TEST_F(Capture, TheTriggerTextsTimeStampIsTheHostsClock) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  const struct {
+    std::int64_t unixSeconds;  // a second before the edit's
+    const char* stamp;
+  } cases[] = {
+      {951782399, "02/29/2000 0:00:00"},    // a leap day of a year of four hundred
+      {1709251199, "03/01/2024 0:00:00"},   // the day after a leap day
+      {1704067199, "01/01/2024 0:00:00"},   // new year
+      {1735689598, "12/31/2024 23:59:59"},  // the year's last second
+      {-1, "01/01/1970 0:00:00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stamp);
+    settings.SetClock(c.unixSeconds);
+    const std::string trigger = Edit("Customers", 1, {{"City", c.stamp}});
+    EXPECT_EQ(Line(trigger, "Last Audit Timestamp: "), std::string("Last Audit Timestamp: ") + c.stamp);
+  }
+}
+
 // ---- Arguments ----
 
 TEST_F(Capture, ArgumentsAreChecked) {

@@ -97,10 +97,11 @@ class XRecordReader {
 UniString ReadWithFileSQL(const fmx::ExprEnv& environment, const UniString& file,
                           const UniString& statement, const fmx::DataVect& parameters, XRecordReader& reader,
                           clsFuncDebug& trace) {
-  trace.Output(dlInfo, UniString("ExecuteFileSQL (first 100 chars): ") + statement.Left(100));
+  const bool traced = DebugLevelWanted(dlInfo);
+  if (traced) trace.Output(dlInfo, UniString("ExecuteFileSQL (first 100 chars): ") + statement.Left(100));
   XFileSQLRows rows;
   const fmx::errcode code = rows.Execute(environment, file, statement, parameters);
-  trace.Output(dlInfo, UniString("Returned from FileMaker."));
+  if (traced) trace.Output(dlInfo, UniString("Returned from FileMaker."));
   if (code != 0)
     return HostSQLError(
         UniString("Error Finding Records: Error Executing File SQL; FileMaker Error: "),
@@ -272,16 +273,22 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
       error = BuildSQLSelectStatment(environment, file, table, criteria, &statement, fields,
                                      sortOrder, true, skipFieldCheck, true, caseSensitive,
                                      whereClause, fieldTypes);
-    if (error.IsEmpty()) {
-      XRecordReader reader(*records, *fields, verbatim);
-      error = RunningUnderFM_11_0_Plus()
-                  ? ReadWithFileSQL(environment, file, statement, parameters ? *parameters : fmx::DataVect(),
-                                    reader, trace)
-                  : ReadWithSQL(environment, statement, reader, trace);
-    }
+    if (error.IsEmpty())
+      error = ReadRecords(environment, file, statement, *fields, verbatim,
+                          parameters ? *parameters : fmx::DataVect(), records);
   }
   if (error.IsNotEmpty()) trace.Output(dlError, error);
   return error;
+}
+
+UniString ReadRecords(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& statement,
+                      const UniStringList& fields, bool verbatim, const fmx::DataVect& parameters,
+                      clsMultiVar* records) {
+  clsFuncDebug trace(UniString("ReadRecords"), dlFull);
+  records->Clear();
+  XRecordReader reader(*records, fields, verbatim);
+  return RunningUnderFM_11_0_Plus() ? ReadWithFileSQL(environment, fileName.Trim(), statement, parameters, reader, trace)
+                                    : ReadWithSQL(environment, statement, reader, trace);
 }
 
 UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName,

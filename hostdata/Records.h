@@ -61,6 +61,16 @@ UniString FindRecords(const fmx::ExprEnv& environment, const UniString& fileName
                       bool verbatim = false, const UniStringList* fieldTypes = nullptr,
                       const fmx::DataVect* parameters = nullptr);
 
+// FindRecords' reading half, for a caller that keeps the statement it built
+// (BuildSQLSelectStatment with the record ID column first, `fields` its
+// other columns) and runs it again: its rows into `records` as FindRecords
+// puts them there. Hosts 11 and later take the parameters; older hosts run
+// the statement as it stands. Errors as FindRecords answers them once the
+// host is asked.
+UniString ReadRecords(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& statement,
+                      const UniStringList& fields, bool verbatim, const fmx::DataVect& parameters,
+                      clsMultiVar* records);
+
 // The matching rows as lines of text, each row's values joined by the
 // column separator (DoSQLInFile's lines form: one line per row when the row
 // separator is a return). fields null or empty: every column, no record ID.

@@ -12,6 +12,7 @@
 #include "hostdata/Calculations.h"
 #include "hostdata/HostVersion.h"
 #include "hostdata/Records.h"
+#include "hostdata/SQLLiterals.h"
 #include "sdk/FMXData.h"
 #include "sdk/FMXFixPt.h"
 #include "callframe/CallbackFrame.h"
@@ -100,14 +101,29 @@ UniString CaptureChange(clsCaptureCall& call) {
   clsMultiVar criteria;
   clsMultiVar records;
   if (RunningUnderFM_11_0_Plus()) {
-    const UniString where("rowid = ?");
     fmx::DataVect parameters;
     fmx::Data id;
     id.SetAsNumber(fmx::FixPt(context.intRecordID, 0), fmx::Data::kDTNumber);
     parameters.PushBack(id);
-    error = FindRecords(environment, UniString(), call.Occurrence(), &criteria, &records, &fields, nullptr,
-                        /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, &where,
-                        /*verbatim=*/true, &call.FieldTypes(), &parameters);
+    // The statement is the same for every record of the table: built once
+    // for its fields and kept until the file's model is loaded again.
+    std::string key = "record read\r" + std::string(UTF8(call.Occurrence()).c_str());
+    for (const UniString& field : fields) key += "\r" + std::string(UTF8(field).c_str());
+    const UniStringList* kept = call.Vars().KeptList(context.ustrFileName, key);
+    UniString statement = kept && kept->Count() == 1 ? kept->At(0) : UniString();
+    if (statement.IsEmpty()) {
+      const UniString where("rowid = ?");
+      error = BuildSQLSelectStatment(environment, UniString(), call.Occurrence(), &criteria, &statement, &fields,
+                                     nullptr, /*skipTableCheck=*/true, /*skipFieldCheck=*/true,
+                                     /*includeRowid=*/true, /*caseSensitive=*/false, &where, &call.FieldTypes());
+      if (error.IsEmpty()) {
+        UniStringList keep;
+        keep.Add(statement);
+        call.Vars().KeepList(context.ustrFileName, key, keep);
+      }
+    }
+    if (error.IsEmpty())
+      error = ReadRecords(environment, UniString(), statement, fields, /*verbatim=*/true, parameters, &records);
   } else {
     clsSingleVar rowid;
     rowid.SetName(UniString("rowid"));

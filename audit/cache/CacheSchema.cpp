@@ -88,7 +88,7 @@ const stcCacheTableDef kTables[] = {
 const stcCacheTableDef& CacheTableDef(enumCacheTable table) { return kTables[table]; }
 
 const std::vector<std::string>& CacheIndexColumns() {
-  static const std::vector<std::string> columns = {"File Name", "ID", "File Path", "File ID"};
+  static const std::vector<std::string> columns = {"File Name", "ID"};
   return columns;
 }
 

@@ -11,10 +11,11 @@
 // before they existed): an entry moves only into a file at that path that
 // holds that ID. The audit table's "Record Timestamp" is the record's "ZQV
 // Audit Timestamp" that a captured change carries once its write is kept
-// (NULL where not known). Each table has an index on ("File Name", "ID",
-// "File Path", "File ID"), so that the rows of one file are found in cache
-// order without reading those of the others, and counted from the index
-// alone.
+// (NULL where not known). Each table has an index on ("File Name", "ID"),
+// so that the rows of one file name are found in cache order without reading
+// those of the others. Path and ID stay out of it: every capture writes ten
+// or more index entries, and the wider keys cost a capture more than the
+// rare count of a file's rows (once per file and run) gains from them.
 #pragma once
 
 #include <cstddef>

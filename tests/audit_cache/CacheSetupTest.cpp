@@ -73,7 +73,7 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "')")),
                 std::vector<std::string>{index});
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
-                (std::vector<std::string>{"File Name", "ID", "File Path", "File ID"}));
+                (std::vector<std::string>{"File Name", "ID"}));
     }
     // A new file has incremental auto-vacuum from its first table on.
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
@@ -105,8 +105,9 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
                       OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID"})),
               SQLITE_OK);
-    // An older cache's index, on fewer columns.
-    ASSERT_EQ(db.Exec("CREATE INDEX \"ZQV Access Log by File\" ON \"ZQV Access Log\" (\"File Name\", \"ID\");"),
+    // An older cache's index, on other columns.
+    ASSERT_EQ(db.Exec("CREATE INDEX \"ZQV Access Log by File\" ON \"ZQV Access Log\" (\"File Name\", \"ID\", "
+                      "\"File Path\", \"File ID\");"),
               SQLITE_OK);
     ASSERT_EQ(db.Exec("INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('before');"), SQLITE_OK);
     auditBefore = db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'");
@@ -124,7 +125,7 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
                   {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT", "File ID TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
   EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('ZQV Access Log by File')")),
-            (std::vector<std::string>{"File Name", "ID", "File Path", "File ID"}));
+            (std::vector<std::string>{"File Name", "ID"}));
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Notes\", \"Custom Fields\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before", "(null)", "(null)"}}));
   EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'"), auditBefore);

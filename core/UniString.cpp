@@ -53,7 +53,7 @@ int CharArrayLength(unsigned char const* bytes, unsigned char terminator) noexce
 bool UniString::Allocate(int length) noexcept {
   Release();
   if (length < 0) return false;
-  m_uniBuffer = new (std::nothrow) unsigned short[static_cast<size_t>(length) + 2];
+  m_uniBuffer = length <= kInlineUnits ? m_uniInline : new (std::nothrow) unsigned short[static_cast<size_t>(length) + 2];
   if (!m_uniBuffer) return false;
   m_intLength = length;
   m_uniBuffer[0] = static_cast<unsigned short>(length > kLengthUnitCap ? kLengthUnitCap : length);
@@ -62,9 +62,21 @@ bool UniString::Allocate(int length) noexcept {
 }
 
 void UniString::Release() noexcept {
-  delete[] m_uniBuffer;
+  if (!IsInline()) delete[] m_uniBuffer;
   m_uniBuffer = nullptr;
   m_intLength = 0;
+}
+
+void UniString::Take(UniString& other) noexcept {
+  if (other.IsInline()) {
+    std::memcpy(m_uniInline, other.m_uniInline, sizeof(unsigned short) * (static_cast<size_t>(other.m_intLength) + 2));
+    m_uniBuffer = m_uniInline;
+  } else {
+    m_uniBuffer = other.m_uniBuffer;
+  }
+  m_intLength = other.m_intLength;
+  other.m_uniBuffer = nullptr;
+  other.m_intLength = 0;
 }
 
 void UniString::Clear() noexcept { Release(); }
@@ -76,11 +88,7 @@ UniString::UniString(UniString const& other) {
     std::memcpy(m_uniBuffer + 1, other.m_uniBuffer + 1, sizeof(unsigned short) * other.m_intLength);
 }
 
-UniString::UniString(UniString&& other) noexcept
-    : m_uniBuffer(other.m_uniBuffer), m_intLength(other.m_intLength) {
-  other.m_uniBuffer = nullptr;
-  other.m_intLength = 0;
-}
+UniString::UniString(UniString&& other) noexcept { Take(other); }
 
 UniString& UniString::operator=(UniString const& other) {
   if (this != &other) {
@@ -93,10 +101,7 @@ UniString& UniString::operator=(UniString const& other) {
 UniString& UniString::operator=(UniString&& other) noexcept {
   if (this != &other) {
     Release();
-    m_uniBuffer = other.m_uniBuffer;
-    m_intLength = other.m_intLength;
-    other.m_uniBuffer = nullptr;
-    other.m_intLength = 0;
+    Take(other);
   }
   return *this;
 }
@@ -145,7 +150,16 @@ void UniString::Assign(unsigned short const* units, int count) {
     Release();
     return;
   }
-  unsigned short* old = m_uniBuffer;  // units may point into this string
+  // The units may lie in this string's own buffer: a heap buffer is freed
+  // only after the copy, and units of the inline one are copied out first.
+  unsigned short saved[kInlineUnits + 2];
+  if (IsInline() && units >= m_uniInline && units < m_uniInline + kInlineUnits + 2) {
+    const int room = static_cast<int>(m_uniInline + kInlineUnits + 2 - units);
+    if (count > room) count = room;
+    std::memcpy(saved, units, sizeof(unsigned short) * static_cast<size_t>(count));
+    units = saved;
+  }
+  unsigned short* old = IsInline() ? nullptr : m_uniBuffer;
   m_uniBuffer = nullptr;
   if (Allocate(count)) std::memcpy(m_uniBuffer + 1, units, sizeof(unsigned short) * count);
   delete[] old;

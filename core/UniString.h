@@ -3,10 +3,15 @@
 // from 1, and has value semantics: every operation that answers a string
 // answers a new one.
 //
-// Layout: an owned buffer whose unit 0 holds min(length, 511), units 1..length
-// the characters and unit length + 1 a closing 0, so GetBytes() can be handed
-// to interfaces that expect zero-terminated UTF-16. No buffer means empty; an
-// empty string may also hold a buffer (only GetBytes() tells them apart).
+// Layout: a buffer whose unit 0 holds min(length, 511), units 1..length the
+// characters and unit length + 1 a closing 0, so GetBytes() can be handed to
+// interfaces that expect zero-terminated UTF-16. No buffer means empty; an
+// empty string may also hold a buffer (only GetBytes() tells them apart). A
+// string of up to kInlineUnits units keeps its buffer inside the object (most
+// names and values are short, and a heap block per string made allocation the
+// larger part of a capture's work); a longer one owns a heap buffer. The
+// pointer GetBytes() answers stays valid while the string is neither changed
+// nor moved.
 //
 // Case conversion and case-insensitive comparison touch the ASCII letters only;
 // comparisons are by unit value, without normalisation.
@@ -39,7 +44,7 @@ enum enumLineEndingType : int {
 
 class UniString {
  public:
-  UniString() noexcept = default;
+  UniString() noexcept {}  // the inline units stay unset until used
   UniString(UniString const& other);
   UniString(UniString&& other) noexcept;
   // (units, length): the first length units; a negative length means up to the
@@ -174,8 +179,14 @@ class UniString {
   UniString MapUnits(Map map) const;
   void Decode(unsigned char const* bytes, int charset, int length);
 
+  static constexpr int kInlineUnits = 22;
+  bool IsInline() const noexcept { return m_uniBuffer == m_uniInline; }
+  // Takes over other's buffer (copied when it is inline); other is left empty.
+  void Take(UniString& other) noexcept;
+
   unsigned short* m_uniBuffer = nullptr;
   int m_intLength = 0;
+  unsigned short m_uniInline[kInlineUnits + 2];
 };
 
 // The number of units before the first unit equal to terminator; 0 for null.

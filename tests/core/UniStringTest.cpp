@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "core/UniString.h"
 #include "tests/core/TextTestUtil.h"
@@ -27,6 +28,42 @@ TEST(UniString, ConstructionFromUnitsAndLiterals) {
   UniString self("abcdef");
   self.Assign(self.GetBytes() + 2, 3);
   EXPECT_EQ(Units(self), u"cde");
+}
+
+// Short strings keep their units inside the object, longer ones on the heap:
+// copies, moves, growing vectors and assignments from a string's own units
+// keep every unit and the closing 0 on both sides of the boundary.
+TEST(UniString, ShortAndLongStringsCopyMoveAndAssignAlike) {
+  for (int length : {1, 21, 22, 23, 24, 600}) {
+    SCOPED_TRACE(length);
+    std::u16string expected;
+    for (int i = 0; i < length; ++i) expected.push_back(static_cast<char16_t>('a' + i % 26));
+    const UniString original(reinterpret_cast<const unsigned short*>(expected.data()), length);
+    UniString copy(original);
+    EXPECT_EQ(Units(copy), expected);
+    UniString moved(std::move(copy));
+    EXPECT_EQ(Units(moved), expected);
+    EXPECT_TRUE(copy.IsEmpty());  // NOLINT: the moved-from string is empty
+    UniString assigned("x");
+    assigned = std::move(moved);
+    EXPECT_EQ(Units(assigned), expected);
+    EXPECT_EQ(assigned.GetBytes()[length], 0);
+    assigned = original;
+    EXPECT_EQ(Units(assigned), expected);
+
+    std::vector<UniString> grown;
+    for (int i = 0; i < 40; ++i) grown.push_back(original);
+    for (const UniString& item : grown) EXPECT_EQ(item, original);
+
+    // The string's own tail, and its whole self.
+    UniString tail(original);
+    tail.Assign(tail.GetBytes() + length / 2, length - length / 2);
+    EXPECT_EQ(Units(tail), expected.substr(static_cast<size_t>(length / 2)));
+    UniString whole(original);
+    whole.Assign(whole.GetBytes(), whole.Length());
+    EXPECT_EQ(Units(whole), expected);
+    EXPECT_EQ(Units(original + original), expected + expected);
+  }
 }
 
 TEST(UniString, BufferAccess) {

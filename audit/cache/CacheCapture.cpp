@@ -196,22 +196,24 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
       *this, trace, "AddToAuditCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAuditCache,
       "stmtAddToAuditCache", kAddToAuditCacheSQL, "Could not prepare add to audit cache statement.", kFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*&) {
-        // What all rows of the record share is bound once, the field per row.
+        // What all rows of the record share is bound once, the field per row;
+        // the texts stay in place until the last row is written, and the
+        // bindings are cleared before the call ends.
         XCacheBinder shared(stmtAddToAuditCache);
         shared.Integer(1, stamps.local);
         shared.Integer(2, stamps.host);
-        shared.Text(3, userName);
-        shared.Text(4, accountName);
-        shared.Text(5, privilegeSet);
-        shared.Text(6, action);
+        shared.Lasting(3, userName);
+        shared.Lasting(4, accountName);
+        shared.Lasting(5, privilegeSet);
+        shared.Lasting(6, action);
         shared.Integer(11, recordID);
-        shared.Text(12, fileName);
-        shared.Text(13, tableName);
+        shared.Lasting(12, fileName);
+        shared.Lasting(13, tableName);
         shared.Integer(14, tableID);
-        shared.Text(15, layoutName);
+        shared.Lasting(15, layoutName);
         shared.Integer(16, layoutID);
-        shared.Text(17, m_astrMachineAddress);
-        shared.Text(18, custom);
+        shared.Lasting(17, m_astrMachineAddress);
+        shared.Lasting(18, custom);
         BindFile(shared, 19, 21, origin);
         if (origin && origin->bolHasRecordStamp) {
           shared.Integer(20, std::int64_t(origin->lngRecordStamp));
@@ -229,16 +231,20 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         const XModelIndex& types = FieldTypeIndex(*fieldTypes);
         for (const clsSingleVar& field : fields) {
           const UniString name = field.GetName();
+          const std::string nameText = CacheUTF8(name);
+          const std::string typeText = CacheUTF8(types.ValueOf(name));
+          const std::string valueText = CacheUTF8(field.GetValue_AsString());
           XCacheBinder row(stmtAddToAuditCache);
-          row.Text(7, CacheUTF8(name));
+          row.Lasting(7, nameText);
           row.Integer(8, ids.ValueOf(name).ToInt());
-          row.Text(9, CacheUTF8(types.ValueOf(name)));
-          row.Text(10, CacheUTF8(field.GetValue_AsString()));
+          row.Lasting(9, typeText);
+          row.Lasting(10, valueText);
           const int code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
           if (code != SQLITE_DONE) return Failed(kFailed, code);
         }
         return stcWriteOutcome();
       });
+  if (stmtAddToAuditCache) sqlite3_clear_bindings(stmtAddToAuditCache);
   if (written.IsEmpty()) NoteCachedRows(fileName, origin, ctAuditLog, long(fields.Count()));
   return written;
 }

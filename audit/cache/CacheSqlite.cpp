@@ -116,6 +116,13 @@ void XCacheBinder::Text(int position, const char* bytes, std::size_t length) {
   if (m_intCode == SQLITE_OK) m_intCode = code;
 }
 
+void XCacheBinder::Lasting(int position, const char* bytes, std::size_t length) {
+  static const char kEmpty[] = "";
+  const int code = sqlite3_bind_text64(m_udtStatement, position, bytes ? bytes : kEmpty, bytes ? length : 0,
+                                       SQLITE_STATIC, SQLITE_UTF8);
+  if (m_intCode == SQLITE_OK) m_intCode = code;
+}
+
 void XCacheBinder::Integer(int position, std::int64_t value) {
   const int code = sqlite3_bind_int64(m_udtStatement, position, value);
   if (m_intCode == SQLITE_OK) m_intCode = code;

@@ -58,6 +58,12 @@ class XCacheBinder {
   void Text(int position, const char* bytes, std::size_t length);
   void Text(int position, const AnsiString& text) { Text(position, text.c_str(), std::size_t(text.Length())); }
   void Text(int position, const std::string& text) { Text(position, text.data(), text.size()); }
+  // The same without a copy: the text must stay unchanged in place until the
+  // statement has run for the last time with it, and the caller clears the
+  // bindings before it goes.
+  void Lasting(int position, const char* bytes, std::size_t length);
+  void Lasting(int position, const AnsiString& text) { Lasting(position, text.c_str(), std::size_t(text.Length())); }
+  void Lasting(int position, const std::string& text) { Lasting(position, text.data(), text.size()); }
   void Integer(int position, std::int64_t value);
   void Null(int position);
   int Code() const { return m_intCode; }

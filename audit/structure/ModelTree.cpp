@@ -137,30 +137,37 @@ void DropFieldsWithoutID(const XModelIndex& ids, UniStringList* fields, const Un
   }
 }
 
-std::u16string NameKey(const UniString& name, bool trim) {
+void NameKeyInto(const UniString& name, bool trim, std::u16string* key) {
   const unsigned short* units = name.GetBytes();
   int first = 0, end = name.Length();
   if (trim) {
     while (first < end && UniString::IsBlank(units[first])) ++first;
     while (end > first && UniString::IsBlank(units[end - 1])) --end;
   }
-  std::u16string key;
-  key.reserve(static_cast<size_t>(end - first));
+  key->clear();
+  key->reserve(static_cast<size_t>(end - first));
   for (int i = first; i < end; ++i) {
     const unsigned short unit = units[i];
-    key.push_back(static_cast<char16_t>(unit >= 'a' && unit <= 'z' ? unit - 32 : unit));
+    key->push_back(static_cast<char16_t>(unit >= 'a' && unit <= 'z' ? unit - 32 : unit));
   }
+}
+
+std::u16string NameKey(const UniString& name, bool trim) {
+  std::u16string key;
+  NameKeyInto(name, trim, &key);
   return key;
 }
 
 void XModelIndex::Build(const UniStringList& list) {
-  m_pList = &list;
   m_mapIndex.clear();
   m_mapIndex.reserve(list.Count());
+  m_vecValues.clear();
+  m_vecValues.reserve(list.Count());
   int index = 0;
   for (const UniString& line : list) {
     // The first line of a name wins, as in a walk from the top.
     m_mapIndex.emplace(NameKey(ModelLineName(line), false), index);
+    m_vecValues.push_back(ModelLineValue(line));
     ++index;
   }
 }
@@ -179,11 +186,13 @@ const XModelIndex& XKeptModelIndex::Of(const UniStringList& list) {
 }
 
 int XModelIndex::IndexOfName(const UniString& name) const {
-  const auto found = m_mapIndex.find(NameKey(name, true));
+  NameKeyInto(name, true, &m_strKey);  // the buffer of the last look-up, reused
+  const auto found = m_mapIndex.find(m_strKey);
   return found == m_mapIndex.end() ? -1 : found->second;
 }
 
-UniString XModelIndex::ValueOf(const UniString& name) const {
+const UniString& XModelIndex::ValueOf(const UniString& name) const {
+  static const UniString kNone;
   const int index = IndexOfName(name);
-  return index < 0 ? UniString() : ModelLineValue(m_pList->At(static_cast<unsigned int>(index)));
+  return index < 0 ? kNone : m_vecValues[static_cast<size_t>(index)];
 }

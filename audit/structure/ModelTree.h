@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "core/NamedValues.h"
 #include "core/UniString.h"
@@ -60,6 +61,7 @@ void DropFieldsWithoutID(const XModelIndex& fieldIDs, UniStringList* fields, con
 // A name as a key of a look-up table: its UTF-16 units with ASCII letters
 // upper-cased, trimmed first when `trim` says so (UniString::Trim).
 std::u16string NameKey(const UniString& name, bool trim);
+void NameKeyInto(const UniString& name, bool trim, std::u16string* key);  // the same into a buffer
 
 // One of the model's name = value lists indexed by name, so that a look-up
 // costs no walk over the list: the lists of a wide table are searched once
@@ -73,12 +75,13 @@ class XModelIndex {
   void Build(const UniStringList& list);
   int IndexOfName(const UniString& name) const;  // -1: none
   // The value of the line of that name, as it stands; empty when none.
-  UniString ValueOf(const UniString& name) const;
+  const UniString& ValueOf(const UniString& name) const;
   bool Has(const UniString& name) const { return IndexOfName(name) >= 0; }
 
  private:
-  const UniStringList* m_pList = nullptr;
   std::unordered_map<std::u16string, int> m_mapIndex;
+  std::vector<UniString> m_vecValues;  // by line
+  mutable std::u16string m_strKey;     // the key of the last look-up, its buffer reused
 };
 
 // The index of a list that comes back with the same lines call after call

@@ -1,6 +1,5 @@
 #include "audit/functions/CaptureCall.h"
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -124,11 +123,23 @@ UniString StampText(const UniString& line) {
   const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   const std::int64_t time = seconds % 86400;
-  char text[48];
-  std::snprintf(text, sizeof text, "%02d/%02d/%lld %lld:%02d:%02d", int(month), int(dayOfMonth),
-                static_cast<long long>(year), static_cast<long long>(time / 3600), int(time / 60 % 60),
-                int(time % 60));
-  return UniString(text);
+  std::string text;
+  const auto twoDigits = [&text](std::int64_t number) {
+    text += char('0' + number / 10);
+    text += char('0' + number % 10);
+  };
+  twoDigits(month);
+  text += '/';
+  twoDigits(dayOfMonth);
+  text += '/';
+  text += std::to_string(year);
+  text += ' ';
+  text += std::to_string(time / 3600);
+  text += ':';
+  twoDigits(time / 60 % 60);
+  text += ':';
+  twoDigits(time % 60);
+  return UniString(text.c_str());
 }
 
 bool BeginsWith(const UniString& text, const char* start) {
@@ -287,15 +298,17 @@ UniString clsCaptureCall::ReadContext() {
     m_pVars->KeepList(fileName, key, asked);
     names = m_pVars->KeptList(fileName, key);
   }
-  // The first name goes on the line that the context's last line break began.
-  bool first = true;
-  for (const UniString& name : *names) {
-    if (first) {
-      UniString& last = *lines.IterAt(lines.Count() - 1);
-      last = last + name;
-      first = false;
+  // The names follow the context's last line break, the first on the line
+  // it began (which is empty).
+  UniStringList& layoutFields = m_udtContext.ulstLayoutFields;
+  layoutFields.Assign(names);
+  const UniString tail = lines.At(namesLine);
+  if (tail.IsNotEmpty()) {
+    if (layoutFields.IsEmpty()) {
+      layoutFields.Add(tail);
     } else {
-      lines.Add(name);
+      UniString& first = *layoutFields.IterAt(0);
+      first = tail + first;
     }
   }
 
@@ -334,7 +347,6 @@ UniString clsCaptureCall::ReadContext() {
     if (at > first) context.ustrFilePath += UniString(static_cast<unsigned short>(10));
     context.ustrFilePath += lines.At(at);
   }
-  for (at = namesLine; at < lines.Count(); ++at) context.ulstLayoutFields.Add(lines.At(at));
   return UniString();
 }
 

@@ -316,9 +316,19 @@ const char* Register() {
   return sqlite3_vfs_register(&g_udtVfs, 0) == SQLITE_OK ? kVfsName : nullptr;
 }
 
+// SQLite keeps the layer in a list of its own, shared by the process: the
+// layer leaves it when the module is unloaded (the cache is closed by then),
+// so that no later search of that list meets the unloaded module's memory.
+struct XRegistration {
+  const char* name = Register();
+  ~XRegistration() {
+    if (name) sqlite3_vfs_unregister(&g_udtVfs);
+  }
+};
+
 }  // namespace
 
 const char* CacheVfsName() {
-  static const char* const name = Register();
-  return name;
+  static const XRegistration registration;
+  return registration.name;
 }

@@ -71,6 +71,15 @@ int FlushForCall(stcCacheFile* file) {
   return code;
 }
 
+// Flushes, then, when that went well, passes the call on to the system's
+// layer: the calls that read the file or change it as the system sees it.
+template <typename Forward>
+int AfterFlush(sqlite3_file* handle, Forward forward) {
+  stcCacheFile* file = Own(handle);
+  const int code = FlushForCall(file);
+  return code != SQLITE_OK ? code : forward(Real(file), file->pReal);
+}
+
 // Before a commit is published to other connections: the log's held writes
 // go first. A failure here cannot be answered; the log's next call answers it.
 void FlushLogOf(stcCacheFile* database) {
@@ -101,10 +110,9 @@ int Close(sqlite3_file* handle) {
 }
 
 int Read(sqlite3_file* handle, void* buffer, int amount, sqlite3_int64 offset) {
-  stcCacheFile* file = Own(handle);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  return Real(file).xRead(file->pReal, buffer, amount, offset);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xRead(system, buffer, amount, offset);
+  });
 }
 
 int Write(sqlite3_file* handle, const void* bytes, int amount, sqlite3_int64 offset) {
@@ -129,24 +137,21 @@ int Write(sqlite3_file* handle, const void* bytes, int amount, sqlite3_int64 off
 }
 
 int Truncate(sqlite3_file* handle, sqlite3_int64 size) {
-  stcCacheFile* file = Own(handle);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  return Real(file).xTruncate(file->pReal, size);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xTruncate(system, size);
+  });
 }
 
 int Sync(sqlite3_file* handle, int flags) {
-  stcCacheFile* file = Own(handle);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  return Real(file).xSync(file->pReal, flags);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xSync(system, flags);
+  });
 }
 
 int FileSize(sqlite3_file* handle, sqlite3_int64* size) {
-  stcCacheFile* file = Own(handle);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  return Real(file).xFileSize(file->pReal, size);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xFileSize(system, size);
+  });
 }
 
 int Lock(sqlite3_file* handle, int level) {
@@ -155,11 +160,10 @@ int Lock(sqlite3_file* handle, int level) {
 }
 
 int Unlock(sqlite3_file* handle, int level) {
-  stcCacheFile* file = Own(handle);
-  FlushLogOf(file);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  return Real(file).xUnlock(file->pReal, level);
+  FlushLogOf(Own(handle));
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xUnlock(system, level);
+  });
 }
 
 int CheckReservedLock(sqlite3_file* handle, int* reserved) {
@@ -168,20 +172,9 @@ int CheckReservedLock(sqlite3_file* handle, int* reserved) {
 }
 
 int FileControl(sqlite3_file* handle, int operation, void* argument) {
-  stcCacheFile* file = Own(handle);
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  if (operation == SQLITE_FCNTL_VFSNAME) {
-    // SQLite's own answer names the system's layer; the cache's is named too.
-    const int answered = Real(file).xFileControl(file->pReal, operation, argument);
-    char** name = static_cast<char**>(argument);
-    if (answered == SQLITE_OK && *name) {
-      char* both = sqlite3_mprintf("%s/%z", kVfsName, *name);
-      *name = both;
-    }
-    return answered;
-  }
-  return Real(file).xFileControl(file->pReal, operation, argument);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.xFileControl(system, operation, argument);
+  });
 }
 
 int SectorSize(sqlite3_file* handle) {
@@ -220,12 +213,10 @@ int ShmUnmap(sqlite3_file* handle, int deleteFlag) {
 }
 
 int Fetch(sqlite3_file* handle, sqlite3_int64 offset, int amount, void** pointer) {
-  stcCacheFile* file = Own(handle);
   *pointer = nullptr;
-  const int code = FlushForCall(file);
-  if (code != SQLITE_OK) return code;
-  if (Real(file).iVersion < 3 || !Real(file).xFetch) return SQLITE_OK;
-  return Real(file).xFetch(file->pReal, offset, amount, pointer);
+  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    return real.iVersion < 3 || !real.xFetch ? SQLITE_OK : real.xFetch(system, offset, amount, pointer);
+  });
 }
 
 int Unfetch(sqlite3_file* handle, sqlite3_int64 offset, void* pointer) {

@@ -22,7 +22,7 @@ TEST_F(CacheLayer, LeavesSQLitesListWhenTheModuleIsUnloaded) {
 
   ASSERT_EQ(LoadAndInit(), 52);
   // The cache opens, through its layer.
-  EXPECT_EQ(Eval("ZQVAudit_StartupFile").rfind(" loaded.") != std::string::npos, true);
+  EXPECT_NE(Eval("ZQVAudit_StartupFile").find(" loaded."), std::string::npos);
   EXPECT_NE(find("zqv-cache"), nullptr);
 
   // A new copy replaces the module: the old one is shut down and unloaded.

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/NamedValues.h"
@@ -46,9 +47,6 @@ const struct {
     {Layouts, atSpecificLayout}, {PatternChoice, atPattern}, {PatternType, atPattern},
     {PatternText, atPattern},    {Specify, atUserDefined},
 };
-
-// The base tables of the plug-in's own tables, whose occurrences are never listed.
-const char* const kOwnTables[] = {"ZQV Audit Log", "ZQV Access Log", "ZQV Audit Prefs", "ZQV Audit File"};
 
 // The choice a stored text names among the upper-case keys; 0 for any other.
 template <std::size_t N>

@@ -5,6 +5,7 @@
 
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -24,11 +25,7 @@ const unsigned short kComma = 44;
 const unsigned short kValueSeparator = 0x1F;
 const unsigned short kRowSeparator = 0x1E;
 
-const char kTriggerField[] = "ZQV Audit Trigger";
-const char kTimestampField[] = "ZQV Audit Timestamp";
 const char kNewPortalRecord[] = "New Portal Record";
-// The plug-in's table of one record, the file's identity.
-const char kFileTable[] = "ZQV Audit File";
 
 // A time stamp as M/D/YYYY H:MM:SS text, of the Let variable t.
 #define ZQV_STAMP_OF_T                                                                                        \
@@ -58,9 +55,6 @@ const char kAccessLogLines[] =
 const char kLayoutFieldNames[] = "FieldNames(Get(FileName);Get(LayoutName))";
 
 #undef ZQV_STAMP_OF_T
-
-// The plug-in's own tables are never related occurrences of a record.
-const char* const kOwnTables[] = {"ZQV AUDIT LOG", "ZQV ACCESS LOG", "ZQV AUDIT PREFS", "ZQV AUDIT FILE"};
 
 // The context calculation of a capture function: the same text for every
 // call of the function under hosts of one kind, so it is put together once.
@@ -435,10 +429,7 @@ void clsCaptureCall::FindRelatedOccurrences() {
     const int at = name.Pos(separator);
     if (at == 0) continue;
     const UniString prefix = name.Left(at - 1);
-    const UniString upper = prefix.UpperCase();
-    bool own = false;
-    for (const char* table : kOwnTables) own = own || upper == UniString(table);
-    if (!own && m_ulstRelated.IndexOf(prefix, false) < 0) m_ulstRelated.Add(prefix);
+    if (!IsOwnTable(prefix) && m_ulstRelated.IndexOf(prefix, false) < 0) m_ulstRelated.Add(prefix);
   }
 }
 
@@ -567,8 +558,8 @@ UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, 
   // schema queue.
   const UniString select = UniString("select distinct ") + columns + UniString(" from ");
   UniString answer;
-  if (m_pVars->CheckForTable(fileName, UniString(kFileTable))) {
-    const UniString error = DoSQL(m_udtEnvironment, select + SQLName(UniString(kFileTable)), &answer,
+  if (m_pVars->CheckForTable(fileName, UniString(kFileIDTable))) {
+    const UniString error = DoSQL(m_udtEnvironment, select + SQLName(UniString(kFileIDTable)), &answer,
                                   kValueSeparator, kRowSeparator, /*immediate=*/true, /*forceQueue=*/false);
     if (error.IsNotEmpty()) answer.Clear();
   }

@@ -7,6 +7,7 @@
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -155,17 +156,17 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
       frame.SetCountError(UniString("Record"));
       return;
     }
-    if (!frame.ExtractArgument(0, UniString("ZQV Audit Timestamp"), petDateTime)) {
+    if (!frame.ExtractArgument(0, UniString(kTimestampField), petDateTime)) {
       frame.SetError(UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."));
       return;
     }
-    if (!frame.ExtractArgument(1, UniString("ZQV Audit Trigger"), petText)) {
+    if (!frame.ExtractArgument(1, UniString(kTriggerField), petText)) {
       frame.SetError(UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field."));
       return;
     }
     clsCaptureCall call(cfRecord, environment);
-    call.SetRecordArguments(Parameter(frame, "ZQV Audit Timestamp")->GetDateTimeValue(),
-                            Parameter(frame, "ZQV Audit Trigger")->GetStringValue());
+    call.SetRecordArguments(Parameter(frame, kTimestampField)->GetDateTimeValue(),
+                            Parameter(frame, kTriggerField)->GetStringValue());
     const enumCaptureStart start = call.Start();
     if (EndedAtStart(frame, call, start)) return;
     if (start == csNotFound) {

@@ -9,6 +9,7 @@
 #include "audit/functions/CacheDrain.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostCall.h"
@@ -133,7 +134,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.
-  if (vars->CheckForTable(fileName, UniString("ZQV Audit Prefs"))) {
+  if (vars->CheckForTable(fileName, UniString(kPrefsTable))) {
     vars->SaveTablePrefs(environment);
   } else if (answer.IsEmpty()) {
     answer = prefix + UniString("Couldn't save prefs: ZQV Prefs table did not exist!  The Prefs will be lost!");

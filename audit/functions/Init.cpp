@@ -26,6 +26,7 @@
 #include "audit/functions/SuspendRecordGuard.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "dynwin/MessageDialog.h"
@@ -39,7 +40,6 @@
 namespace {
 
 
-const char kTriggerField[] = "ZQV Audit Trigger";
 const char kNewPortalRecord[] = "New Portal Record";
 // The trigger texts of failed captures: "ERROR:" from their own steps,
 // "Error:" from their time stamp query.

@@ -26,6 +26,7 @@
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/SuspendRecordGuard.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -38,9 +39,6 @@ const unsigned short kEquals = '=';
 const unsigned short kComma = 44;
 const unsigned short kReturn = 13;
 
-const char kLogTable[] = "ZQV Audit Log";
-const char kTriggerField[] = "ZQV Audit Trigger";
-const char kTimestampField[] = "ZQV Audit Timestamp";
 const char kMarker[] = "ERROR: Undeleted Record.  UniqueID: ";
 const char kUndelete[] = "Undelete";
 
@@ -382,7 +380,7 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   long undecided = 0;
   FindInteger(*table, UniString("SiblingsUndecided"), &undecided);
   UniStringList logFields;
-  call.vars.GetFieldList(call.fileName, UniString(kLogTable), &logFields, true);
+  call.vars.GetFieldList(call.fileName, UniString(kAuditLogTable), &logFields, true);
 
   // The record's entries under every occurrence of its base table, newest
   // first; entries of one second in the order they were logged, newest first.
@@ -396,7 +394,7 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
   sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
   clsMultiVar history;
-  error = FindRecords(call.environment, UniString(), UniString(kLogTable), &criteria, &history, &logFields,
+  error = FindRecords(call.environment, UniString(), UniString(kAuditLogTable), &criteria, &history, &logFields,
                       &sortOrder, /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false,
                       nullptr, /*verbatim=*/true);
   if (error.IsNotEmpty()) return Failure(UniString("Error finding history records: ") + error);
@@ -477,7 +475,7 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   }
   AddUndeleteMark(call.environment, call.vars, call.fileName, call.occurrence, call.tableID.Trim(),
                   Decimal(recordID), newIDText, logFields, &copies);
-  error = AddMultipleRecords(call.environment, UniString(), UniString(kLogTable), &copies, true, true);
+  error = AddMultipleRecords(call.environment, UniString(), UniString(kAuditLogTable), &copies, true, true);
   if (error.IsNotEmpty()) return Failure(UniString("Could not add history records for new record: ") + error);
   return Answer(UniString("Success."));
 }
@@ -499,7 +497,7 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
   if (error.IsNotEmpty()) return Failure(UniString("Could not get File Name; ") + error);
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
-  if (!vars->CheckForTable(fileName, UniString(kLogTable)))
+  if (!vars->CheckForTable(fileName, UniString(kAuditLogTable)))
     return Failure("The ZQV Audit Log table does not exist; there is no audit trail data to Roll Back.");
 
   clsMultiVar* branch = nullptr;
@@ -521,7 +519,7 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
   clsMultiVar criteria;
   AddText(criteria, UniString("ID"), auditID);
   clsMultiVar found;
-  error = FindRecords(environment, UniString(), UniString(kLogTable), &criteria, &found, nullptr, nullptr,
+  error = FindRecords(environment, UniString(), UniString(kAuditLogTable), &criteria, &found, nullptr, nullptr,
                       /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, nullptr,
                       /*verbatim=*/true);
   const clsMultiVar* logRecord =

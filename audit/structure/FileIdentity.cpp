@@ -9,13 +9,13 @@
 #include <string>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/MTRand.h"
 #include "hostdata/HostSQL.h"
 
 namespace {
 
-const char kFileTable[] = "ZQV Audit File";
 const char kReadSQL[] = "SELECT \"File ID\" FROM \"ZQV Audit File\" ORDER BY rowid";
 // Refusal key of the ID record (m_setRefused), after the file's.
 const char kRecordRefusal[] = "\r\rFILE ID RECORD";
@@ -36,7 +36,7 @@ UniString NewFileID(MTRand& random) {
 
 UniString clsPluginVars::ReadFileID(const fmx::ExprEnv& environment, const UniString& fileName, UniString* id) {
   id->Clear();
-  if (!CheckForTable(fileName, UniString(kFileTable))) return UniString();
+  if (!CheckForTable(fileName, UniString(kFileIDTable))) return UniString();
   UniStringList rows;
   const UniString error = DoSQL(environment, UniString(kReadSQL), &rows, kSQLColumnComma, kSQLRowReturn,
                                 /*immediate=*/true, /*forceQueue=*/false);
@@ -63,7 +63,7 @@ UniString clsPluginVars::EnsureFileID(const fmx::ExprEnv& environment, const Uni
   // A table the host refused to make was logged then; a record it refused
   // is tried once per run.
   const std::string refusal = UpperKey(fileName) + kRecordRefusal;
-  if (!CheckForTable(fileName, UniString(kFileTable)) || m_setRefused.count(refusal)) return UniString();
+  if (!CheckForTable(fileName, UniString(kFileIDTable)) || m_setRefused.count(refusal)) return UniString();
   UniString answer;
   error = DoSQL(environment,
                 UniString("INSERT INTO \"ZQV Audit File\" (\"File ID\") VALUES ('") + NewFileID(m_udtRandom) +

@@ -8,6 +8,7 @@
 
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -22,9 +23,6 @@ namespace {
 const unsigned short kEquals = '=';
 // Joins a field's name, ID and host type for comparing; no host text holds it.
 const unsigned short kApart = 1;
-
-const char kTriggerField[] = "ZQV Audit Trigger";
-const char kTimestampField[] = "ZQV Audit Timestamp";
 
 // One field as the host answered it for an occurrence's name.
 struct stcHostField {

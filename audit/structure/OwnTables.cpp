@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/HostVersion.h"
@@ -52,7 +53,7 @@ const stcField kPrefsFields[] = {
 };
 
 // The file's identity: one record (FileIdentity.cpp).
-const stcField kFileIDFields[] = {{"File ID", "varchar"}};
+const stcField kFileIDFields[] = {{kFileIDField, "varchar"}};
 
 const char kGlobalPrefsField[] = "Ignore Layout Name Conflicts";
 
@@ -77,6 +78,13 @@ bool IsTableThere(const UniString& error) {
 
 }  // namespace
 
+bool IsOwnTable(const UniString& name) {
+  const UniString upper = name.UpperCase();
+  for (const char* own : kOwnTables)
+    if (upper == UniString(own).UpperCase()) return true;
+  return false;
+}
+
 struct clsPluginVars::stcOwnTable {
   const char* table;
   const stcField* fields;
@@ -87,12 +95,6 @@ struct clsPluginVars::stcOwnTable {
 };
 
 namespace {
-
-// The one table per kind; messages as the log shows them.
-const char kAuditLog[] = "ZQV Audit Log";
-const char kAccessLog[] = "ZQV Access Log";
-const char kPrefs[] = "ZQV Audit Prefs";
-const char kFileID[] = "ZQV Audit File";
 
 // The type a field is made with: the preferences' one global field is a plain
 // text field on hosts before 8.5, asked on every call.
@@ -105,7 +107,7 @@ UniString TypeOf(const stcField& field) {
 
 bool clsPluginVars::MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, UniString fileName,
                                             UniStringList* customFields, bool immediate) {
-  static const stcOwnTable table = {kAuditLog, kAuditLogFields, 18, true,
+  static const stcOwnTable table = {kAuditLogTable, kAuditLogFields, 18, true,
                                     "MaybeSetupAuditLogTable: Could not add audit table: ",
                                     "MaybeSetupAuditLogTable: Error adding audit fields: "};
   return MaybeSetupTable(table, environment, fileName, customFields, immediate);
@@ -113,21 +115,21 @@ bool clsPluginVars::MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, Uni
 
 bool clsPluginVars::MaybeSetupAccessLogTable(const fmx::ExprEnv& environment, UniString fileName,
                                              UniStringList* customFields, bool immediate) {
-  static const stcOwnTable table = {kAccessLog, kAccessLogFields, 15, true,
+  static const stcOwnTable table = {kAccessLogTable, kAccessLogFields, 15, true,
                                     "MaybeSetupAccessLogTable: Could not add access table: ",
                                     "MaybeSetupAccessLogTable: Error adding access fields: "};
   return MaybeSetupTable(table, environment, fileName, customFields, immediate);
 }
 
 bool clsPluginVars::MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate) {
-  static const stcOwnTable table = {kPrefs, kPrefsFields, 10, false,
+  static const stcOwnTable table = {kPrefsTable, kPrefsFields, 10, false,
                                     "MaybeSetupPrefsTable: Could not add prefs table: ",
                                     "MaybeSetupPrefsTable: Error adding prefs fields: "};
   return MaybeSetupTable(table, environment, fileName, nullptr, immediate);
 }
 
 bool clsPluginVars::MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate) {
-  static const stcOwnTable table = {kFileID, kFileIDFields, 1, false,
+  static const stcOwnTable table = {kFileIDTable, kFileIDFields, 1, false,
                                     "MaybeSetupFileIDTable: Could not add file table: ",
                                     "MaybeSetupFileIDTable: Error adding file fields: "};
   return MaybeSetupTable(table, environment, fileName, nullptr, immediate);

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char* const kPrefsTable = "ZQV Audit Prefs";
 const char* const kTableIDs = "::CONTAINS-VALUE::Table IDs";
 const char* const kIgnore = "Ignore Layout Name Conflicts";
 

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <string>
 
+#include "audit/cache/CacheDamage.h"
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
@@ -95,7 +96,7 @@ int SetupCacheJournal(clsPluginVars& vars, const std::string& folder, XCacheTrac
   } else {
     std::string mode;
     const int code = JournalModeAnswer(db, "PRAGMA journal_mode=WAL;", &mode, trace);
-    if (IsCacheDamage(code)) return code;
+    if (IsCacheDamageAnswer(db, code)) return code;
     if (code != SQLITE_OK)
       fallBack = UniString("the write-ahead log could not be set up: ") + SqliteResultText(db, code);
     else if (mode != "wal")

@@ -1,12 +1,14 @@
 // A damaged cache: its integrity check at opening, the rebuild of its
 // indexes, and the salvage of every row that can still be read into a new
-// cache before the damaged file is moved aside.
+// cache before the damaged file is moved aside; an emptied cache, which has
+// nothing to salvage, is moved aside as it is.
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheDamage.h"
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -182,6 +184,14 @@ bool Salvage(XFileSpec& folder, const std::string& from, const std::string& to, 
 
 UniString Number(long long value) { return UniString(std::to_string(value).c_str()); }
 
+// What the user must know of the cache: logged at level Error and kept, a
+// line of its own, for the next StartupFile.
+void Tell(clsPluginVars& vars, const UniString& notice) {
+  DebugOutput(dlError, UniString("Audit cache: ") + notice);
+  if (vars.m_ustrCacheNotice.IsNotEmpty()) vars.m_ustrCacheNotice += UniString("\r");
+  vars.m_ustrCacheNotice += notice;
+}
+
 }  // namespace
 
 enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace) {
@@ -231,8 +241,23 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
     notice += UniString("; cached entries may have been lost (how many cannot be known).");
   }
   notice += UniString(" The damaged file was kept as ") + badPath + UniString(".");
-  DebugOutput(dlError, UniString("Audit cache: ") + notice);
-  if (vars.m_ustrCacheNotice.IsNotEmpty()) vars.m_ustrCacheNotice += UniString("\r");
-  vars.m_ustrCacheNotice += notice;
+  Tell(vars, notice);
+  return UniString();
+}
+
+UniString SetEmptiedCacheAside(clsPluginVars& vars, XCacheTrace& trace) {
+  // A log beside an emptied file may hold what was captured last; it goes
+  // aside with the file, and the notice says where.
+  XFileSpec folder;
+  const bool hadLog = LocateCacheFolder(&folder).IsEmpty() &&
+                      folder.XFileExists(UniString(kCacheFileName) + UniString("-wal"));
+  UniString badPath;
+  const UniString moved = MoveDamagedCache(vars, trace, &badPath);
+  if (moved.IsNotEmpty()) return moved;
+  UniString notice = UniString("The audit cache was found emptied and has been made anew; cached entries may have "
+                               "been lost (how many cannot be known). The emptied file was kept as ") +
+                     badPath;
+  if (hadLog) notice += UniString(", its log as ") + badPath + UniString("-wal");
+  Tell(vars, notice + UniString("."));
   return UniString();
 }

@@ -6,13 +6,16 @@
 // whatever it opened (nothing stays half set up, no transaction stays open),
 // so the next call tries again. Every opening checks the file's integrity: a
 // damaged index is rebuilt; a file that turns out not to be a database, or a
-// damaged one, is replaced by a new cache holding every row that could still
-// be read, and the damaged file is moved aside.
+// damaged one (any answer of SQLite that says so, or a header that forbids
+// writing), is replaced by a new cache holding every row that could still be
+// read, and the damaged file is moved aside. A file emptied before the
+// opening is moved aside before SQLite sees it, with the log beside it.
 #include <sqlite3.h>
 
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheDamage.h"
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -27,7 +30,7 @@ const char kExecuting[] = "Executing SQL (first 100 chars): ";
 
 struct stcSetupOutcome {
   UniString error;       // empty on success
-  bool damaged = false;  // the file is not a database or is corrupt
+  bool damaged = false;  // the file is no usable database (IsCacheDamageAnswer)
 };
 
 // One attempt to open the cache file and bring it into shape. On failure
@@ -62,7 +65,7 @@ class clsCacheOpener {
 stcSetupOutcome clsCacheOpener::Fail(const char* text, int code) {
   stcSetupOutcome outcome;
   outcome.error = UniString(text);
-  outcome.damaged = IsCacheDamage(code);
+  outcome.damaged = IsCacheDamageAnswer(DB(), code);
   FinalizeProbe();
   CloseCacheDB(m_udtVars, m_udtTrace);
   return outcome;
@@ -187,6 +190,12 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   long long pages = 0;
   code = QueryInteger("PRAGMA page_count;", &pages);
   if (code != SQLITE_OK) return Fail(openText, code);
+  // The header has been read: one that lets SQLite only read the file would
+  // fail every capture.
+  if (CacheHeaderForbidsWriting(DB(), path)) {
+    m_udtTrace.Line(UniString("The cache file's header forbids writing."));
+    return Fail(openText, SQLITE_CORRUPT);
+  }
   if (pages == 0) {
     code = Exec("PRAGMA auto_vacuum=INCREMENTAL;");
     if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
@@ -235,7 +244,7 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   code = QueryInteger("PRAGMA auto_vacuum;", &autoVacuum);
   if (code == SQLITE_OK && autoVacuum != 2) code = Exec("PRAGMA auto_vacuum=INCREMENTAL;\rVACUUM;");
   if (code != SQLITE_OK) {
-    if (IsCacheDamage(code)) return Fail("Could not vacuum cache tables.", code);
+    if (IsCacheDamageAnswer(DB(), code)) return Fail("Could not vacuum cache tables.", code);
     // The cache works without it; the mover's vacuum steps just free less.
     DebugOutput(dlWarning, UniString("SetupCacheDB: Could not vacuum cache tables: ") +
                                SqliteResultText(DB(), code));
@@ -259,7 +268,14 @@ UniString clsPluginVars::SetupCacheDB() {
   const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
   if (path.empty()) return UniString("Could not create cache db.");
 
-  stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(folder, path, file.XFileExists(UniString()));
+  bool existed = file.XFileExists(UniString());
+  if (existed && CacheFileIsEmptied(path)) {
+    // SQLite would take it for a new database and delete the log beside it.
+    const UniString aside = SetEmptiedCacheAside(*this, trace);
+    if (aside.IsNotEmpty()) return aside;
+    existed = false;
+  }
+  stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(folder, path, existed);
   if (outcome.damaged) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.

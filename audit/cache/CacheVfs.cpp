@@ -19,6 +19,7 @@ const std::size_t kMaxHeldBytes = 1 << 20;
 const std::size_t kWriteChunk = 1 << 16;
 
 sqlite3_vfs* g_pBase = nullptr;  // the system's layer under this one
+int (*g_fncFault)(enumCacheFileCall, const char*) = nullptr;  // tests' faults
 sqlite3_vfs g_udtVfs;
 sqlite3_io_methods g_udtMethods;
 
@@ -110,6 +111,10 @@ int Close(sqlite3_file* handle) {
 }
 
 int Read(sqlite3_file* handle, void* buffer, int amount, sqlite3_int64 offset) {
+  if (g_fncFault) {
+    const int fault = g_fncFault(cfcRead, Own(handle)->strName.c_str());
+    if (fault != SQLITE_OK) return fault;
+  }
   return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
     return real.xRead(system, buffer, amount, offset);
   });
@@ -227,6 +232,10 @@ int Unfetch(sqlite3_file* handle, sqlite3_int64 offset, void* pointer) {
 
 int Open(sqlite3_vfs*, const char* name, sqlite3_file* handle, int flags, int* outFlags) {
   handle->pMethods = nullptr;
+  if (g_fncFault) {
+    const int fault = g_fncFault(cfcOpen, name ? name : "");
+    if (fault != SQLITE_OK) return fault;
+  }
   sqlite3_file* real = static_cast<sqlite3_file*>(sqlite3_malloc(g_pBase->szOsFile));
   if (!real) return SQLITE_NOMEM;
   std::memset(real, 0, std::size_t(g_pBase->szOsFile));
@@ -318,6 +327,8 @@ struct XRegistration {
 };
 
 }  // namespace
+
+void SetCacheFileFault(int (*fault)(enumCacheFileCall call, const char* path)) { g_fncFault = fault; }
 
 const char* CacheVfsName() {
   static const XRegistration registration;

@@ -12,3 +12,9 @@
 // The layer's name for sqlite3_open_v2, registered on the first call; null
 // when SQLite refused it, and the cache then opens with the default layer.
 const char* CacheVfsName();
+
+// For tests: a fault answered in place of the system's. Before the layer
+// opens or reads a file it asks `fault` (null: none) with the call and the
+// file's path; a code other than 0 (SQLITE_OK) is answered instead.
+enum enumCacheFileCall { cfcOpen = 0, cfcRead = 1 };
+void SetCacheFileFault(int (*fault)(enumCacheFileCall call, const char* path));

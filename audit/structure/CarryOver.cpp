@@ -87,14 +87,5 @@ void clsPluginVars::DropFileBranch(const UniString& fileName) {
   if (!m_udtVars.GetVar(fileName, branch)) return;
   StashCarryOver(fileName, branch->GetArrayValue(), rkDirtyPrefsAndSuspensions);
   m_udtVars.RemoveVar(branch);
-  ForgetKeptLists(fileName);
-}
-
-void clsPluginVars::ForgetCatalogue(const UniString& fileName) {
-  m_mapLogTypes.erase(UpperKey(fileName));
-  const std::string prefix = UpperKey(fileName) + "\r";
-  for (auto entry = m_mapCatalogue.lower_bound(prefix); entry != m_mapCatalogue.end();) {
-    if (entry->first.compare(0, prefix.size(), prefix) != 0) break;
-    entry = m_mapCatalogue.erase(entry);
-  }
+  m_udtFiles.ForgetCatalogueListsAndFileID(fileName);
 }

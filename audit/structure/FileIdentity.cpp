@@ -17,8 +17,6 @@
 namespace {
 
 const char kReadSQL[] = "SELECT \"File ID\" FROM \"ZQV Audit File\" ORDER BY rowid";
-// Refusal key of the ID record (m_setRefused), after the file's.
-const char kRecordRefusal[] = "\r\rFILE ID RECORD";
 
 // 128 random bits as 32 lower-case hexadecimal digits, from the system's
 // random source (the generator of the audit IDs where it cannot be read).
@@ -62,15 +60,15 @@ UniString clsPluginVars::EnsureFileID(const fmx::ExprEnv& environment, const Uni
   }
   // A table the host refused to make was logged then; a record it refused
   // is tried once per run.
-  const std::string refusal = UpperKey(fileName) + kRecordRefusal;
-  if (!CheckForTable(fileName, UniString(kFileIDTable)) || m_setRefused.count(refusal)) return UniString();
+  bool& refused = m_udtFiles.Of(fileName).bolFileIDRecordRefused;
+  if (!CheckForTable(fileName, UniString(kFileIDTable)) || refused) return UniString();
   UniString answer;
   error = DoSQL(environment,
                 UniString("INSERT INTO \"ZQV Audit File\" (\"File ID\") VALUES ('") + NewFileID(m_udtRandom) +
                     UniString("')"),
                 &answer, kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false);
   if (error.IsNotEmpty()) {
-    m_setRefused.insert(refusal);
+    refused = true;
     return UniString("Could not give the file an ID: ") + error;
   }
   return ReadFileID(environment, fileName, id);
@@ -87,16 +85,17 @@ UniString clsPluginVars::CaptureFileID(const fmx::ExprEnv& environment, const Un
 }
 
 bool clsPluginVars::KeptFileID(const UniString& fileName, const UniString& filePath, UniString* id) const {
-  const auto kept = m_mapFileIDs.find(UpperKey(fileName));
-  if (kept == m_mapFileIDs.end() || !(kept->second.ustrPath == filePath)) return false;
-  *id = kept->second.ustrID;
+  const stcFileMemory* file = m_udtFiles.Find(fileName);
+  if (!file || !file->bolHasFileID || !(file->ustrFileIDPath == filePath)) return false;
+  *id = file->ustrFileID;
   return true;
 }
 
 void clsPluginVars::KeepFileID(const UniString& fileName, const UniString& filePath, const UniString& id) {
-  stcKeptFileID& kept = m_mapFileIDs[UpperKey(fileName)];
-  kept.ustrPath = filePath;
-  kept.ustrID = id;
+  stcFileMemory& file = m_udtFiles.Of(fileName);
+  file.bolHasFileID = true;
+  file.ustrFileIDPath = filePath;
+  file.ustrFileID = id;
 }
 
-void clsPluginVars::ForgetFileID(const UniString& fileName) { m_mapFileIDs.erase(UpperKey(fileName)); }
+void clsPluginVars::ForgetFileID(const UniString& fileName) { m_udtFiles.ForgetFileID(fileName); }

@@ -605,8 +605,7 @@ bool clsPluginVars::ReleaseLoadedBranch(const UniString& fileName, bool force, e
     if (keep != rkNothing) StashCarryOver(fileName, loaded->GetArrayValue(), keep);
     m_udtVars.RemoveVar(loaded);
   }
-  ForgetCatalogue(fileName);
-  ForgetKeptLists(fileName);
+  m_udtFiles.ForgetCatalogueListsAndFileID(fileName);
   return true;
 }
 

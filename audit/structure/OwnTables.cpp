@@ -182,10 +182,11 @@ bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& 
     for (const auto& field : wanted) complete = complete && ModelIndexOfName(*modelFields, field.first) >= 0;
     if (complete) return false;
   }
-  const std::string fileKey = UpperKey(fileName) + "\r" + UpperKey(tableName);
-  auto known = m_mapCatalogue.find(fileKey);
-  if (known == m_mapCatalogue.end()) {
-    stcCatalogue catalogue;
+  stcFileMemory& memory = m_udtFiles.Of(fileName);
+  const std::string tableKey = UpperKey(tableName);
+  auto known = memory.mapCatalogue.find(tableKey);
+  if (known == memory.mapCatalogue.end()) {
+    stcFileMemory::stcCatalogue catalogue;
     catalogue.bolExists = TableExists(environment, UniString(), tableName);
     if (catalogue.bolExists) {
       const UniString error = GetFieldNames(environment, UniString(), tableName, &catalogue.ulstFields, true);
@@ -194,17 +195,17 @@ bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& 
         return false;
       }
     }
-    known = m_mapCatalogue.emplace(fileKey, std::move(catalogue)).first;
+    known = memory.mapCatalogue.emplace(tableKey, std::move(catalogue)).first;
   }
-  stcCatalogue& catalogue = known->second;
+  stcFileMemory::stcCatalogue& catalogue = known->second;
 
   UniString error;
   bool changed = false;
   if (catalogue.bolExists) {
     for (const auto& field : wanted) {
       if (HasName(catalogue.ulstFields, field.first)) continue;
-      const std::string refusalKey = fileKey + "\r" + UpperKey(field.first);
-      if (m_setRefused.count(refusalKey)) continue;
+      const auto refusalKey = std::make_pair(tableKey, UpperKey(field.first));
+      if (memory.setRefused.count(refusalKey)) continue;
       const UniString answer =
           AddField(environment, UniString(), tableName, field.first, field.second, true, immediate);
       if (answer.IsEmpty() || IsAlreadyThere(answer)) {
@@ -213,14 +214,14 @@ bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& 
         continue;
       }
       // Refused for a lasting reason, as far as anyone can tell: tried once.
-      m_setRefused.insert(refusalKey);
+      memory.setRefused.insert(refusalKey);
       error += answer;
       changed = true;
     }
     if (error.IsNotEmpty()) DebugOutput(dlError, UniString(own.fieldsMessage) + error);
   } else {
-    const std::string refusalKey = fileKey + "\r";
-    if (m_setRefused.count(refusalKey)) return false;
+    const auto refusalKey = std::make_pair(tableKey, std::string());
+    if (memory.setRefused.count(refusalKey)) return false;
     clsMultiVar columns;
     for (const auto& field : wanted) columns.AddStringVar(field.first, field.second, true);
     error = AddTable(environment, UniString(), tableName, &columns, immediate);
@@ -229,9 +230,9 @@ bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& 
       // A table made meanwhile is looked at anew at the next call; any other
       // refusal is not tried again.
       if (IsTableThere(error)) {
-        m_mapCatalogue.erase(known);
+        memory.mapCatalogue.erase(known);
       } else {
-        m_setRefused.insert(refusalKey);
+        memory.setRefused.insert(refusalKey);
       }
     } else {
       catalogue.bolExists = true;

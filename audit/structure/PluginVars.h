@@ -35,6 +35,7 @@
 #include <string>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/RunMemory.h"
 #include "core/AnsiString.h"
 #include "core/DateTime.h"
 #include "core/MTRand.h"
@@ -321,42 +322,14 @@ class clsPluginVars {
   // Drops the file's branch, keeping its dirty preferences and flags waiting.
   void DropFileBranch(const UniString& fileName);
 
-  // The host's catalogue about one of the plug-in's own tables, asked when
-  // the model shows the table missing, invalid or short, and kept until the
-  // file's next load.
-  struct stcCatalogue {
-    bool bolExists = false;
-    UniStringList ulstFields;
-  };
-  void ForgetCatalogue(const UniString& fileName);
-
-  // The mover's memory for this run (audit/cache/CacheMover.cpp).
-  struct stcLogTypes {
-    bool bolAudit = false, bolAccess = false;  // read since the file's last load
-    UniStringList ulstAudit, ulstAccess;       // GetFieldTypes' lines
-  };
   // The mover's steps (audit/cache/CacheMover.cpp).
   friend class clsCacheMover;
-  // The pending entries of a file at a path, per kind (an enumCacheTable),
-  // counted once and then kept up to date by the mover and the captures, so
-  // that no call counts the whole queue.
-  struct stcPendingCount {
-    long intRows[3] = {0, 0, 0};
-  };
-  std::map<std::string, stcPendingCount> m_mapPendingCounts;  // by upper-case file name, CR, path, CR, file ID
+  // What this run remembers per file name and per queue of cached entries.
+  XFileMemory m_udtFiles;
+  XQueueMemory m_udtQueues;
   // A capture wrote rows of a kind for a file (path or ID empty: not known,
-  // so every path or ID of the file counts them).
+  // so every queue of the file's name counts them).
   void NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind, long rows);
-  // The file IDs the captures use (FileIdentity.cpp), by upper-case file name.
-  struct stcKeptFileID {
-    UniString ustrPath;  // where it was read
-    UniString ustrID;    // empty: the file held none
-  };
-  std::map<std::string, stcKeptFileID> m_mapFileIDs;
-  std::map<std::string, int> m_mapMoveFailures;                  // by kind, CR, cache ID
-  std::map<std::string, std::set<std::int64_t>> m_mapSetAside;   // by kind, CR, file name
-  std::map<std::int64_t, unsigned long> m_mapDeleteSeen;         // delete row: seconds its record was first seen
-  std::map<std::string, stcLogTypes> m_mapLogTypes;              // by upper-case file name
   stcKeptCheck m_udtKeptCheck;  // the mover's last check of a change's write
 
   std::function<clsDateTime()> m_fncClock;
@@ -367,13 +340,6 @@ class clsPluginVars {
   XKeptModelIndex m_udtFieldIDIndex;
   XKeptModelIndex m_udtFieldTypeIndex;
   std::map<std::string, stcCarryOver> m_mapCarryOver;  // by upper-case file name
-  std::map<std::string, stcCatalogue> m_mapCatalogue;  // by upper-case file name, CR, upper-case table
-  std::map<std::string, UniStringList> m_mapKeptLists;  // by upper-case file name, CR, the caller's key
-  void ForgetKeptLists(const UniString& fileName);
-  // Schema changes the host refused for a lasting reason: each is tried once
-  // per file, table and field while the plug-in runs (by upper-case file,
-  // CR, table, CR, field; an empty field stands for the table's creation).
-  std::set<std::string> m_setRefused;
 };
 
 // Scope guard of the pump counter.

@@ -1,0 +1,158 @@
+// Where a mover call's entries may move, and how many wait there.
+//
+// Entries move only into the file they were captured in: the file at the
+// path they were captured at, holding the ID they carry (older rows, without
+// an ID, into the file at that path; without a path, into any file of the
+// name). The path is read at every call. The rows that may move are first
+// counted for the ID kept for the file at this path (read from the file when
+// none is kept), so that a call with nothing to move asks the host nothing
+// more; a call that may move reads the ID from the file itself before it
+// moves anything, and that ID is the one the captures in this file use from
+// then on.
+#include <sqlite3.h>
+
+#include "audit/cache/CacheMoveChecks.h"
+#include "audit/cache/CacheMover.h"
+#include "audit/cache/CacheSchema.h"
+#include "audit/cache/CacheSqlite.h"
+#include "audit/structure/ModelTree.h"
+#include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
+
+namespace {
+
+struct stcCountSQL {
+  const char* name;
+  const char* sql;
+  const char* prepareFailed;
+  const char* failed;
+};
+
+// By cache table kind (enumCacheTable).
+const stcCountSQL kCountSQL[] = {
+    {"stmtCountAuditCacheForFile",
+     "SELECT count(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
+     "Could not prepare count audit cache for file statement.", "Error getting the audit cache count for: "},
+    {"stmtCountAccessCacheForFile",
+     "SELECT count(\"ID\") FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
+     "Could not prepare count access cache for file statement.", "Error getting the access cache count for: "},
+    {"stmtCountDeleteCacheForFile",
+     "SELECT count(\"ID\") FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
+     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
+     "Could not prepare count delete cache for file statement.", "Error getting the delete cache count for: "},
+};
+
+sqlite3_stmt** CountStatementOf(clsPluginVars& vars, int kind) {
+  return kind == ctAuditLog ? &vars.stmtCountAuditCacheForFile
+         : kind == ctDeleteLog ? &vars.stmtCountDeleteCacheForFile
+                               : &vars.stmtCountAccessCacheForFile;
+}
+
+// The kinds in the order in which they are counted (and moved).
+const enumCacheTable kCountOrder[] = {ctAuditLog, ctDeleteLog, ctAccessLog};
+
+}  // namespace
+
+bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error) {
+  target->udtKey = stcQueueKey(target->ustrFile, target->ustrPath, target->ustrID);
+  stcQueueMemory& queue = vars.m_udtQueues.Of(target->udtKey);
+  if (!queue.bolCounted) {
+    long counted[kCacheKinds] = {0, 0, 0};
+    for (enumCacheTable kind : kCountOrder) {
+      const stcCountSQL& sql = kCountSQL[kind];
+      sqlite3_stmt** count = CountStatementOf(vars, kind);
+      XCacheTrace trace(nullptr);
+      if (!*count) trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", sql.sql);
+      if (PrepareCacheStatement(vars.m_udtCacheDB, count, sql.name, sql.sql, trace) != SQLITE_OK) {
+        *error = UniString(sql.prepareFailed);
+        return false;
+      }
+      XCacheBinder binder(*count);
+      binder.Text(1, CacheUTF8(target->ustrFile));
+      binder.Text(2, target->udtKey.strPath);
+      binder.Text(3, target->udtKey.strID);
+      const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
+      if (code == SQLITE_ROW) counted[kind] = long(sqlite3_column_int64(*count, 0));
+      sqlite3_clear_bindings(*count);
+      sqlite3_reset(*count);
+      if (code != SQLITE_ROW) {
+        *error = UniString(sql.failed) + target->ustrFile;
+        return false;
+      }
+    }
+    queue.bolCounted = true;
+    for (int kind = 0; kind < kCacheKinds; ++kind) queue.intPending[kind] = counted[kind];
+  }
+  target->intPending = 0;
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
+    target->intPending += rows > 0 ? rows : 0;
+  }
+  target->intSetAside = queue.SetAsideCount();
+  return true;
+}
+
+bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& environment, enumMoveMode mode,
+                                  stcMoveTarget* target, UniString* error) {
+  const UniString evaluated = DoEvaluate(environment, UniString("Get(FileName)"), &target->ustrFile, true);
+  if (evaluated.IsNotEmpty()) {
+    *error = UniString("Could not get File Name: ") + evaluated;
+    return false;
+  }
+  clsMultiVar* branch = nullptr;
+  switch (FindArray(vars.m_udtVars, target->ustrFile, &branch)) {
+    case tlMissing:
+      return false;
+    case tlInvalid:
+      *error = UniString("File Variable is invalid.");
+      return false;
+    case tlFound:
+      break;
+  }
+  const UniString& file = target->ustrFile;
+  target->ustrPath = CurrentFilePath(environment);
+  const UniString& path = target->ustrPath;
+  if (!vars.KeptFileID(file, path, &target->ustrID) && vars.ReadFileID(environment, file, &target->ustrID).IsEmpty())
+    vars.KeepFileID(file, path, target->ustrID);
+  if (!CountTarget(vars, target, error)) return false;
+  if (target->intPending == 0) return true;
+
+  // Something may move: the ID as the file holds it now. Entries that carry
+  // an ID wait while it cannot be read.
+  UniString current;
+  const UniString idError = vars.ReadFileID(environment, file, &current);
+  if (idError.IsNotEmpty()) {
+    DebugOutput(dlWarning, UniString("ProcessCache: ") + idError);
+    current = UniString();
+  } else {
+    vars.KeepFileID(file, path, current);
+  }
+  if (!(current == target->ustrID)) {
+    target->ustrID = current;
+    if (!CountTarget(vars, target, error)) return false;
+  }
+  if (target->intPending == 0 || !MayGiveFileAnID(mode) || idError.IsNotEmpty() || target->ustrID.IsNotEmpty())
+    return true;
+
+  // The first write into a file that holds no ID gives it one. Its table is
+  // made as the log tables are, with the model loaded anew; no entry needs
+  // that table, so the move goes on in the same call. The rows that may move
+  // stay the same: none carries the new ID yet.
+  bool schemaChanged = false;
+  UniString made = vars.EnsureFileID(environment, file, &target->ustrID, &schemaChanged);
+  if (schemaChanged && made.IsEmpty()) made = vars.EnsureFileID(environment, file, &target->ustrID, &schemaChanged);
+  if (made.IsNotEmpty()) DebugOutput(dlError, UniString("ProcessCache: ") + made);
+  if (target->ustrID.IsEmpty()) return true;
+  vars.KeepFileID(file, path, target->ustrID);
+  vars.m_udtQueues.ForgetPendingCount(target->udtKey);
+  return CountTarget(vars, target, error);
+}
+
+void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind,
+                                   long rows) {
+  const UniString name(fileName.c_str(), 1, int(fileName.Length()));
+  m_udtQueues.NoteCachedRows(stcFileKey(name), origin ? CacheUTF8(origin->ustrFilePath) : std::string(),
+                             origin ? CacheUTF8(origin->ustrFileID) : std::string(), kind, rows);
+}

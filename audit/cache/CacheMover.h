@@ -1,0 +1,155 @@
+// The cache mover's parts, shared by its three files: the driver and the
+// batches (CacheMover.cpp), where a call's entries may move
+// (CacheMoveTarget.cpp) and what is decided for each entry
+// (CacheMoveDecisions.cpp).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "audit/structure/PluginVars.h"
+#include "audit/structure/RunMemory.h"
+#include "core/DateTime.h"
+#include "core/NamedValues.h"
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+#include "sdk/FMXExprEnv.h"
+
+// The two ways the mover runs, and what each allows.
+enum class enumMoveMode {
+  idle,   // the idle step: a few milliseconds at a time
+  drain,  // ShutdownFile and Init: until nothing more can move
+};
+// Idle time may make or complete a log table (the entry then waits for the
+// next call); a drain never changes the file's schema.
+inline bool MayChangeSchema(enumMoveMode mode) { return mode == enumMoveMode::idle; }
+// Idle time lets a deletion wait a minute for the host to delete its record;
+// a drain decides at once.
+inline bool LetsDeletionsWait(enumMoveMode mode) { return mode == enumMoveMode::idle; }
+// Idle time gives a file without an identity its ID (a schema change).
+inline bool MayGiveFileAnID(enumMoveMode mode) { return mode == enumMoveMode::idle; }
+
+// How long idle time lets a deletion wait for its record to go.
+inline constexpr unsigned long kDeleteWaitSeconds = 60;
+
+// Where one call's entries may move: the environment's file, at the path it
+// is at, holding the ID it holds; and how many of them wait there.
+struct stcMoveTarget {
+  UniString ustrFile, ustrPath, ustrID;
+  stcQueueKey udtKey;
+  long intPending = 0;   // entries that may move (set-aside rows left out)
+  long intSetAside = 0;  // rows of the queue set aside for this run
+};
+
+// How a batch ended.
+enum class enumBatchOutcome {
+  done,           // its entries were written or dropped
+  waiting,        // nothing of this kind may move now; another kind may
+  failed,         // the error text says why; the row stays
+  schemaChanged,  // the log table was made or completed; the entry waits
+  noLogTable,     // draining, and the log table is missing: answer 0
+};
+
+// One cached row, as the get statements read it.
+struct stcItem {
+  std::int64_t id = 0;
+  clsDateTime local, host;
+  UniString user, account, privileges, action;
+  UniString fieldName, fieldType, fieldValue, notes;
+  long fieldID = 0;
+  std::int64_t recordID = 0;
+  UniString tableName;
+  long tableID = 0;
+  UniString layoutName;
+  long layoutID = 0;
+  UniString machine, custom, moveID;
+  // A change: the record's "ZQV Audit Timestamp" once its write is kept.
+  bool hasRecordStamp = false;
+  unsigned long recordStamp = 0;
+};
+
+// One entry of a batch and what was decided for it.
+struct stcBatchEntry {
+  stcItem item;
+  UniStringList custom;
+  enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
+  UniString moveID;  // the log record's ID (claimed earlier, or now)
+};
+
+// What the repeat check compares with: the newest value logged for a field of
+// a record (or of all records, for a global field) in a base table.
+struct stcNewest {
+  bool found = false;
+  unsigned long hostSeconds = 0;
+  UniString value;
+};
+
+// One call of the mover on one file.
+class clsCacheMover {
+ public:
+  // Names the environment's file and finds where its entries may move, with
+  // every rule of the file's identity: the ID kept for the file at its path,
+  // the ID the file itself holds once anything may move, and a new ID given
+  // at idle time to a file that holds none. False when the call has nothing
+  // to do (the file's model is not loaded) or failed (the error text).
+  static bool ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& environment, enumMoveMode mode,
+                            stcMoveTarget* target, UniString* error);
+
+  clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
+                enumMoveMode mode, stcCacheMoveReport* report);
+  // Moves batches until the mode's time budget has passed since `start`
+  // (once an entry has moved); answers the entries that could move when the
+  // call began, those of this call included, or 0 when none could.
+  long Run(std::chrono::steady_clock::time_point start, UniString* error);
+
+ private:
+  // Counts the queue's entries (once per run; kept up to date after) into
+  // the target.
+  static bool CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error);
+  // The write-ahead log into the database, and the vacuums' counting.
+  void Housekeeping();
+  // Moves one batch of a kind; *handled counts the entries written or
+  // dropped.
+  enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
+  // The queue's kept count of a kind after a batch.
+  void KeepCountAfter(int kind, long handled, enumBatchOutcome outcome);
+  // Steps of a batch, in their order.
+  enumBatchOutcome ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
+  enumBatchOutcome EnsureLogTable(int kind, const stcBatchEntry& entry);
+  // A copy: a later entry's schema change reloads the model, which drops
+  // the kept types.
+  UniString LogTypes(int kind, UniStringList* types);
+  UniString AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged);
+  UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
+  UniString DecideDeletion(stcBatchEntry& entry);
+  UniString Claim(int kind, std::vector<stcBatchEntry>& batch, std::size_t count);
+  UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
+  UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count);
+  // A failure counts against the entry; the third sets it aside.
+  void CountFailure(int kind, const stcItem& item);
+  stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
+
+  clsPluginVars& m_udtVars;
+  const fmx::ExprEnv& m_udtEnvironment;
+  const stcMoveTarget m_udtTarget;
+  const std::string m_strFile, m_strPath, m_strID;  // UTF-8, as bound
+  const enumMoveMode m_enmMode;
+  stcCacheMoveReport* m_pReport;
+  // The values written earlier in this batch, by repeat key.
+  std::map<std::string, stcNewest> m_mapWritten;
+  // The last batch passed over deletions that wait for their record to go.
+  bool m_bolSkippedWaiting = false;
+};
+
+// ---- Small helpers the mover's files share ----
+UniString MoverDecimal(std::int64_t value);
+// A text variable holding the value exactly (AddStringVar would take the
+// quotes off a value enclosed in them).
+void MoverAddText(clsMultiVar& set, const UniString& name, const UniString& value);
+// An integer variable; a record ID beyond 32 bits goes as its decimal text.
+void MoverAddInteger(clsMultiVar& set, const char* name, std::int64_t value);
+// The user's log table that takes entries of a kind.
+UniString LogTableOf(int kind);

@@ -1,0 +1,125 @@
+// What the plug-in remembers while it runs, beside the per-file tree: per
+// file name, what it learnt of the file (its identity, its catalogue, the
+// lists the captures work out, the schema changes the host refused), and per
+// queue of cached entries, what the mover learnt of them (how many wait, which
+// failed and which wait for their record to go). Every part has a typed key
+// and is forgotten by one call that names what it forgets.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+
+// The kinds of cached entries, as the cache numbers its tables: changes,
+// logged actions, deletions.
+inline constexpr int kCacheKinds = 3;
+
+// A file's name as a key: trimmed, ASCII letters upper-cased, UTF-8 (the
+// host compares file names so).
+struct stcFileKey {
+  std::string strName;
+
+  stcFileKey() = default;
+  explicit stcFileKey(const UniString& fileName);
+  bool operator<(const stcFileKey& other) const { return strName < other.strName; }
+  bool operator==(const stcFileKey& other) const { return strName == other.strName; }
+};
+
+// One queue of cached entries: those captured in a file of this name that
+// may move into the file at this path holding this ID (UTF-8, as the cache
+// keeps them; an empty ID: the file holds none, so only entries without one
+// may move).
+struct stcQueueKey {
+  stcFileKey udtFile;
+  std::string strPath;
+  std::string strID;
+
+  stcQueueKey() = default;
+  stcQueueKey(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  bool operator<(const stcQueueKey& other) const;
+  bool operator==(const stcQueueKey& other) const;
+  // Whether an entry captured at that path with that ID (empty: not known)
+  // may move into this queue's file.
+  bool Takes(const std::string& path, const std::string& id) const;
+};
+
+// What the mover remembers of one queue.
+struct stcQueueMemory {
+  // The entries of each kind that may move: counted once, then kept up to
+  // date by the captures and the moves.
+  bool bolCounted = false;
+  long intPending[kCacheKinds] = {0, 0, 0};
+  // Failed moves per cache row; a row that failed three times is set aside
+  // for the rest of the run, so that the rows behind it move.
+  std::map<std::int64_t, int> mapFailures[kCacheKinds];
+  std::set<std::int64_t> setAside[kCacheKinds];
+  // Cached deletions whose record was still there: the second it was first
+  // seen so (the host may delete it a moment later).
+  std::map<std::int64_t, unsigned long> mapDeleteSeen;
+
+  long SetAsideCount() const;
+};
+
+// Every queue the mover has met in this run.
+class XQueueMemory {
+ public:
+  // The queue's memory, made empty when it has none.
+  stcQueueMemory& Of(const stcQueueKey& key) { return m_mapQueues[key]; }
+  // Captured rows of a kind, counted in every counted queue of the file's
+  // name they may move into.
+  void NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind, long rows);
+  // Forgets how many entries wait in the queue (they are counted anew).
+  void ForgetPendingCount(const stcQueueKey& key);
+  // Forgets a row's failures and its deletion sighting (it moved).
+  void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);
+
+ private:
+  std::map<stcQueueKey, stcQueueMemory> m_mapQueues;
+};
+
+// What a run keeps of one file name.
+struct stcFileMemory {
+  // The file's ID as the captures record it, and the path it was read at.
+  bool bolHasFileID = false;
+  UniString ustrFileIDPath;
+  UniString ustrFileID;  // empty: the file held none
+  // The log tables' field types as the host answered them (GetFieldTypes'
+  // lines), read once per load of the file's model.
+  bool bolAuditLogTypes = false, bolAccessLogTypes = false;
+  UniStringList ulstAuditLogTypes, ulstAccessLogTypes;
+  // The host's catalogue of the plug-in's own tables, asked when the model
+  // shows one missing or short, by upper-case table name.
+  struct stcCatalogue {
+    bool bolExists = false;
+    UniStringList ulstFields;
+  };
+  std::map<std::string, stcCatalogue> mapCatalogue;
+  // Lists the captures work out from the model and the layouts, by the
+  // caller's key.
+  std::map<std::string, UniStringList> mapKeptLists;
+  // Schema changes the host refused for a lasting reason, tried once per
+  // run: (upper-case table, upper-case field; an empty field stands for the
+  // table's creation); and the record of the file's ID.
+  std::set<std::pair<std::string, std::string>> setRefused;
+  bool bolFileIDRecordRefused = false;
+};
+
+// Every file name met in this run.
+class XFileMemory {
+ public:
+  stcFileMemory& Of(const UniString& fileName) { return m_mapFiles[stcFileKey(fileName)]; }
+  const stcFileMemory* Find(const UniString& fileName) const;
+  // What a load of the file's model makes stale: the catalogue, the log
+  // tables' field types, the kept lists and the file's ID (a model loaded
+  // anew may be of another file of that name). What the host refused stays.
+  void ForgetCatalogueListsAndFileID(const UniString& fileName);
+  // The file's ID alone (the file closes).
+  void ForgetFileID(const UniString& fileName);
+
+ private:
+  std::map<stcFileKey, stcFileMemory> m_mapFiles;
+};

@@ -4,7 +4,9 @@
 // file put at the same path).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -194,6 +196,77 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
   EXPECT_NE(DebugLog().find("StartupFile: The audit cache was damaged"), std::string::npos) << DebugLog();
   // Told once.
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+}
+
+// The cache left unreadable (an unknown schema format number), or emptied by
+// a power cut while the process was killed (with or without its log), with
+// 60 entries pending: the next StartupFile says after its first line what
+// was lost, the files are kept aside, and auditing goes on in a new cache.
+TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
+  const std::string folder = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/'));
+  const std::string cache = folder + "/cache.db";
+  const std::string emptied =
+      "The audit cache was found emptied and has been made anew; cached entries may have been lost (how many "
+      "cannot be known). The emptied file was kept as ";
+  const struct stcCase {
+    const char* name;
+    bool killed;  // else shut down
+    std::function<void(std::string* db, std::string* log)> damage;
+    std::string told;
+  } cases[] = {
+      {"unknown format", false, [](std::string* db, std::string*) { db->replace(44, 4, std::string("\0\0\0\6", 4)); },
+       "The audit cache was damaged and has been made anew; 0 cached entries were recovered; cached entries may "
+       "have been lost (how many cannot be known). The damaged file was kept as "},
+      {"emptied with its log", true, [](std::string* db, std::string*) { db->clear(); }, emptied},
+      {"emptied without its log", true, [](std::string* db, std::string* log) { db->clear(), log->clear(); },
+       emptied},
+  };
+  auto write = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+  };
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(Edit({{"Name", c.name + std::to_string(i)}}), "");
+    std::string db, log;
+    if (c.killed) db = ReadFile(cache), log = ReadFile(cache + "-wal");
+    ASSERT_FALSE(c.killed && log.empty());
+    ASSERT_EQ(driver.Shutdown(), "");
+    if (!c.killed) db = ReadFile(cache);
+    c.damage(&db, &log);
+    write(cache, db);
+    std::filesystem::remove(cache + "-shm");
+    std::filesystem::remove(cache + "-wal");
+    if (!log.empty()) write(cache + "-wal", log);
+
+    Start({"DebugLevel=\"Warning\""});
+    const std::string loaded = Eval("ZQVAudit_StartupFile");
+    EXPECT_EQ(loaded.substr(0, loaded.find('\r')), "Shop loaded.");
+    const std::size_t told = loaded.find("\r" + c.told);
+    EXPECT_NE(told, std::string::npos) << loaded;
+    EXPECT_NE(loaded.find("cache.db.bad-", told), std::string::npos) << loaded;
+    EXPECT_EQ(loaded.find("\r", loaded.find('\r') + 1), std::string::npos) << loaded;  // one line
+    EXPECT_NE(DebugLog().find("StartupFile: " + c.told), std::string::npos) << DebugLog();
+    ASSERT_EQ(Edit({{"Name", std::string("after ") + c.name}}), "");
+    Idle();
+    const std::vector<std::string> logged = Column("Shop", "ZQV Audit Log", "Field Value");
+    EXPECT_NE(std::find(logged.begin(), logged.end(), std::string("after ") + c.name), logged.end());
+    for (const std::string& value : logged) EXPECT_NE(value.rfind(c.name, 0), 0u) << value;
+  }
+  // Each file set aside is there, the log beside the emptied one that had it.
+  int kept = 0, logs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("cache.db.bad-", 0) != 0) continue;
+    if (name.find("-wal") != std::string::npos) {
+      logs += std::filesystem::file_size(entry.path()) > 0;
+    } else if (name.find("-shm") == std::string::npos) {
+      ++kept;
+    }
+  }
+  EXPECT_EQ(kept, 3);
+  EXPECT_EQ(logs, 1);
 }
 
 }  // namespace

@@ -99,7 +99,8 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     if (look.IsNotEmpty()) return look;
   }
   // Asked before the table's lists are taken: it may ask the host.
-  const bool shared = m_udtVars.SiblingsShareHistory(m_udtEnvironment, m_udtTarget.ustrFile, *table);
+  const bool shared = m_udtVars.SiblingRelation(m_udtEnvironment, m_udtTarget.ustrFile, *table) ==
+                      enumSiblingRelation::oneTable;
   UniStringList* siblings = nullptr;
   switch (FindList(*table, UniString("SiblingIDs"), &siblings)) {
     case tlMissing:

@@ -364,9 +364,8 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     clsMultiVar* base = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
     if (!base) continue;
     tableNames.Add(entry.GetName());
-    long undecided = 0;
     UniStringList* siblings = nullptr;
-    if (FindInteger(*base, UniString("SiblingsUndecided"), &undecided) != tlFound || undecided == 0 ||
+    if (StoredSiblingRelation(*base) == enumSiblingRelation::oneTable ||
         FindList(*base, UniString("SiblingIDs"), &siblings) != tlFound)
       continue;
     for (const UniString& id : *siblings) {

@@ -322,10 +322,10 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
       leftOut(name, UniString("it shows a record with the ID ") + record + UniString(" of its own."));
       continue;
     }
-    switch (clsPluginVars::CompareOccurrenceRecords(call.environment, call.occurrence, name)) {
-      case clsPluginVars::orSameTable: sources.insert(key); break;
-      case clsPluginVars::orTwins: leftOut(name, UniString("its records show a table of its own.")); break;
-      case clsPluginVars::orUndecided: untold.emplace_back(key, name); break;
+    switch (clsPluginVars::AskSiblingRelation(call.environment, call.occurrence, name, call.trace)) {
+      case enumSiblingRelation::oneTable: sources.insert(key); break;
+      case enumSiblingRelation::twins: leftOut(name, UniString("its records show a table of its own.")); break;
+      case enumSiblingRelation::undecided: untold.emplace_back(key, name); break;
     }
   }
   if (untold.empty()) return sources;
@@ -377,8 +377,7 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   if (error.IsEmpty()) error = CopyList(*table, "FieldTypes", &fieldTypes);
   if (error.IsNotEmpty()) return Failure(error);
   // Whether the model could not yet tell its occurrences from twins.
-  long undecided = 0;
-  FindInteger(*table, UniString("SiblingsUndecided"), &undecided);
+  const bool undecided = StoredSiblingRelation(*table) != enumSiblingRelation::oneTable;
   UniStringList logFields;
   call.vars.GetFieldList(call.fileName, UniString(kAuditLogTable), &logFields, true);
 
@@ -400,7 +399,7 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
   if (error.IsNotEmpty()) return Failure(UniString("Error finding history records: ") + error);
   const std::set<std::string> sources =
       siblingIDs.Count() == 1 ? std::set<std::string>{UpperKey(call.tableID.Trim())}
-                              : HistorySources(call, siblingIDs, undecided != 0, recordID, history);
+                              : HistorySources(call, siblingIDs, undecided, recordID, history);
 
   // A deletion is rolled back once: a second time would make the record and
   // copy its history again. (Record IDs are never used twice in a table.)

@@ -454,61 +454,16 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
 // ---- Twin tables ------------------------------------------------------------
 //
 // Occurrences whose fields agree exactly are taken for one base table, but a
-// table made by duplicating another (an archive copy) agrees as well. The
-// data tells them apart: occurrences of one base table show the same records,
-// with the same "ZQV Audit Trigger" and "ZQV Audit Timestamp" under the same
-// record ID. Each further occurrence is compared once per load with the first
-// occurrence of its group (and of every group split off before it); a group
-// that the data cannot decide stays one base table, marked undecided, and
-// the mover's repeat check then reads only history logged under an entry's
-// own table ID.
-
-enum enumTwinDecision { tdSame, tdTwins, tdUndecided };
+// table made by duplicating another (an archive copy) agrees as well; their
+// records tell them apart (Siblings.cpp). Each further occurrence is compared
+// once per load with the first occurrence of its group (and of every group
+// split off before it); a group that the records cannot decide stays one
+// base table, its relation stored as undecided.
 
 bool HasAuditFields(const stcOccurrence& occurrence) {
   if (!occurrence.ulstFieldIDs) return false;
   return ModelIndexOfName(*occurrence.ulstFieldIDs, UniString(kTriggerField)) >= 0 &&
          ModelIndexOfName(*occurrence.ulstFieldIDs, UniString(kTimestampField)) >= 0;
-}
-
-// Whether the host's SQL answers a row; false with the error when it fails.
-bool AnswersARow(const fmx::ExprEnv& environment, const UniString& statement, UniString* error) {
-  UniString answer;
-  *error = DoSQL(environment, statement, &answer, 44, 13, false, false);
-  return error->IsEmpty() && answer.Trim().IsNotEmpty();
-}
-
-// A record with a trigger shown through `from` that `through` does not show
-// alike (its ID, trigger text or time stamp missing there).
-UniString ApartStatement(const UniString& from, const UniString& through) {
-  const UniString trigger = SQLName(UniString(kTriggerField));
-  const UniString stamp = SQLName(UniString(kTimestampField));
-  const UniString triggered = UniString("length(") + trigger + UniString(")>0");
-  const UniString other = UniString(" FROM ") + SQLName(through) + UniString(" WHERE ") + triggered;
-  return UniString("SELECT DISTINCT 1 FROM ") + SQLName(from) + UniString(" WHERE ") + triggered +
-         UniString(" AND (rowid NOT IN (SELECT rowid") + other + UniString(") OR ") + trigger +
-         UniString(" NOT IN (SELECT ") + trigger + other + UniString(") OR (") + stamp +
-         UniString(" IS NOT NULL AND ") + stamp + UniString(" NOT IN (SELECT ") + stamp + other +
-         UniString(" AND ") + stamp + UniString(" IS NOT NULL)))");
-}
-
-enumTwinDecision DecideTwins(const fmx::ExprEnv& environment, const UniString& first, const UniString& further,
-                             clsFuncDebug& trace) {
-  UniString error;
-  for (const auto& pair : {std::make_pair(&further, &first), std::make_pair(&first, &further)}) {
-    if (AnswersARow(environment, ApartStatement(*pair.first, *pair.second), &error)) return tdTwins;
-    if (error.IsNotEmpty()) break;
-  }
-  if (error.IsEmpty()) {
-    const UniString any = UniString("SELECT DISTINCT 1 FROM ") + SQLName(first) + UniString(" WHERE length(") +
-                          SQLName(UniString(kTriggerField)) + UniString(")>0");
-    if (AnswersARow(environment, any, &error)) return tdSame;
-  }
-  if (error.IsNotEmpty()) {
-    trace.Output(dlInfo, UniString("Could not compare the records of ") + Quoted(first) + UniString(" and ") +
-                             Quoted(further) + UniString(": ") + error);
-  }
-  return tdUndecided;
 }
 
 void SeparateTwins(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& occurrences, clsFuncDebug& trace) {
@@ -524,10 +479,10 @@ void SeparateTwins(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& 
     if (!HasAuditFields(occurrences[group])) continue;  // never audited: nothing to tell apart
     int joined = -1;
     for (int candidate : leaders[group]) {
-      const enumTwinDecision decision =
-          DecideTwins(environment, occurrences[candidate].ustrHostName, occurrence.ustrHostName, trace);
-      if (decision == tdTwins) continue;
-      if (decision == tdUndecided) occurrences[candidate].bolUndecided = true;
+      const enumSiblingRelation relation = clsPluginVars::AskSiblingRelation(
+          environment, occurrences[candidate].ustrHostName, occurrence.ustrHostName, trace);
+      if (relation == enumSiblingRelation::twins) continue;
+      if (relation == enumSiblingRelation::undecided) occurrences[candidate].bolUndecided = true;
       joined = candidate;
       break;
     }
@@ -568,7 +523,7 @@ std::unique_ptr<clsMultiVar> BuildTables(std::vector<stcOccurrence>& occurrences
         table->AddListVar(UniString("FieldTypes"), occurrence.ulstFieldTypes.release(), true, true);
       }
     }
-    if (occurrence.bolUndecided) table->AddIntegerVar(UniString("SiblingsUndecided"), 1L, true);
+    if (occurrence.bolUndecided) StoreSiblingRelation(*table, enumSiblingRelation::undecided, false);
     tables->AddArrayVar(occurrence.ustrName, table.release(), true, true);
     AddText(*tables, occurrence.ustrID, occurrence.ustrName);
   }
@@ -687,42 +642,4 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
 
   m_udtVars.AddArrayVar(fileName, branch.release(), true, true);
   return UniString();
-}
-
-clsPluginVars::enumOccurrenceRecords clsPluginVars::CompareOccurrenceRecords(const fmx::ExprEnv& environment,
-                                                                            const UniString& first,
-                                                                            const UniString& further) {
-  clsFuncDebug trace(UniString("CompareOccurrenceRecords"), dlFull);
-  switch (DecideTwins(environment, first, further, trace)) {
-    case tdSame: return orSameTable;
-    case tdTwins: return orTwins;
-    case tdUndecided: break;
-  }
-  return orUndecided;
-}
-
-bool clsPluginVars::SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName,
-                                         clsMultiVar& table) {
-  long state = 0;
-  if (FindInteger(table, UniString("SiblingsUndecided"), &state) != tlFound || state == 0) return true;
-  if (state != 1) return false;
-  // Not decided at the load (no record had a trigger then): tried once more,
-  // now that the records the entries come from have theirs.
-  clsFuncDebug trace(UniString("SiblingsShareHistory"), dlFull);
-  clsMultiVar* branch = nullptr;
-  UniStringList* tableIDs = nullptr;
-  UniStringList* siblings = nullptr;
-  bool same = FindArray(m_udtVars, fileName, &branch) == tlFound &&
-              FindList(*branch, UniString("TableIDs"), &tableIDs) == tlFound &&
-              FindList(table, UniString("SiblingIDs"), &siblings) == tlFound && siblings->Count() > 1;
-  if (same) {
-    const UniString first = ModelNameOf(*tableIDs, siblings->At(0));
-    for (unsigned int i = 1; i < siblings->Count() && same; ++i) {
-      const UniString further = ModelNameOf(*tableIDs, siblings->At(i));
-      same = first.IsNotEmpty() && further.IsNotEmpty() &&
-             DecideTwins(environment, first, further, trace) == tdSame;
-    }
-  }
-  table.SetIntegerVar(UniString("SiblingsUndecided"), same ? 0L : 2L);
-  return same;
 }

@@ -19,11 +19,11 @@
 //                              naming them and why
 // A base table's array: "FieldHash" (text), "SiblingIDs" (list),
 // "FieldCount" (integer), "FieldIDs" and "FieldTypes" (lists of name = value,
-// only when FieldCount > 0), "SiblingsUndecided" (integer, only when its
+// only when FieldCount > 0), "Sibling Relation" (text, only when its
 // occurrences agree in every field but the load's look at their records
 // could not tell whether they are one base table or twins with records of
-// their own: 1, then 0 or 2 once SiblingsShareHistory looked again), and,
-// once read, "Prefs" (array).
+// their own; see SiblingRelation) with "Sibling Relation Asked", and, once
+// read, "Prefs" (array).
 //
 // Every operation runs on the host's thread; the object has no lock.
 #pragma once
@@ -78,6 +78,15 @@ struct stcCaptureOrigin {
   bool bolHasRecordStamp = false;
   unsigned long lngRecordStamp = 0;
 };
+
+// How the occurrences of one base table's group relate, as far as their
+// records tell (see clsPluginVars::SiblingRelation).
+enum class enumSiblingRelation { oneTable, twins, undecided };
+// The relation a group's array holds under "Sibling Relation" ("One Table",
+// "Twins" or "Undecided"; without one: one table), and under "Sibling
+// Relation Asked" whether it was asked again since the load.
+enumSiblingRelation StoredSiblingRelation(clsMultiVar& table, bool* askedAgain = nullptr);
+void StoreSiblingRelation(clsMultiVar& table, enumSiblingRelation relation, bool askedAgain);
 
 // What a forced load of a file's model keeps of the branch it replaces (and
 // of anything waiting for the file since its branch was dropped): nothing,
@@ -155,21 +164,32 @@ class clsPluginVars {
   // forced load carries over from the branch it replaces.
   UniString LoadCurrentFile(const fmx::ExprEnv& environment, UniString fileName, bool force,
                             enumReloadKeep keep = rkNothing);
-  // Whether history logged under any occurrence of the base table (its
-  // array in the file's "Tables") counts for an entry of another: true
-  // unless its "SiblingsUndecided" is set. A group the load left undecided
-  // is compared once more by its records, at the first call after the load,
-  // and the outcome kept in the array (0: one base table; 2: twins, or
-  // still undecided).
-  bool SiblingsShareHistory(const fmx::ExprEnv& environment, const UniString& fileName, clsMultiVar& table);
-  // How the records of two occurrences alike in every field relate, asked
-  // of the host now: the same records (one base table), a record that one
-  // shows and the other does not show alike (twins with records of their
-  // own), or nothing to tell by (no record has a trigger, or the host's SQL
-  // failed).
-  enum enumOccurrenceRecords { orSameTable, orTwins, orUndecided };
-  static enumOccurrenceRecords CompareOccurrenceRecords(const fmx::ExprEnv& environment, const UniString& first,
-                                                        const UniString& further);
+
+  // ---- How alike occurrences relate (Siblings.cpp) ---------------------------
+  // The one question about two occurrences alike in every field, asked of
+  // the host now: whether their records show one base table, twins (a table
+  // copied with records of its own), or nothing to tell by (no record has a
+  // trigger, or the host's SQL failed).
+  static enumSiblingRelation AskSiblingRelation(const fmx::ExprEnv& environment, const UniString& first,
+                                                const UniString& further, clsFuncDebug& trace);
+  // The relation of a base table's group (its array in the file's "Tables"),
+  // as the load stored it; a group the load left undecided is asked once
+  // more, at the first call after the load that wants it, and the answer
+  // kept until the next load. What a caller does with a group that is not
+  // one table is its own choice, each to the safe side of what it does:
+  //  - the mover's repeat check reads only history logged under the entry's
+  //    own occurrence (at worst a value is logged twice, never is a change
+  //    dropped for a value of another table);
+  //  - Init audits every occurrence of the group on its own, reading only the
+  //    stored relation (it writes the triggers that a later ask reads), and a
+  //    true sibling's records are found audited already;
+  //  - RollBack of a deletion asks each further occurrence on its own, with
+  //    the deleted record's ID as more evidence, and copies the history of an
+  //    occurrence that still cannot be told apart (a restored record without
+  //    its history loses what the user can never get back; a copied twin's
+  //    rows are named in the debug log).
+  enumSiblingRelation SiblingRelation(const fmx::ExprEnv& environment, const UniString& fileName,
+                                      clsMultiVar& table);
 
   // ---- Table preferences ----------------------------------------------------
   UniString LoadTablePrefs(const fmx::ExprEnv& environment, UniString fileName, UniString table);

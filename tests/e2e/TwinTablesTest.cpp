@@ -81,7 +81,7 @@ TEST_F(TwinTables, ACopiedTableKeepsAHistoryOfItsOwn) {
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Orders Archive\")"), archive);
   EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Recent Orders\")"), orders + "\r" + recent);
-  EXPECT_EQ(Eval("ZQVTest_Branch").find("SiblingsUndecided"), std::string::npos);
+  EXPECT_EQ(Eval("ZQVTest_Branch").find("Sibling Relation"), std::string::npos);
   // Through the further occurrence, a value its table logged last is a repeat.
   settings.StepClock(1);
   ASSERT_EQ(files.GoToLayout("Shop", "Recent Form"), "");

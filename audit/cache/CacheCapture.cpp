@@ -18,19 +18,6 @@
 
 namespace {
 
-const char kAddToAuditCacheSQL[] =
-    "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
-    "\"Privilege Set\", \"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", "
-    "\"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
-    "\"Custom Fields\", \"File Path\", \"Record Timestamp\", \"File ID\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
-const char kAddToAccessCacheSQL[] =
-    "INSERT INTO \"ZQV Access Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
-    "\"Privilege Set\", \"Action\", \"Notes\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", "
-    "\"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"File ID\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-
 // A pending deletion that the mover has claimed is no longer rewritten: a
 // second deletion then gets a row of its own; so does the deletion of the
 // same record in a file at another path (a copy) or in another file there.
@@ -38,17 +25,21 @@ const char kCheckDeleteCacheSQL[] =
     "SELECT \"ID\" FROM \"ZQV Delete Log\" WHERE \"User Name\"=? AND \"Account Name\"=? AND \"Record ID\"=? "
     "AND \"File Name\"=? AND \"Table ID\"=? AND \"Move ID\" IS NULL AND \"File Path\" IS ? AND \"File ID\" IS ?";
 
-const char kUpdateDeleteCacheSQL[] =
-    "UPDATE \"ZQV Delete Log\" set \"Local Timestamp\"=?, \"Host Timestamp\"=?, \"User Name\"=?, "
-    "\"Account Name\"=?, \"Privilege Set\"=?, \"Action\"=?, \"Record ID\"=?, \"File Name\"=?, \"Table Name\"=?, "
-    "\"Table ID\"=?, \"Layout Name\"=?, \"Layout ID\"=?, \"Machine Address\"=?, \"Custom Fields\"=?, "
-    "\"File Path\"=?, \"File ID\"=? WHERE \"ID\"=?";
+// The statements' texts, made from the tables' columns once.
+const std::string& InsertSQL(enumCacheTable table) {
+  static const std::string texts[] = {CacheInsertSQL(ctAuditLog), CacheInsertSQL(ctAccessLog),
+                                      CacheInsertSQL(ctDeleteLog)};
+  return texts[table];
+}
 
-const char kAddToDeleteCacheSQL[] =
-    "INSERT INTO \"ZQV Delete Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", "
-    "\"Privilege Set\", \"Action\", \"Record ID\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
-    "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"File ID\") "
-    "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const std::string& UpdateDeleteSQL() {
+  static const std::string text = CacheUpdateSQL(ctDeleteLog);
+  return text;
+}
+
+// Where a column is bound in a table's insert, and in the update of a
+// pending deletion.
+int At(enumCacheTable table, enumCacheColumn column) { return CacheWrittenPosition(table, column); }
 
 // The error text of a write and the SQLite code behind it.
 struct stcWriteOutcome {
@@ -133,7 +124,7 @@ template <typename Body>
 UniString CaptureInTransaction(clsPluginVars& vars, XCacheTrace& trace, const char* operation,
                                const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                                const UniStringList* customFields, sqlite3_stmt** statement, const char* statementName,
-                               const char* sql, const char* prepareFailed, const char* failed, Body body) {
+                               const std::string& sql, const char* prepareFailed, const char* failed, Body body) {
   const stcStamps stamps = ReadStamps(vars, operation, localTimestamp, hostTimestamp);
   const std::string custom = CustomFieldsText(customFields);
   return WriteWithFreshCacheOnDamage(vars, trace, operation, [&]() {
@@ -194,31 +185,31 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   const char kFailed[] = "Error adding field values to audit cache.";
   const UniString written = CaptureInTransaction(
       *this, trace, "AddToAuditCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAuditCache,
-      "stmtAddToAuditCache", kAddToAuditCacheSQL, "Could not prepare add to audit cache statement.", kFailed,
+      "stmtAddToAuditCache", InsertSQL(ctAuditLog), "Could not prepare add to audit cache statement.", kFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*&) {
         // What all rows of the record share is bound once, the field per row;
         // the texts stay in place until the last row is written, and the
         // bindings are cleared before the call ends.
         XCacheBinder shared(stmtAddToAuditCache);
-        shared.Integer(1, stamps.local);
-        shared.Integer(2, stamps.host);
-        shared.Lasting(3, userName);
-        shared.Lasting(4, accountName);
-        shared.Lasting(5, privilegeSet);
-        shared.Lasting(6, action);
-        shared.Integer(11, recordID);
-        shared.Lasting(12, fileName);
-        shared.Lasting(13, tableName);
-        shared.Integer(14, tableID);
-        shared.Lasting(15, layoutName);
-        shared.Integer(16, layoutID);
-        shared.Lasting(17, m_astrMachineAddress);
-        shared.Lasting(18, custom);
-        BindFile(shared, 19, 21, origin);
+        shared.Integer(At(ctAuditLog, ccLocalTimestamp), stamps.local);
+        shared.Integer(At(ctAuditLog, ccHostTimestamp), stamps.host);
+        shared.Lasting(At(ctAuditLog, ccUserName), userName);
+        shared.Lasting(At(ctAuditLog, ccAccountName), accountName);
+        shared.Lasting(At(ctAuditLog, ccPrivilegeSet), privilegeSet);
+        shared.Lasting(At(ctAuditLog, ccAction), action);
+        shared.Integer(At(ctAuditLog, ccRecordID), recordID);
+        shared.Lasting(At(ctAuditLog, ccFileName), fileName);
+        shared.Lasting(At(ctAuditLog, ccTableName), tableName);
+        shared.Integer(At(ctAuditLog, ccTableID), tableID);
+        shared.Lasting(At(ctAuditLog, ccLayoutName), layoutName);
+        shared.Integer(At(ctAuditLog, ccLayoutID), layoutID);
+        shared.Lasting(At(ctAuditLog, ccMachineAddress), m_astrMachineAddress);
+        shared.Lasting(At(ctAuditLog, ccCustomFields), custom);
+        BindFile(shared, At(ctAuditLog, ccFilePath), At(ctAuditLog, ccFileID), origin);
         if (origin && origin->bolHasRecordStamp) {
-          shared.Integer(20, std::int64_t(origin->lngRecordStamp));
+          shared.Integer(At(ctAuditLog, ccRecordTimestamp), std::int64_t(origin->lngRecordStamp));
         } else {
-          shared.Null(20);
+          shared.Null(At(ctAuditLog, ccRecordTimestamp));
         }
         if (shared.Code() != SQLITE_OK) {
           trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
@@ -235,10 +226,10 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
           const std::string typeText = CacheUTF8(types.ValueOf(name));
           const std::string valueText = CacheUTF8(field.GetValue_AsString());
           XCacheBinder row(stmtAddToAuditCache);
-          row.Lasting(7, nameText);
-          row.Integer(8, ids.ValueOf(name).ToInt());
-          row.Lasting(9, typeText);
-          row.Lasting(10, valueText);
+          row.Lasting(At(ctAuditLog, ccFieldName), nameText);
+          row.Integer(At(ctAuditLog, ccFieldID), ids.ValueOf(name).ToInt());
+          row.Lasting(At(ctAuditLog, ccFieldType), typeText);
+          row.Lasting(At(ctAuditLog, ccFieldValue), valueText);
           const int code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
           if (code != SQLITE_DONE) return Failed(kFailed, code);
         }
@@ -264,25 +255,25 @@ UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, cons
   const char kFailed[] = "Error adding field values to access cache.";
   const UniString written = CaptureInTransaction(
       *this, trace, "AddToAccessCache", localTimestamp, hostTimestamp, customFields, &stmtAddToAccessCache,
-      "stmtAddToAccessCache", kAddToAccessCacheSQL, "Could not prepare add to access cache statement.", kFailed,
+      "stmtAddToAccessCache", InsertSQL(ctAccessLog), "Could not prepare add to access cache statement.", kFailed,
       [&](const stcStamps& stamps, const std::string& custom, const char*&) {
         XCacheBinder bind(stmtAddToAccessCache);
-        bind.Integer(1, stamps.local);
-        bind.Integer(2, stamps.host);
-        bind.Text(3, userName);
-        bind.Text(4, accountName);
-        bind.Text(5, privilegeSet);
-        bind.Text(6, action);
-        bind.Text(7, notes);
-        bind.Integer(8, recordID);
-        bind.Text(9, fileName);
-        bind.Text(10, tableName);
-        bind.Integer(11, tableID);
-        bind.Text(12, layoutName);
-        bind.Integer(13, layoutID);
-        bind.Text(14, m_astrMachineAddress);
-        bind.Text(15, custom);
-        BindFile(bind, 16, 17, origin);
+        bind.Integer(At(ctAccessLog, ccLocalTimestamp), stamps.local);
+        bind.Integer(At(ctAccessLog, ccHostTimestamp), stamps.host);
+        bind.Text(At(ctAccessLog, ccUserName), userName);
+        bind.Text(At(ctAccessLog, ccAccountName), accountName);
+        bind.Text(At(ctAccessLog, ccPrivilegeSet), privilegeSet);
+        bind.Text(At(ctAccessLog, ccAction), action);
+        bind.Text(At(ctAccessLog, ccNotes), notes);
+        bind.Integer(At(ctAccessLog, ccRecordID), recordID);
+        bind.Text(At(ctAccessLog, ccFileName), fileName);
+        bind.Text(At(ctAccessLog, ccTableName), tableName);
+        bind.Integer(At(ctAccessLog, ccTableID), tableID);
+        bind.Text(At(ctAccessLog, ccLayoutName), layoutName);
+        bind.Integer(At(ctAccessLog, ccLayoutID), layoutID);
+        bind.Text(At(ctAccessLog, ccMachineAddress), m_astrMachineAddress);
+        bind.Text(At(ctAccessLog, ccCustomFields), custom);
+        BindFile(bind, At(ctAccessLog, ccFilePath), At(ctAccessLog, ccFileID), origin);
         const int code = StepWrite(m_udtCacheDB, stmtAddToAccessCache, bind, "stmtAddToAccessCache", trace, true);
         if (code != SQLITE_DONE) return Failed(kFailed, code);
         return stcWriteOutcome();
@@ -328,34 +319,34 @@ UniString clsPluginVars::AddToDeleteCache(const AnsiString& localTimestamp, cons
         }
         sqlite3_reset(stmtCheckDeleteCache);
 
-        // Positions 1 to 16 of the insert and of the update; the update's 17
-        // is the pending row's ID.
+        // The insert and the update bind the same columns; the update then
+        // the pending row's ID.
         const bool update = pendingID != 0;
         sqlite3_stmt** statement = update ? &stmtUpdateDeleteCache : &stmtAddToDeleteCache;
         const char* name = update ? "stmtUpdateDeleteCache" : "stmtAddToDeleteCache";
         code = PrepareCacheStatement(m_udtCacheDB, statement, name,
-                                     update ? kUpdateDeleteCacheSQL : kAddToDeleteCacheSQL, trace);
+                                     update ? UpdateDeleteSQL() : InsertSQL(ctDeleteLog), trace);
         if (code != SQLITE_OK)
           return Failed(update ? "Could not prepare update delete cache statement."
                                : "Could not prepare add to delete cache statement.",
                         code);
         XCacheBinder bind(*statement);
-        bind.Integer(1, stamps.local);
-        bind.Integer(2, stamps.host);
-        bind.Text(3, userName);
-        bind.Text(4, accountName);
-        bind.Text(5, privilegeSet);
-        bind.Text(6, action);
-        bind.Integer(7, recordID);
-        bind.Text(8, fileName);
-        bind.Text(9, tableName);
-        bind.Integer(10, tableID);
-        bind.Text(11, layoutName);
-        bind.Integer(12, layoutID);
-        bind.Text(13, m_astrMachineAddress);
-        bind.Text(14, custom);
-        BindFile(bind, 15, 16, origin);
-        if (update) bind.Integer(17, pendingID);
+        bind.Integer(At(ctDeleteLog, ccLocalTimestamp), stamps.local);
+        bind.Integer(At(ctDeleteLog, ccHostTimestamp), stamps.host);
+        bind.Text(At(ctDeleteLog, ccUserName), userName);
+        bind.Text(At(ctDeleteLog, ccAccountName), accountName);
+        bind.Text(At(ctDeleteLog, ccPrivilegeSet), privilegeSet);
+        bind.Text(At(ctDeleteLog, ccAction), action);
+        bind.Integer(At(ctDeleteLog, ccRecordID), recordID);
+        bind.Text(At(ctDeleteLog, ccFileName), fileName);
+        bind.Text(At(ctDeleteLog, ccTableName), tableName);
+        bind.Integer(At(ctDeleteLog, ccTableID), tableID);
+        bind.Text(At(ctDeleteLog, ccLayoutName), layoutName);
+        bind.Integer(At(ctDeleteLog, ccLayoutID), layoutID);
+        bind.Text(At(ctDeleteLog, ccMachineAddress), m_astrMachineAddress);
+        bind.Text(At(ctDeleteLog, ccCustomFields), custom);
+        BindFile(bind, At(ctDeleteLog, ccFilePath), At(ctDeleteLog, ccFileID), origin);
+        if (update) bind.Integer(int(CacheWrittenColumns(ctDeleteLog).size()) + 1, pendingID);
         commitFailed = update ? kUpdateFailed : kAddFailed;
         code = StepWrite(m_udtCacheDB, *statement, bind, name, trace, false);
         if (code != SQLITE_DONE) return Failed(commitFailed, code);

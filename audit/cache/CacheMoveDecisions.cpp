@@ -72,7 +72,7 @@ UniString clsCacheMover::AlreadyLogged(int kind, stcBatchEntry& entry, const Uni
 }
 
 UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& types) {
-  const stcItem& item = entry.item;
+  const stcCacheEntry& item = entry.item;
   // A change whose record never took the write is not logged.
   if (item.hasRecordStamp) {
     const UniString occurrence = CurrentOccurrenceName(m_udtVars.m_udtVars, m_udtTarget.ustrFile, item.tableID, item.tableName);
@@ -172,7 +172,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   entry.decision = write ? stcBatchEntry::edWrite : stcBatchEntry::edDrop;
   if (write) {
     stcNewest& mine = m_mapWritten[CacheUTF8(key)];
-    const unsigned long seconds = item.host.GetAsSeconds();
+    const unsigned long seconds = item.hostSeconds;
     if (!mine.found || seconds >= mine.hostSeconds) {
       mine.found = true;
       mine.hostSeconds = seconds;
@@ -183,7 +183,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
 }
 
 UniString clsCacheMover::DecideDeletion(stcBatchEntry& entry) {
-  const stcItem& item = entry.item;
+  const stcCacheEntry& item = entry.item;
   // The occurrence's current name comes from the model by its ID.
   const UniString tableName =
       CurrentOccurrenceName(m_udtVars.m_udtVars, m_udtTarget.ustrFile, item.tableID, item.tableName);

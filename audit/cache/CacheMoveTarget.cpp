@@ -23,25 +23,18 @@ namespace {
 
 struct stcCountSQL {
   const char* name;
-  const char* sql;
   const char* prepareFailed;
   const char* failed;
 };
 
 // By cache table kind (enumCacheTable).
 const stcCountSQL kCountSQL[] = {
-    {"stmtCountAuditCacheForFile",
-     "SELECT count(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
-     "Could not prepare count audit cache for file statement.", "Error getting the audit cache count for: "},
-    {"stmtCountAccessCacheForFile",
-     "SELECT count(\"ID\") FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
-     "Could not prepare count access cache for file statement.", "Error getting the access cache count for: "},
-    {"stmtCountDeleteCacheForFile",
-     "SELECT count(\"ID\") FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-     "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)",
-     "Could not prepare count delete cache for file statement.", "Error getting the delete cache count for: "},
+    {"stmtCountAuditCacheForFile", "Could not prepare count audit cache for file statement.",
+     "Error getting the audit cache count for: "},
+    {"stmtCountAccessCacheForFile", "Could not prepare count access cache for file statement.",
+     "Error getting the access cache count for: "},
+    {"stmtCountDeleteCacheForFile", "Could not prepare count delete cache for file statement.",
+     "Error getting the delete cache count for: "},
 };
 
 sqlite3_stmt** CountStatementOf(clsPluginVars& vars, int kind) {
@@ -64,8 +57,9 @@ bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniS
       const stcCountSQL& sql = kCountSQL[kind];
       sqlite3_stmt** count = CountStatementOf(vars, kind);
       XCacheTrace trace(nullptr);
-      if (!*count) trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", sql.sql);
-      if (PrepareCacheStatement(vars.m_udtCacheDB, count, sql.name, sql.sql, trace) != SQLITE_OK) {
+      const std::string text = *count ? std::string() : CacheCountSQL(kind);
+      if (!*count) trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", text);
+      if (PrepareCacheStatement(vars.m_udtCacheDB, count, sql.name, text, trace) != SQLITE_OK) {
         *error = UniString(sql.prepareFailed);
         return false;
       }

@@ -43,60 +43,25 @@ namespace {
 const unsigned short kEquals = '=';
 const int kFailuresBeforeSetAside = 3;
 
-// The statements of one kind of entry, and their texts.
+// The statements of one kind of entry: their names in the trace, and the
+// texts of the errors that name them.
 struct stcKindSQL {
   const char* getName;
-  const char* get;
   const char* removeName;
-  const char* remove;
   const char* claimName;
-  const char* claim;
   const char* prepareGet;
   const char* getError;
 };
 
-const stcKindSQL kAuditSQL = {
-    "stmtGetAuditCacheItem",
-    "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
-    "\"Action\", \"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"Table Name\", "
-    "\"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", \"Custom Fields\", \"Move ID\", "
-    "\"Record Timestamp\" FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR "
-    "\"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
-    "stmtRemoveAuditCacheItem",
-    "DELETE FROM \"ZQV Audit Log\" WHERE \"ID\"=?",
-    "stmtClaimAuditCacheItem",
-    "UPDATE \"ZQV Audit Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
-    "Could not prepare get audit cache item statement.",
-    "Error executing GetAuditCacheItem",
-};
-
-const stcKindSQL kDeleteSQL = {
-    "stmtGetDeleteCacheItem",
-    "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
-    "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", \"Machine Address\", "
-    "\"Custom Fields\", \"Move ID\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL "
-    "OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
-    "stmtRemoveDeleteCacheItem",
-    "DELETE FROM \"ZQV Delete Log\" WHERE \"ID\"=?",
-    "stmtClaimDeleteCacheItem",
-    "UPDATE \"ZQV Delete Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
-    "Could not prepare get delete cache item statement.",
-    "Error executing stmtGetDeleteCacheItem",
-};
-
-const stcKindSQL kAccessSQL = {
-    "stmtGetAccessCacheItem",
-    "SELECT \"ID\", \"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", "
-    "\"Action\", \"Notes\", \"Record ID\", \"Table Name\", \"Table ID\", \"Layout Name\", \"Layout ID\", "
-    "\"Machine Address\", \"Custom Fields\", \"Move ID\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND (\"File Path\" IS "
-    "NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3) ORDER BY \"ID\"",
-    "stmtRemoveAccessCacheItem",
-    "DELETE FROM \"ZQV Access Log\" WHERE \"ID\"=?",
-    "stmtClaimAccessCacheItem",
-    "UPDATE \"ZQV Access Log\" SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL",
-    "Could not prepare get access cache item statement.",
-    "Error executing GetAccessCacheItem",
-};
+const stcKindSQL kAuditSQL = {"stmtGetAuditCacheItem", "stmtRemoveAuditCacheItem", "stmtClaimAuditCacheItem",
+                              "Could not prepare get audit cache item statement.",
+                              "Error executing GetAuditCacheItem"};
+const stcKindSQL kDeleteSQL = {"stmtGetDeleteCacheItem", "stmtRemoveDeleteCacheItem", "stmtClaimDeleteCacheItem",
+                               "Could not prepare get delete cache item statement.",
+                               "Error executing stmtGetDeleteCacheItem"};
+const stcKindSQL kAccessSQL = {"stmtGetAccessCacheItem", "stmtRemoveAccessCacheItem", "stmtClaimAccessCacheItem",
+                               "Could not prepare get access cache item statement.",
+                               "Error executing GetAccessCacheItem"};
 
 // The order in which the kinds are moved.
 const enumCacheTable kMoveOrder[] = {ctAuditLog, ctDeleteLog, ctAccessLog};
@@ -122,10 +87,12 @@ stcStatements StatementsOf(clsPluginVars& vars, int kind) {
   }
 }
 
-// Prepares the statement with the mover's trace lines; answers the code.
-int Prepare(sqlite3* db, sqlite3_stmt** statement, const char* name, const char* sql) {
-  XCacheTrace trace(nullptr);
+// Prepares the statement of a kind with the mover's trace lines, unless it
+// is prepared already; answers the code.
+int Prepare(sqlite3* db, sqlite3_stmt** statement, const char* name, std::string (*text)(enumCacheTable), int kind) {
   if (*statement) return SQLITE_OK;
+  XCacheTrace trace(nullptr);
+  const std::string sql = text(enumCacheTable(kind));
   trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", sql);
   return PrepareCacheStatement(db, statement, name, sql, trace);
 }
@@ -145,43 +112,57 @@ UniString ColumnText(sqlite3_stmt* statement, int column) {
   return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
 }
 
-clsDateTime ColumnStamp(sqlite3_stmt* statement, int column) {
+unsigned long ColumnSeconds(sqlite3_stmt* statement, int column) {
+  return CacheSecondsFromStored(sqlite3_column_int64(statement, column));
+}
+
+// A time stamp of the cache as a date-time value.
+clsDateTime StampOf(unsigned long seconds) {
   clsDateTime stamp;
-  stamp.SetAsSeconds(CacheSecondsFromStored(sqlite3_column_int64(statement, column)));
+  stamp.SetAsSeconds(seconds);
   return stamp;
 }
 
-stcItem ReadItem(sqlite3_stmt* statement, int kind) {
-  stcItem item;
-  int c = 0;
-  item.id = sqlite3_column_int64(statement, c++);
-  item.local = ColumnStamp(statement, c++);
-  item.host = ColumnStamp(statement, c++);
-  item.user = ColumnText(statement, c++);
-  item.account = ColumnText(statement, c++);
-  item.privileges = ColumnText(statement, c++);
-  item.action = ColumnText(statement, c++);
-  if (kind == ctAuditLog) {
-    item.fieldName = ColumnText(statement, c++);
-    item.fieldID = long(sqlite3_column_int64(statement, c++));
-    item.fieldType = ColumnText(statement, c++);
-    item.fieldValue = ColumnText(statement, c++);
-  } else if (kind == ctAccessLog) {
-    item.notes = ColumnText(statement, c++);
+// A row as the read statement gives it, its columns in CacheReadColumns'
+// order.
+stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
+  stcCacheEntry entry;
+  entry.kind = kind;
+  const std::vector<enumCacheColumn>& columns = CacheReadColumns(kind);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const int c = int(i);
+    switch (columns[i]) {
+      case ccID: entry.id = sqlite3_column_int64(statement, c); break;
+      case ccLocalTimestamp: entry.localSeconds = ColumnSeconds(statement, c); break;
+      case ccHostTimestamp: entry.hostSeconds = ColumnSeconds(statement, c); break;
+      case ccUserName: entry.user = ColumnText(statement, c); break;
+      case ccAccountName: entry.account = ColumnText(statement, c); break;
+      case ccPrivilegeSet: entry.privileges = ColumnText(statement, c); break;
+      case ccAction: entry.action = ColumnText(statement, c); break;
+      case ccNotes: entry.notes = ColumnText(statement, c); break;
+      case ccFieldName: entry.fieldName = ColumnText(statement, c); break;
+      case ccFieldID: entry.fieldID = long(sqlite3_column_int64(statement, c)); break;
+      case ccFieldType: entry.fieldType = ColumnText(statement, c); break;
+      case ccFieldValue: entry.fieldValue = ColumnText(statement, c); break;
+      case ccRecordID: entry.recordID = sqlite3_column_int64(statement, c); break;
+      case ccFileName: entry.fileName = ColumnText(statement, c); break;
+      case ccTableName: entry.tableName = ColumnText(statement, c); break;
+      case ccTableID: entry.tableID = long(sqlite3_column_int64(statement, c)); break;
+      case ccLayoutName: entry.layoutName = ColumnText(statement, c); break;
+      case ccLayoutID: entry.layoutID = long(sqlite3_column_int64(statement, c)); break;
+      case ccMachineAddress: entry.machine = ColumnText(statement, c); break;
+      case ccCustomFields: entry.custom = ColumnText(statement, c); break;
+      case ccMoveID: entry.moveID = ColumnText(statement, c); break;
+      case ccFilePath: entry.filePath = ColumnText(statement, c); break;
+      case ccRecordTimestamp:
+        entry.hasRecordStamp = sqlite3_column_type(statement, c) != SQLITE_NULL;
+        if (entry.hasRecordStamp) entry.recordStamp = ColumnSeconds(statement, c);
+        break;
+      case ccFileID: entry.fileID = ColumnText(statement, c); break;
+      case ccColumnCount: break;
+    }
   }
-  item.recordID = sqlite3_column_int64(statement, c++);
-  item.tableName = ColumnText(statement, c++);
-  item.tableID = long(sqlite3_column_int64(statement, c++));
-  item.layoutName = ColumnText(statement, c++);
-  item.layoutID = long(sqlite3_column_int64(statement, c++));
-  item.machine = ColumnText(statement, c++);
-  item.custom = ColumnText(statement, c++);
-  item.moveID = ColumnText(statement, c++);
-  if (kind == ctAuditLog && sqlite3_column_type(statement, c) != SQLITE_NULL) {
-    item.hasRecordStamp = true;
-    item.recordStamp = CacheSecondsFromStored(sqlite3_column_int64(statement, c));
-  }
-  return item;
+  return entry;
 }
 
 // Runs a vacuum statement; its outcome is only logged.
@@ -402,7 +383,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   stcQueueMemory& queue = Queue();
   std::set<std::int64_t>& aside = queue.setAside[kind];
   const unsigned long now = m_udtVars.Now().GetAsSeconds();
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, sql.get) != SQLITE_OK) {
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, CacheReadSQL, kind) != SQLITE_OK) {
     *error = UniString(sql.prepareGet);
     return enumBatchOutcome::failed;
   }
@@ -435,7 +416,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
         }
       }
       batch->emplace_back();
-      batch->back().item = ReadItem(*statements.get, kind);
+      batch->back().item = ReadEntry(*statements.get, enumCacheTable(kind));
       batch->back().moveID = batch->back().item.moveID;
     }
   }
@@ -449,7 +430,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   return enumBatchOutcome::failed;
 }
 
-void clsCacheMover::CountFailure(int kind, const stcItem& item) {
+void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
   stcQueueMemory& queue = Queue();
   int& failures = queue.mapFailures[kind][item.id];
   if (++failures < kFailuresBeforeSetAside) return;
@@ -467,7 +448,7 @@ UniString clsCacheMover::Claim(int kind, std::vector<stcBatchEntry>& batch, std:
     any = any || (batch[i].decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty());
   if (!any) return UniString();
   const stcStatements statements = StatementsOf(m_udtVars, kind);
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, SQLOf(kind).claim) != SQLITE_OK)
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, CacheClaimSQL, kind) != SQLITE_OK)
     return UniString("Could not prepare claim cache item statement.");
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
@@ -492,11 +473,11 @@ UniString clsCacheMover::Claim(int kind, std::vector<stcBatchEntry>& batch, std:
 }
 
 UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStringList& types) {
-  const stcItem& item = entry.item;
+  const stcCacheEntry& item = entry.item;
   clsMultiVar record;
   MoverAddText(record, UniString("ID"), entry.moveID);
-  record.AddDateTimeVar(UniString("Local Timestamp"), item.local, true);
-  record.AddDateTimeVar(UniString("Host Timestamp"), item.host, true);
+  record.AddDateTimeVar(UniString("Local Timestamp"), StampOf(item.localSeconds), true);
+  record.AddDateTimeVar(UniString("Host Timestamp"), StampOf(item.hostSeconds), true);
   MoverAddText(record, UniString("User Name"), item.user);
   MoverAddText(record, UniString("Account Name"), item.account);
   MoverAddText(record, UniString("Privilege Set"), item.privileges);
@@ -542,7 +523,7 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   for (std::size_t i = 0; i < count; ++i) any = any || batch[i].decision != stcBatchEntry::edWait;
   if (!any) return UniString();
   const stcStatements statements = StatementsOf(m_udtVars, kind);
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, SQLOf(kind).remove) != SQLITE_OK)
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, CacheRemoveSQL, kind) != SQLITE_OK)
     return UniString("Could not prepare delete cache item statement.");
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);

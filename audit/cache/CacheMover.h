@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheSchema.h"
 #include "audit/structure/PluginVars.h"
 #include "audit/structure/RunMemory.h"
 #include "core/DateTime.h"
@@ -53,27 +54,9 @@ enum class enumBatchOutcome {
   noLogTable,     // draining, and the log table is missing: answer 0
 };
 
-// One cached row, as the get statements read it.
-struct stcItem {
-  std::int64_t id = 0;
-  clsDateTime local, host;
-  UniString user, account, privileges, action;
-  UniString fieldName, fieldType, fieldValue, notes;
-  long fieldID = 0;
-  std::int64_t recordID = 0;
-  UniString tableName;
-  long tableID = 0;
-  UniString layoutName;
-  long layoutID = 0;
-  UniString machine, custom, moveID;
-  // A change: the record's "ZQV Audit Timestamp" once its write is kept.
-  bool hasRecordStamp = false;
-  unsigned long recordStamp = 0;
-};
-
 // One entry of a batch and what was decided for it.
 struct stcBatchEntry {
-  stcItem item;
+  stcCacheEntry item;
   UniStringList custom;
   enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
   UniString moveID;  // the log record's ID (claimed earlier, or now)
@@ -129,7 +112,7 @@ class clsCacheMover {
   UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
   UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count);
   // A failure counts against the entry; the third sets it aside.
-  void CountFailure(int kind, const stcItem& item);
+  void CountFailure(int kind, const stcCacheEntry& item);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
 
   clsPluginVars& m_udtVars;

@@ -1,76 +1,68 @@
 // The cache's tables as data, and the statements built from them.
 #include "audit/cache/CacheSchema.h"
 
+#include <array>
+
 namespace {
 
-const stcCacheColumn kAuditColumns[] = {
-    {"ID", "INTEGER PRIMARY KEY"},
-    {"Local Timestamp", "INTEGER"},
-    {"Host Timestamp", "INTEGER"},
-    {"User Name", "TEXT"},
-    {"Account Name", "TEXT"},
-    {"Privilege Set", "TEXT"},
-    {"Action", "TEXT"},
-    {"Field Name", "TEXT"},
-    {"Field ID", "INTEGER"},
-    {"Field Type", "TEXT"},
-    {"Field Value", "TEXT"},
-    {"Record ID", "INTEGER"},
-    {"File Name", "TEXT"},
-    {"Table Name", "TEXT"},
-    {"Table ID", "INTEGER"},
-    {"Layout Name", "TEXT"},
-    {"Layout ID", "INTEGER"},
-    {"Machine Address", "TEXT"},
-    {"Custom Fields", "TEXT"},
-    {"Move ID", "TEXT"},
-    {"File Path", "TEXT"},
-    {"Record Timestamp", "INTEGER"},
-    {"File ID", "TEXT"},
+// Every column's name and declared type, by enumCacheColumn.
+constexpr stcCacheColumn kColumns[ccColumnCount] = {
+    {ccID, "ID", "INTEGER PRIMARY KEY"},
+    {ccLocalTimestamp, "Local Timestamp", "INTEGER"},
+    {ccHostTimestamp, "Host Timestamp", "INTEGER"},
+    {ccUserName, "User Name", "TEXT"},
+    {ccAccountName, "Account Name", "TEXT"},
+    {ccPrivilegeSet, "Privilege Set", "TEXT"},
+    {ccAction, "Action", "TEXT"},
+    {ccNotes, "Notes", "TEXT"},
+    {ccFieldName, "Field Name", "TEXT"},
+    {ccFieldID, "Field ID", "INTEGER"},
+    {ccFieldType, "Field Type", "TEXT"},
+    {ccFieldValue, "Field Value", "TEXT"},
+    {ccRecordID, "Record ID", "INTEGER"},
+    {ccFileName, "File Name", "TEXT"},
+    {ccTableName, "Table Name", "TEXT"},
+    {ccTableID, "Table ID", "INTEGER"},
+    {ccLayoutName, "Layout Name", "TEXT"},
+    {ccLayoutID, "Layout ID", "INTEGER"},
+    {ccMachineAddress, "Machine Address", "TEXT"},
+    {ccCustomFields, "Custom Fields", "TEXT"},
+    {ccMoveID, "Move ID", "TEXT"},
+    {ccFilePath, "File Path", "TEXT"},
+    {ccRecordTimestamp, "Record Timestamp", "INTEGER"},
+    {ccFileID, "File ID", "TEXT"},
 };
 
-const stcCacheColumn kAccessColumns[] = {
-    {"ID", "INTEGER PRIMARY KEY"},
-    {"Local Timestamp", "INTEGER"},
-    {"Host Timestamp", "INTEGER"},
-    {"User Name", "TEXT"},
-    {"Account Name", "TEXT"},
-    {"Privilege Set", "TEXT"},
-    {"Action", "TEXT"},
-    {"Notes", "TEXT"},
-    {"Record ID", "INTEGER"},
-    {"File Name", "TEXT"},
-    {"Table Name", "TEXT"},
-    {"Table ID", "INTEGER"},
-    {"Layout Name", "TEXT"},
-    {"Layout ID", "INTEGER"},
-    {"Machine Address", "TEXT"},
-    {"Custom Fields", "TEXT"},
-    {"Move ID", "TEXT"},
-    {"File Path", "TEXT"},
-    {"File ID", "TEXT"},
+#define ZQV_COLUMN(c) kColumns[c]
+
+// Each table's columns in definition order: the first ones as the cache
+// was first made, then those added since.
+constexpr stcCacheColumn kAuditColumns[] = {
+    ZQV_COLUMN(ccID),          ZQV_COLUMN(ccLocalTimestamp), ZQV_COLUMN(ccHostTimestamp), ZQV_COLUMN(ccUserName),
+    ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),        ZQV_COLUMN(ccFieldName),
+    ZQV_COLUMN(ccFieldID),     ZQV_COLUMN(ccFieldType),      ZQV_COLUMN(ccFieldValue),    ZQV_COLUMN(ccRecordID),
+    ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),       ZQV_COLUMN(ccLayoutName),
+    ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),  ZQV_COLUMN(ccMoveID),
+    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),
 };
 
-const stcCacheColumn kDeleteColumns[] = {
-    {"ID", "INTEGER PRIMARY KEY"},
-    {"Local Timestamp", "INTEGER"},
-    {"Host Timestamp", "INTEGER"},
-    {"User Name", "TEXT"},
-    {"Account Name", "TEXT"},
-    {"Privilege Set", "TEXT"},
-    {"Action", "TEXT"},
-    {"Record ID", "INTEGER"},
-    {"File Name", "TEXT"},
-    {"Table Name", "TEXT"},
-    {"Table ID", "INTEGER"},
-    {"Layout Name", "TEXT"},
-    {"Layout ID", "INTEGER"},
-    {"Machine Address", "TEXT"},
-    {"Custom Fields", "TEXT"},
-    {"Move ID", "TEXT"},
-    {"File Path", "TEXT"},
-    {"File ID", "TEXT"},
+constexpr stcCacheColumn kAccessColumns[] = {
+    ZQV_COLUMN(ccID),          ZQV_COLUMN(ccLocalTimestamp), ZQV_COLUMN(ccHostTimestamp), ZQV_COLUMN(ccUserName),
+    ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),        ZQV_COLUMN(ccNotes),
+    ZQV_COLUMN(ccRecordID),    ZQV_COLUMN(ccFileName),       ZQV_COLUMN(ccTableName),     ZQV_COLUMN(ccTableID),
+    ZQV_COLUMN(ccLayoutName),  ZQV_COLUMN(ccLayoutID),       ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),
+    ZQV_COLUMN(ccMoveID),      ZQV_COLUMN(ccFilePath),       ZQV_COLUMN(ccFileID),
 };
+
+constexpr stcCacheColumn kDeleteColumns[] = {
+    ZQV_COLUMN(ccID),          ZQV_COLUMN(ccLocalTimestamp), ZQV_COLUMN(ccHostTimestamp),  ZQV_COLUMN(ccUserName),
+    ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),         ZQV_COLUMN(ccRecordID),
+    ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),        ZQV_COLUMN(ccLayoutName),
+    ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),   ZQV_COLUMN(ccMoveID),
+    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccFileID),
+};
+
+#undef ZQV_COLUMN
 
 template <std::size_t N>
 constexpr std::size_t CountOf(const stcCacheColumn (&)[N]) {
@@ -83,15 +75,43 @@ const stcCacheTableDef kTables[] = {
     {"ZQV Delete Log", "ZQV Delete Log by File", kDeleteColumns, CountOf(kDeleteColumns)},
 };
 
+// The table's columns but those the filter leaves out, in definition order.
+template <typename Filter>
+std::vector<enumCacheColumn> ColumnsOf(enumCacheTable table, Filter leaveOut) {
+  const stcCacheTableDef& def = kTables[table];
+  std::vector<enumCacheColumn> columns;
+  for (std::size_t i = 0; i < def.columnCount; ++i)
+    if (!leaveOut(def.columns[i].column)) columns.push_back(def.columns[i].column);
+  return columns;
+}
+
+// Column names in double quotes, each followed by `after`, separated by ", ".
+std::string NameList(const std::vector<enumCacheColumn>& columns, const char* after = "") {
+  std::string list;
+  for (enumCacheColumn column : columns) {
+    if (!list.empty()) list += ", ";
+    list += CacheQuoted(CacheColumnName(column)) + after;
+  }
+  return list;
+}
+
+std::string Table(enumCacheTable table) { return CacheQuoted(kTables[table].name); }
+
+// The rows of one queue: the file's name, and the path and ID where known.
+const char kQueueWhere[] =
+    " WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR "
+    "\"File ID\"=?3)";
+
 }  // namespace
 
 const stcCacheTableDef& CacheTableDef(enumCacheTable table) { return kTables[table]; }
+
+const char* CacheColumnName(enumCacheColumn column) { return kColumns[column].name; }
 
 const std::vector<std::string>& CacheIndexColumns() {
   static const std::vector<std::string> columns = {"File Name", "ID"};
   return columns;
 }
-
 
 std::string CacheQuoted(const char* name) { return std::string("\"") + name + "\""; }
 
@@ -117,3 +137,60 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return "CREATE INDEX IF NOT EXISTS " + CacheQuoted(def.indexName) + " ON " + CacheQuoted(def.name) +
          " (" + columns + ");\r";
 }
+
+const std::vector<enumCacheColumn>& CacheWrittenColumns(enumCacheTable table) {
+  static const std::vector<enumCacheColumn> written[] = {
+      ColumnsOf(ctAuditLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
+      ColumnsOf(ctAccessLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
+      ColumnsOf(ctDeleteLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
+  };
+  return written[table];
+}
+
+std::string CacheInsertSQL(enumCacheTable table) {
+  const std::vector<enumCacheColumn>& columns = CacheWrittenColumns(table);
+  std::string values;
+  for (std::size_t i = 0; i < columns.size(); ++i) values += i == 0 ? "?" : ", ?";
+  return "INSERT INTO " + Table(table) + " (" + NameList(columns) + ") VALUES(" + values + ")";
+}
+
+std::string CacheUpdateSQL(enumCacheTable table) {
+  return "UPDATE " + Table(table) + " set " + NameList(CacheWrittenColumns(table), "=?") + " WHERE \"ID\"=?";
+}
+
+int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column) {
+  // Asked for every value of every capture: a table made once.
+  static const auto positions = [] {
+    std::array<std::array<int, ccColumnCount>, 3> made{};
+    for (enumCacheTable each : kCacheTables) {
+      const std::vector<enumCacheColumn>& columns = CacheWrittenColumns(each);
+      for (std::size_t i = 0; i < columns.size(); ++i) made[each][columns[i]] = int(i) + 1;
+    }
+    return made;
+  }();
+  return positions[table][column];
+}
+
+const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table) {
+  const auto queue = [](enumCacheColumn c) { return c == ccFileName || c == ccFilePath || c == ccFileID; };
+  static const std::vector<enumCacheColumn> read[] = {
+      ColumnsOf(ctAuditLog, queue),
+      ColumnsOf(ctAccessLog, queue),
+      ColumnsOf(ctDeleteLog, queue),
+  };
+  return read[table];
+}
+
+std::string CacheCountSQL(enumCacheTable table) {
+  return "SELECT count(\"ID\") FROM " + Table(table) + kQueueWhere;
+}
+
+std::string CacheReadSQL(enumCacheTable table) {
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + kQueueWhere + " ORDER BY \"ID\"";
+}
+
+std::string CacheClaimSQL(enumCacheTable table) {
+  return "UPDATE " + Table(table) + " SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL";
+}
+
+std::string CacheRemoveSQL(enumCacheTable table) { return "DELETE FROM " + Table(table) + " WHERE \"ID\"=?"; }

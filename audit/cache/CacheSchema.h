@@ -1,26 +1,32 @@
-// The format of the audit cache "cache.db": its three tables, their columns
-// in definition order and the statements that make them.
+// The format of the audit cache "cache.db": one type of entry, its columns,
+// the three tables that hold entries of the three kinds, and every statement
+// made from them.
 //
 // "ZQV Audit Log" holds one row per captured field value, "ZQV Access Log"
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
-// a record. "ID" is SQLite's row id. The last column of every table, "Move
-// ID", stays NULL until the mover claims the row for a move into the user's
-// database; readers that name their columns never see it. "File Path" is
-// where the entry's file was when it was captured, "File ID" the identity
-// kept inside that file (both NULL where not known, and in rows written
-// before they existed): an entry moves only into a file at that path that
-// holds that ID. The audit table's "Record Timestamp" is the record's "ZQV
-// Audit Timestamp" that a captured change carries once its write is kept
-// (NULL where not known). Each table has an index on ("File Name", "ID"),
-// so that the rows of one file name are found in cache order without reading
-// those of the others. Path and ID stay out of it: every capture writes ten
-// or more index entries, and the wider keys cost a capture more than the
-// rare count of a file's rows (once per file and run) gains from them.
+// a record. "ID" is SQLite's row id. "Move ID" stays NULL until the mover
+// claims the row for a move into the user's database; the captures never
+// write it. "File Path" is where the entry's file was when it was captured,
+// "File ID" the identity kept inside that file (both NULL where not known,
+// and in rows written before they existed): an entry moves only into a file
+// at that path that holds that ID. The audit table's "Record Timestamp" is
+// the record's "ZQV Audit Timestamp" that a captured change carries once its
+// write is kept (NULL where not known). Columns added in later versions come
+// after the older ones, so that an older cache is completed by ALTER TABLE.
+//
+// Each table has an index on ("File Name", "ID"), so that the rows of one
+// file name are found in cache order without reading those of the others.
+// Path and ID stay out of it: every capture writes ten or more index entries,
+// and the wider keys cost a capture more than the rare count of a file's rows
+// (once per queue and run) gains from them.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "core/UniString.h"
 
 enum enumCacheTable : int {
   ctAuditLog = 0,
@@ -31,7 +37,37 @@ enum enumCacheTable : int {
 // Every table, in the order in which they are always handled.
 constexpr enumCacheTable kCacheTables[] = {ctAuditLog, ctAccessLog, ctDeleteLog};
 
+// Every column an entry may have; each table holds some of them.
+enum enumCacheColumn : int {
+  ccID,
+  ccLocalTimestamp,
+  ccHostTimestamp,
+  ccUserName,
+  ccAccountName,
+  ccPrivilegeSet,
+  ccAction,
+  ccNotes,
+  ccFieldName,
+  ccFieldID,
+  ccFieldType,
+  ccFieldValue,
+  ccRecordID,
+  ccFileName,
+  ccTableName,
+  ccTableID,
+  ccLayoutName,
+  ccLayoutID,
+  ccMachineAddress,
+  ccCustomFields,
+  ccMoveID,
+  ccFilePath,
+  ccRecordTimestamp,
+  ccFileID,
+  ccColumnCount
+};
+
 struct stcCacheColumn {
+  enumCacheColumn column;
   const char* name;
   const char* type;  // "INTEGER PRIMARY KEY" for "ID", else "INTEGER" or "TEXT"
 };
@@ -39,12 +75,34 @@ struct stcCacheColumn {
 struct stcCacheTableDef {
   const char* name;       // "ZQV Audit Log", ...
   const char* indexName;  // "ZQV Audit Log by File", ...
-  const stcCacheColumn* columns;
+  const stcCacheColumn* columns;  // in definition order
   std::size_t columnCount;
 };
 
 const stcCacheTableDef& CacheTableDef(enumCacheTable table);
+const char* CacheColumnName(enumCacheColumn column);
 
+// One cached entry, of any kind: the values of its table's columns (a column
+// the kind lacks, or a NULL, reads as empty or 0). The time stamps are
+// clsDateTime seconds.
+struct stcCacheEntry {
+  enumCacheTable kind = ctAuditLog;
+  std::int64_t id = 0;
+  unsigned long localSeconds = 0, hostSeconds = 0;
+  UniString user, account, privileges, action, notes;
+  UniString fieldName, fieldType, fieldValue;
+  long fieldID = 0;
+  std::int64_t recordID = 0;
+  UniString fileName, tableName;
+  long tableID = 0;
+  UniString layoutName;
+  long layoutID = 0;
+  UniString machine, custom, moveID, filePath, fileID;
+  bool hasRecordStamp = false;  // "Record Timestamp" not NULL
+  unsigned long recordStamp = 0;
+};
+
+// ---- Statements, each made from the table's columns ----
 // CREATE TABLE "name" ("ID" INTEGER PRIMARY KEY, "Local Timestamp" INTEGER,
 // ...); followed by a carriage return.
 std::string CacheCreateTableSQL(enumCacheTable table);
@@ -52,9 +110,29 @@ std::string CacheCreateTableSQL(enumCacheTable table);
 std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
 // The columns of each table's index, in order.
 const std::vector<std::string>& CacheIndexColumns();
-// CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID",
-// "File Path", "File ID"); followed by a carriage return.
+// CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID");
+// followed by a carriage return.
 std::string CacheCreateIndexSQL(enumCacheTable table);
+
+// What a capture writes: every column but "ID" and "Move ID", in definition
+// order. The insert binds them at positions 1, 2, ...; the update of a
+// pending row the same, and the row's "ID" after them.
+const std::vector<enumCacheColumn>& CacheWrittenColumns(enumCacheTable table);
+std::string CacheInsertSQL(enumCacheTable table);
+std::string CacheUpdateSQL(enumCacheTable table);
+// The position of a written column in the insert and the update (1-based);
+// 0 when the table does not hold it.
+int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
+
+// What the mover reads of a row: every column but those that choose the
+// queue ("File Name", "File Path", "File ID"), in definition order; and the
+// statements that count and read one queue's rows (?1 file name, ?2 path, ?3
+// ID) and claim and remove a row.
+const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
+std::string CacheCountSQL(enumCacheTable table);
+std::string CacheReadSQL(enumCacheTable table);
+std::string CacheClaimSQL(enumCacheTable table);
+std::string CacheRemoveSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);

@@ -14,6 +14,7 @@
 #include "hostdata/Quoting.h"
 #include "hostdata/SQLLiterals.h"
 #include "prefs/Prefs.h"
+#include "sdk/Calendar.h"
 
 namespace {
 
@@ -106,16 +107,10 @@ UniString StampText(const UniString& line) {
     for (++at; at < length && units[at] >= '0' && units[at] <= '9';) ++at;
   }
   if (at != length) return line;
-  // The civil date of the day, counted from 1/1/0001 (proleptic Gregorian).
-  const std::int64_t day = seconds / 86400 + 306;  // from 3/1/0000
-  const std::int64_t era = day / 146097;
-  const std::int64_t dayOfEra = day - era * 146097;
-  const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t monthFromMarch = (5 * dayOfYear + 2) / 153;
-  const std::int64_t dayOfMonth = dayOfYear - (153 * monthFromMarch + 2) / 5 + 1;
-  const std::int64_t month = monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9;
-  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  // The day counts from 1/1/0001 (proleptic Gregorian), the calendar's from
+  // 1/1/1970.
+  std::int64_t year = 0, month = 0, dayOfMonth = 0;
+  Calendar::CivilFromDays(seconds / 86400 + Calendar::DaysFromCivil(1, 1, 1), &year, &month, &dayOfMonth);
   const std::int64_t time = seconds % 86400;
   std::string text;
   const auto twoDigits = [&text](std::int64_t number) {

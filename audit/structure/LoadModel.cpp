@@ -140,7 +140,10 @@ UniString ReadOccurrences(const fmx::ExprEnv& environment, std::vector<stcOccurr
   return UniString();
 }
 
-// Occurrences with equal host hashes are taken for one base table for now.
+// Occurrences with equal host hashes are grouped as one base table. The
+// grouping is a first guess: later steps of the same load split groups whose
+// fields differ (SplitByFields) and groups whose records show twins
+// (SeparateTwins).
 void GroupByHash(std::vector<stcOccurrence>& occurrences) {
   for (size_t i = 0; i < occurrences.size(); ++i) {
     occurrences[i].intLeader = static_cast<int>(i);

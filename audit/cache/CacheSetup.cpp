@@ -28,6 +28,12 @@ namespace {
 
 const char kExecuting[] = "Executing SQL (first 100 chars): ";
 
+// The cache file that an opening of this run made and left without a byte
+// (it failed before its first write, on a full disk for instance). No cache
+// was expected in it: the next opening takes it for a new file, not for an
+// emptied cache, and does not set it aside and tell the user every time.
+std::string g_strMadeEmpty;
+
 struct stcSetupOutcome {
   UniString error;       // empty on success
   bool damaged = false;  // the file is no usable database (IsCacheDamageAnswer)
@@ -269,19 +275,22 @@ UniString clsPluginVars::SetupCacheDB() {
   if (path.empty()) return UniString("Could not create cache db.");
 
   bool existed = file.XFileExists(UniString());
-  if (existed && CacheFileIsEmptied(path)) {
+  if (existed && path != g_strMadeEmpty && CacheFileIsEmptied(path)) {
     // SQLite would take it for a new database and delete the log beside it.
     const UniString aside = SetEmptiedCacheAside(*this, trace);
     if (aside.IsNotEmpty()) return aside;
     existed = false;
   }
   stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(folder, path, existed);
+  bool made = !existed;  // the opening makes the file
   if (outcome.damaged) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.
     const UniString moved = ReplaceDamagedCache(*this, trace);
     if (moved.IsNotEmpty()) return outcome.error;
+    made = !file.XFileExists(UniString());  // else the salvaged cache is in place
     outcome = clsCacheOpener(*this, trace).Open(folder, path, false);
   }
+  g_strMadeEmpty = outcome.error.IsNotEmpty() && made ? path : std::string();
   return outcome.error;
 }

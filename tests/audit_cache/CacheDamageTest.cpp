@@ -202,9 +202,14 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
   }
 }
 
-// An empty file that another connection holds is being made: it is no
-// emptied cache, and it stays for SQLite.
-TEST_F(CacheDamage, AnEmptyFileInUseIsNotTakenForAnEmptiedOne) {
+// An empty file that is being made is no emptied cache and stays for SQLite:
+// one that another connection holds, and one that an opening of this run
+// made and left without a byte (it failed before its first write, as on a
+// full disk), which is not set aside and told at every later call.
+TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
+  struct XNoFault {
+    ~XNoFault() { SetCacheFileFault(nullptr); }
+  } noFault;
   SetClock();
   MakeFolder();
   WriteFile(CachePath(), "");
@@ -215,10 +220,26 @@ TEST_F(CacheDamage, AnEmptyFileInUseIsNotTakenForAnEmptiedOne) {
     ASSERT_EQ(other.Exec("COMMIT;"), SQLITE_OK);
   }
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  {
+    XInspect db(CachePath());
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='Other'"), "1");
+  }
+
+  Fresh();
+  // No journal can be made: the new file gets no byte.
+  SetCacheFileFault([](enumCacheFileCall call, const char* path) {
+    const std::string name(path);
+    return call == cfcOpen && name.size() > 8 && name.compare(name.size() - 8, 8, "-journal") == 0 ? SQLITE_CANTOPEN
+                                                                                                   : SQLITE_OK;
+  });
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache tables.");
+  EXPECT_EQ(ReadFile(CachePath()), "");
+  SetCacheFileFault(nullptr);
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+
   EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
   EXPECT_FALSE(fs::exists(Kept()));
-  XInspect db(CachePath());
-  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='Other'"), "1");
+  EXPECT_EQ(Values(), "");
 }
 
 }  // namespace

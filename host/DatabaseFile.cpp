@@ -39,6 +39,22 @@ bool Exists(const std::string& path) {
   }
 }
 
+// The folder a new file at `path` goes into, when it is missing or is not a
+// folder: the file cannot be made there, and the user is told which folder
+// it is rather than the database engine's "unable to open" reason.
+std::string MissingFolderOf(const std::string& path) {
+  try {
+    const std::filesystem::path folder = std::filesystem::u8path(path).parent_path();
+    if (folder.empty()) return "";
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(folder, ec);
+    if (!std::filesystem::exists(status)) return "The folder \"" + folder.u8string() + "\" does not exist.";
+    if (!std::filesystem::is_directory(status)) return "\"" + folder.u8string() + "\" is not a folder.";
+  } catch (const std::exception&) {
+  }
+  return "";
+}
+
 void Remove(const std::string& path) {
   try {
     std::error_code ec;
@@ -93,6 +109,8 @@ clsDatabaseFile::~clsDatabaseFile() = default;
 
 std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<clsDatabaseFile>* out) {
   if (Exists(path)) return "The file \"" + path + "\" already exists.";
+  const std::string folder = MissingFolderOf(path);
+  if (!folder.empty()) return folder;
   std::unique_ptr<clsDatabaseFile> file(new clsDatabaseFile());
   std::string error = file->m_db.Open(path, true);
   if (error.empty()) error = file->CreateSchema();

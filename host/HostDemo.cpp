@@ -74,13 +74,9 @@ int RunHostDemo(const std::vector<std::string>& args, std::istream& in, std::ost
   }
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (plugin.empty()) {
-    const std::string folder = ProgramFolder();
-    plugin = (fs::u8path(folder) / kShippedModuleName).u8string();
-    if (folder.empty() || !fs::is_regular_file(fs::u8path(plugin), ec)) {
-      err << "zqvhost: the plug-in " << kShippedModuleName << " is not beside this program; name it with --plugin.\n";
-      return 1;
-    }
+  if (plugin.empty() && !ShippedModuleBesideProgram(&plugin)) {
+    err << "zqvhost: the plug-in " << kShippedModuleName << " is not beside this program; name it with --plugin.\n";
+    return 1;
   }
   if (!fs::is_regular_file(fs::u8path(plugin), ec)) {
     err << "zqvhost: the plug-in \"" << plugin << "\" does not exist.\n";

@@ -22,13 +22,16 @@ namespace {
 
 const char kScenarioUsage[] =
     "Usage:\n"
-    "  zqvhost scenario SCRIPT [--plugin MODULE] [--dir FOLDER] [--profile NAME]\n"
-    "Plays SCRIPT: console lines (calculations, SQL, and the console's commands,\n"
-    "those that build a solution among them) and the directives .create, .sample,\n"
-    ".open, .close, .user, .clock, .step, .new, .edit, .delete, .rollback, .idle,\n"
+    "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
+    "Plays SCRIPT with the plug-in beside zqvhost, the MODULE named, or none:\n"
+    "console lines (calculations, SQL, and the console's commands, those that\n"
+    "build a solution among them) and the directives .create, .sample, .open,\n"
+    ".close, .user, .clock, .step, .new, .edit, .delete, .rollback, .idle,\n"
     ".settle, .log, .expect ... .end, .expect-table NAME ... .end, .pause,\n"
     ".pause-at-sql N TEXT, .disk-full, .disk-free and .quit. Exit 1 at the\n"
-    "first mismatch or failed step; \"!\" before a step marks it as meant to fail.\n";
+    "first mismatch or failed step; \"!\" before a step marks it as meant to fail.\n"
+    "Relative paths are in FOLDER (default: a new folder under the temporary\n"
+    "folder), where HOME and XDG_CONFIG_HOME point while the script runs.\n";
 
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -135,7 +138,9 @@ std::string CalcText(const std::string& text) {
   return out + "\"";
 }
 
-// A value on one line: a return shows as the host's paragraph mark.
+// A value on one line, as a table's cell: a return shows as the host's
+// paragraph mark. (An answer of several lines is printed one line per line,
+// as the console prints it: ConsolePrintable.)
 std::string OneLine(const std::string& text) {
   std::string out;
   for (char c : text) {
@@ -271,7 +276,7 @@ std::string clsScenario::CloseFile(const std::string& name, std::ostream& out) {
   const bool hasOnClose = !file->Catalogue().OnClose().empty();
   std::string answer;
   const std::string error = m_session.Close(fileName, &answer);
-  if (hasOnClose) out << "OnClose: " << OneLine(answer) << "\n";
+  if (hasOnClose) out << "OnClose: " << ConsolePrintable(answer) << "\n";
   if (!error.empty()) return error;
   out << "File \"" << fileName << "\" is closed.\n";
   return "";
@@ -303,7 +308,7 @@ std::string clsScenario::OpenPath(const std::string& path, std::unique_ptr<clsDa
   out << "File \"" << file->Name() << "\" is open.\n";
   const std::string note = m_session.MissingPluginNote();
   if (!note.empty()) out << note << "\n";
-  if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << OneLine(answer) << "\n";
+  if (!file->Catalogue().OnOpen().empty()) out << "OnOpen: " << ConsolePrintable(answer) << "\n";
   return "";
 }
 
@@ -328,7 +333,7 @@ std::string clsScenario::RollBack(const std::vector<std::string>& words, std::os
   clsDatabaseFile* file = m_session.Front();
   const stcWindow* window = m_session.files.Window(file->Name());
   const std::string answer = m_session.RunFileCalculation("ZQVAudit_RollBack(" + CalcText(id) + ")", *window);
-  out << "RollBack: " << OneLine(answer) << "\n";
+  out << "RollBack: " << ConsolePrintable(answer) << "\n";
   // The plug-in's error answers begin with "ERROR", the host's with "?".
   if (answer.compare(0, 5, "ERROR") == 0 || answer.compare(0, 1, "?") == 0)
     m_failure = "the roll-back answered an error.";
@@ -703,14 +708,20 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
     return 2;
   }
   std::string plugin, folder, profile;
+  bool pluginNamed = false;
   for (size_t i = 2; i < args.size(); ++i) {
     if ((args[i] == "--plugin" || args[i] == "--dir" || args[i] == "--profile") && i + 1 < args.size()) {
       (args[i] == "--plugin" ? plugin : args[i] == "--dir" ? folder : profile) = args[i + 1];
+      pluginNamed = pluginNamed || args[i] == "--plugin";
       ++i;
     } else {
       err << "zqvhost: unknown option \"" << args[i] << "\".\n" << kScenarioUsage;
       return 2;
     }
+  }
+  if (pluginNamed && plugin.empty()) {
+    err << "zqvhost: write --plugin MODULE, or --plugin none to play the script without a plug-in.\n";
+    return 2;
   }
   std::error_code ec;
   if (std::filesystem::is_directory(std::filesystem::u8path(args[1]), ec)) {
@@ -722,9 +733,28 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
     err << "zqvhost: cannot read the script \"" << args[1] << "\".\n";
     return 2;
   }
+  // Without --plugin the shipped module beside this program plays, as in the
+  // demo; "none" plays the script without a plug-in.
+  if (!pluginNamed && !ShippedModuleBesideProgram(&plugin)) {
+    err << "zqvhost: the plug-in " << kShippedModuleName
+        << " is not beside this program; name it with --plugin MODULE, or write --plugin none to play the "
+           "script without a plug-in.\n";
+    return 1;
+  }
+  if (plugin == "none") plugin.clear();
   std::ostringstream script;
   script << file.rdbuf();
   return PlayScenario(args[1], script.str(), plugin, folder, profile, in, out, err);
+}
+
+bool ShippedModuleBesideProgram(std::string* path) {
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return false;
+  const std::filesystem::path module = std::filesystem::u8path(folder) / kShippedModuleName;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(module, ec)) return false;
+  *path = module.u8string();
+  return true;
 }
 
 int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,

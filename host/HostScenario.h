@@ -81,6 +81,8 @@
 namespace zqvhost {
 
 // args: "scenario", SCRIPT, then --plugin MODULE, --dir FOLDER, --profile NAME.
+// Without --plugin the shipped module beside the program is loaded (exit 1
+// when it is not there); "--plugin none" plays the script without a plug-in.
 int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // Plays the text of a script (named `name` in messages) as the command does:
@@ -89,6 +91,10 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
 int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,
                  std::string folder, const std::string& profile, std::istream& in, std::ostream& out,
                  std::ostream& err);
+
+// The shipped module (kShippedModuleName) beside the running program: its
+// path in *path, or false when it is not there.
+bool ShippedModuleBesideProgram(std::string* path);
 
 // Splits a directive's arguments into words: runs of characters without
 // blanks, where double-quoted parts may hold blanks and "" stands for a quote.

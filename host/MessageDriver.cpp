@@ -41,14 +41,12 @@ clsMessageDriver::~clsMessageDriver() {
 std::string clsMessageDriver::Load(const std::string& path) {
   if (m_state == kPluginState_Running) Shutdown();
   UnloadModule();
-  // A bare name that is no file here is left to the loader, whose search may
-  // look further (Windows looks beside the program first).
+  // A module that is nowhere the loader looks is missing in one sentence,
+  // whether it is named by a path or by a bare file name.
   std::error_code ec;
-  const std::filesystem::path file = std::filesystem::u8path(path);
-  const std::filesystem::file_status status = std::filesystem::status(file, ec);
-  if (!std::filesystem::exists(status) && file.has_parent_path())
-    return "The plug-in \"" + path + "\" does not exist.";
+  const std::filesystem::file_status status = std::filesystem::status(std::filesystem::u8path(path), ec);
   if (std::filesystem::is_directory(status)) return "The plug-in \"" + path + "\" is a folder, not a module.";
+  if (!clsPluginLoader::Finds(path)) return "The plug-in \"" + path + "\" does not exist.";
   std::string error = m_loader.Load(path);
   if (error.empty()) m_state = kPluginState_Loaded;
   return error;

@@ -20,6 +20,10 @@ class clsPluginLoader {
   // modules) and finds its entry point. Answers an error text, empty on
   // success; on failure nothing stays loaded.
   std::string Load(const std::string& path);
+  // Whether a module file of that name is where Load looks for it: a path as
+  // it names; a bare file name in the current folder (POSIX), or there or
+  // beside the program (Windows, which looks there first).
+  static bool Finds(const std::string& path);
   // Unloads the module; nothing happens when none is loaded.
   void Unload();
 

@@ -43,7 +43,7 @@ enum class enumSqlBinaryOp { Or, And, Equal, NotEqual, Less, LessEqual, Greater,
 // Value types of the dialect: the types of fields and of casts.
 enum class enumSqlType { Text, Number, Date, Time, Timestamp, Container };
 
-enum class enumSqlFunction { Upper, Length };
+enum class enumSqlFunction { Upper, Length, Chr };
 
 struct stcSqlExpr;
 using SqlExprPtr = std::unique_ptr<stcSqlExpr>;

@@ -674,6 +674,8 @@ class clsParser {
         e->function = enumSqlFunction::Upper;
       } else if (SqlEqualsNoCase(t.text, "LENGTH")) {
         e->function = enumSqlFunction::Length;
+      } else if (SqlEqualsNoCase(t.text, "CHR")) {
+        e->function = enumSqlFunction::Chr;
       } else {
         Fail("Unknown function", t);
       }

@@ -445,6 +445,7 @@ class clsTranslation {
           text.chainOp = nullptr;
           return text;
         }
+        if (e.function == enumSqlFunction::Chr) return Character(std::move(arg));
         stcPart out;
         out.type = enumSqlType::Number;
         out.nullable = false;
@@ -465,6 +466,47 @@ class clsTranslation {
       }
     }
     Fail(kSqlErrInvalid, "Unknown expression");
+  }
+
+  // chr(code): the character of a Unicode code point, so that a statement
+  // can write a line break (chr(13)) or any other character into a text. A
+  // literal code is checked here; a field's code that names no character
+  // gives U+FFFD, the empty value the empty text.
+  stcPart Character(stcPart code) {
+    code = NumberOperand(std::move(code), "chr");
+    if (code.constant) {
+      const double n = code.value.number;
+      if (code.value.empty || n != static_cast<double>(static_cast<long>(n)) || n < 1 || n > 0x10FFFF ||
+          (n >= 0xD800 && n <= 0xDFFF))
+        Fail(kSqlErrBadValue, "chr takes a character code from 1 to 1114111 (not 55296 to 57343)");
+      Rebind(code, stcSqlConst::Text(Utf8Of(static_cast<unsigned long>(n))));
+      return code;
+    }
+    stcPart out;
+    out.type = enumSqlType::Text;
+    out.nullable = false;
+    out.sql = "coalesce(char(CAST(" + code.sql + " AS INTEGER)), '')";
+    return out;
+  }
+
+  static std::string Utf8Of(unsigned long c) {
+    std::string out;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
   }
 
   stcPart Cast(stcPart p, enumSqlType type) {

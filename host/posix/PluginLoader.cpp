@@ -2,6 +2,9 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
+#include <system_error>
+
 namespace zqvhost {
 
 namespace {
@@ -15,6 +18,12 @@ const void* ObjectBaseOf(const void* address) {
 }  // namespace
 
 clsPluginLoader::~clsPluginLoader() { Unload(); }
+
+bool clsPluginLoader::Finds(const std::string& path) {
+  // A bare name is one in the current folder, as Load reads it.
+  std::error_code ec;
+  return std::filesystem::exists(std::filesystem::u8path(path), ec);
+}
 
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();

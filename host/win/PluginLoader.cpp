@@ -5,6 +5,12 @@
 
 #include <windows.h>
 
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
+#include "host/HostPlatform.h"
+
 #include "host/win/WideText.h"
 
 namespace zqvhost {
@@ -36,6 +42,20 @@ std::string SystemError(DWORD code) {
 }  // namespace
 
 clsPluginLoader::~clsPluginLoader() { Unload(); }
+
+bool clsPluginLoader::Finds(const std::string& path) {
+  try {
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    if (std::filesystem::exists(file, ec)) return true;
+    // A bare name is found beside the program too (see Load).
+    if (WideFromUtf8(path).find_first_of(L"\\/:") != std::wstring::npos) return false;
+    const std::string folder = ProgramFolder();
+    return !folder.empty() && std::filesystem::exists(std::filesystem::u8path(folder) / file, ec);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 std::string clsPluginLoader::Load(const std::string& path) {
   Unload();

@@ -63,7 +63,10 @@ TEST(CommandLine, ReportsRefusalsAndUsageErrors) {
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--idle"}, 2, "needs a level"},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--idle", "x"}, 2, "takes a level"},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--bogus"}, 2, "unknown option"},
-      {{"plugin", "/nonexistent.so"}, 1, "does not exist"},
+      {{"plugin", "/nonexistent.so"}, 1, "The plug-in \"/nonexistent.so\" does not exist."},
+      // A bare name is one in the current folder: missing, the same sentence.
+      {{"plugin", "ZQV_Nonexistent.so"}, 1, "The plug-in \"ZQV_Nonexistent.so\" does not exist."},
+      {{"plugin", "."}, 1, "is a folder, not a module."},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--call", "Fixture_Ehco"}, 1,
        "--call: No function named Fixture_Ehco is registered; --list shows the functions there are."},
       {{"plugin", ZQV_FIXTURE_PLUGIN, "--call", "Fixture_Echo", "date:someday"}, 1,
@@ -95,10 +98,18 @@ TEST(CommandLine, TheSubcommandsReachTheirRunners) {
     EXPECT_EQ(zqvhost::RunZqvhost(c.args, in, out, err), c.code) << c.usage;
     EXPECT_NE(err.str().find(c.usage), std::string::npos) << err.str();
   }
-  std::istringstream in;
-  std::ostringstream out, err;
-  EXPECT_EQ(zqvhost::RunZqvhost({"help"}, in, out, err), 0);
-  EXPECT_NE(out.str().find("zqvhost scenario SCRIPT"), std::string::npos) << out.str();
+  // The summary names every option of every subcommand and where the
+  // console's commands are told.
+  for (const char* help : {"help", "--help"}) {
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(zqvhost::RunZqvhost({help}, in, out, err), 0);
+    for (const char* text : {"zqvhost scenario SCRIPT", "--plugin MODULE|none", "--profile NAME", "--create FIXTURE",
+                             "--no-file-sql", "--dir FOLDER", "--app-type N", "--list", "--call NAME", "--idle LEVEL",
+                             "--prefs", ".help"}) {
+      EXPECT_NE(out.str().find(text), std::string::npos) << help << ": " << text << "\n" << out.str();
+    }
+  }
 }
 
 TEST(CommandLine, ArgumentsTakeTheirNativeTypes) {

@@ -62,6 +62,10 @@ class HostScenario : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << script;
     std::vector<std::string> args = {"scenario", path, "--dir", m_folder};
     args.insert(args.end(), options.begin(), options.end());
+    // No plug-in unless one is named (this program has none beside it).
+    bool named = false;
+    for (const std::string& option : options) named = named || option == "--plugin";
+    if (!named) args.insert(args.end(), {"--plugin", "none"});
     std::istringstream in(input);
     std::ostringstream out, err;
     stcRun run;
@@ -218,6 +222,8 @@ TEST_F(HostScenario, RefusesBadLinesAndFailsFailedSteps) {
       {".open Shop.zqvdb\nLeft(\"?\"; 1)\n", 1, ":2: this step failed: ?"},
       {".open Shop.zqvdb\nselect \"Nope\" from \"Contacts\"\n", 1, "? error 102"},
       {".open Shop.zqvdb\n.layout Nowhere\n", 1, ":2: this step failed"},
+      {".create Nowhere/New.zqvdb\n", 1, "this step failed: The folder \""},
+      {".create Shop.zqvdb/New.zqvdb\n", 1, "Shop.zqvdb\" is not a folder."},
       {".open Shop.zqvdb\n! .edit 9 Name=\"x\"\n.expect\nRecord 9 of \"Contacts\" is missing.\n.end\n", 0,
        "> ! .edit 9 Name=\"x\"\nRecord 9 of \"Contacts\" is missing.\n"},
       {".open Shop.zqvdb\n!.delete 99\n! Nope\n", 0, "> ! Nope\n? error 102"},
@@ -239,6 +245,74 @@ TEST_F(HostScenario, RefusesBadLinesAndFailsFailedSteps) {
   EXPECT_EQ(RunHostScenario({"scenario", m_folder + "/none.txt", "--bogus"}, in, out, err), 2);
   EXPECT_EQ(RunHostScenario({"scenario", m_folder}, in, out, err), 2);
   EXPECT_NE(err.str().find("is a folder; name a script file."), std::string::npos) << err.str();
+}
+
+// Without --plugin a script plays with the shipped module beside the program
+// (this test program has none on Linux: the run stops before it starts);
+// "--plugin none" plays it without one.
+TEST_F(HostScenario, PlaysWithTheModuleBesideTheProgramUnlessToldOtherwise) {
+  const std::string path = m_folder + "/script.txt";
+  std::ofstream(path, std::ios::binary) << ".open Shop.zqvdb\n";
+  const struct {
+    std::vector<std::string> options;
+    int code;
+    const char* text;
+  } cases[] = {
+      {{}, 1, "is not beside this program; name it with --plugin MODULE, or write --plugin none"},
+      {{"--plugin", "none"}, 0, "File \"Shop\" is open."},
+      {{"--plugin", ""}, 2, "write --plugin MODULE, or --plugin none"},
+      {{"--plugin", "nope.so"}, 1, "The plug-in \"nope.so\" does not exist."},
+  };
+  std::string beside;
+  const bool shipped = ShippedModuleBesideProgram(&beside);
+  for (const auto& c : cases) {
+    // A build that puts every module beside every program (Windows) plays
+    // the first case with it: the e2e runs test that.
+    if (c.options.empty() && shipped) continue;
+    std::vector<std::string> args = {"scenario", path, "--dir", m_folder};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(RunHostScenario(args, in, out, err), c.code) << err.str();
+    EXPECT_NE((out.str() + err.str()).find(c.text), std::string::npos) << out.str() << err.str();
+  }
+}
+
+// The plug-in's answers of several lines (the file's opening and closing
+// calculations' among them) are printed one line per line, as the console
+// prints them; a table's cell keeps to one line.
+TEST_F(HostScenario, AnswersOfSeveralLinesArePrintedLineByLine) {
+  const stcRun run = Play(
+      ".create Notes.zqvdb\n"
+      ".add-table Notes\n"
+      ".add-field Notes Text text\n"
+      ".add-layout List Notes Text\n"
+      ".on-open \"\"\"Notes loaded.\"\" & \xC2\xB6 & \"\"2 entries wait.\"\"\"\n"
+      ".on-close \"\"\"a\"\" & \xC2\xB6 & \"\"b\"\"\"\n"
+      ".new Text=\"x\"\n"
+      ".set Text = \"one\" & \xC2\xB6 & \"two\"\n"
+      "Text\n"
+      ".expect\n"
+      "one\n"
+      "two\n"
+      ".end\n"
+      ".expect-table Notes Text\n"
+      "Text\n"
+      "one\xC2\xB6two\n"
+      ".end\n"
+      ".close\n"
+      ".expect\n"
+      "OnClose: a\n"
+      "b\n"
+      "File \"Notes\" is closed.\n"
+      ".end\n"
+      ".open Notes.zqvdb\n"
+      ".expect\n"
+      "File \"Notes\" is open.\n"
+      "OnOpen: Notes loaded.\n"
+      "2 entries wait.\n"
+      ".end\n");
+  EXPECT_EQ(run.code, 0) << run.err << run.out;
 }
 
 // With a plug-in: idle messages, settling, pausing for input; HOME and

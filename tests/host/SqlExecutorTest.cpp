@@ -296,6 +296,17 @@ TEST_F(SqlExecutorTest, DialectMeanings) {
       // upper() changes ASCII letters only; length() counts characters.
       {R"(select upper("Note"), length("Note") from "Notes" where rowid >= 4)", 0, "ABC,3\ré,1"},
       {R"(select length("ZQV Audit Trigger") from "Invoices" where rowid = 1)", 0, "0"},
+      // chr() makes the character of a code point: a line break, a letter,
+      // one beyond 16 bits, one from a field; a code that names none fails.
+      {R"(select length('a' + chr(13) + 'b'), chr('233'), length(chr(128512)), chr("Number" - 936) from "Invoices")",
+       0, "3,\xC3\xA9,1,A\r3,\xC3\xA9,1,B"},
+      {R"(select rowid from "Notes" where "Note" = 'AB' + chr(67))", 0, "3"},
+      {R"(select chr(0) from "Invoices")", 408, ""},
+      {R"(select chr(55296) from "Invoices")", 408, ""},
+      {R"(select chr(1114112) from "Invoices")", 408, ""},
+      {R"(select chr(65.5) from "Invoices")", 408, ""},
+      {R"(select chr('A') from "Invoices")", 408, ""},
+      {R"(select chr("Customer") from "Invoices")", 408, ""},
       // Numbers plain, whole numbers without decimals.
       {R"(select "Total" / 2, "Number" * 1.5, 10 / 4, 1 / 3, -"Total" from "Invoices" where rowid = 1)", 0,
        "125,1501.5,2.5,0.333333333333333,-250"},

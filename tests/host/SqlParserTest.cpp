@@ -36,7 +36,10 @@ std::string Show(const stcSqlExpr& e) {
     case enumSqlExpr::InSelect:
       return std::string(e.negated ? "(notin " : "(in ") + Show(*e.left) + " " + Show(*e.select) + ")";
     case enumSqlExpr::Function:
-      return std::string(e.function == enumSqlFunction::Upper ? "(upper " : "(length ") + Show(*e.list[0]) + ")";
+      return std::string(e.function == enumSqlFunction::Upper    ? "(upper "
+                         : e.function == enumSqlFunction::Length ? "(length "
+                                                                 : "(chr ") +
+             Show(*e.list[0]) + ")";
     case enumSqlExpr::Cast: return "(cast " + Show(*e.left) + " " + SqlTypeName(e.type) + ")";
     case enumSqlExpr::SubSelect: return Show(*e.select);
     case enumSqlExpr::Null: return "null";

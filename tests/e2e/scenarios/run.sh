@@ -152,9 +152,9 @@ fi
 
 case "$mode" in
   play) zqvhost scenario "$(path "$1")" --plugin "$copy" --dir "$run" ;;
-  bare) zqvhost scenario "$(path "$1")" --dir "$run" ;;
+  bare) zqvhost scenario "$(path "$1")" --plugin none --dir "$run" ;;
   then)
-    zqvhost scenario "$(path "$1")" --dir "$run"
+    zqvhost scenario "$(path "$1")" --plugin none --dir "$run"
     zqvhost scenario "$(path "$2")" --plugin "$copy" --dir "$run"
     ;;
   stop)

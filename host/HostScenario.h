@@ -1,6 +1,8 @@
 // zqvhost scenario: plays a script of console lines and directives against
-// the emulated host, optionally with a plug-in loaded, and checks what the
-// host answers along the way.
+// the emulated host, with a plug-in loaded (the shipped module beside the
+// program unless --plugin names another, or "none"), and checks what the
+// host answers along the way. Answers of several lines are printed one line
+// per line, as the console prints them.
 //
 // The run works in a folder of its own (--dir, made when missing; else a new
 // folder under the temporary folder): files named by a relative path are

@@ -67,10 +67,11 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
-  // What the user should know follows the answer's first line: a damaged
-  // cache that was made anew (also shown in a message on a desktop host),
-  // and entries captured in a file of this name at another path, which wait
-  // for that file.
+  // What the user should know follows the answer's first line, one notice
+  // a line, in the order every function keeps: a damaged cache that was made
+  // anew (also shown in a message on a desktop host), entries captured in a
+  // file of this name at another path, which wait for that file, and the
+  // tables and fields that are not audited.
   UniString answer = fileName + UniString(" loaded.");
   if (vars->m_ustrCacheNotice.IsNotEmpty()) {
     const UniString notice = vars->m_ustrCacheNotice;
@@ -79,10 +80,6 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     answer += UniString("\r") + notice;
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
-  // Tables and fields the model could not audit (a layout bears a table's
-  // name), each named with the reason.
-  const UniString leftOut = vars->DescribeLeftOut(fileName);
-  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
   // The file's ID for this opening of the file: a file that has none gets
   // one now, so that every capture in it records it. Its table is made at
   // once (the model is loaded anew with it); a host that refuses leaves the
@@ -99,6 +96,10 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path, id);
     if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
   }
+  // Tables and fields the model could not audit (a layout bears a table's
+  // name, a name begins or ends with a blank), each named with the reason.
+  const UniString leftOut = vars->DescribeLeftOut(fileName);
+  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
   return Text(answer);
 }
 

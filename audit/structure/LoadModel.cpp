@@ -47,6 +47,7 @@ struct stcOccurrence {
   std::vector<stcHostField> vecHostFields;  // the same, apart
   bool bolShadowed = false;  // a layout bears its name: the host answered that layout's fields
   bool bolUndecided = false; // a first occurrence whose further ones may be twins of it
+  bool bolBlankName = false; // its name begins or ends with a blank: never audited
 };
 
 // Reads the items of a calculation's answer one after the other.
@@ -365,7 +366,7 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
                          std::vector<stcOccurrence>& occurrences, const UniStringList& layoutIDs,
                          std::vector<UniString>* notes) {
   for (stcOccurrence& occurrence : occurrences) {
-    if (!occurrence.bolAnswered) continue;
+    if (!occurrence.bolAnswered || occurrence.bolBlankName) continue;
     for (const UniString& line : layoutIDs) {
       if (SameName(ModelLineName(line), occurrence.ustrName)) occurrence.bolShadowed = true;
     }
@@ -398,7 +399,7 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
     // Another occurrence of the same base table, which no layout shadows.
     const stcOccurrence* same = nullptr;
     for (const stcOccurrence& other : occurrences) {
-      if (&other == &occurrence || other.bolShadowed || !other.bolAnswered) continue;
+      if (&other == &occurrence || other.bolShadowed || !other.bolAnswered || other.bolBlankName) continue;
       if (SameFields(CatalogueOf(other), catalogue)) {
         same = &other;
         break;
@@ -451,6 +452,71 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
       }
     }
     TakeLearntFields(occurrence, catalogue, ids, notes);
+  }
+}
+
+// ---- Names with a blank at either end ---------------------------------------
+//
+// The model names every occurrence and field trimmed, and the host's SQL finds
+// no table or field by a trimmed name that is not its own: the plug-in cannot
+// read a table occurrence or a field whose name begins or ends with a blank.
+// Such an occurrence keeps no fields in the model and stands alone (it joins
+// no base table, so that it never serves as one's first occurrence); such a
+// field is left out of its table's lists; its place in the host's field lists
+// stays, so that occurrences are still grouped by all their fields. What is
+// left out is named for the tables that carry the trigger field. A table a
+// layout shadows gets its lists from the catalogue later, which names its
+// fields trimmed: its fields are not looked at here.
+
+bool HasBlankEdge(const UniString& name) { return name.IsNotEmpty() && name.Trim().Length() != name.Length(); }
+
+// The name of a "name=value" line as it stands, cut at its last "=".
+UniString UntrimmedLineName(const UniString& line) {
+  int last = 0;
+  for (int at = line.Pos(kEquals); at > 0; at = line.Pos(kEquals, false, at + 1)) last = at;
+  return last > 0 ? line.Left(last - 1) : UniString();
+}
+
+// The lines of a list whose names have no blank at either end.
+std::unique_ptr<UniStringList> WithoutBlankEdgedNames(const UniStringList& lines) {
+  auto kept = std::make_unique<UniStringList>();
+  for (const UniString& line : lines) {
+    if (!HasBlankEdge(UntrimmedLineName(line))) kept->Add(line);
+  }
+  return kept;
+}
+
+void LeaveOutBlankNames(std::vector<stcOccurrence>& occurrences, const UniStringList& layoutIDs,
+                        std::vector<UniString>* notes) {
+  for (stcOccurrence& occurrence : occurrences) {
+    if (!occurrence.bolAnswered) continue;
+    bool audited = false;
+    std::vector<UniString> blank;
+    for (const stcHostField& field : occurrence.vecHostFields) {
+      if (field.ustrName.Pos(UniString("::")) > 0) continue;  // a shadowing layout's related field
+      audited = audited || SameName(field.ustrName, UniString(kTriggerField));
+      if (HasBlankEdge(field.ustrName)) blank.push_back(field.ustrName);
+    }
+    if (HasBlankEdge(occurrence.ustrHostName)) {
+      occurrence.bolBlankName = true;
+      // A hash no host text holds: the occurrence is a base table of its own.
+      occurrence.ustrHash = UniString(kApart) + occurrence.ustrHostName;
+      occurrence.ulstFieldIDs = std::make_unique<UniStringList>();
+      occurrence.ulstFieldTypes = std::make_unique<UniStringList>();
+      if (audited)
+        notes->push_back(UniString("Table not audited: ") + Quoted(occurrence.ustrHostName) +
+                         UniString(" (its name begins or ends with a blank)"));
+      continue;
+    }
+    if (blank.empty() || !occurrence.ulstFieldIDs || !occurrence.ulstFieldTypes) continue;
+    bool shadowed = false;
+    for (const UniString& line : layoutIDs) shadowed = shadowed || SameName(ModelLineName(line), occurrence.ustrName);
+    if (shadowed) continue;
+    occurrence.ulstFieldIDs = WithoutBlankEdgedNames(*occurrence.ulstFieldIDs);
+    occurrence.ulstFieldTypes = WithoutBlankEdgedNames(*occurrence.ulstFieldTypes);
+    if (audited)
+      notes->push_back(UniString("Fields not audited in table ") + Quoted(occurrence.ustrName) +
+                       UniString(" (their names begin or end with a blank): ") + JoinNames(blank));
   }
 }
 
@@ -608,10 +674,12 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
     trace.Output(dlFull, UniString("Er, no table calculations to do??"));
     return UniString();
   }
-  // Occurrences a layout shadows get their fields from the catalogue; then
-  // the occurrences are grouped into base tables, and groups the data shows
-  // to be twins are split.
+  // Names with a blank at either end are left out; occurrences a layout
+  // shadows get their fields from the catalogue; then the occurrences are
+  // grouped into base tables, and groups the data shows to be twins are
+  // split.
   std::vector<UniString> leftOut;
+  LeaveOutBlankNames(occurrences, *layoutIDs, &leftOut);
   LearnShadowedFields(environment, fileName, occurrences, *layoutIDs, &leftOut);
   GroupByHash(occurrences);
   SplitByFields(occurrences);

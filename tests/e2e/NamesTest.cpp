@@ -2,6 +2,9 @@
 // statements must carry whole: "=" and the paragraph mark (the host refuses
 // only control characters and "::"). Each case audits a record through the
 // name from Init to a change and a deletion, and checks every log row's IDs.
+// Names with a blank at either end cannot be audited (the plug-in trims
+// every name): StartupFile and Init name them after their first line, and
+// the rest of the table is audited as usual.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -39,18 +42,35 @@ class Names : public e2e::AuditTestHost {
   std::optional<zqvtest::ScopedEnv> m_user;
 };
 
-TEST_F(Names, EqualsSignsAndParagraphMarksInNames) {
+TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
   Start();
   const std::string pilcrow = "\xC2\xB6";
   const struct {
     const char* label;
     std::string table, occurrence, field, layout;
+    std::string logged;   // the rows logged: I first audits, C the change, D the deletion
+    std::string leftOut;  // the line after StartupFile's and Init's first
   } cases[] = {
-      {"field", "Plain", "Plain", "Eq=ual", "Plain Form"},
-      {"table", "Mid=dle", "Mid=dle", "Note", "Middle Form"},
-      {"occurrence", "Base", "Occ'\\ " + pilcrow + "=x", "Note", "Base Form"},
-      {"table with a paragraph mark", "Pil" + pilcrow + "T=able", "Pil" + pilcrow + "T=able", "Note", "Pil Form"},
-      {"layout", "Layered", "Layered", "Note", "Lay=out"},
+      {"field", "Plain", "Plain", "Eq=ual", "Plain Form", "ICD", ""},
+      {"table", "Mid=dle", "Mid=dle", "Note", "Middle Form", "ICD", ""},
+      {"occurrence", "Base", "Occ'\\ " + pilcrow + "=x", "Note", "Base Form", "ICD", ""},
+      {"table with a paragraph mark", "Pil" + pilcrow + "T=able", "Pil" + pilcrow + "T=able", "Note", "Pil Form", "ICD",
+       ""},
+      {"layout", "Layered", "Layered", "Note", "Lay=out", "ICD", ""},
+      // Not audited: the record's edits answer a new portal text, and its
+      // deletion is refused, as for any table the search cannot find.
+      {"table with a blank at its start", " Lead", " Lead", "Note", "Lead Form", "",
+       "Table not audited: \" Lead\" (its name begins or ends with a blank)"},
+      // The occurrence is not audited, but its records are its table's: the
+      // first audit's trigger text names that table, whose own occurrence
+      // then holds the record. Its layout shows none of that occurrence's
+      // fields, so an edit there logs nothing; a deletion is logged.
+      {"occurrence with a blank at its end", "Based", "Occ ", "Note", "Occ Form", "ID",
+       "Table not audited: \"Occ \" (its name begins or ends with a blank)"},
+      // The table is audited without its one field: only its deletion is
+      // logged.
+      {"field with blanks at both ends", "Tail", "Tail", " Fl ", "Tail Form", "D",
+       "Fields not audited in table \"Tail\" (their names begin or end with a blank): \" Fl \""},
   };
   int number = 0;
   for (const auto& c : cases) {
@@ -65,24 +85,35 @@ TEST_F(Names, EqualsSignsAndParagraphMarksInNames) {
     ASSERT_EQ(files.GoToLayout(file, c.layout), "");
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
     ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
-    EXPECT_EQ(Eval("ZQVAudit_Init"), file + " Initialized.");
+    const std::string lines = c.leftOut.empty() ? "" : "\r" + c.leftOut;
+    EXPECT_EQ(Eval("ZQVAudit_StartupFile"), file + " loaded." + lines);
+    EXPECT_EQ(Eval("ZQVAudit_Init"), file + " Initialized." + lines);
 
     settings.StepClock(1);
     std::string trigger;
     ASSERT_EQ(commit.Edit(file, c.occurrence, 1, {{c.field, "b"}}, &trigger), "");
+    const std::string tableID = std::to_string(OccurrenceID(file, c.table));
     const std::string id = std::to_string(OccurrenceID(file, c.occurrence));
-    EXPECT_NE(trigger.find("\rTable ID: " + id + "\r"), std::string::npos) << trigger;
-    EXPECT_NE(trigger.find("\rLayout Name: " + c.layout + "\r"), std::string::npos) << trigger;
-    EXPECT_EQ(trigger.find("\rLayout ID: 0"), std::string::npos) << trigger;
+    if (c.logged.empty()) {
+      EXPECT_EQ(trigger.rfind("New Portal Record\r", 0), 0u) << trigger;
+    } else {
+      const bool named = trigger.find("\rTable ID: " + id + "\r") != std::string::npos ||
+                         trigger.find("\rTable ID: " + tableID + "\r") != std::string::npos;
+      EXPECT_TRUE(named) << trigger;
+      EXPECT_NE(trigger.find("\rLayout Name: " + c.layout + "\r"), std::string::npos) << trigger;
+      EXPECT_EQ(trigger.find("\rLayout ID: 0"), std::string::npos) << trigger;
+    }
     std::string answer;
     ASSERT_EQ(commit.Delete(file, c.occurrence, 2, &answer), "");
-    EXPECT_EQ(answer, "1");
+    EXPECT_EQ(answer, c.logged.empty() ? "0" : "1");
     for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Idle(0), "");
 
-    const std::string tableID = std::to_string(OccurrenceID(file, c.table));
-    EXPECT_EQ(LogRows(file, "\"Action\", \"Record ID\", \"Field Name\", \"Field Value\""),
-              (std::vector<std::string>{"Init|1|" + c.field + "|a", "Init|2|" + c.field + "|z",
-                                        "Change|1|" + c.field + "|b", "Delete|2||"}));
+    std::vector<std::string> expected;
+    if (c.logged.find('I') != std::string::npos)
+      expected = {"Init|1|" + c.field + "|a", "Init|2|" + c.field + "|z"};
+    if (c.logged.find('C') != std::string::npos) expected.push_back("Change|1|" + c.field + "|b");
+    if (c.logged.find('D') != std::string::npos) expected.push_back("Delete|2||");
+    EXPECT_EQ(LogRows(file, "\"Action\", \"Record ID\", \"Field Name\", \"Field Value\""), expected);
     // Every row under its table's ID, every field row under its field's.
     for (const std::string& row : LogRows(file, "\"Table ID\", \"Field ID\", \"Action\"")) {
       EXPECT_TRUE(row.rfind(tableID + "|", 0) == 0 || row.rfind(id + "|", 0) == 0) << row;

@@ -5,7 +5,9 @@
 //   (BM_DrainByQueue), and
 // - with 0 to 1,000,000 rows already in the file's audit log, spread over
 //   100,000 records (BM_DrainByLog), and once with one field of one record
-//   logged 10,000 times (BM_DrainByLog/one_history).
+//   logged 10,000 times (BM_DrainByLog/one_history), and
+// - with 100 and 10,000 captures of one field of one record waiting, drained
+//   to the end, its history growing as they move (BM_DrainOneRecord).
 // Each should stay flat as the queue or the log grows.
 //
 // The queue is made from one captured entry, copied inside the plug-in's own
@@ -92,19 +94,21 @@ long CachedRows(XDrainHost& host) {
 }
 
 // The newest cached audit row copied until `count` rows of "Shop" wait, each
-// with a value of its own for one of the file's records (none repeats the
-// log's newest value, so each is written).
-std::string FillQueue(XDrainHost& host, long count) {
-  const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "queued 0", "1"});
+// with a value of its own (none repeats the log's newest value, so each is
+// written): for one of the file's records each, or, when `record` is not 0,
+// all for that record.
+std::string FillQueue(XDrainHost& host, long count, long record = 0) {
+  const std::string seed = record > 0 ? std::to_string(record) : std::string("1");
+  const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "queued 0", seed});
   if (captured != "OK") return "capture: " + captured;
   const char* columns =
       "\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", \"Action\", "
       "\"Field Name\", \"Field ID\", \"Field Type\", \"File Name\", \"Table Name\", \"Table ID\", \"Layout Name\", "
       "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"File Path\", \"Record Timestamp\"";
+  const std::string recordID = record > 0 ? seed : "1 + n.i % " + std::to_string(kRecords);
   const std::string sql = std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
                           std::to_string(count - 1) + ") INSERT INTO \"ZQV Audit Log\" (" + columns +
-                          ", \"Field Value\", \"Record ID\") SELECT " + columns +
-                          ", 'queued ' || n.i, 1 + n.i % " + std::to_string(kRecords) +
+                          ", \"Field Value\", \"Record ID\") SELECT " + columns + ", 'queued ' || n.i, " + recordID +
                           " FROM \"ZQV Audit Log\" AS t, n WHERE t.\"ID\" = (SELECT max(\"ID\") FROM \"ZQV Audit Log\")";
   const std::string answer = count > 1 ? host.Call("ZQVTest_CacheSQL", {sql}) : std::string();
   return answer.empty() ? std::string() : "filling the queue: " + answer;
@@ -117,6 +121,17 @@ long Drain(XDrainHost& host, double* seconds) {
   for (int i = 0; i < kDrainCalls; ++i) host.Call("ZQVTest_Move", {"1"});
   *seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return before - CachedRows(host);
+}
+
+// Drain calls until one moves nothing. (The queue was filled behind the
+// plug-in's back, so its kept count of waiting entries, the drain's answer,
+// does not know them.)
+void DrainAll(XDrainHost& host) {
+  for (;;) {
+    const std::string answer = host.Call("ZQVTest_Move", {"1"});
+    const std::size_t moved = answer.find(';');
+    if (moved == std::string::npos || answer.compare(moved, 3, ";1;") != 0) return;
+  }
 }
 
 // The file's audit log grown to `rows` rows: copies of its last record, one
@@ -184,6 +199,41 @@ void BM_DrainByLog(benchmark::State& state, long records) {
 }
 BENCHMARK_CAPTURE(BM_DrainByLog, spread, 100000)->Arg(0)->Arg(10000)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_DrainByLog, one_history, 1)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Many captures of one record: the drain (as ShutdownFile makes it, to the
+// end) of `small` and of `large` waiting entries, each side all
+// for one field of one record of its own, whose logged history so grows by
+// one row per entry. Both sides run in every iteration, one after the other;
+// "per_entry_us_small" and "per_entry_us_large" are their costs per moved
+// entry, "ratio" the second over the first.
+void BM_DrainOneRecord(benchmark::State& state) {
+  g_udtHost.reset();
+  XDrainHost& host = Host();
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  double seconds[2] = {0, 0};
+  long moved[2] = {0, 0};
+  long record = 1;
+  for (auto _ : state) {
+    for (int side = 0; side < 2; ++side) {
+      if (++record > kRecords) return state.SkipWithError("no record left");
+      const std::string error = FillQueue(host, long(state.range(side)), record);
+      if (!error.empty()) return state.SkipWithError(error.c_str());
+      const long before = CachedRows(host);
+      const auto start = std::chrono::steady_clock::now();
+      DrainAll(host);
+      seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      moved[side] += before - CachedRows(host);
+    }
+  }
+  double perEntry[2] = {0, 0};
+  for (int side = 0; side < 2; ++side) perEntry[side] = moved[side] > 0 ? seconds[side] * 1e6 / double(moved[side]) : 0;
+  state.counters["per_entry_us_small"] = perEntry[0];
+  state.counters["per_entry_us_large"] = perEntry[1];
+  state.counters["ratio"] = perEntry[0] > 0 ? perEntry[1] / perEntry[0] : 0;
+  state.counters["moved"] = double(moved[0] + moved[1]) / double(state.iterations());
+  g_udtHost.reset();
+}
+BENCHMARK(BM_DrainOneRecord)->Args({10, 100})->Args({100, 10000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // RollBack with 0 to 100,000 more rows in the log: the time of one call,
 // which should stay flat as the log grows.

@@ -3,7 +3,8 @@
 // repeats the value logged before it, and whether a deletion took place.
 #include <sqlite3.h>
 
-#include <memory>
+#include <cstdint>
+#include <map>
 #include <string>
 
 #include "audit/cache/CacheMoveChecks.h"
@@ -15,6 +16,7 @@
 #include "hostdata/HostSQL.h"
 #include "hostdata/Quoting.h"
 #include "hostdata/Records.h"
+#include "hostdata/SQLLiterals.h"
 #include "hostdata/SchemaQueries.h"
 
 namespace {
@@ -25,6 +27,130 @@ constexpr bool kSkipFieldCheck = true;
 constexpr bool kCaseSensitive = true;
 constexpr bool kVerbatim = true;
 constexpr bool kImmediately = true;
+
+// Repeat keys whose place in the log a queue keeps; one more makes it start
+// afresh (each key then reads its history once again).
+constexpr std::size_t kNewestLoggedKept = 4096;
+
+// The key of what a change repeats: its field, its record (every record for a
+// global field), and the occurrence or the occurrences whose history counts.
+std::string RepeatKey(const stcCacheEntry& item, bool global, const UniStringList* siblings) {
+  UniString key = UniString(long(item.fieldID)) + UniString("\r") + (global ? UniString("*") : MoverDecimal(item.recordID)) +
+                  UniString("\r");
+  if (!siblings) {
+    key += UniString(long(item.tableID));
+  } else {
+    for (const UniString& id : *siblings) key += id + UniString(",");
+  }
+  return CacheUTF8(key);
+}
+
+// A number as the typed literal of the log field it is compared with.
+UniString Literal(const XSQLFieldTypes& types, const char* field, const UniString& number) {
+  clsSingleVar value;
+  value.SetStringValue(number);
+  return SQLTypedLiteral(value, types.ClassOf(UniString(field)));
+}
+
+// The condition of a change's history in the log: its field, its record (not
+// for a global field), its own occurrence or every one of `siblings`; and,
+// when `from` is not 0, only the record with that ID and those logged after
+// it.
+UniString HistoryCondition(const XSQLFieldTypes& types, const stcCacheEntry& item, bool global,
+                           const UniStringList* siblings, std::int64_t from) {
+  UniString condition = SQLName(UniString("Field ID")) + UniString(" = ") +
+                        Literal(types, "Field ID", UniString(long(item.fieldID)));
+  if (!global)
+    condition += UniString(" and ") + SQLName(UniString("Record ID")) + UniString(" = ") +
+                 Literal(types, "Record ID", MoverDecimal(item.recordID));
+  condition += UniString(" and ") + SQLName(UniString("Table ID"));
+  if (!siblings) {
+    condition += UniString(" = ") + Literal(types, "Table ID", UniString(long(item.tableID)));
+  } else {
+    UniString ids;
+    for (const UniString& id : *siblings) {
+      if (ids.IsNotEmpty()) ids += UniString(", ");
+      ids += Literal(types, "Table ID", id.Trim());
+    }
+    condition += UniString(" in (") + ids + UniString(")");
+  }
+  if (from > 0) condition += UniString(" and rowid >= ") + MoverDecimal(from);
+  return condition;
+}
+
+// The "ID" of a found log record, by its record ID; false when the record is
+// not among those found.
+bool LogIDOf(clsMultiVar& records, const UniString& recordID, UniString* logID) {
+  clsMultiVar::iterator record;
+  if (!records.GetVar(recordID, record) || !record->GetArrayValue()) return false;
+  clsMultiVar::iterator id;
+  if (!record->GetArrayValue()->GetVar(UniString("ID"), id)) return false;
+  *logID = id->GetValue_AsString();
+  return true;
+}
+
+// The newest value logged for a change's key, newest by host time stamp and,
+// within one second, the later record. A queue keeps, per key, the newest row
+// found; the next look-up reads that row again and those logged after it
+// (record IDs only grow, and every row logged before it was older when it was
+// found), so its cost does not grow with the history. Rows that another
+// client, Init or a roll-back logged since are among them. When the kept row
+// is gone (deleted, no longer of this key, or another row under its record
+// ID, in a log table made anew), the whole history is read once more.
+UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typeLines, const stcCacheEntry& item,
+                       bool global, const UniStringList* siblings, const std::string& key,
+                       std::map<std::string, stcLogPlace>& places, stcNewest* newest) {
+  XSQLFieldTypes types;
+  UniString error = types.Load(environment, UniString(), LogTableOf(ctAuditLog), &typeLines);
+  if (error.IsNotEmpty()) return UniString("Error finding previous audit records: ") + error;
+  UniStringList fields;
+  fields.Add(UniString("Field Value"));
+  fields.Add(UniString("Host Timestamp"));
+  fields.Add(UniString("ID"));
+  clsMultiVar sortOrder;
+  sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
+  sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
+  const clsMultiVar noCriteria;
+  auto kept = places.find(key);
+  std::int64_t from = kept == places.end() ? 0 : kept->second.intRecordID;
+  clsMultiVar history;
+  for (;;) {
+    const UniString condition = HistoryCondition(types, item, global, siblings, from);
+    error = FindRecords(environment, UniString(), LogTableOf(ctAuditLog), &noCriteria, &history, &fields, &sortOrder,
+                        kSkipTableCheck, kSkipFieldCheck, !kCaseSensitive, &condition, kVerbatim, &typeLines);
+    if (error.IsNotEmpty()) return UniString("Error finding previous audit records: ") + error;
+    UniString logID;
+    if (from == 0 || (LogIDOf(history, MoverDecimal(from), &logID) && logID == kept->second.ustrLogID)) break;
+    from = 0;
+  }
+
+  *newest = stcNewest();
+  stcLogPlace place;
+  if (!history.IsEmpty()) {
+    clsSingleVar& first = *history.begin();
+    clsMultiVar* record = first.GetArrayValue();
+    if (!record) return UniString("Record is invalid.");
+    clsMultiVar::iterator value;
+    if (!record->GetVar(UniString("Field Value"), value)) return UniString("Couldn't load Field Value variable.");
+    newest->found = true;
+    newest->value = value->GetValue_AsString();
+    clsMultiVar::iterator stamp;
+    if (record->GetVar(UniString("Host Timestamp"), stamp))
+      ReadRecordStamp(stamp->GetValue_AsString(), &newest->hostSeconds);
+    if (!ParseRecordID(first.GetName(), &place.intRecordID) || place.intRecordID < 1 ||
+        !LogIDOf(history, first.GetName(), &place.ustrLogID))
+      place.intRecordID = 0;
+  }
+  if (place.intRecordID == 0) {
+    if (kept != places.end()) places.erase(kept);
+  } else if (kept != places.end()) {
+    kept->second = place;
+  } else {
+    if (places.size() >= kNewestLoggedKept) places.clear();
+    places.emplace(key, place);
+  }
+  return UniString();
+}
 
 }  // namespace
 
@@ -116,50 +242,15 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   // logged again, but no change is dropped for another table's value.
   const bool ownOnly = siblings->Count() == 1 || !shared;
   const bool global = item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) != 0;
-  clsMultiVar criteria;
-  criteria.AddIntegerVar(UniString("Field ID"), item.fieldID, true);
-  if (!global) MoverAddInteger(criteria, "Record ID", item.recordID);
-  if (ownOnly) {
-    criteria.AddIntegerVar(UniString("Table ID"), item.tableID, true);
-  } else {
-    auto ids = std::make_unique<UniStringList>();
-    ids->Assign(siblings);
-    criteria.AddListVar(UniString("Table ID"), ids.release(), true, true);
-  }
-  UniStringList fields;
-  fields.Add(UniString("Field Value"));
-  fields.Add(UniString("Host Timestamp"));
-  // Newest first; within one second the later record wins.
-  clsMultiVar sortOrder;
-  sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
-  sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
-  clsMultiVar history;
-  const UniString looked = FindRecords(m_udtEnvironment, UniString(), LogTableOf(ctAuditLog), &criteria, &history,
-                                       &fields, &sortOrder, kSkipTableCheck, kSkipFieldCheck, !kCaseSensitive,
-                                       nullptr, kVerbatim, &types);
-  if (looked.IsNotEmpty()) return UniString("Error finding previous audit records: ") + looked;
-
+  const UniStringList* occurrences = ownOnly ? nullptr : siblings;
+  const std::string key = RepeatKey(item, global, occurrences);
   stcNewest newest;
-  if (!history.IsEmpty()) {
-    clsMultiVar* record = history.begin()->GetArrayValue();
-    if (!record) return UniString("Record is invalid.");
-    clsMultiVar::iterator value;
-    if (!record->GetVar(UniString("Field Value"), value)) return UniString("Couldn't load Field Value variable.");
-    newest.found = true;
-    newest.value = value->GetValue_AsString();
-    clsMultiVar::iterator stamp;
-    if (record->GetVar(UniString("Host Timestamp"), stamp)) ReadRecordStamp(stamp->GetValue_AsString(), &newest.hostSeconds);
-  }
+  const UniString looked =
+      NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, Queue().mapNewestLogged, &newest);
+  if (looked.IsNotEmpty()) return looked;
   // An entry written earlier in this batch is newer unless the log holds a
   // later host time stamp (the log's order: host time, then the later record).
-  UniString key = UniString(long(item.fieldID)) + UniString("\r") + (global ? UniString("*") : MoverDecimal(item.recordID)) +
-                  UniString("\r");
-  if (ownOnly) {
-    key += UniString(long(item.tableID));
-  } else {
-    for (const UniString& id : *siblings) key += id + UniString(",");
-  }
-  const auto written = m_mapWritten.find(CacheUTF8(key));
+  const auto written = m_mapWritten.find(key);
   if (written != m_mapWritten.end() && (!newest.found || written->second.hostSeconds >= newest.hostSeconds))
     newest = written->second;
 
@@ -171,7 +262,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   }
   entry.decision = write ? stcBatchEntry::edWrite : stcBatchEntry::edDrop;
   if (write) {
-    stcNewest& mine = m_mapWritten[CacheUTF8(key)];
+    stcNewest& mine = m_mapWritten[key];
     const unsigned long seconds = item.hostSeconds;
     if (!mine.found || seconds >= mine.hostSeconds) {
       mine.found = true;

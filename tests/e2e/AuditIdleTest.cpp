@@ -286,6 +286,79 @@ TEST_F(AuditIdle, ABatchLogsWhatOneEntryPerCallLogs) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), kRepeatLog);
 }
 
+// A long history of one field of one record, logged over many calls of a
+// few entries each: every check finds the newest value, by host time stamp
+// and then the later record, also once a later record holds an older host
+// time stamp.
+TEST_F(AuditIdle, TheNewestValueWinsOverALongHistory) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(7)"), "OK");
+  std::vector<std::string> logged;
+  for (int i = 0; i < 150; ++i) {
+    logged.push_back("v" + std::to_string(i % 50));
+    ASSERT_EQ(CaptureAudit("Name", logged.back(), 1), "OK");
+  }
+  MoveAll();
+  ASSERT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), logged);
+  struct stcStep {
+    const char* value;
+    const char* host;
+    bool written;
+  };
+  const stcStep steps[] = {
+      {"v49", "", false},                 // the newest
+      {"v48", "", true},                  // the one before it
+      {"v48", "", false},                 // now the newest
+      {"v49", "1/1/2024 10:00:00", true}, // a day older: written,
+      {"v48", "", false},                 // but "v48" stays the newest
+      {"v49", "", true},
+  };
+  for (const stcStep& step : steps) {
+    ASSERT_EQ(CaptureAudit("Name", step.value, 1, "Things", step.host), "OK");
+    MoveAll();
+    if (step.written) logged.push_back(step.value);
+    EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), logged) << step.value << " " << step.host;
+  }
+}
+
+// What another client logs between two moves counts (here written into the
+// log directly), and so does the deletion of the newest logged row: each
+// check compares with what the log holds then.
+TEST_F(AuditIdle, WhatTheLogHoldsBetweenMovesCounts) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(CaptureAudit("Name", "mine", 1), "OK");
+  MoveAll();
+  const std::vector<std::string> ids = LogRows("Shop", "\"Field ID\", \"Table ID\"");
+  ASSERT_EQ(ids.size(), 1u);
+  const std::string fieldID = ids[0].substr(0, ids[0].find('|'));
+  const std::string tableID = ids[0].substr(ids[0].find('|') + 1);
+  stcSqlResult result;
+  const stcSqlError inserted = sql.Executor(*files.Find("Shop"))->Execute(
+      "insert into \"ZQV Audit Log\" (\"ID\", \"Field ID\", \"Record ID\", \"Table ID\", \"Field Value\", "
+      "\"Host Timestamp\") values ('theirs 1', " + fieldID + ", 1, " + tableID +
+          ", 'theirs', timestamp '2024-01-02 10:00:00')",
+      result);
+  ASSERT_FALSE(inserted.Failed()) << inserted.message;
+  ASSERT_EQ(CaptureAudit("Name", "mine", 1), "OK");  // the newest is theirs: written
+  MoveAll();
+  ASSERT_EQ(CaptureAudit("Name", "mine", 1), "OK");  // and now mine: dropped
+  MoveAll();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"mine", "theirs", "mine"}));
+
+  // The newest row deleted: "theirs" is the newest again.
+  const std::vector<std::string> rows = LogRows("Shop", "rowid");
+  const stcBaseTable* log = BaseTable("Shop", "ZQV Audit Log");
+  ASSERT_NE(log, nullptr);
+  ASSERT_EQ(files.Find("Shop")->DeleteRecord(log->id, std::stol(rows.back())), "");
+  ASSERT_EQ(CaptureAudit("Name", "theirs", 1), "OK");  // dropped
+  ASSERT_EQ(CaptureAudit("Name", "mine", 1), "OK");    // written
+  MoveAll();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"mine", "theirs", "mine"}));
+  EXPECT_EQ(LogRows("Shop", "\"ID\"").at(1), "theirs 1");
+}
+
 // ---- Deletions ----
 
 TEST_F(AuditIdle, ADeletionIsLoggedOnlyWhenTheRecordIsGone) {

@@ -51,7 +51,11 @@ const int kDrainCalls = 5;
 // and the test build loaded, its log tables made and its cache open.
 class XDrainHost : public zqvbench::XTestBuildHost {
  public:
-  explicit XDrainHost(const std::string& name) : m_folder(Root() + "/" + name) {
+  // profile: the host's version (as zqvhost --profile takes it); empty: the
+  // emulated host's own.
+  XDrainHost(const std::string& name, const std::string& profile) : m_folder(Root() + "/" + name) {
+    if (!profile.empty()) m_error = settings.ApplyProfile(profile);
+    if (!m_error.empty()) return;
     fs::create_directories(m_folder);
     setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
     std::unique_ptr<clsDatabaseFile> file;
@@ -81,9 +85,9 @@ class XDrainHost : public zqvbench::XTestBuildHost {
 
 std::unique_ptr<XDrainHost> g_udtHost;
 
-XDrainHost& Host() {
+XDrainHost& Host(const std::string& profile = std::string()) {
   static int hosts = 0;
-  if (!g_udtHost) g_udtHost.reset(new XDrainHost("drain-" + std::to_string(++hosts)));
+  if (!g_udtHost) g_udtHost.reset(new XDrainHost("drain-" + std::to_string(++hosts), profile));
   return *g_udtHost;
 }
 
@@ -201,28 +205,34 @@ BENCHMARK_CAPTURE(BM_DrainByLog, spread, 100000)->Arg(0)->Arg(10000)->Arg(100000
 BENCHMARK_CAPTURE(BM_DrainByLog, one_history, 1)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Many captures of one record: the drain (as ShutdownFile makes it, to the
-// end) of `small` and of `large` waiting entries, each side all
-// for one field of one record of its own, whose logged history so grows by
-// one row per entry. Both sides run in every iteration, one after the other;
+// end) of `small` and of `large` waiting entries, all for one field of one
+// record, whose logged history so grows by one row per entry. The small side
+// drains ten times, each a record of its own (one short drain is a noisy
+// figure), the large side once, in every iteration, one after the other;
 // "per_entry_us_small" and "per_entry_us_large" are their costs per moved
-// entry, "ratio" the second over the first.
+// entry, "ratio" the second over the first. The third argument is the host's
+// version: 0 the emulated host's own, 10 a host without the file SQL, whose
+// SQL answers a find as one text.
+const int kSmallRounds = 10;
 void BM_DrainOneRecord(benchmark::State& state) {
   g_udtHost.reset();
-  XDrainHost& host = Host();
+  XDrainHost& host = Host(state.range(2) ? std::to_string(state.range(2)) : std::string());
   if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
   double seconds[2] = {0, 0};
   long moved[2] = {0, 0};
   long record = 1;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
-      if (++record > kRecords) return state.SkipWithError("no record left");
-      const std::string error = FillQueue(host, long(state.range(side)), record);
-      if (!error.empty()) return state.SkipWithError(error.c_str());
-      const long before = CachedRows(host);
-      const auto start = std::chrono::steady_clock::now();
-      DrainAll(host);
-      seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      moved[side] += before - CachedRows(host);
+      for (int round = 0; round < (side == 0 ? kSmallRounds : 1); ++round) {
+        if (++record > kRecords) return state.SkipWithError("no record left");
+        const std::string error = FillQueue(host, long(state.range(side)), record);
+        if (!error.empty()) return state.SkipWithError(error.c_str());
+        const long before = CachedRows(host);
+        const auto start = std::chrono::steady_clock::now();
+        DrainAll(host);
+        seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        moved[side] += before - CachedRows(host);
+      }
     }
   }
   double perEntry[2] = {0, 0};
@@ -233,7 +243,12 @@ void BM_DrainOneRecord(benchmark::State& state) {
   state.counters["moved"] = double(moved[0] + moved[1]) / double(state.iterations());
   g_udtHost.reset();
 }
-BENCHMARK(BM_DrainOneRecord)->Args({10, 100})->Args({100, 10000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DrainOneRecord)
+    ->Args({10, 100, 0})
+    ->Args({10, 100, 10})
+    ->Args({100, 10000, 0})
+    ->Args({100, 10000, 10})
+    ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // RollBack with 0 to 100,000 more rows in the log: the time of one call,
 // which should stay flat as the log grows.

@@ -159,6 +159,7 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
         if (entry.hasRecordStamp) entry.recordStamp = ColumnSeconds(statement, c);
         break;
       case ccFileID: entry.fileID = ColumnText(statement, c); break;
+      case ccMoveRun: entry.moveRun = ColumnText(statement, c); break;
       case ccColumnCount: break;
     }
   }
@@ -232,6 +233,7 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report) {}
 
 void clsCacheMover::Housekeeping() {
+  m_udtVars.m_udtRun.Touch();
   // The write-ahead log goes into the database file here, at idle time or
   // between the batches of a drain, and just before this call's first write,
   // which then starts the log anew (CacheJournal.cpp).
@@ -335,17 +337,32 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     }
   }
 
-  // One claim for the decided entries. When it fails nothing is claimed and
-  // nothing is removed: a drop may rest on an entry before it being written.
-  const UniString claimed = Claim(kind, batch, count);
-  if (claimed.IsNotEmpty()) {
+  // One commit makes the batch's decisions durable: the entries to write are
+  // claimed, the dropped ones and those found logged already are removed. A
+  // batch read again after a crash finds only claimed entries to write, and
+  // never decides an entry a second time. When the commit fails nothing of it
+  // holds, and nothing is written.
+  UniString committed;
+  const enumCommit commit = CommitDecisions(kind, batch, count, &committed);
+  if (commit == enumCommit::conflict) {
+    // Another process decided one of these rows first: they are read again
+    // at the next call.
+    m_bolSkippedWaiting = true;
+    return enumBatchOutcome::waiting;
+  }
+  if (commit == enumCommit::failed) {
     if (count > 0) CountFailure(kind, batch[0].item);
-    if (failure.IsEmpty()) failure = claimed;
+    if (failure.IsEmpty()) failure = committed;
     count = 0;
   }
-  bool anyClaimed = false;
-  for (std::size_t i = 0; i < count; ++i) anyClaimed = anyClaimed || batch[i].decision == stcBatchEntry::edWrite;
-  if (anyClaimed && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);
+  long settled = 0;
+  bool anyToWrite = false;
+  for (std::size_t i = 0; i < count; ++i) {
+    const stcBatchEntry::enumDecision decision = batch[i].decision;
+    if (decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly) ++settled;
+    anyToWrite = anyToWrite || decision == stcBatchEntry::edWrite;
+  }
+  if (anyToWrite && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);
 
   // The records in cache order; a failure ends the batch before that entry
   // (the claimed entries after it are found again by their ID).
@@ -359,15 +376,14 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     break;
   }
 
-  // One removal for the entries written or dropped.
-  const UniString removed = Remove(kind, batch, count);
+  // One removal for the entries written.
+  long written = 0;
+  const UniString removed = Remove(kind, batch, count, &written);
   if (removed.IsNotEmpty()) {
     if (count > 0) CountFailure(kind, batch[0].item);
     if (failure.IsEmpty()) failure = removed;
-    count = 0;
   }
-  for (std::size_t i = 0; i < count; ++i)
-    if (batch[i].decision != stcBatchEntry::edWait) ++*handled;
+  *handled = settled + written;
   if (*handled > 0) m_pReport->bolMoved = true;
   m_pReport->intMoved += *handled;
   if (failure.IsNotEmpty()) {
@@ -375,6 +391,16 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     return enumBatchOutcome::failed;
   }
   return outcome;
+}
+
+bool clsCacheMover::ClaimedByAnotherLiveRun(const UniString& run) {
+  const std::string id = CacheUTF8(run);
+  if (id == m_udtVars.m_udtRun.ID()) return false;
+  const auto known = m_mapRunLives.find(id);
+  if (known != m_mapRunLives.end()) return known->second;
+  const bool lives = !m_udtVars.m_udtRun.HasEnded(id);
+  m_mapRunLives[id] = lives;
+  return lives;
 }
 
 enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error) {
@@ -415,8 +441,17 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
           continue;
         }
       }
+      stcCacheEntry entry = ReadEntry(*statements.get, enumCacheTable(kind));
+      // A row that another run claimed is that run's to move while it lives
+      // (its record may be on its way into the log). The batch ends before
+      // it: the entries after it are decided once it is in the log.
+      if (entry.moveID.IsNotEmpty() && ClaimedByAnotherLiveRun(entry.moveRun)) {
+        m_bolSkippedWaiting = true;
+        code = SQLITE_DONE;
+        break;
+      }
       batch->emplace_back();
-      batch->back().item = ReadEntry(*statements.get, enumCacheTable(kind));
+      batch->back().item = std::move(entry);
       batch->back().moveID = batch->back().item.moveID;
     }
   }
@@ -441,35 +476,68 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
                            UniString("\" failed 3 times and is set aside until the plug-in starts again."));
 }
 
-UniString clsCacheMover::Claim(int kind, std::vector<stcBatchEntry>& batch, std::size_t count) {
-  // Every entry to write gets its log record's ID before any record is added.
+clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<stcBatchEntry>& batch,
+                                                         std::size_t count, UniString* error) {
   bool any = false;
-  for (std::size_t i = 0; i < count; ++i)
-    any = any || (batch[i].decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty());
-  if (!any) return UniString();
+  for (std::size_t i = 0; i < count; ++i) {
+    const stcBatchEntry::enumDecision decision = batch[i].decision;
+    any = any || (decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty()) ||
+          decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly;
+  }
+  if (!any) return enumCommit::done;
   const stcStatements statements = StatementsOf(m_udtVars, kind);
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, CacheClaimSQL, kind) != SQLITE_OK)
-    return UniString("Could not prepare claim cache item statement.");
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, CacheClaimSQL, kind) != SQLITE_OK) {
+    *error = UniString("Could not prepare claim cache item statement.");
+    return enumCommit::failed;
+  }
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, CacheRemoveSQL, kind) != SQLITE_OK) {
+    *error = UniString("Could not prepare delete cache item statement.");
+    return enumCommit::failed;
+  }
+  // A row another process claimed or removed since it was read changes
+  // nothing here: the whole commit is given up.
+  const int kConflict = -1;
+  const std::string& run = m_udtVars.m_udtRun.ID();
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
   std::vector<UniString> ids(count);
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
-    if (batch[i].decision != stcBatchEntry::edWrite || batch[i].moveID.IsNotEmpty()) continue;
-    ids[i] = m_udtVars.GenerateID();
-    XResetGuard reset{*statements.claim};
-    XCacheBinder binder(*statements.claim);
-    binder.Text(1, CacheUTF8(ids[i]));
-    binder.Integer(2, batch[i].item.id);
-    code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.claim) : binder.Code();
-    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : SQLITE_CONSTRAINT;
+    const stcBatchEntry::enumDecision decision = batch[i].decision;
+    sqlite3_stmt* statement = nullptr;
+    XCacheBinder binder(nullptr);
+    if (decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty()) {
+      // The entry's log record gets its ID, and the claim this run's, before
+      // any record is added.
+      ids[i] = m_udtVars.GenerateID();
+      statement = *statements.claim;
+      binder = XCacheBinder(statement);
+      binder.Text(1, CacheUTF8(ids[i]));
+      binder.Text(2, run);
+      binder.Integer(3, batch[i].item.id);
+    } else if (decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly) {
+      statement = *statements.remove;
+      binder = XCacheBinder(statement);
+      binder.Integer(1, batch[i].item.id);
+    } else {
+      continue;
+    }
+    XResetGuard reset{statement};
+    code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : kConflict;
   }
   if (code == SQLITE_OK) code = transaction.Commit();
-  if (code != SQLITE_OK)
-    return UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);
-  for (std::size_t i = 0; i < count; ++i)
+  if (code == kConflict) return enumCommit::conflict;
+  if (code != SQLITE_OK) {
+    *error = UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);
+    return enumCommit::failed;
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     if (ids[i].IsNotEmpty()) batch[i].moveID = ids[i];
-  return UniString();
+    if (batch[i].decision == stcBatchEntry::edDrop || batch[i].decision == stcBatchEntry::edRemoveOnly)
+      m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, batch[i].item.id);
+  }
+  return enumCommit::done;
 }
 
 UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStringList& types) {
@@ -518,9 +586,11 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
   return UniString();
 }
 
-UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count) {
+UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count,
+                                long* removed) {
+  *removed = 0;
   bool any = false;
-  for (std::size_t i = 0; i < count; ++i) any = any || batch[i].decision != stcBatchEntry::edWait;
+  for (std::size_t i = 0; i < count; ++i) any = any || batch[i].decision == stcBatchEntry::edWrite;
   if (!any) return UniString();
   const stcStatements statements = StatementsOf(m_udtVars, kind);
   if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, CacheRemoveSQL, kind) != SQLITE_OK)
@@ -530,7 +600,7 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   int code = transaction.Begin();
   std::int64_t failed = 0;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
-    if (batch[i].decision == stcBatchEntry::edWait) continue;
+    if (batch[i].decision != stcBatchEntry::edWrite) continue;
     XResetGuard reset{*statements.remove};
     XCacheBinder binder(*statements.remove);
     binder.Integer(1, batch[i].item.id);
@@ -543,8 +613,9 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
     return UniString("Could not remove the cached entry ") + MoverDecimal(failed) + UniString(": ") +
            SqliteResultText(m_udtVars.m_udtCacheDB, code);
   for (std::size_t i = 0; i < count; ++i) {
-    if (batch[i].decision == stcBatchEntry::edWait) continue;
+    if (batch[i].decision != stcBatchEntry::edWrite) continue;
     m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, batch[i].item.id);
+    ++*removed;
   }
   if (m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msRemoved);
   return UniString();

@@ -108,9 +108,16 @@ class clsCacheMover {
   UniString AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged);
   UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
   UniString DecideDeletion(stcBatchEntry& entry);
-  UniString Claim(int kind, std::vector<stcBatchEntry>& batch, std::size_t count);
+  // The batch's decisions in one commit: the entries to write claimed (their
+  // log record's ID and this run), the others that are settled removed.
+  enum class enumCommit { done, failed, conflict };
+  enumCommit CommitDecisions(int kind, std::vector<stcBatchEntry>& batch, std::size_t count, UniString* error);
   UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
-  UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count);
+  // Removes the entries written; *removed counts them.
+  UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count, long* removed);
+  // Whether a row's claim belongs to another run that still lives (asked
+  // once per call and run).
+  bool ClaimedByAnotherLiveRun(const UniString& run);
   // A failure counts against the entry; the third sets it aside.
   void CountFailure(int kind, const stcCacheEntry& item);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
@@ -123,8 +130,10 @@ class clsCacheMover {
   stcCacheMoveReport* m_pReport;
   // The values written earlier in this batch, by repeat key.
   std::map<std::string, stcNewest> m_mapWritten;
-  // The last batch passed over deletions that wait for their record to go.
+  // The last batch passed over entries that wait: deletions whose record
+  // has not gone yet, rows another live run claimed.
   bool m_bolSkippedWaiting = false;
+  std::map<std::string, bool> m_mapRunLives;  // by run ID
 };
 
 // ---- Small helpers the mover's files share ----

@@ -31,6 +31,7 @@ constexpr stcCacheColumn kColumns[ccColumnCount] = {
     {ccFilePath, "File Path", "TEXT"},
     {ccRecordTimestamp, "Record Timestamp", "INTEGER"},
     {ccFileID, "File ID", "TEXT"},
+    {ccMoveRun, "Move Run", "TEXT"},
 };
 
 #define ZQV_COLUMN(c) kColumns[c]
@@ -43,7 +44,7 @@ constexpr stcCacheColumn kAuditColumns[] = {
     ZQV_COLUMN(ccFieldID),     ZQV_COLUMN(ccFieldType),      ZQV_COLUMN(ccFieldValue),    ZQV_COLUMN(ccRecordID),
     ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),       ZQV_COLUMN(ccLayoutName),
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),  ZQV_COLUMN(ccMoveID),
-    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),
+    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),   ZQV_COLUMN(ccMoveRun),
 };
 
 constexpr stcCacheColumn kAccessColumns[] = {
@@ -51,7 +52,7 @@ constexpr stcCacheColumn kAccessColumns[] = {
     ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),        ZQV_COLUMN(ccNotes),
     ZQV_COLUMN(ccRecordID),    ZQV_COLUMN(ccFileName),       ZQV_COLUMN(ccTableName),     ZQV_COLUMN(ccTableID),
     ZQV_COLUMN(ccLayoutName),  ZQV_COLUMN(ccLayoutID),       ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),
-    ZQV_COLUMN(ccMoveID),      ZQV_COLUMN(ccFilePath),       ZQV_COLUMN(ccFileID),
+    ZQV_COLUMN(ccMoveID),      ZQV_COLUMN(ccFilePath),       ZQV_COLUMN(ccFileID),        ZQV_COLUMN(ccMoveRun),
 };
 
 constexpr stcCacheColumn kDeleteColumns[] = {
@@ -59,7 +60,7 @@ constexpr stcCacheColumn kDeleteColumns[] = {
     ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),         ZQV_COLUMN(ccRecordID),
     ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),        ZQV_COLUMN(ccLayoutName),
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),   ZQV_COLUMN(ccMoveID),
-    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccFileID),
+    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccFileID),         ZQV_COLUMN(ccMoveRun),
 };
 
 #undef ZQV_COLUMN
@@ -138,11 +139,18 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
          " (" + columns + ");\r";
 }
 
+namespace {
+
+// The columns a capture leaves alone: the row's ID and the claim's.
+bool Unwritten(enumCacheColumn column) { return column == ccID || column == ccMoveID || column == ccMoveRun; }
+
+}  // namespace
+
 const std::vector<enumCacheColumn>& CacheWrittenColumns(enumCacheTable table) {
   static const std::vector<enumCacheColumn> written[] = {
-      ColumnsOf(ctAuditLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
-      ColumnsOf(ctAccessLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
-      ColumnsOf(ctDeleteLog, [](enumCacheColumn c) { return c == ccID || c == ccMoveID; }),
+      ColumnsOf(ctAuditLog, Unwritten),
+      ColumnsOf(ctAccessLog, Unwritten),
+      ColumnsOf(ctDeleteLog, Unwritten),
   };
   return written[table];
 }
@@ -190,7 +198,7 @@ std::string CacheReadSQL(enumCacheTable table) {
 }
 
 std::string CacheClaimSQL(enumCacheTable table) {
-  return "UPDATE " + Table(table) + " SET \"Move ID\"=? WHERE \"ID\"=? AND \"Move ID\" IS NULL";
+  return "UPDATE " + Table(table) + " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3 AND \"Move ID\" IS NULL";
 }
 
 std::string CacheRemoveSQL(enumCacheTable table) { return "DELETE FROM " + Table(table) + " WHERE \"ID\"=?"; }

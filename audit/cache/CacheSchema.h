@@ -5,8 +5,9 @@
 // "ZQV Audit Log" holds one row per captured field value, "ZQV Access Log"
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
 // a record. "ID" is SQLite's row id. "Move ID" stays NULL until the mover
-// claims the row for a move into the user's database; the captures never
-// write it. "File Path" is where the entry's file was when it was captured,
+// claims the row for a move into the user's database, and "Move Run" names
+// the run of the plug-in that claimed it (PluginRun.h); the captures never
+// write them. "File Path" is where the entry's file was when it was captured,
 // "File ID" the identity kept inside that file (both NULL where not known,
 // and in rows written before they existed): an entry moves only into a file
 // at that path that holds that ID. The audit table's "Record Timestamp" is
@@ -63,6 +64,7 @@ enum enumCacheColumn : int {
   ccFilePath,
   ccRecordTimestamp,
   ccFileID,
+  ccMoveRun,
   ccColumnCount
 };
 
@@ -97,7 +99,7 @@ struct stcCacheEntry {
   long tableID = 0;
   UniString layoutName;
   long layoutID = 0;
-  UniString machine, custom, moveID, filePath, fileID;
+  UniString machine, custom, moveID, filePath, fileID, moveRun;
   bool hasRecordStamp = false;  // "Record Timestamp" not NULL
   unsigned long recordStamp = 0;
 };
@@ -114,7 +116,7 @@ const std::vector<std::string>& CacheIndexColumns();
 // followed by a carriage return.
 std::string CacheCreateIndexSQL(enumCacheTable table);
 
-// What a capture writes: every column but "ID" and "Move ID", in definition
+// What a capture writes: every column but "ID" and the claim's, in definition
 // order. The insert binds them at positions 1, 2, ...; the update of a
 // pending row the same, and the row's "ID" after them.
 const std::vector<enumCacheColumn>& CacheWrittenColumns(enumCacheTable table);

@@ -12,6 +12,8 @@
 // opening is moved aside before SQLite sees it, with the log beside it.
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheVfs.h"
 #include "audit/structure/PluginVars.h"
+#include "core/MTRand.h"
 #include "core/SystemText.h"
 #include "files/XFileSpec.h"
 
@@ -259,6 +262,18 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   return stcSetupOutcome();
 }
 
+// 128 random bits as 32 lower-case hexadecimal digits, from the system's
+// random source (the plug-in's generator where it cannot be read).
+std::string NewRunID(MTRand& random) {
+  std::uint32_t words[4] = {0, 0, 0, 0};
+  if (!ReadSystemRandomWords(words, 4)) {
+    for (std::uint32_t& word : words) word = random.randInt();
+  }
+  char text[33];
+  std::snprintf(text, sizeof text, "%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+  return text;
+}
+
 }  // namespace
 
 UniString clsPluginVars::SetupCacheDB() {
@@ -292,5 +307,7 @@ UniString clsPluginVars::SetupCacheDB() {
     outcome = clsCacheOpener(*this, trace).Open(folder, path, false);
   }
   g_strMadeEmpty = outcome.error.IsNotEmpty() && made ? path : std::string();
+  // The run begins with its first open cache: from here on it may claim.
+  if (m_udtCacheDB) m_udtRun.Start(folder, NewRunID(m_udtRandom));
   return outcome.error;
 }

@@ -35,6 +35,7 @@
 #include <string>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginRun.h"
 #include "audit/structure/RunMemory.h"
 #include "core/AnsiString.h"
 #include "core/DateTime.h"
@@ -136,6 +137,9 @@ class clsPluginVars {
   int m_intCacheItemsProcessed;
   bool m_bolVacuumPending;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
+  // This run of the plug-in: its ID, carried by its claims, and the lock
+  // that tells other processes it lives (started with the cache).
+  XPluginRun m_udtRun;
   // What the user must be told at the next StartupFile about the cache (a
   // damaged cache was made anew); empty when nothing.
   UniString m_ustrCacheNotice;

@@ -19,19 +19,19 @@ const std::vector<std::string> kAuditColumns = {
     "Field ID INTEGER",       "Field Type TEXT",         "Field Value TEXT",       "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT"};
+    "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT",         "Move Run TEXT"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
     "Record ID INTEGER",      "File Name TEXT",          "Table Name TEXT",        "Table ID INTEGER",
     "Layout Name TEXT",       "Layout ID INTEGER",       "Machine Address TEXT",   "Custom Fields TEXT",
-    "Move ID TEXT",           "File Path TEXT",          "File ID TEXT"};
+    "Move ID TEXT",           "File Path TEXT",          "File ID TEXT",           "Move Run TEXT"};
 const std::vector<std::string> kDeleteColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT",         "File ID TEXT"};
+    "File Path TEXT",         "File ID TEXT",            "Move Run TEXT"};
 
 // The statement with which an older version made a table: the current one
 // without the columns named.
@@ -103,7 +103,7 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID"})),
+                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run"})),
               SQLITE_OK);
     // An older cache's index, on other columns.
     ASSERT_EQ(db.Exec("CREATE INDEX \"ZQV Access Log by File\" ON \"ZQV Access Log\" (\"File Name\", \"ID\", "
@@ -119,10 +119,10 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   std::vector<std::string> expected;
   for (const std::string& column : kAccessColumns)
     if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT" &&
-        column != "File Path TEXT" && column != "File ID TEXT")
+        column != "File Path TEXT" && column != "File ID TEXT" && column != "Move Run TEXT")
       expected.push_back(column);
-  expected.insert(expected.end(),
-                  {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT", "File ID TEXT"});
+  expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT",
+                                   "File ID TEXT", "Move Run TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
   EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('ZQV Access Log by File')")),
             (std::vector<std::string>{"File Name", "ID"}));

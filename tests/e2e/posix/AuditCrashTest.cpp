@@ -355,4 +355,84 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
   std::cout << "Crash test: " << markers.size() << " markers sent, " << confirmed << " confirmed.\n";
 }
 
+// A batch's drops are settled with its claims: killed after the log rows
+// and before their removal, the next process finds only the claimed entries
+// and never decides a dropped one again against a log that now holds the
+// later values (which would log "a" after "b", the record holding "b").
+TEST_F(AuditConsole, AKillBeforeTheRemovalDecidesNoEntryTwice) {
+  MakeShop();
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"a\";1)"), "OK");
+    EXPECT_EQ(child->Ask("ZQVTest_Drain"), "1;0;0;0;");  // the log table is missing: nothing moves
+    EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    EXPECT_EQ(child->Ask("SELECT \"Field Value\" FROM \"ZQV Audit Log\""), "a");
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  {
+    auto child = StartChild();
+    // "a" repeats the logged value and is dropped; "b" is written; the
+    // process dies before the batch's removal.
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"a\";1)"), "OK");
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"b\";1)"), "OK");
+    EXPECT_EQ(child->Ask("ZQVTest_StopAt(\"added\")"), "OK");
+    child->Send(".idle 0\n.idle 0\n");
+    std::string answer;
+    while (child->ReadLine(&answer)) {
+    }
+    const int status = child->Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the move never got there";
+  }
+  {
+    auto child = StartChild();
+    // A repeat of the newest value opens the cache, and is dropped.
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"b\";1)"), "OK");
+    child->Ask("ZQVTest_Drain");
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
+// Two processes on one file and one cache: what one has claimed and not yet
+// written is not a crash leftover for the other while the first lives. The
+// first waits three seconds after its claim, as a slow host would; the
+// second finds the claimed rows and leaves them; every value is logged once.
+TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
+  MakeShop();
+  auto first = StartChild();
+  EXPECT_EQ(first->Ask("ZQVTest_CaptureAccess(\"Things\";\"warm\")"), "OK");
+  EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");  // makes the access log table
+  EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
+  for (const char* marker : {"p1", "p2", "p3"})
+    EXPECT_EQ(first->Ask(std::string("ZQVTest_CaptureAccess(\"Things\";\"") + marker + "\")"), "OK");
+  EXPECT_EQ(first->Ask("ZQVTest_PauseAt(\"claimed\";3)"), "OK");
+  ASSERT_TRUE(first->Send(".idle 0\n"));  // claims, then waits
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  auto second = StartChild();
+  EXPECT_EQ(second->Ask("ZQVTest_CaptureAccess(\"Things\";\"q1\")"), "OK");
+  // The first one's claimed rows come first in the cache: the batch ends
+  // before them, and the second one moves nothing (its own entry waits
+  // behind them).
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask("ZQVTest_Move(0)"), "0;0;0;") << i;
+
+  std::string answer;
+  EXPECT_TRUE(first->ReadLine(&answer));
+  EXPECT_EQ(answer, "Idle 0.");
+  second->Ask("ZQVTest_Drain");
+  for (auto* child : {first.get(), second.get()}) {
+    child->Send(".quit\n");
+    const int status = child->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
+  }
+  std::map<std::string, int> logged;
+  for (const std::string& value : Column("ZQV Access Log", "Notes")) ++logged[value];
+  EXPECT_EQ(logged, (std::map<std::string, int>{{"warm", 1}, {"p1", 1}, {"p2", 1}, {"p3", 1}, {"q1", 1}}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
 }  // namespace

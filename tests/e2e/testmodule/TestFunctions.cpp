@@ -8,9 +8,12 @@
 // and answers a text. The file is always the environment's ("Get(FileName)").
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audit/structure/ModelTree.h"
@@ -442,6 +445,37 @@ UniString SkipAuditCacheWrite(const fmx::ExprEnv&, const tArguments& arguments) 
   return UniString("OK");
 }
 
+// The step a test names: "claimed", "added" or "removed"; 0 for any other.
+clsPluginVars::enumMoveStep StepNamed(const UniString& name) {
+  const UniString step = name.Trim().UpperCase();
+  return step == UniString("CLAIMED")   ? clsPluginVars::msClaimed
+         : step == UniString("ADDED")   ? clsPluginVars::msAdded
+         : step == UniString("REMOVED") ? clsPluginVars::msRemoved
+                                        : clsPluginVars::enumMoveStep(0);
+}
+
+// (step; seconds): the mover waits that long the first time it reaches the
+// step, as a slow host would keep it there, while another process works on
+// the same cache; any other step removes the pause. "OK".
+UniString PauseAt(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  const clsPluginVars::enumMoveStep at = StepNamed(Argument(arguments, 0));
+  const int milliseconds = int(Argument(arguments, 1).Trim().ToInt()) * 1000;
+  if (at == 0) {
+    vars->SetMoveStepHook(nullptr);
+  } else {
+    auto once = std::make_shared<bool>(false);
+    vars->SetMoveStepHook([at, milliseconds, once](clsPluginVars::enumMoveStep reached) {
+      if (reached != at || *once) return;
+      *once = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    });
+  }
+  return UniString("OK");
+}
+
 // (step): the process kills itself the moment the mover has "claimed" a
 // row, "added" its record or "removed" the row, as a crash there would end
 // it; any other step removes the stop. "OK".
@@ -449,11 +483,7 @@ UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
   UniString error;
   clsPluginVars* vars = Vars(&error);
   if (!vars) return error;
-  const UniString step = Argument(arguments, 0).Trim().UpperCase();
-  const clsPluginVars::enumMoveStep at = step == UniString("CLAIMED")   ? clsPluginVars::msClaimed
-                                         : step == UniString("ADDED")   ? clsPluginVars::msAdded
-                                         : step == UniString("REMOVED") ? clsPluginVars::msRemoved
-                                                                        : clsPluginVars::enumMoveStep(0);
+  const clsPluginVars::enumMoveStep at = StepNamed(Argument(arguments, 0));
   if (at == 0) {
     vars->SetMoveStepHook(nullptr);
   } else {
@@ -527,6 +557,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
+      {{9251, "ZQVTest_PauseAt", "ZQVTest_PauseAt( step ; seconds )", 2, 2, TestCallback, nullptr}, PauseAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
       {{9261, "ZQVTest_SkipAuditCacheWrite", "ZQVTest_SkipAuditCacheWrite( on )", 1, 1, TestCallback, nullptr},

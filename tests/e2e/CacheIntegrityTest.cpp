@@ -149,6 +149,56 @@ TEST_F(CacheIntegrity, AnotherFileAtTheSamePathReceivesNothing) {
   EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
 }
 
+// What the mover remembers of a file's entries is kept for that file at its
+// path: a copy of the same name opened from another folder leaves the
+// original's set-aside row set aside, and its own entries move.
+TEST_F(CacheIntegrity, TwoFilesOfOneNameAtTwoPathsKeepTheirOwnSetAsideRows) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Edit({{"Qty", "2"}}), "");
+  Idle();  // the log table and the file's ID
+  const zqvhost::stcBaseTable* log = BaseTable("Shop", "ZQV Audit Log");
+  ASSERT_NE(log, nullptr);
+  const std::string logTable = log->dataTable;
+  const std::string original = Folder() + "/Shop.zqvdb";
+  ASSERT_EQ(files.Close("Shop"), "");
+  const std::string copyFolder = Folder() + "/copy";
+  std::filesystem::create_directory(copyFolder);
+  std::filesystem::copy_file(original, copyFolder + "/Shop.zqvdb");
+  {
+    // The original's log refuses every record from now on.
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(original, false), "");
+    ASSERT_EQ(db.Exec("CREATE TRIGGER refuse BEFORE INSERT ON \"" + logTable +
+                      "\" BEGIN SELECT RAISE(ABORT, 'refused'); END;"),
+              "");
+  }
+  ASSERT_EQ(files.Open(original), "");
+  Front("Shop");
+  ASSERT_EQ(files.GoToLayout("Shop", "Thing Detail"), "");
+  ASSERT_EQ(Edit({{"Name", "refused"}}), "");
+  for (int i = 0; i < 3; ++i) EXPECT_NE(Eval("ZQVTest_Move(0)").find("Error adding record: "), std::string::npos);
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;1;");
+  ASSERT_EQ(files.Close("Shop"), "");
+
+  ASSERT_EQ(files.Open(copyFolder + "/Shop.zqvdb"), "");
+  Front("Shop");
+  ASSERT_EQ(files.GoToLayout("Shop", "Thing Detail"), "");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile").substr(0, 13), "Shop loaded.\r");
+  ASSERT_EQ(Edit({{"Name", "copy"}}), "");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "copy"}));
+  ASSERT_EQ(files.Close("Shop"), "");
+
+  ASSERT_EQ(files.Open(original), "");
+  Front("Shop");
+  EXPECT_EQ(Eval("ZQVTest_Drain"), "1;0;0;1;");
+  const std::string debugLog = DebugLog();
+  const std::string setAside = "failed 3 times and is set aside";
+  EXPECT_NE(debugLog.find(setAside), std::string::npos);
+  EXPECT_EQ(debugLog.find(setAside, debugLog.find(setAside) + 1), std::string::npos) << debugLog;
+}
+
 // The cache damaged between two runs. A broken index is rebuilt at the next
 // opening and hides nothing: the pending entries move. A cache that cannot be
 // read at all is made anew, and StartupFile tells the user after its first

@@ -224,9 +224,12 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     look = ResolveTable(*tables, item.tableName, &table);
     if (look.IsNotEmpty()) return look;
   }
-  // Asked before the table's lists are taken: it may ask the host.
-  const bool shared = m_udtVars.SiblingRelation(m_udtEnvironment, m_udtTarget.ustrFile, *table) ==
-                      enumSiblingRelation::oneTable;
+  // The occurrences whose history is the entry's own, told from the
+  // entry's record; found before the table's lists are taken: it may ask
+  // the host and store what it learnt in the table's array.
+  UniStringList sharing;
+  m_udtVars.OneTableWith(m_udtEnvironment, m_udtTarget.ustrFile, *table, UniString(long(item.tableID)),
+                         item.recordID, &sharing);
   UniStringList* siblings = nullptr;
   switch (FindList(*table, UniString("SiblingIDs"), &siblings)) {
     case tlMissing:
@@ -236,13 +239,13 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     case tlFound:
       break;
   }
-  // While the model could not tell whether the table's occurrences are one
-  // base table or twins (copies with records of their own), only history
-  // logged under the entry's own table ID counts: a repeat may then be
+  // Where the records could not show that an occurrence of the group is one
+  // base table with the entry's (it may be a twin, a copy with records of
+  // its own), history logged under it does not count: a repeat may then be
   // logged again, but no change is dropped for another table's value.
-  const bool ownOnly = siblings->Count() == 1 || !shared;
+  const bool ownOnly = sharing.Count() <= 1;
   const bool global = item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) != 0;
-  const UniStringList* occurrences = ownOnly ? nullptr : siblings;
+  const UniStringList* occurrences = ownOnly ? nullptr : &sharing;
   const std::string key = RepeatKey(item, global, occurrences);
   stcNewest newest;
   const UniString looked =

@@ -271,14 +271,15 @@ UniString LoggedAction(const clsMultiVar& record) {
 // logged under always counts; so do the other occurrences of its base table
 // as the model grouped them. A group whose occurrences agree in every field
 // may hold twins, though (a copy of the table with records of its own), and
-// the model marks a group its records could not yet tell apart. There each
-// further occurrence is asked now: one that shows a record of the deleted
-// record's ID is a table of its own (the record is gone from its table,
-// unless the deletion's own occurrence still shows it too);
-// one whose records show the same table or a twin is taken or left by that;
-// one that still cannot be told is taken, unless a deletion of the same
-// record ID is logged under such an occurrence too: a record of that ID was
-// then deleted from another table as well, and whose entries are whose
+// the model marks a group its records have not yet shown to be one table.
+// There each further occurrence is asked now: one that shows a record of
+// the deleted record's ID is a table of its own (the record is gone from its
+// table, unless the deletion's own occurrence still shows it too); one that
+// the group's array knows, or that the deleted record's ID read through both
+// tells (SiblingRelation), to be the same table or a twin is taken or left by
+// that; one that still cannot be told is taken, unless a deletion of the
+// same record ID is logged under such an occurrence too: a record of that ID
+// was then deleted from another table as well, and whose entries are whose
 // cannot be told, so only the deletion's own occurrence counts. Every
 // occurrence left out is named in the debug log.
 std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& siblingIDs, bool undecided,
@@ -298,8 +299,16 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
     *unread = FindRowid(call.environment, occurrence, criteria, &shown);
     return shown == recordID;
   };
+  // How a further occurrence relates to the deletion's: as the group's array
+  // knows it, else asked from the deleted record's ID (and kept there).
+  auto relation = [&](const UniString& id, const UniString& name) {
+    clsMultiVar* group = nullptr;
+    if (FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &group).IsEmpty())
+      return call.vars.SiblingRelation(call.environment, call.fileName, *group, call.tableID, id, recordID);
+    return clsPluginVars::AskSiblingRelation(call.environment, call.occurrence, name, recordID, call.trace);
+  };
   // A record still shown where the deletion was logged (a deletion the host
-  // did not carry out) tells nothing about the other occurrences.
+  // did not carry out) does not set apart another occurrence that shows it.
   UniString unread;
   const bool stillShown = undecided && shows(call.occurrence, &unread);
   std::vector<std::pair<std::string, UniString>> untold;  // ID key and name
@@ -322,7 +331,7 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
       leftOut(name, UniString("it shows a record with the ID ") + record + UniString(" of its own."));
       continue;
     }
-    switch (clsPluginVars::AskSiblingRelation(call.environment, call.occurrence, name, call.trace)) {
+    switch (relation(id, name)) {
       case enumSiblingRelation::oneTable: sources.insert(key); break;
       case enumSiblingRelation::twins: leftOut(name, UniString("its records show a table of its own.")); break;
       case enumSiblingRelation::undecided: untold.emplace_back(key, name); break;

@@ -12,9 +12,7 @@
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
-#include "hostdata/HostSQL.h"
 #include "hostdata/HostVersion.h"
-#include "hostdata/Quoting.h"
 #include "hostdata/SchemaQueries.h"
 #include "prefs/Prefs.h"
 
@@ -46,7 +44,7 @@ struct stcOccurrence {
   std::vector<UniString> vecFields;  // per field, in order: name, ID and host type joined by kApart
   std::vector<stcHostField> vecHostFields;  // the same, apart
   bool bolShadowed = false;  // a layout bears its name: the host answered that layout's fields
-  bool bolUndecided = false; // a first occurrence whose further ones may be twins of it
+  bool bolUndecided = false; // a first occurrence whose further ones may be twins of it (not yet told)
   bool bolBlankName = false; // its name begins or ends with a blank: never audited
 };
 
@@ -142,9 +140,10 @@ UniString ReadOccurrences(const fmx::ExprEnv& environment, std::vector<stcOccurr
 }
 
 // Occurrences with equal host hashes are grouped as one base table. The
-// grouping is a first guess: later steps of the same load split groups whose
-// fields differ (SplitByFields) and groups whose records show twins
-// (SeparateTwins).
+// grouping is a first guess: a later step of the same load splits groups
+// whose fields differ (SplitByFields); audited groups of occurrences alike in
+// every field are marked undecided (SeparateTwins), to be told apart later
+// by their records.
 void GroupByHash(std::vector<stcOccurrence>& occurrences) {
   for (size_t i = 0; i < occurrences.size(); ++i) {
     occurrences[i].intLeader = static_cast<int>(i);
@@ -523,11 +522,12 @@ void LeaveOutBlankNames(std::vector<stcOccurrence>& occurrences, const UniString
 // ---- Twin tables ------------------------------------------------------------
 //
 // Occurrences whose fields agree exactly are taken for one base table, but a
-// table made by duplicating another (an archive copy) agrees as well; their
-// records tell them apart (Siblings.cpp). Each further occurrence is compared
-// once per load with the first occurrence of its group (and of every group
-// split off before it); a group that the records cannot decide stays one
-// base table, its relation stored as undecided.
+// table made by duplicating another (an archive copy) agrees as well; only
+// their records tell them apart (Siblings.cpp). The load reads no record:
+// a look over whole tables costs the host a pass over every record at each
+// load. Every audited group of alike occurrences stays one base table, its
+// relation stored as undecided, and is told apart later from the record a
+// cached entry or a roll-back names.
 
 bool HasAuditFields(const stcOccurrence& occurrence) {
   if (!occurrence.ulstFieldIDs) return false;
@@ -535,33 +535,11 @@ bool HasAuditFields(const stcOccurrence& occurrence) {
          ModelIndexOfName(*occurrence.ulstFieldIDs, UniString(kTimestampField)) >= 0;
 }
 
-void SeparateTwins(const fmx::ExprEnv& environment, std::vector<stcOccurrence>& occurrences, clsFuncDebug& trace) {
-  // The first occurrences of the groups split off from each original group.
-  std::vector<std::vector<int>> leaders(occurrences.size());
+void SeparateTwins(std::vector<stcOccurrence>& occurrences) {
   for (size_t i = 0; i < occurrences.size(); ++i) {
-    stcOccurrence& occurrence = occurrences[i];
-    const int group = occurrence.intLeader;
-    if (group == static_cast<int>(i)) {
-      leaders[i].push_back(group);
-      continue;
-    }
-    if (!HasAuditFields(occurrences[group])) continue;  // never audited: nothing to tell apart
-    int joined = -1;
-    for (int candidate : leaders[group]) {
-      const enumSiblingRelation relation = clsPluginVars::AskSiblingRelation(
-          environment, occurrences[candidate].ustrHostName, occurrence.ustrHostName, trace);
-      if (relation == enumSiblingRelation::twins) continue;
-      if (relation == enumSiblingRelation::undecided) occurrences[candidate].bolUndecided = true;
-      joined = candidate;
-      break;
-    }
-    if (joined < 0) {
-      joined = static_cast<int>(i);
-      leaders[group].push_back(joined);
-      trace.Output(dlInfo, Quoted(occurrence.ustrName) + UniString(" shows other records than ") +
-                               Quoted(occurrences[group].ustrName) + UniString(": a table of its own."));
-    }
-    occurrence.intLeader = joined;
+    stcOccurrence& leader = occurrences[occurrences[i].intLeader];
+    // A group never audited has nothing to tell apart.
+    if (occurrences[i].intLeader != static_cast<int>(i) && HasAuditFields(leader)) leader.bolUndecided = true;
   }
 }
 
@@ -592,7 +570,7 @@ std::unique_ptr<clsMultiVar> BuildTables(std::vector<stcOccurrence>& occurrences
         table->AddListVar(UniString("FieldTypes"), occurrence.ulstFieldTypes.release(), true, true);
       }
     }
-    if (occurrence.bolUndecided) StoreSiblingRelation(*table, enumSiblingRelation::undecided, false);
+    if (occurrence.bolUndecided) StoreSiblingRelation(*table, enumSiblingRelation::undecided);
     tables->AddArrayVar(occurrence.ustrName, table.release(), true, true);
     AddText(*tables, occurrence.ustrID, occurrence.ustrName);
   }
@@ -676,14 +654,14 @@ UniString clsPluginVars::BuildFileModel(const fmx::ExprEnv& environment, const U
   }
   // Names with a blank at either end are left out; occurrences a layout
   // shadows get their fields from the catalogue; then the occurrences are
-  // grouped into base tables, and groups the data shows to be twins are
-  // split.
+  // grouped into base tables, and audited groups of occurrences alike in
+  // every field are marked undecided.
   std::vector<UniString> leftOut;
   LeaveOutBlankNames(occurrences, *layoutIDs, &leftOut);
   LearnShadowedFields(environment, fileName, occurrences, *layoutIDs, &leftOut);
   GroupByHash(occurrences);
   SplitByFields(occurrences);
-  SeparateTwins(environment, occurrences, trace);
+  SeparateTwins(occurrences);
 
   // The file's branch.
   *allocation = "Could not allocate memory for New File Variable.";

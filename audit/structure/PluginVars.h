@@ -20,10 +20,10 @@
 // A base table's array: "FieldHash" (text), "SiblingIDs" (list),
 // "FieldCount" (integer), "FieldIDs" and "FieldTypes" (lists of name = value,
 // only when FieldCount > 0), "Sibling Relation" (text, only when its
-// occurrences agree in every field but the load's look at their records
-// could not tell whether they are one base table or twins with records of
-// their own; see SiblingRelation) with "Sibling Relation Asked", and, once
-// read, "Prefs" (array).
+// occurrences agree in every field and the table is audited: whether they
+// are one base table or twins with records of their own, as far as the
+// records read so far tell; see SiblingRelation) with "Sibling Pairs" (list,
+// once a pair was asked), and, once read, "Prefs" (array).
 //
 // Every operation runs on the host's thread; the object has no lock.
 #pragma once
@@ -80,14 +80,16 @@ struct stcCaptureOrigin {
   unsigned long lngRecordStamp = 0;
 };
 
-// How the occurrences of one base table's group relate, as far as their
-// records tell (see clsPluginVars::SiblingRelation).
+// How occurrences of one base table's group relate, as far as their records
+// tell (see clsPluginVars::SiblingRelation).
 enum class enumSiblingRelation { oneTable, twins, undecided };
-// The relation a group's array holds under "Sibling Relation" ("One Table",
-// "Twins" or "Undecided"; without one: one table), and under "Sibling
-// Relation Asked" whether it was asked again since the load.
-enumSiblingRelation StoredSiblingRelation(clsMultiVar& table, bool* askedAgain = nullptr);
-void StoreSiblingRelation(clsMultiVar& table, enumSiblingRelation relation, bool askedAgain);
+// The relation of the whole group as its array holds it under "Sibling
+// Relation" ("One Table": every occurrence shown to be one table; "Twins":
+// at least two shown apart; "Undecided": neither yet; without one: one
+// table). The load stores "Undecided" for every audited group of alike
+// occurrences; SiblingRelation keeps it up to date.
+enumSiblingRelation StoredSiblingRelation(clsMultiVar& table);
+void StoreSiblingRelation(clsMultiVar& table, enumSiblingRelation relation);
 
 // What a forced load of a file's model keeps of the branch it replaces (and
 // of anything waiting for the file since its branch was dropped): nothing,
@@ -171,29 +173,47 @@ class clsPluginVars {
 
   // ---- How alike occurrences relate (Siblings.cpp) ---------------------------
   // The one question about two occurrences alike in every field, asked of
-  // the host now: whether their records show one base table, twins (a table
-  // copied with records of its own), or nothing to tell by (no record has a
-  // trigger, or the host's SQL failed).
+  // the host now from one record, read by its ID through each of them (a
+  // bounded read, whatever the tables' sizes): the same record through both,
+  // with a trigger, shows one base table; a record that one shows and the
+  // other does not show alike shows twins (a table copied with records of
+  // its own); a record that neither shows, or that has no trigger, or a
+  // failed read, tells nothing (undecided).
   static enumSiblingRelation AskSiblingRelation(const fmx::ExprEnv& environment, const UniString& first,
-                                                const UniString& further, clsFuncDebug& trace);
-  // The relation of a base table's group (its array in the file's "Tables"),
-  // as the load stored it; a group the load left undecided is asked once
-  // more, at the first call after the load that wants it, and the answer
-  // kept until the next load. What a caller does with a group that is not
-  // one table is its own choice, each to the safe side of what it does:
-  //  - the mover's repeat check reads only history logged under the entry's
-  //    own occurrence (at worst a value is logged twice, never is a change
-  //    dropped for a value of another table);
-  //  - Init audits every occurrence of the group on its own, reading only the
-  //    stored relation (it writes the triggers that a later ask reads), and a
-  //    true sibling's records are found audited already;
-  //  - RollBack of a deletion asks each further occurrence on its own, with
-  //    the deleted record's ID as more evidence, and copies the history of an
-  //    occurrence that still cannot be told apart (a restored record without
-  //    its history loses what the user can never get back; a copied twin's
-  //    rows are named in the debug log).
+                                                const UniString& further, std::int64_t recordID,
+                                                clsFuncDebug& trace);
+  // How two occurrences of a base table's group (its array in the file's
+  // "Tables", the occurrences by ID) relate. What earlier questions showed
+  // is kept in the group's array until the next load (a pair known through
+  // a third occurrence included); a pair not known yet is asked from the
+  // record given, once per record, and a decision kept. The load reads no
+  // record, so it leaves every audited group of alike occurrences undecided;
+  // the decision is made when a caller needs it, from the record it has.
+  // What a caller does with a pair that is not one table is its own choice,
+  // each to the safe side of what it does:
+  //  - the mover's repeat check reads the history logged under the entry's
+  //    own occurrence and under those shown to be one table with it (at
+  //    worst a value is logged twice, never is a change dropped for a value
+  //    of another table);
+  //  - Init audits every occurrence of a group not known to be one table on
+  //    its own, reading only the stored relation (it writes the triggers
+  //    that a later question reads), and a true sibling's records are found
+  //    audited already;
+  //  - RollBack of a deletion asks each further occurrence on its own, from
+  //    the deleted record's ID, and copies the history of an occurrence that
+  //    still cannot be told apart (a restored record without its history
+  //    loses what the user can never get back; a copied twin's rows are
+  //    named in the debug log).
   enumSiblingRelation SiblingRelation(const fmx::ExprEnv& environment, const UniString& fileName,
-                                      clsMultiVar& table);
+                                      clsMultiVar& table, const UniString& occurrenceID, const UniString& otherID,
+                                      std::int64_t recordID);
+  // The IDs of the occurrences whose history is the occurrence's own: the
+  // occurrence and every other one of its group shown to be one table with
+  // it (SiblingRelation, from the record given), in the order of the group's
+  // "SiblingIDs", so that occurrences of one table get the same list. An
+  // occurrence that is not in its group's "SiblingIDs" gets itself alone.
+  void OneTableWith(const fmx::ExprEnv& environment, const UniString& fileName, clsMultiVar& table,
+                    const UniString& occurrenceID, std::int64_t recordID, UniStringList* ids);
 
   // ---- Table preferences ----------------------------------------------------
   UniString LoadTablePrefs(const fmx::ExprEnv& environment, UniString fileName, UniString table);

@@ -56,7 +56,6 @@ TEST_F(AuditModel, BranchesOfTheFixtures) {
        "    FieldTypes = [Number=Number | Customer=Text | Total=Number | ZQV Audit Timestamp=Timestamp | ZQV "
        "Audit Trigger=Text]\n"
        "    Sibling Relation = \"Undecided\"\n"
-       "    Sibling Relation Asked = 0\n"
        "  1000001 = \"Invoices\"\n"
        "  Invoice Archive = \"Invoices\"\n"
        "  1000002 = \"Invoices\"\n"

@@ -576,9 +576,10 @@ TEST_F(RollBackDeletion, FindsInTheLogUseTheHostsIndexes) {
 
 // Occurrences alike in every field may be one base table or twins (a copy
 // with records of its own): "Orders Archive" is a copy of "Orders", "Recent
-// Orders" a further occurrence of "Orders", and no record has a trigger, so
-// the model holds them as one undecided group. A deletion rolled back copies
-// the history of its own table only, never a twin's.
+// Orders" a further occurrence of "Orders"; the load reads no record, so the
+// model holds them as one undecided group, and the roll-back reads only the
+// deleted record's ID through them. A deletion rolled back copies the
+// history of its own table only, never a twin's.
 TEST_F(RollBackDeletion, TwinsNeverMixTheirHistories) {
   Start({"DebugLevel=\"Info\""});
   OpenFile("Shop", [](clsFileBuilder& b) {
@@ -657,16 +658,32 @@ TEST_F(RollBackDeletion, TwinsNeverMixTheirHistories) {
               std::string::npos)
         << name;
 
-  // Once records have triggers, the records tell: "Recent Orders" shows the
-  // same records as "Orders", the archive records of its own.
+  // Other records with triggers tell nothing: only the deleted record's ID
+  // is read through the occurrences, and record 1 is gone from both tables;
+  // a deletion of it is logged under the archive as well, so only the
+  // deletion's own occurrence gives history. No statement on the tables
+  // reads them whole.
   Query("update \"Orders\" set \"ZQV Audit Trigger\" = 'Last Audit Timestamp: 1' where rowid = 3");
   Query("update \"Orders Archive\" set \"ZQV Audit Trigger\" = 'Last Audit Timestamp: 2' where rowid = 3");
+  std::vector<std::string> scans;
+  const std::set<std::string> tables{BaseTable("Shop", "Orders")->dataTable,
+                                     BaseTable("Shop", "Orders Archive")->dataTable};
+  sql.Executor(*Shop())->WatchPlans([&](const std::string& statement, const std::string& plan) {
+    for (const std::string& table : tables)
+      if (statement.find(" FROM " + table) != std::string::npos && plan.find("SCAN") != std::string::npos)
+        scans.push_back(statement + "\n" + plan);
+  });
   EXPECT_EQ(RollBackOf("d-o1"), kSuccess);
-  EXPECT_EQ(items("Orders", "5"), "Quill 2");
-  EXPECT_EQ(copiedFrom("5"), (std::vector<std::string>{orders + "|Quill", recent + "|Quill 2"}));
-  EXPECT_NE(DebugLog().find("The history logged under \"Orders Archive\" is not copied: its records show a table of "
-                            "its own."),
-            std::string::npos);
+  sql.Executor(*Shop())->WatchPlans(nullptr);
+  EXPECT_EQ(scans, std::vector<std::string>{});
+  EXPECT_EQ(items("Orders", "5"), "Quill");
+  EXPECT_EQ(copiedFrom("5"), (std::vector<std::string>{orders + "|Quill"}));
+  debug = DebugLog();
+  for (const char* name : {"Recent Orders", "Orders Archive"})
+    EXPECT_NE(debug.find(std::string("The history logged under \"") + name +
+                         "\" is not copied: a deletion of record ID 1 is logged under"),
+              std::string::npos)
+        << name;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,15 +46,17 @@ class TwinTables : public e2e::AuditTestHost {
 
 // "Orders Archive" is a copy of "Orders" (alike in every field name, ID and
 // type) with records of its own; "Recent Orders" is a further occurrence of
-// "Orders". Before any record has a trigger the model cannot tell which is
-// which: Init covers every occurrence (true siblings once), and no value is
-// dropped on the strength of the other table's history. The next load tells
-// them apart by their records.
+// "Orders". The model cannot tell which is which, at any load: Init covers
+// every occurrence (true siblings once). The mover tells them apart from the
+// record each entry names, read by its ID through the occurrences: no value
+// is dropped on the strength of the other table's history, a true sibling's
+// repeat is, and what it learnt serves the roll-back of a deletion. No
+// statement on the tables reads them whole.
 TEST_F(TwinTables, ACopiedTableKeepsAHistoryOfItsOwn) {
-  Start();
+  Start({"DebugLevel=\"Info\""});
   OpenFile("Shop", [](clsFileBuilder& b) {
     for (const char* table : {"Orders", "Orders Archive"})
-      b.Table(table).Field("Item", kValueText).AuditFields();
+      b.Table(table).Field("Item", kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
     b.Record({{"Item", "Quill"}}, "Orders").Record({{"Item", "Ink"}}, "Orders Archive");
     b.Occurrence("Recent Orders", "Orders");
     b.Layout("Order Form", "Orders", {"Item"}).Layout("Archive Form", "Orders Archive", {"Item"});
@@ -68,26 +71,75 @@ TEST_F(TwinTables, ACopiedTableKeepsAHistoryOfItsOwn) {
   EXPECT_EQ(LogRows("Shop", "\"Action\", \"Table ID\", \"Record ID\", \"Field Value\""),
             (std::vector<std::string>{"Init|" + orders + "|1|Quill", "Init|" + archive + "|1|Ink"}));
 
-  // The archive's record takes the value the other table logged for its
-  // record 1: a change of its own, logged.
-  settings.StepClock(1);
-  ASSERT_EQ(files.GoToLayout("Shop", "Archive Form"), "");
-  ASSERT_EQ(commit.Edit("Shop", "Orders Archive", 1, {{"Item", "Quill"}}), "");
-  Idle();
-  EXPECT_EQ(LogRows("Shop", "\"Action\", \"Table ID\", \"Field Value\"").back(), "Change|" + archive + "|Quill");
+  // The archive's record takes the value the other table logged last for
+  // its record 1: a change of its own, logged.
+  for (const char* form : {"Order Form", "Archive Form"}) {
+    settings.StepClock(1);
+    ASSERT_EQ(files.GoToLayout("Shop", form), "");
+    ASSERT_EQ(commit.Edit("Shop", form == std::string("Order Form") ? "Orders" : "Orders Archive", 1,
+                          {{"Item", "Pen"}}),
+              "");
+    Idle();
+  }
+  EXPECT_EQ(LogRows("Shop", "\"Action\", \"Table ID\", \"Field Value\""),
+            (std::vector<std::string>{"Init|" + orders + "|Quill", "Init|" + archive + "|Ink",
+                                      "Change|" + orders + "|Pen", "Change|" + archive + "|Pen"}));
 
-  // Loaded again, the records tell: the copy is a table of its own, the
-  // further occurrence shows the same records as "Orders".
+  // Loaded again, the group is undecided once more: the load reads no record.
+  // Through the further occurrence, a value its table logged last is a
+  // repeat: record 1 shows alike through "Orders", not through the archive.
+  std::vector<std::string> scans;
+  std::set<std::string> tables;
+  for (const char* name : {"Orders", "Orders Archive"}) tables.insert(BaseTable("Shop", name)->dataTable);
+  auto watch = [&] {
+    sql.Executor(*files.Find("Shop"))->WatchPlans([&](const std::string& statement, const std::string& plan) {
+      for (const std::string& table : tables)
+        if (statement.find(" FROM " + table) != std::string::npos && plan.find("SCAN") != std::string::npos)
+          scans.push_back(statement + "\n" + plan);
+    });
+  };
+  watch();
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
-  EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Orders Archive\")"), archive);
-  EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Recent Orders\")"), orders + "\r" + recent);
-  EXPECT_EQ(Eval("ZQVTest_Branch").find("Sibling Relation"), std::string::npos);
-  // Through the further occurrence, a value its table logged last is a repeat.
+  sql.Executor(*files.Find("Shop"))->WatchPlans(nullptr);
+  EXPECT_EQ(Eval("ZQVTest_SiblingIDs(\"Orders Archive\")"), orders + "\r" + archive + "\r" + recent);
+  EXPECT_NE(Eval("ZQVTest_Branch").find("Sibling Relation = \"Undecided\""), std::string::npos);
   settings.StepClock(1);
   ASSERT_EQ(files.GoToLayout("Shop", "Recent Form"), "");
-  ASSERT_EQ(commit.Edit("Shop", "Recent Orders", 1, {{"Item", "Quill"}}), "");
+  ASSERT_EQ(commit.Edit("Shop", "Recent Orders", 1, {{"Item", "Pen"}}), "");
+  watch();
   Idle();
-  EXPECT_EQ(LogRows("Shop", "\"Action\"").size(), 3u);
+  sql.Executor(*files.Find("Shop"))->WatchPlans(nullptr);
+  EXPECT_EQ(LogRows("Shop", "\"Action\"").size(), 4u);
+  const std::string branch = Eval("ZQVTest_Branch");
+  EXPECT_NE(branch.find("Sibling Relation = \"Twins\""), std::string::npos) << branch;
+  EXPECT_NE(branch.find(orders + "," + recent + "=One Table"), std::string::npos) << branch;
+  EXPECT_EQ(scans, std::vector<std::string>{});
+
+  // Record 1 deleted from both tables: its deleted ID shows nothing through
+  // any occurrence, but what the mover learnt tells: "Orders" gives history
+  // to the deletion under "Recent Orders", the archive none.
+  std::string answer;
+  for (const char* form : {"Recent Form", "Archive Form"}) {
+    settings.StepClock(1);
+    ASSERT_EQ(files.GoToLayout("Shop", form), "");
+    ASSERT_EQ(commit.Delete("Shop", form == std::string("Recent Form") ? "Recent Orders" : "Orders Archive", 1,
+                            &answer),
+              "");
+  }
+  Idle();
+  const std::vector<std::string> deletions = LogRows("Shop", "\"Action\", \"Table ID\", \"ID\"");
+  std::string deletion;
+  for (const std::string& row : deletions)
+    if (row.rfind("Delete|" + recent + "|", 0) == 0) deletion = row.substr(row.rfind('|') + 1);
+  ASSERT_FALSE(deletion.empty()) << testing::PrintToString(deletions);
+  EXPECT_EQ(Eval("ZQVAudit_RollBack(\"" + deletion + "\")"), "Success.");
+  std::vector<std::string> copied;
+  for (const std::string& row : LogRows("Shop", "\"Action\", \"Table ID\", \"Record ID\", \"Field Value\""))
+    if (row.find("|2|") != std::string::npos && row.rfind("Undelete", 0) != 0) copied.push_back(row);
+  EXPECT_EQ(copied, (std::vector<std::string>{"Init|" + orders + "|2|Quill", "Change|" + orders + "|2|Pen"}));
+  EXPECT_NE(DebugLog().find("The history logged under \"Orders Archive\" is not copied: its records show a table "
+                            "of its own."),
+            std::string::npos);
 }
 
 // The portal fixture's layout "Invoices" is on the table "Invoices" and

@@ -4,7 +4,7 @@
 // model's load must not read the table's records, so the larger file's time
 // stays near the smaller's. Each size gets its file and the test build of the
 // plug-in once; the first StartupFile (which also makes the file's identity
-// table) is reported apart ("first_ms"), then 20 more are timed.
+// table) is reported apart ("first_ms"), then 100 more are timed.
 // "table_reads" counts the host's statements on the table's records per
 // timed call.
 //
@@ -116,7 +116,7 @@ void BM_StartupFile(benchmark::State& state) {
   }
   state.counters["table_reads"] = double(reads) / double(state.iterations());
 }
-BENCHMARK(BM_StartupFile)->Arg(1000)->Arg(100000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupFile)->Arg(1000)->Arg(100000)->Iterations(100)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -390,6 +390,24 @@ TEST_F(AuditIdle, ADeletionIsLoggedOnlyWhenTheRecordIsGone) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action").size(), 1u);
 }
 
+// Once nothing is left to move, an idle call names the file and its path and
+// asks the host nothing more: not after a deletion that waited for its record
+// and was dropped, nor after entries that moved.
+TEST_F(AuditIdle, AnIdleCallWithNothingToMoveAsksTheHostNothing) {
+  Start({"DebugLevel=\"Info\""});
+  OpenShop();
+  ASSERT_EQ(CaptureAudit("Name", "changed", 1), "OK");
+  ASSERT_EQ(Eval("ZQVTest_CaptureDelete(\"Things\";2)"), "OK");  // the record stays
+  MoveAll();
+  ASSERT_EQ(Eval("ZQVTest_ShiftClock(61)"), "OK");
+  EXPECT_EQ(MoveAll(), "1 0");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), std::vector<std::string>{"changed"});
+  const size_t before = DebugLog().size();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Move(), "0;0;0;");
+  const std::string quiet = DebugLog().substr(before);
+  EXPECT_EQ(Count(quiet, "SQL (first 100 chars): "), 0u) << quiet;
+}
+
 // ---- Failures ----
 
 TEST_F(AuditIdle, ARefusedRowIsSetAsideAndTheOthersMove) {

@@ -12,6 +12,9 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -163,6 +166,20 @@ class AuditConsole : public ::testing::Test {
     EXPECT_TRUE(child->ReadLine(&greeting));
     EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.") << ReadErrors();
     return child;
+  }
+
+  // The preferences the next child reads.
+  void WritePrefs(const std::vector<std::string>& lines) {
+    const std::string folder = m_config + "/ZQV/ZQV Audit/1.0";
+    std::filesystem::create_directories(folder);
+    std::ofstream out(folder + "/ZQV Audit Prefs", std::ios::binary | std::ios::trunc);
+    out << "\xEF\xBB\xBF";
+    for (const std::string& line : lines) out << line << "\n";
+  }
+
+  static std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::string ReadErrors() const {
@@ -433,6 +450,36 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   for (const std::string& value : Column("ZQV Access Log", "Notes")) ++logged[value];
   EXPECT_EQ(logged, (std::map<std::string, int>{{"warm", 1}, {"p1", 1}, {"p2", 1}, {"p3", 1}, {"q1", 1}}));
   EXPECT_EQ(CacheRows(), 0);
+}
+
+// Killed between a cached deletion and the host's deletion of the record: the
+// next process drops the deletion a minute later (the record is still there),
+// and from then on an idle message asks the host nothing.
+TEST_F(AuditConsole, AfterAKilledDeletionIdleTimeGoesQuiet) {
+  MakeShop();
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"x\";1)"), "OK");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureDelete(\"Things\";2)"), "OK");
+    child->Kill();
+    child->Wait();
+  }
+  WritePrefs({"DebugLevel=\"Info\""});
+  auto child = StartChild();
+  EXPECT_EQ(child->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(child->Ask("ZQVTest_ShiftClock(61)"), "OK");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(child->Ask("ZQVTest_Move(0)"), "0;0;0;");
+  const std::string logPath = child->Ask("ZQVTest_DebugLogPath");
+  const size_t before = ReadText(logPath).size();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+  const std::string quiet = ReadText(logPath).substr(before);
+  EXPECT_EQ(quiet.find("SQL (first 100 chars): "), std::string::npos) << quiet;
+  child->Send(".quit\n");
+  child->Wait();
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), std::vector<std::string>{"x"});
 }
 
 }  // namespace

@@ -62,12 +62,101 @@ UniString BracketInside(const UniString& trimmed) {
   return trimmed.Length() <= 2 ? UniString() : trimmed.SubString(2, trimmed.Length() - 2).Trim();
 }
 
-// ------------------------------------------------------------------ the reader
+// ------------------------------------------------------------ curly brackets
 
 // Each level of curly brackets is read by a reader of its own, one call deeper;
 // deeper nesting than any stored set uses is refused before it can exhaust the
 // stack.
 constexpr int kMaxArrayDepth = 100;
+
+// Whether a text opened by `quote` closes in `line` from `from` on (backslash
+// escapes count inside it).
+bool QuoteCloses(const std::u16string& line, std::size_t from, char16_t quote) {
+  bool escape = false;
+  for (std::size_t at = from; at < line.size(); ++at) {
+    const char16_t c = line[at];
+    if (escape)
+      escape = false;
+    else if (c == u'\\')
+      escape = true;
+    else if (c == quote)
+      return true;
+  }
+  return false;
+}
+
+// The count of curly brackets over a bracketed text, one character at a time,
+// as the reader takes it. A quoted text inside is passed over whole, so that a
+// bracket inside it does not count. A quote opens a text only where a name or
+// a value starts (after "{", ";" or "=" and blanks), as the reader of the
+// inside will take it, and only when the text closes on the same line;
+// elsewhere it is a letter ({n=O'Brien}), as it always was, so what read
+// before reads the same.
+class XBracketCount {
+ public:
+  enum Step { Inside, Closed, TooDeep };
+
+  // Takes the next character; `closes(quote)` answers whether a text that the
+  // quote opens here closes on the line.
+  template <typename Closes>
+  Step Take(char16_t c, Closes closes) {
+    if (m_chrQuote != 0) {
+      if (m_bolEscape)
+        m_bolEscape = false;
+      else if (c == u'\\')
+        m_bolEscape = true;
+      else if (c == m_chrQuote)
+        m_chrQuote = 0;
+      return Inside;
+    }
+    if (m_bolTextStart && IsQuote(c)) {
+      if (closes(c)) {
+        m_chrQuote = c;
+        m_bolTextStart = false;
+        return Inside;
+      }
+      m_bolLetterQuote = true;
+    }
+    if (c == u'{' && ++m_intDepth > kMaxArrayDepth) return TooDeep;
+    if (c == u'}') --m_intDepth;
+    if (c == u'{' || c == u';' || c == u'=')
+      m_bolTextStart = true;
+    else if (c != u' ' && c != u'\t')
+      m_bolTextStart = false;
+    return m_intDepth == 0 ? Closed : Inside;
+  }
+
+  // Whether a quote where a text could open was taken as a letter, because
+  // the text did not close on the line.
+  bool TookOpenQuote() const { return m_bolLetterQuote; }
+
+ private:
+  int m_intDepth = 0;
+  char16_t m_chrQuote = 0;  // the quote of a text being passed over; 0: none
+  bool m_bolEscape = false;  // a backslash before the next character of that text
+  bool m_bolTextStart = false;
+  bool m_bolLetterQuote = false;
+};
+
+// Whether `text` is one bracketed text that reads the same on any line: it
+// begins with "{", its brackets close at its last character, and every quote
+// inside that could open a text closes inside it. (Where one does not, a
+// quote that follows the text on its line could close it and move the end.)
+bool StandsAlone(const std::u16string& text) {
+  if (text.empty() || text[0] != u'{') return false;
+  XBracketCount count;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const auto closes = [&](char16_t quote) { return QuoteCloses(text, at + 1, quote); };
+    switch (count.Take(text[at], closes)) {
+      case XBracketCount::Inside: break;
+      case XBracketCount::Closed: return at + 1 == text.size() && !count.TookOpenQuote();
+      case XBracketCount::TooDeep: return false;
+    }
+  }
+  return false;
+}
+
+// ------------------------------------------------------------------ the reader
 
 class XVarReader {
  public:
@@ -118,10 +207,7 @@ class XVarReader {
     return {Skip, Next};
   }
   stcStep EnterBraces() {
-    m_intDepth = 0;
-    m_chrBraceQuote = 0;
-    m_bolBraceEscape = false;
-    m_bolBraceTextStart = false;
+    m_udtBraces = XBracketCount();
     return {Braces, Again};
   }
   stcStep Fail(const UniString& error) {
@@ -129,22 +215,6 @@ class XVarReader {
     return {Start, Finish};
   }
   UniString StoreEntry();
-  // Whether a text opened by `quote` at the current character closes before
-  // the end of the current line.
-  bool QuoteClosesOnLine(char16_t quote) const {
-    bool escape = false;
-    for (std::size_t at = m_intPos; at < m_strLine.size(); ++at) {
-      const char16_t c = m_strLine[at];
-      if (escape)
-        escape = false;
-      else if (c == u'\\')
-        escape = true;
-      else if (c == quote)
-        return true;
-    }
-    return false;
-  }
-
   clsMultiVar* m_udtTarget;
   UniStringList::const_iterator m_itLine;
   UniStringList::const_iterator m_itEnd;
@@ -162,13 +232,7 @@ class XVarReader {
   std::u16string m_strName;
   std::u16string m_strValue;
   char16_t m_chrQuote = 0;  // 0: the value is not quoted
-  int m_intDepth = 0;
-  // Inside curly brackets: the quote of a quoted text being passed over (0:
-  // none), a backslash before the next character inside it, and whether a
-  // quote here would open a text (where a name or a value starts).
-  char16_t m_chrBraceQuote = 0;
-  bool m_bolBraceEscape = false;
-  bool m_bolBraceTextStart = false;
+  XBracketCount m_udtBraces;  // inside curly brackets
 
   State m_intState = Start;
   State m_intReturn = Start;
@@ -237,7 +301,6 @@ XVarReader::stcStep XVarReader::OnStart() {
   m_strValue.clear();
   m_chrQuote = 0;
   m_bolEscape = false;
-  m_intDepth = 0;
   if (m_chrCurrent == u'{') return EnterBraces();
   if (IsQuote(m_chrCurrent)) return {QuoteOpen, Again};
   return {Name, Again};
@@ -328,41 +391,17 @@ XVarReader::stcStep XVarReader::OnBraces() {
       return Fail(head + UniString("Unnamed Variable ") + Units(m_strValue) + UniString("."));
     return Fail(head + UniString("Variable named ") + Units(m_strName) + UniString("."));
   }
-  const char16_t c = m_chrCurrent;
-  m_strValue.push_back(c);
-  // A quoted text inside the brackets is passed over whole, so that a bracket
-  // inside it does not count. A quote opens a text only where a name or a
-  // value starts (after "{", ";" or "=" and blanks), as the reader of the
-  // inside will take it, and only when the text closes on the same line
-  // (backslash escapes count inside it); elsewhere it is a letter
-  // ({n=O'Brien}), as it always was, so what read before reads the same.
-  if (m_chrBraceQuote != 0) {
-    if (m_bolBraceEscape)
-      m_bolBraceEscape = false;
-    else if (c == u'\\')
-      m_bolBraceEscape = true;
-    else if (c == m_chrBraceQuote)
-      m_chrBraceQuote = 0;
-    return {Braces, Next};
+  m_strValue.push_back(m_chrCurrent);
+  const auto closes = [this](char16_t quote) { return QuoteCloses(m_strLine, m_intPos, quote); };
+  switch (m_udtBraces.Take(m_chrCurrent, closes)) {
+    case XBracketCount::Inside: return {Braces, Next};
+    case XBracketCount::Closed: return SkipThen(EntryEnd);
+    case XBracketCount::TooDeep: break;
   }
-  if (m_bolBraceTextStart && IsQuote(c) && QuoteClosesOnLine(c)) {
-    m_chrBraceQuote = c;
-    m_bolBraceTextStart = false;
-    return {Braces, Next};
-  }
-  if (c == u'{' && ++m_intDepth > kMaxArrayDepth) {
-    if (m_strName.empty())
-      return Fail(UniString("Curly Brackets are nested too deeply for Unnamed Variable."));
-    return Fail(UniString("Curly Brackets are nested too deeply for Variable named ") +
-                Units(m_strName) + UniString("."));
-  }
-  if (c == u'}') --m_intDepth;
-  if (c == u'{' || c == u';' || c == u'=')
-    m_bolBraceTextStart = true;
-  else if (c != u' ' && c != u'\t')
-    m_bolBraceTextStart = false;
-  if (m_intDepth == 0) return SkipThen(EntryEnd);
-  return {Braces, Next};
+  if (m_strName.empty())
+    return Fail(UniString("Curly Brackets are nested too deeply for Unnamed Variable."));
+  return Fail(UniString("Curly Brackets are nested too deeply for Variable named ") + Units(m_strName) +
+              UniString("."));
 }
 
 XVarReader::stcStep XVarReader::OnEntryEnd() {
@@ -376,7 +415,12 @@ XVarReader::stcStep XVarReader::OnEntryEnd() {
     if (!m_strName.empty())
       return Fail(UniString("Unexpected Equals after the Value for the Variable named ") +
                   Units(m_strName) + UniString("."));
-    // A quoted or bracketed text before "=" was the name.
+    // A quoted or bracketed text before "=" was the name. A bracketed name is
+    // written as it was read, so one that does not stand alone would not read
+    // back from the line it is written on (a quote inside it that opened no
+    // text could close on a quote of the value): it is refused as a name.
+    if (!m_strValue.empty() && m_strValue[0] == u'{' && !StandsAlone(m_strValue))
+      return Fail(m_udtTarget->CheckVarName(Units(m_strValue), false));
     m_strName = m_strValue;
     m_strValue.clear();
     return {ValueStart, Next};
@@ -431,6 +475,7 @@ UniString WrittenBareText(const UniString& text) {
 }
 
 UniString WrittenValue(const clsSingleVar& variable);
+std::u16string WrittenArray(const clsMultiVar* array);
 
 // One variable: its name (when it has one) and "=", then its value. An
 // unnamed value written bare goes after "=" all the same, since only values
@@ -455,22 +500,37 @@ UniString WrittenValue(const clsSingleVar& variable) {
     case pvtVariable:
     case pvtList:
       return WrittenBareText(variable.GetValue_AsString());
-    case pvtArray: {
-      std::u16string text = u"{";
-      if (const clsMultiVar* array = variable.GetArrayValue()) {
-        bool first = true;
-        for (const clsSingleVar& member : *array) {
-          if (!first) text += u"; ";
-          first = false;
-          text += Chars(WrittenEntry(member));
-        }
-      }
-      text += u"}";
-      return Units(text);
-    }
+    case pvtArray:
+      return Units(WrittenArray(variable.GetArrayValue()));
     default:
       return variable.GetValue_AsString();
   }
+}
+
+std::u16string WrittenArray(const clsMultiVar* array) {
+  std::u16string text = u"{";
+  if (array) {
+    bool first = true;
+    for (const clsSingleVar& member : *array) {
+      if (!first) text += u"; ";
+      first = false;
+      text += Chars(WrittenEntry(member));
+    }
+  }
+  text += u"}";
+  return text;
+}
+
+// Whether an array read from a text is written so that it reads back: its
+// written form stands alone as one bracketed text. The values of quoted names
+// and lists are written bare, with their brackets, for which the format has
+// no escape; what the reader keeps of them need not pair up once a later
+// entry of a name has replaced an earlier one ("{'c'=x{; 'c'=}y}") or a text
+// that paired them is written in quotes ("{b=x{; 'c'=}y}").
+bool Writable(const clsMultiVar& array) { return StandsAlone(WrittenArray(&array)); }
+
+UniString UnwritableArray(const UniString& named) {
+  return UniString("The Curly Brackets in the Values of Array Variable") + named + UniString(" do not Match.");
 }
 }  // namespace
 
@@ -573,6 +633,7 @@ UniString clsMultiVar::AddArrayVar(const UniString& name, const UniString& text,
       error = variable.m_udtArray->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false,
                                                   /*lineEndsEnd=*/false);
       if (error.IsNotEmpty()) return error;
+      if (!Writable(*variable.m_udtArray)) return UnwritableArray(named);
     }
   }
   Append(std::move(variable));
@@ -604,8 +665,13 @@ UniString clsMultiVar::SetArrayVar(const UniString& name, const UniString& text)
       }
     }
     if (inside.IsEmpty()) return UniString();
-    return it->m_udtArray->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false,
-                                          /*lineEndsEnd=*/false);
+    UniString error = it->m_udtArray->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false,
+                                                     /*lineEndsEnd=*/false);
+    if (error.IsEmpty() && !Writable(*it->m_udtArray)) {
+      it->m_udtArray->Clear();
+      error = UnwritableArray(UniString(" named ") + n);
+    }
+    return error;
   }
   std::unique_ptr<clsMultiVar> array;
   try {
@@ -617,6 +683,7 @@ UniString clsMultiVar::SetArrayVar(const UniString& name, const UniString& text)
     UniString error =
         array->ParseVariables(inside, /*add=*/false, /*commasDelimit=*/false, /*lineEndsEnd=*/false);
     if (error.IsNotEmpty()) return error;
+    if (!Writable(*array)) return UnwritableArray(UniString(" named ") + n);
   }
   clsSingleVar variable;
   variable.SetName(n);

@@ -1,6 +1,6 @@
 // The value syntax: the reader in every mode, and the round trip of the
-// preferences files: what the reader makes of a file, written and read again,
-// is the same set (but for what the format cannot hold, below).
+// preferences files: whatever set the reader makes of a file (what it read
+// before an error included), written and read again, is the same set.
 #include <string>
 
 #include "core/NamedValues.h"
@@ -62,36 +62,6 @@ bool SameSet(const clsMultiVar& a, const clsMultiVar& b, bool insideArray) {
   }
 }
 
-// Whether the curly brackets of a text pair up, as the reader counts them.
-bool BracketsPair(const UniString& text) {
-  int depth = 0;
-  for (int i = 0; i < text.Length(); ++i) {
-    const unsigned short unit = text.GetBytes()[i];
-    if (unit == '{') ++depth;
-    if (unit == '}' && --depth < 0) return false;
-  }
-  return depth == 0;
-}
-
-// Whether every bare value inside the set's arrays has paired brackets.
-// Inside curly brackets the reader counts brackets outside quoted texts, and
-// texts are written quoted; but the values of quoted names and lists are
-// written bare, so one with an unpaired bracket cannot be written there. The
-// reader leaves such a value only when a later entry of a name replaces an
-// earlier one inside an array ("a={'c'=x{; 'c'=}y}"). The format has no
-// escape for it.
-bool ArrayTextsPair(const clsMultiVar& set, bool insideArray) {
-  for (const clsSingleVar& v : set) {
-    if (v.GetType() == pvtArray) {
-      if (v.GetArrayValue() && !ArrayTextsPair(*v.GetArrayValue(), true)) return false;
-    } else if (insideArray && (v.GetType() == pvtVariable || v.GetType() == pvtList) &&
-               !BracketsPair(v.GetValue_AsString())) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -115,7 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const UniStringList file = ListOf(zqvfuzz::Lines(text));
   clsMultiVar first;
   first.ParseVariables(&file, true, false, true);
-  if (!ArrayTextsPair(first, false)) return 0;
   UniStringList written;
   first.GetVarsAsList(&written, true, true);
   clsMultiVar second;

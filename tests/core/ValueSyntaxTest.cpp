@@ -92,6 +92,24 @@ TEST(ValueSyntax, ReadingTable) {
       {{"a={t= \"{\\\"\"; 'q}'=1; {\"}\"}}"}, kPrefs, "a:5:{t={\"; 'q}'=1; {}}}", ""},
       {{"a={b=\"x", "y}\"}"}, kPrefs, "", "Expected a Semicolon after the Value for the Variable named a."},
       {{"{7; 8}"}, kPrefs, ":5:{7; 8}", ""},
+      // A bracketed text before "=" is a name, written as it was read: one in
+      // which a quote that could open a text opens none is refused, since a
+      // quote of its value would close it on the line it is written on.
+      {{"{a}=1", "{'b}'} = x"}, kPrefs, "{a}:2:1 | {'b}'}:1: x", ""},
+      {{"{\"}=", "{a;'x}=1", "a={{'}=1}"}, kPrefs, "",
+       "Invalid Variable Name: {\"}; Variable Names cannot contain the following: \",',$,{,},;"},
+      {{"a={{'}=1}"}, kPrefs, "",
+       "Invalid Variable Name: {'}; Variable Names cannot contain the following: \",',$,{,},;"},
+      {{"{{\"", "}\"}=1"}, kAddJoined, "",
+       "Invalid Variable Name: {{\" }\"}; Variable Names cannot contain the following: \",',$,{,},;"},
+      // The values of quoted names are written bare, brackets and all: an
+      // array whose bare values would not pair up as written is refused.
+      {{"a={'c'=x{; 'd'=}y}"}, kPrefs, "a:5:{'c'=x{; 'd'=}y}", ""},
+      {{"a={'c'=x{; 'c'=}y}", "b={b=x{; 'c'=}y}", "c=1"}, kPrefs, "c:2:1",
+       "The Curly Brackets in the Values of Array Variable named a do not Match."},
+      {{"a={'c'=x{; 'c'=}y}"}, kSetLines, "",
+       "The Curly Brackets in the Values of Array Variable named a do not Match."},
+      {{"{'c'=x{; 'c'=}y}"}, kPrefs, "", "The Curly Brackets in the Values of Array Variable do not Match."},
       {{"a=" + std::string(100, '{') + std::string(100, '}')}, kPrefs,
        "a:5:" + std::string(99, '{') + std::string(99, '}'), ""},
       {{"a=" + std::string(101, '{') + std::string(101, '}'), "b=1"}, kPrefs, "b:2:1",
@@ -256,6 +274,11 @@ TEST(ValueSyntax, ReadWriteReadGivesTheSameSet) {
       {"Empty={}", "Empty={}"},
       {"Arr={x=\"a\\;b\"; y=\"c}\"}", "Arr={x=\"a\\;b\"; y=\"c}\"}"},
       {"=\"un\\;named\"", "\"un\\;named\""},
+      // Names in quotes or brackets that hold "=", quotes and brackets.
+      {"'a=\\'}{'=\"v\"", "'a=\\'}{'=\\\"v\\\""},
+      {"A={\"x='}\"=1; '{=\\'' = \"'\"}", "A={\"x=\\'}\"=1; '{=\\''=\\\"\\'\\\"}"},
+      {"{'=}'; b=\"q\"}=\"it's\"", "{'=}'; b=\"q\"}=\"it's\""},
+      {"A={{'=}'}=\"'\"}", "A={{'=}'}=\"'\"}"},
   };
   for (const auto& c : cases) {
     clsMultiVar first;

@@ -1,13 +1,56 @@
 #include "core/BoostRegex.h"  // before any other header that could bring in Boost
 #include "core/RegEx.h"
 
+#include <cstddef>
 #include <exception>
+#include <iterator>
 #include <new>
 #include <string>
 
+namespace {
+
+// The subject's characters as the engine walks them, one at a time in either
+// direction. The engine gives up after a number of states that, for iterators
+// with random access, grows with the length of the text times the square of
+// the expression's size: a long hostile expression then ran for seconds even
+// against a field name. For these it is the fixed BOOST_REGEX_MAX_STATE_COUNT
+// (core/BoostRegex.h), whatever the sizes.
+class XSubjectIterator {
+ public:
+  using iterator_category = std::bidirectional_iterator_tag;
+  using value_type = wchar_t;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const wchar_t*;
+  using reference = const wchar_t&;
+
+  XSubjectIterator() = default;
+  explicit XSubjectIterator(const wchar_t* at) : m_at(at) {}
+
+  reference operator*() const { return *m_at; }
+  pointer operator->() const { return m_at; }
+  XSubjectIterator& operator++() {
+    ++m_at;
+    return *this;
+  }
+  XSubjectIterator operator++(int) { return XSubjectIterator(m_at++); }
+  XSubjectIterator& operator--() {
+    --m_at;
+    return *this;
+  }
+  XSubjectIterator operator--(int) { return XSubjectIterator(m_at--); }
+  bool operator==(const XSubjectIterator& other) const { return m_at == other.m_at; }
+  bool operator!=(const XSubjectIterator& other) const { return m_at != other.m_at; }
+  const wchar_t* At() const { return m_at; }
+
+ private:
+  const wchar_t* m_at = nullptr;
+};
+
+}  // namespace
+
 struct clsRegEx::stcEngine {
   boost::wregex regEx;
-  boost::match_results<std::wstring::const_iterator> results;
+  boost::match_results<XSubjectIterator> results;
   std::wstring expression;
   std::wstring subject;
 };
@@ -44,7 +87,7 @@ bool ToWide(const UniString& text, std::wstring* wide) {
   }
 }
 
-UniString FromWide(std::wstring::const_iterator first, std::wstring::const_iterator last) {
+UniString FromWide(const wchar_t* first, const wchar_t* last) {
   std::u16string units;
   for (; first != last; ++first) {
     const unsigned long c = static_cast<unsigned long>(*first);
@@ -122,7 +165,9 @@ bool clsRegEx::Match(const UniString& text) {
   }
   bool matched = false;
   try {
-    matched = boost::regex_match(engine.subject, engine.results, engine.regEx);
+    const wchar_t* const begin = engine.subject.data();
+    matched = boost::regex_match(XSubjectIterator(begin), XSubjectIterator(begin + engine.subject.size()),
+                                 engine.results, engine.regEx);
   } catch (const std::exception& error) {
     m_ustrError = Text("Could not Match Regular Expression: ") + Text(error.what());
     return false;
@@ -139,7 +184,7 @@ bool clsRegEx::Match(const UniString& text) {
     m_ulstParts->Clear();
     for (std::size_t i = 0; i < engine.results.size(); ++i) {
       const auto& part = engine.results[i];
-      m_ulstParts->Add(part.matched ? FromWide(part.first, part.second) : UniString());
+      m_ulstParts->Add(part.matched ? FromWide(part.first.At(), part.second.At()) : UniString());
     }
   } catch (...) {
     m_ustrError = Text("Could not allocate memory for results.");

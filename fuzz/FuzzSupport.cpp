@@ -1,5 +1,6 @@
 #include "fuzz/FuzzSupport.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +70,19 @@ const std::string& PrivateCopy(const std::string& source, const std::string& fol
   if (!fs::copy_file(source, path, fs::copy_options::overwrite_existing, error))
     Fail("cannot copy " + source + " into the private folder: " + error.message());
   return copies->emplace(source, path.string()).first->second;
+}
+
+const std::string& PluginModule(const std::string& source) {
+  const std::string& path = PrivateCopy(source, "plugin");
+  // The host's loader opens the same path, and so the same loaded module; one
+  // reference that is never closed and the flag that keeps the module through
+  // every close.
+  static void* const kept = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (!kept) {
+    const char* reason = dlerror();
+    Fail("cannot load " + path + ": " + (reason ? reason : "unknown error"));
+  }
+  return path;
 }
 
 std::string Bytes(const uint8_t* data, size_t size) {

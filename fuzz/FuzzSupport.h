@@ -19,6 +19,13 @@ const std::string& PrivateFolder();
 // plug-in's targets load their own copy of the test build).
 const std::string& PrivateCopy(const std::string& source, const std::string& folder);
 
+// The private copy of the plug-in module at `source`, loaded once and kept
+// loaded until the process ends. The host loads and unloads the module for
+// every input; kept loaded, it stays where it is, so that what the fuzzing
+// engine holds of it (its coverage counters) stays valid, and every input
+// meets the module as a host meets it after a shutdown and a new start.
+const std::string& PluginModule(const std::string& source);
+
 // The input as a byte string, and cut into lines at CR, LF or CR LF.
 std::string Bytes(const uint8_t* data, size_t size);
 std::vector<std::string> Lines(const std::string& text);

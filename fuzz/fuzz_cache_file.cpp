@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& Module() { return zqvfuzz::PrivateCopy(ZQV_AUDIT_TEST_MODULE, "plugin"); }
+const std::string& Module() { return zqvfuzz::PluginModule(ZQV_AUDIT_TEST_MODULE); }
 
 }  // namespace
 

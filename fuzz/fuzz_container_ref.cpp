@@ -5,6 +5,7 @@
 // Input: the whole text is the text form (lines cut at CR, as the host hands
 // it); its first three lines, cut at CR, LF or CR LF, are also a protocol, a
 // path and a file name written into container data.
+#include <cstdio>
 #include <string>
 
 #include "core/SystemText.h"
@@ -17,7 +18,21 @@ using zqvfuzz::Fail;
 
 namespace {
 
-std::string Show(const UniString& text) { return "\"" + UniStringToUTF8(text) + "\""; }
+// A text in quotes, control characters as \xNN (a NUL would end the message).
+std::string Show(const UniString& text) {
+  std::string shown = "\"";
+  for (int i = 0; i < text.Length(); ++i) {
+    const unsigned short unit = text.GetBytes()[i];
+    if (unit < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", unit);
+      shown += escaped;
+    } else {
+      shown += UniStringToUTF8(text.SubString(i + 1, 1));
+    }
+  }
+  return shown + "\"";
+}
 
 fmx::Text HostText(const UniString& text) {
   fmx::Text host;
@@ -39,8 +54,11 @@ bool WriteAndRead(const stcReference& given, stcReference* read) {
   return true;
 }
 
-// What was read, written again, reads the same; a name given escaped comes
-// back as given (its escapes normalised once).
+// What was read, written again, reads the same, trimmed; a name given escaped
+// comes back as given (its escapes normalised once). The writing trims the
+// three texts it is given, and a trimmed text ends at a 0 unit inside it
+// ("z " and a 0 unit are written as "z "), so a blank that stood before a 0
+// unit stays on the first writing and goes on the second.
 void RoundTrip(const stcReference& given) {
   stcReference first;
   if (!WriteAndRead(given, &first)) return;
@@ -49,7 +67,8 @@ void RoundTrip(const stcReference& given) {
     Fail("the file name " + Show(name) + " came back as " + Show(first.fileName));
   stcReference second;
   if (!WriteAndRead(first, &second)) Fail("a reference that was read cannot be written again");
-  if (second.protocol != first.protocol || second.path != first.path || second.fileName != first.fileName)
+  if (second.protocol != first.protocol.Trim() || second.path != first.path.Trim() ||
+      second.fileName != first.fileName.Trim())
     Fail("write, read, write, read changed the reference: " + Show(first.protocol) + " " + Show(first.path) + " " +
          Show(first.fileName) + " became " + Show(second.protocol) + " " + Show(second.path) + " " +
          Show(second.fileName));

@@ -5,7 +5,9 @@
 // StartupFile loads the model, an edit of the record through the layout is
 // captured under the occurrence's ID, and idle time moves the change into the
 // log under that ID, every row with its field's ID. Names the host refuses
-// end the input, and so do the cases below that are known to fail. A layout
+// end the input (the host hands every name as Unicode text, so a name that is
+// not UTF-8 is never one it gives), and so do the cases below that are known
+// to fail. A layout
 // named like the table or the occurrence makes the host answer the layout's
 // fields for that name: the model then reads the table's fields from the
 // host's catalogue.
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/UTF8Codec.h"
 #include "fuzz/FuzzSupport.h"
 #include "host/Catalogue.h"
 #include "host/DatabaseFile.h"
@@ -25,11 +28,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& Module() { return zqvfuzz::PrivateCopy(ZQV_AUDIT_TEST_MODULE, "plugin"); }
+const std::string& Module() { return zqvfuzz::PluginModule(ZQV_AUDIT_TEST_MODULE); }
 
 bool Padded(const std::string& name) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   return !name.empty() && (blank(name.front()) || blank(name.back()));
+}
+
+bool WellFormed(const std::string& name) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
+  for (size_t at = 0; at < name.size();) {
+    unsigned codePoint = 0;
+    int bad = 0;
+    const int length = UTF8ReadSequence(bytes + at, name.size() - at, &codePoint, &bad);
+    if (length == 0) return false;
+    at += static_cast<size_t>(length);
+  }
+  return true;
 }
 
 // The input's first four lines (a missing one empty).
@@ -55,6 +70,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& field = names[2];
   const std::string& layout = names[3];
 
+  for (const std::string& name : names)
+    if (!WellFormed(name)) return 0;  // names the host never gives
   // Left out while they are known to fail: names with blanks around them
   // (the model trims the names it then asks the host with).
   for (const std::string& name : names)

@@ -96,15 +96,24 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
 
   long long recovered = 0;
   bool complete = true;
-  std::int64_t start = INT64_MIN, last = 0;
-  bool haveLast = false;
+  std::int64_t start = INT64_MIN;
+  // Where the probes for the next readable row start, and how far they have
+  // gone. A damaged page can answer its rows out of order; a scan that reads
+  // no row past its start has made no progress, and the probes go on further
+  // from the same place rather than finding the same start again.
+  std::int64_t base = 0, distance = 0;
   for (;;) {
     sqlite3_bind_int64(read, 1, start);
+    std::int64_t furthest = start;
+    bool progressed = false;
     int code;
     while ((code = sqlite3_step(read)) == SQLITE_ROW) {
-      last = sqlite3_column_int64(read, 0);
-      haveLast = true;
-      sqlite3_bind_int64(write, 1, last);
+      const std::int64_t rowid = sqlite3_column_int64(read, 0);
+      if (rowid > furthest) {
+        furthest = rowid;
+        progressed = true;
+      }
+      sqlite3_bind_int64(write, 1, rowid);
       for (std::size_t i = 0; i < from.size(); ++i)
         sqlite3_bind_value(write, int(i) + 2, sqlite3_column_value(read, from[i]));
       if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++recovered;
@@ -114,9 +123,14 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
     if (code == SQLITE_DONE) break;
     complete = false;
     // Past the unreadable part: the next rowid that can be reached.
+    if (progressed) {
+      base = furthest;
+      distance = 1;
+    } else {
+      distance = distance ? distance * 2 : 1;
+    }
     bool resumed = false;
-    const std::int64_t base = haveLast ? last : 0;
-    for (std::int64_t distance = 1; distance > 0 && distance <= (std::int64_t(1) << 40); distance *= 2) {
+    for (; distance <= (std::int64_t(1) << 40) && (base < 0 || distance <= INT64_MAX - base); distance *= 2) {
       sqlite3_bind_int64(read, 1, base + distance);
       const int probe = sqlite3_step(read);
       sqlite3_reset(read);

@@ -6,11 +6,14 @@
 // captured under the occurrence's ID, and idle time moves the change into the
 // log under that ID, every row with its field's ID. Names the host refuses
 // end the input (the host hands every name as Unicode text, so a name that is
-// not UTF-8 is never one it gives), and so do the cases below that are known
-// to fail. A layout
-// named like the table or the occurrence makes the host answer the layout's
-// fields for that name: the model then reads the table's fields from the
-// host's catalogue.
+// not UTF-8 is never one it gives). A layout named like the table or the
+// occurrence makes the host answer the layout's fields for that name: the
+// model then reads the table's fields from the host's catalogue.
+//
+// An occurrence or a field whose name begins or ends with a blank cannot be
+// told from its trimmed name: the model leaves it out, and StartupFile names
+// it as not audited; an edit through such an occurrence, or of such a field
+// only, is then not looked for.
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -30,9 +33,15 @@ namespace {
 
 const std::string& Module() { return zqvfuzz::PluginModule(ZQV_AUDIT_TEST_MODULE); }
 
+// Whether a name begins or ends with a blank (as trimming takes blanks: a
+// space, a tab, CR or LF).
 bool Padded(const std::string& name) {
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   return !name.empty() && (blank(name.front()) || blank(name.back()));
+}
+
+bool Holds(const std::string& answer, const std::string& line) {
+  return ("\r" + answer + "\r").find("\r" + line + "\r") != std::string::npos;
 }
 
 bool WellFormed(const std::string& name) {
@@ -61,6 +70,12 @@ std::vector<std::string> Names(const uint8_t* data, size_t size) {
   return names;
 }
 
+int Shutdown(clsHostSession& session) {
+  const std::string error = session.Shutdown();
+  if (!error.empty()) Fail("shutdown failed: " + error);
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -72,10 +87,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   for (const std::string& name : names)
     if (!WellFormed(name)) return 0;  // names the host never gives
-  // Left out while they are known to fail: names with blanks around them
-  // (the model trims the names it then asks the host with).
-  for (const std::string& name : names)
-    if (Padded(name)) return 0;
 
   const std::string& root = zqvfuzz::PrivateFolder();
   std::error_code ignored;
@@ -104,6 +115,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string loaded = session.RunFileCalculation("ZQVAudit_StartupFile", *window);
   if (loaded.substr(0, loaded.find('\r')) != "Model loaded.") Fail("StartupFile answered: " + loaded);
+  // Occurrences (the table's own, named like it, and the one given) and a
+  // field with blanks around their names are named as not audited.
+  for (const std::string& name : {table, occurrence})
+    if (Padded(name) && !Holds(loaded, "Table not audited: \"" + name + "\" (its name begins or ends with a blank)"))
+      Fail("StartupFile did not name the occurrence \"" + name + "\": " + loaded);
+  if (Padded(occurrence)) return Shutdown(session);
+  if (Padded(field)) {
+    if (!Holds(loaded, "Fields not audited in table \"" + occurrence +
+                           "\" (their names begin or end with a blank): \"" + field + "\""))
+      Fail("StartupFile did not name the field \"" + field + "\": " + loaded);
+    return Shutdown(session);
+  }
 
   // One capture: the edit answers a trigger text under the occurrence's ID.
   error = session.Edit(std::string(), 1, {{field, clsHostValue::Text("b")}});
@@ -144,7 +167,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const clsHostValue& logged : fieldIDs)
     if (logged.AsText().empty() || logged.AsText() == "0") Fail("a row was logged without its field's ID");
 
-  error = session.Shutdown();
-  if (!error.empty()) Fail("shutdown failed: " + error);
-  return 0;
+  return Shutdown(session);
 }

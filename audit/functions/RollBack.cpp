@@ -17,7 +17,8 @@
 // the action "Undelete" under the deleted record's "Record ID" and "Table
 // ID", whose "Field Value" is the ID of the record made anew. A deletion
 // with a mark is not rolled back again: the call answers an error naming
-// that record and changes nothing.
+// that record and changes nothing. The mark itself holds no value of a
+// field: rolled back, it answers what it is and which record it made.
 #include <cstdint>
 #include <set>
 #include <string>
@@ -204,6 +205,17 @@ void AddUndeleteMark(const fmx::ExprEnv& environment, clsPluginVars& vars, const
   add("Table Name", occurrence);
   add("Table ID", tableID);
   records->AddArrayVar(UniString("Undelete"), &mark, true, false);
+}
+
+// The answer for a deletion's mark, which is no change of a field: the
+// record it made is named when its value reads as a record ID.
+clsSingleVar UndeleteMarkAnswer(const clsMultiVar& mark) {
+  UniString value;
+  std::int64_t restored = 0;
+  if (LogValue(mark, "Field Value", &value) && ParseRecordID(value, &restored) && restored >= 1)
+    return Failure(UniString("This entry marks a Deletion that was Rolled Back (the record was restored as Record ID ") +
+                   Decimal(restored) + UniString("); it holds no value to Roll Back."));
+  return Failure("This entry marks a Deletion that was Rolled Back; it holds no value to Roll Back.");
 }
 
 // What both branches share of the call.
@@ -543,5 +555,6 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
     return Failure("The Original Table Occurrence for the Roll Back data no longer exists.");
   UniString action;
   if (!RequiredLogValue(call.logRecord, "Action", &action)) return Failure("Could not extract Original Action.");
+  if (action.Trim().UpperCase() == UniString(kUndelete).UpperCase()) return UndeleteMarkAnswer(call.logRecord);
   return action.Trim().UpperCase() == UniString("DELETE") ? RollBackDeletion(call) : RollBackChange(call);
 }

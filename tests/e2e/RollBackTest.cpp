@@ -32,6 +32,9 @@ const char kRecordGone[] =
     "ERROR: RollBack: The original record no longer exists. First, Roll Back the original record, then Roll Back "
     "this data.";
 const char kBadRecordID[] = "ERROR: RollBack: Could not extract Original Record ID.";
+const char kUndeleteMark[] =
+    "ERROR: RollBack: This entry marks a Deletion that was Rolled Back (the record was restored as Record ID 3); it "
+    "holds no value to Roll Back.";
 const char kSuccess[] = "Success.";
 
 std::string Quoted(const std::string& text) {
@@ -239,6 +242,11 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
   LogChange("record-minus", "Change", "People", "Name", "x", "-3");
   LogChange("record-none", "Change", "People", "Name", "x", "");
   LogChange("delete-0", "Delete", "People", "", "", "0");
+  // Marks of deletions rolled back (any case), of a record that still exists:
+  // nothing of them is written back.
+  LogChange("mark", "Undelete", "People", "", "3", "1");
+  LogChange("mark-case", " undelete ", "People", "", "3", "1");
+  LogChange("mark-bad", "Undelete", "People", "", "x", "1");
 
   const struct {
     const char* id;
@@ -258,6 +266,9 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
       {"record-minus", kBadRecordID},
       {"record-none", kBadRecordID},
       {"delete-0", kBadRecordID},
+      {"mark", kUndeleteMark},
+      {"mark-case", kUndeleteMark},
+      {"mark-bad", "ERROR: RollBack: This entry marks a Deletion that was Rolled Back; it holds no value to Roll Back."},
   };
   for (const auto& c : cases) EXPECT_EQ(RollBackOf(c.id), c.answer) << c.id;
   EXPECT_EQ(Value(1, "Name"), "First");
@@ -454,10 +465,14 @@ TEST_F(RollBackDeletion, TheRecordComesBackWithItsNewestValuesAndItsHistory) {
   EXPECT_EQ(Value(4, "Name"), "Bob");
   EXPECT_EQ(RollBackOf("i-name"), kRecordGone);
 
-  // The same deletion again: refused by its mark, and nothing changes.
+  // The same deletion again: refused by its mark, and nothing changes; nor
+  // when the mark itself is rolled back.
   const size_t logRows = Query("select \"ID\" from \"ZQV Audit Log\"").size();
   EXPECT_EQ(RollBackOf("delete-2"),
             "ERROR: RollBack: This Deletion was already Rolled Back; the record was restored as Record ID 4.");
+  EXPECT_EQ(RollBackOf(mark[0]),
+            "ERROR: RollBack: This entry marks a Deletion that was Rolled Back (the record was restored as Record ID "
+            "4); it holds no value to Roll Back.");
   EXPECT_EQ(People(), (std::vector<tRow>{{"1", "Ann"}, {"3", "Cy"}, {"4", "Bob"}}));
   EXPECT_EQ(Query("select \"ID\" from \"ZQV Audit Log\"").size(), logRows);
 }
@@ -484,6 +499,11 @@ TEST_F(RollBackDeletion, FailuresLeaveTheMarkerAndRestoreTheFlag) {
   OpenShop();
   LogHistory();
   LogChange("delete-0", "Delete", "People", "", "", "0");
+  // Marks of deletions rolled back (any case), of a record that still exists:
+  // nothing of them is written back.
+  LogChange("mark", "Undelete", "People", "", "3", "1");
+  LogChange("mark-case", " undelete ", "People", "", "3", "1");
+  LogChange("mark-bad", "Undelete", "People", "", "x", "1");
   const std::string people = BaseTable("Shop", "People")->dataTable;
   const std::string log = BaseTable("Shop", "ZQV Audit Log")->dataTable;
   ASSERT_EQ(Eval("ZQVTest_SetFlag(\"SuspendRecord\";3)"), "OK");

@@ -43,6 +43,30 @@ TEST(FunctionReference, EveryRegisteredFunctionHasItsEntry) {
   }
 }
 
+// The table of argument counts gives, for every registered function, the
+// fewest and the most arguments it is registered with ("any" for no limit).
+TEST(FunctionReference, ArgumentCountsAreTheRegisteredOnes) {
+  const std::string page = ReadFile(ZQV_SOURCE_DIR "/docs/functions.md");
+  ASSERT_FALSE(page.empty()) << "docs/functions.md is missing";
+  static const std::regex row(R"(\n\| `(ZQVAudit_\w+)` \| (\d+) \| (\d+|any) \|)");
+  std::map<std::string, std::pair<std::string, std::string>> counts;
+  for (std::sregex_iterator it(page.begin(), page.end(), row), end; it != end; ++it)
+    EXPECT_TRUE(counts.emplace((*it)[1], std::make_pair((*it)[2], (*it)[3])).second) << (*it)[1] << " twice";
+  std::size_t count = 0;
+  const stcPluginFunction* functions = PluginFunctions(&count);
+  EXPECT_EQ(counts.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string name = RegisteredName(functions[i]).GetAnsiString(1).c_str();
+    const auto found = counts.find(name);
+    if (found == counts.end()) {
+      ADD_FAILURE() << name << " has no row of argument counts";
+      continue;
+    }
+    EXPECT_EQ(found->second.first, std::to_string(functions[i].minArgs)) << name;
+    EXPECT_EQ(found->second.second, functions[i].maxArgs < 0 ? "any" : std::to_string(functions[i].maxArgs)) << name;
+  }
+}
+
 // One statement of a source: its code with the string literals taken out
 // (each shows as ""), and the literals, adjacent ones joined, escapes read.
 struct stcStatement {

@@ -277,7 +277,12 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       foundAny = foundAny || handled > 0 || outcome != enumBatchOutcome::waiting;
       KeepCountAfter(kind, handled, outcome);
       if (outcome == enumBatchOutcome::waiting) break;
-      if (outcome == enumBatchOutcome::noLogTable) return 0;
+      if (outcome == enumBatchOutcome::noLogTable) {
+        const long left = m_udtTarget.intPending - m_pReport->intMoved;
+        m_pReport->intWaitingForTable = left > 0 ? left : 0;
+        m_pReport->ustrWaitingTable = LogTableOf(kind);
+        return 0;
+      }
       stop = outcome != enumBatchOutcome::done || m_udtVars.m_intMoveBatchLimit > 0 ||
              (m_pReport->intMoved > 0 && std::chrono::steady_clock::now() - start >= budget);
       if (stop) break;

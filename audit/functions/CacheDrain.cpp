@@ -130,5 +130,17 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   long left = count - report.intMoved;
   if (left < 0) left = 0;
   result.intRemaining = left + report.intSetAside;
+  result.intWaitingForTable = report.intWaitingForTable;
+  result.ustrWaitingTable = report.ustrWaitingTable;
   return result;
+}
+
+UniString DescribeWaitingForTable(const stcDrainResult& drained) {
+  if (drained.intWaitingForTable <= 0) return UniString();
+  const bool one = drained.intWaitingForTable == 1;
+  return UniString(drained.intWaitingForTable) +
+         UniString(one ? " cached entry of this file waits for its table \"" : " cached entries of this file wait for its table \"") +
+         drained.ustrWaitingTable +
+         UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
+                       : "\", which the plug-in makes at idle time while the file is open; they move then.");
 }

@@ -33,7 +33,15 @@ struct stcDrainSettings {
 struct stcDrainResult {
   bool bolCancelled = false;  // Cancel was pressed
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
+  // Entries that wait because a log table of the file is missing: the
+  // drain never makes one; idle time does, and they move then.
+  long intWaitingForTable = 0;
+  UniString ustrWaitingTable;
 };
+
+// The line that tells how many entries wait for a missing log table and
+// what makes them move; empty when none wait.
+UniString DescribeWaitingForTable(const stcDrainResult& drained);
 
 // Seconds after which ShutdownFile's drain shows the window: it shows once
 // the clock reads more than this past the start.

@@ -93,6 +93,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString path;
   if (made.IsEmpty() && DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     vars->KeepFileID(fileName, path, id);
+    const UniString taken = vars->TakeEntriesOfMovedFile(fileName, path, id);
+    if (taken.IsNotEmpty()) answer += UniString("\r") + taken;
     const UniString waiting = vars->DescribeWaitingEntries(fileName, path, id);
     if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
   }
@@ -115,6 +117,9 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   if (error.IsNotEmpty()) return Text(prefix + error);
 
   UniString answer;
+  // What the user should know follows the first line, in the order every
+  // function keeps (FileLifeCycle's StartupFile says it).
+  UniString notices;
   {
     XProgressWindowCloser closer;
     stcDrainSettings settings;
@@ -131,6 +136,8 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
       answer = prefix + UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                UniString(" entries remain and will be processed later.");
     }
+    const UniString waiting = DescribeWaitingForTable(drained);
+    if (waiting.IsNotEmpty()) notices += UniString("\r") + waiting;
   }
 
   // The changed table preferences go into the file's preferences table
@@ -143,8 +150,8 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // The file closes: its ID is not given to the captures of whatever file
   // of this name is opened next.
   vars->ForgetFileID(fileName);
-  if (answer.IsNotEmpty()) return Text(answer);
-  return Text(fileName + UniString(" shut down."));
+  if (answer.IsNotEmpty()) return Text(answer + notices);
+  return Text(fileName + UniString(" shut down.") + notices);
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

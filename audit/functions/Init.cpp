@@ -406,6 +406,9 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     return Failure(UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                    UniString(" entries remain and will be processed later."));
   }
-  // Tables and fields the model could not audit follow the first line.
-  return Answer(fileName + UniString(" Initialized.") + (leftOut.IsEmpty() ? UniString() : UniString("\r") + leftOut));
+  // What the user should know follows the first line: entries that wait for
+  // a log table, then tables and fields the model could not audit.
+  const UniString waiting = DescribeWaitingForTable(drained);
+  return Answer(fileName + UniString(" Initialized.") + (waiting.IsEmpty() ? UniString() : UniString("\r") + waiting) +
+                (leftOut.IsEmpty() ? UniString() : UniString("\r") + leftOut));
 }

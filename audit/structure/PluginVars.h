@@ -55,6 +55,10 @@ struct stcCacheMoveReport {
   long intMoved = 0;      // the items written or dropped
   long intSetAside = 0;   // rows of the file set aside for this run
   UniString ustrError;    // the call's error text, empty without one
+  // A drain found a log table missing: the entries of the file left to
+  // move, which wait until idle time makes that table.
+  long intWaitingForTable = 0;
+  UniString ustrWaitingTable;
 };
 
 // The last capture whose write the mover checked: its entries share the
@@ -294,6 +298,15 @@ class clsPluginVars {
   // another ID than fileID (empty: the file holds none); one line per path
   // and kind; empty when none wait.
   UniString DescribeWaitingEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  // Entries that carry this file's ID but were captured under another name
+  // or at another path (the file was renamed or moved since): taken over by
+  // this file (their name and path become its own) when no file is found at
+  // the path they were captured at; while a file is there, it may be the
+  // original and this one a copy, so they wait (a path the plug-in cannot
+  // look at, such as a hosted file's, counts as a file there). Lines that say
+  // what was taken and what waits; empty when nothing carries the ID
+  // elsewhere.
+  UniString TakeEntriesOfMovedFile(const UniString& fileName, const UniString& filePath, const UniString& fileID);
 
   // ---- Seams ------------------------------------------------------------------
   // The clock of the audit IDs and of the drains' elapsed time (local time

@@ -429,7 +429,7 @@ TEST_F(AuditIdle, ARefusedRowIsSetAsideAndTheOthersMove) {
   EXPECT_EQ(MoveAll(), "1 1 0");
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"seen"});
   EXPECT_EQ(Eval("ZQVTest_Drain"), "1;0;0;1;");
-  EXPECT_EQ(Count(DebugLog(), "failed 3 times and is set aside"), 1u);
+  EXPECT_EQ(Count(DebugLog(), "failed 3 times and is set aside"), 1u) << DebugLog();
   // Never deleted: it is still in the cache.
   EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\""), std::vector<std::string>{"1"});
 }

@@ -121,15 +121,19 @@ TEST_F(CacheIntegrity, AnotherFileAtTheSamePathReceivesNothing) {
   Idle();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2"}));
   ASSERT_EQ(Edit({{"Name", "pending"}}), "");
-  const std::string path = Eval("Get(FilePath)");
   ASSERT_EQ(files.Close("Shop"), "");
   const std::string original = Folder() + "/Shop.zqvdb";
   std::filesystem::rename(original, Folder() + "/Shop.real");
 
   OpenShop();  // a new file "Shop" at the same path
+  const std::vector<std::string> realIDs =
+      e2e::ClosedFileColumn(Folder() + "/Shop.real", "ZQV Audit File", "File ID");
+  ASSERT_EQ(realIDs.size(), 1u);
+  const std::string realID = realIDs[0];
   const std::string loaded = Eval("ZQVAudit_StartupFile");
-  EXPECT_EQ(loaded, "Shop loaded.\r2 cached entries belong to another file of this name at " + path +
-                        " (not the one there now); they move when that file is opened there again.");
+  EXPECT_EQ(loaded, "Shop loaded.\r2 cached entries were captured at this path in a file of this name that held the "
+                    "identity " + realID + " (another file, or this one before its \"ZQV Audit File\" record was "
+                    "changed); they move only into a file here that holds that identity.");
   Idle();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"(no table)"}));
   // Its own entries move, and the count of what may move leaves the others out.
@@ -146,6 +150,55 @@ TEST_F(CacheIntegrity, AnotherFileAtTheSamePathReceivesNothing) {
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   Idle();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "pending"}));
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
+}
+
+// A file moved to another folder, or renamed, while entries wait: when no
+// file is found where they were captured, it takes the entries that carry its
+// own ID and StartupFile says so; while a file is still found there (this one
+// may be a copy), they wait for it.
+TEST_F(CacheIntegrity, AMovedOrRenamedFileTakesItsOwnEntries) {
+  Start();
+  OpenShop();
+  ASSERT_EQ(Edit({{"Qty", "2"}}), "");
+  Idle();  // the log table and the file's ID
+  ASSERT_EQ(Edit({{"Name", "pending"}}), "");
+  const std::string firstPath = Eval("Get(FilePath)");
+  ASSERT_EQ(files.Close("Shop"), "");
+  const std::string original = Folder() + "/Shop.zqvdb";
+
+  // Moved: nothing is left at the old path.
+  const std::string moved = Folder() + "/moved";
+  std::filesystem::create_directory(moved);
+  std::filesystem::rename(original, moved + "/Shop.zqvdb");
+  ASSERT_EQ(files.Open(moved + "/Shop.zqvdb"), "");
+  Front("Shop");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.\r2 cached entries of this file, captured at " + firstPath +
+                                              " (the file was moved or renamed since), move into it here.");
+  Idle();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "pending"}));
+  ASSERT_EQ(files.GoToLayout("Shop", "Thing Detail"), "");
+  ASSERT_EQ(Edit({{"Name", "renamed"}}), "");
+  const std::string movedPath = Eval("Get(FilePath)");
+  ASSERT_EQ(files.Close("Shop"), "");
+
+  // Renamed, with a copy left under the old name: the entries wait for it.
+  std::filesystem::copy_file(moved + "/Shop.zqvdb", moved + "/Store.zqvdb");
+  ASSERT_EQ(files.Open(moved + "/Store.zqvdb"), "");
+  Front("Store");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"),
+            "Store loaded.\r2 cached entries of this file were captured as \"Shop\" at " + movedPath +
+                ", where a file is still found (this one may be a copy of it); they wait for that file.");
+  ASSERT_EQ(files.Close("Store"), "");
+  // The old name gone, the renamed file takes them.
+  std::filesystem::remove(moved + "/Shop.zqvdb");
+  ASSERT_EQ(files.Open(moved + "/Store.zqvdb"), "");
+  Front("Store");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Store loaded.\r2 cached entries of this file, captured as \"Shop\" at " +
+                                              movedPath + " (the file was moved or renamed since), move into it here.");
+  Idle();
+  EXPECT_EQ(Column("Store", "ZQV Audit Log", "Field Value"),
+            (std::vector<std::string>{"one", "2", "pending", "renamed"}));
   EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
 }
 

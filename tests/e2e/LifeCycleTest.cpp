@@ -198,6 +198,25 @@ TEST_F(LifeCycle, ShutdownFileDrainsABacklogIntoTheLog) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), kNoPrefsTable);
 }
 
+// Entries whose log table is missing stay (a drain never makes one), and the
+// answer says after its first line how many wait and what makes them move;
+// audit entries before them still move.
+TEST_F(LifeCycle, ShutdownFileSaysWhichEntriesWaitForALogTable) {
+  Start();
+  OpenShop();
+  MakeTable("audit");
+  MakeTable("prefs");
+  CaptureAudit("a", 1);
+  CaptureAccess(3);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down.\r3 cached entries of this file wait for its table \"ZQV Access Log\", which the plug-in "
+            "makes at idle time while the file is open; they move then.");
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), std::vector<std::string>{"a"});
+  EXPECT_EQ(Eval("ZQVTest_Move(0)").substr(0, 2), "3;");  // idle time makes the table
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+  EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes").size(), 3u);
+}
+
 // With a clock that runs a second per reading the window opens part of the
 // way through, with Cancel disabled, and the drain runs to the end.
 TEST_F(LifeCycle, ShutdownFileShowsTheWindowAfterFiveSeconds) {

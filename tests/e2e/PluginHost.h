@@ -30,11 +30,10 @@ extern const char kPrefsLineEnd[];
 
 // Points the user's folders, as the plug-in finds them, at the test's own
 // for the object's life: the preferences folder at `config` (posix/:
-// XDG_CONFIG_HOME; win/: the user's local application data folder) and, on
-// Windows, the desktop, where the logs go, at `desktop` (on POSIX the desktop
-// is in the test program's own home already). On Windows both are settings of
-// the user in the registry, which every process of the user shares: the
-// Windows tests run one at a time.
+// XDG_CONFIG_HOME; win/: the user's local application data folder) and the
+// desktop, where the logs go, at `desktop` (posix/: XDG_DESKTOP_DIR). On
+// Windows both are settings of the user in the registry, which every process
+// of the user shares: the Windows tests run one at a time.
 class XScopedUserFolders {
  public:
   XScopedUserFolders(const std::string& config, const std::string& desktop);

@@ -8,15 +8,28 @@ namespace e2e {
 const char kHelpLineEnd[] = "\r";
 const char kPrefsLineEnd[] = "\n";
 
-XScopedUserFolders::XScopedUserFolders(const std::string& config, const std::string&) {
-  const char* old = std::getenv("XDG_CONFIG_HOME");
-  m_hadPrevious[0] = old != nullptr;
-  if (old) m_previous[0] = old;
-  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", config.c_str());
+namespace {
+
+// The variables of the folders, in the order of m_previous.
+const char* const kFolderVariables[] = {"XDG_CONFIG_HOME", "XDG_DESKTOP_DIR"};
+
+}  // namespace
+
+// The desktop too: the debug log goes there, and a test that reads its lines
+// must find only its own (the programs run many tests in one process).
+XScopedUserFolders::XScopedUserFolders(const std::string& config, const std::string& desktop) {
+  const std::string values[] = {config, desktop};
+  for (int i = 0; i < 2; ++i) {
+    const char* old = std::getenv(kFolderVariables[i]);
+    m_hadPrevious[i] = old != nullptr;
+    if (old) m_previous[i] = old;
+    zqvtest::SetEnvironmentValue(kFolderVariables[i], values[i].c_str());
+  }
 }
 
 XScopedUserFolders::~XScopedUserFolders() {
-  zqvtest::SetEnvironmentValue("XDG_CONFIG_HOME", m_hadPrevious[0] ? m_previous[0].c_str() : nullptr);
+  for (int i = 0; i < 2; ++i)
+    zqvtest::SetEnvironmentValue(kFolderVariables[i], m_hadPrevious[i] ? m_previous[i].c_str() : nullptr);
 }
 
 }  // namespace e2e

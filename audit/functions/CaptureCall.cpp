@@ -496,10 +496,18 @@ UniString clsCaptureCall::SearchTriggerTextLine(bool* found) {
   m_intOccurrenceID = id;
   if (IsRelated(name)) return UniString();
 
-  // Neither the layout's nor related: one of its siblings may be related.
-  UniStringList siblings;
-  const UniString error = m_pVars->GetSiblingIDs(m_udtContext.ustrFileName, name, &siblings);
+  // Neither the layout's nor related: another occurrence of its table may be
+  // related. Only one that the record shows to be the same table counts (its
+  // record of this ID read through both): a copy of the table with records of
+  // its own would show another record under the same ID.
+  clsMultiVar* tables = nullptr;
+  clsMultiVar* table = nullptr;
+  UniString error = FindTables(m_pVars->m_udtVars, m_udtContext.ustrFileName, nullptr, &tables);
+  if (error.IsEmpty()) error = ResolveTable(*tables, name, &table);
   if (error.IsNotEmpty()) return Fail(UniString("Error getting SiblingIDs: ") + error);
+  UniStringList siblings;
+  m_pVars->OneTableWith(m_udtEnvironment, m_udtContext.ustrFileName, *table, DecimalText(id),
+                        m_udtContext.intRecordID, &siblings);
   for (const UniString& sibling : siblings) {
     m_intOccurrenceID = sibling.Trim().ToInt();
     m_ustrOccurrence = OccurrenceNamed(m_intOccurrenceID);

@@ -140,6 +140,10 @@ bool BeginsWith(const UniString& text, const char* start) {
 // steps, "Error:" from its time stamp query.
 bool IsFailureText(const UniString& text) { return BeginsWith(text, "ERROR:") || BeginsWith(text, "Error:"); }
 
+// What a roll-back puts into the trigger field of a record it makes anew,
+// until the record has its values.
+const char kUndeletedRecord[] = "ERROR: Undeleted Record.";
+
 // The pieces of one row of the candidate query's answer, empty ones kept.
 std::vector<UniString> SplitValues(const UniString& row) {
   std::vector<UniString> pieces;
@@ -169,6 +173,14 @@ bool HasYear(const UniString& text) {
 }
 
 }  // namespace
+
+bool IsFailedCaptureText(const UniString& trigger) {
+  return IsFailureText(trigger) && !BeginsWith(trigger, kUndeletedRecord);
+}
+
+UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp) {
+  return failureText + UniString(kReturn) + UniString("(noticed ") + localTimestamp + UniString(")");
+}
 
 clsCaptureCall::clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment)
     : m_intFunction(function), m_udtEnvironment(environment) {}
@@ -245,7 +257,20 @@ enumCaptureStart clsCaptureCall::Start() {
   m_ustrTriggerAsHeld = m_udtContext.ustrTriggerText;
   if (IsFailureText(m_udtContext.ustrTriggerText)) m_udtContext.ustrTriggerText.Clear();
   bool found = false;
-  m_ustrError = Search(&found);
+  // A record a roll-back writes is in the occurrence the roll-back names:
+  // the layout in front may be one of another table, which neither shows
+  // the record nor relates to it.
+  const stcRollBackWrite* rollBack =
+      m_intFunction == cfRecord
+          ? m_pVars->m_udtCaptureNotes.RollBackWriteOf(context.ustrFileName, context.intRecordID)
+          : nullptr;
+  if (rollBack) {
+    m_ustrOccurrence = rollBack->ustrOccurrence;
+    m_intOccurrenceID = rollBack->intOccurrenceID;
+    found = true;
+  } else {
+    m_ustrError = Search(&found);
+  }
   if (m_ustrError.IsNotEmpty()) return csError;
   if (!found) return csNotFound;
   DebugOutput(dlInfo, UniString(FunctionName()) + UniString(": the record is in the table occurrence \"") +

@@ -18,6 +18,9 @@
 // The tree is never held across a host call: a calculation or a statement may
 // call the plug-in again, and that call may rebuild the file's branch. What the
 // capture needs of the table entry is copied out when the entry is reached.
+//
+// A record that a roll-back is writing is not searched for: the roll-back
+// names its occurrence (audit/structure/CaptureNotes.h).
 #pragma once
 
 #include <cstdint>
@@ -65,6 +68,19 @@ struct stcCallContext {
   UniStringList ulstLayoutFields;
 };
 
+// Whether a trigger text is what a failed capture answered ("ERROR:" from its
+// own steps, "Error:" from its time stamp query): the change it was called
+// for was lost. The text a roll-back leaves in a record it makes anew is
+// none.
+bool IsFailedCaptureText(const UniString& trigger);
+
+// The entry that tells of such a lost change, made by the next capture of the
+// record: its action, and the value it logs on the trigger field, the
+// failure's text and, on a line of its own, when that capture found it (two
+// such entries of one record are never taken for a repeated value).
+inline constexpr char kChangeLost[] = "Change Lost";
+UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp);
+
 class clsCaptureCall {
  public:
   clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment);
@@ -84,6 +100,8 @@ class clsCaptureCall {
   const char* FunctionName() const;
 
   const stcCallContext& Context() const { return m_udtContext; }
+  // Record's second argument as given: the text the record's trigger held.
+  const UniString& TriggerArgument() const { return m_ustrTriggerArgument; }
   clsPluginVars& Vars() const { return *m_pVars; }
   const fmx::ExprEnv& Environment() const { return m_udtEnvironment; }
   long LayoutID() const { return m_intLayoutID; }

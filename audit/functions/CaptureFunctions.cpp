@@ -1,6 +1,7 @@
 // Record, RecordDelete and AccessLog: the callbacks the host calls from the
 // user's calculations. Each runs the shared beginning (CaptureCall.h) and
 // hands what it captured to the audit cache.
+#include <exception>
 #include <string>
 
 #include "audit/functions/AuditFunctions.h"
@@ -75,21 +76,62 @@ bool EndedAtStart(clsCallbackFrame& frame, const clsCaptureCall& call, enumCaptu
   return false;
 }
 
+// Adds a text variable holding the value exactly as given (AddStringVar would
+// take off surrounding quotes).
+void AddText(clsMultiVar& set, const UniString& name, const UniString& value) {
+  clsSingleVar variable;
+  variable.SetName(name);
+  variable.SetStringValue(value);
+  set.AddVar(&variable, true);
+}
+
+// The record's trigger field holds what a failed capture answered: the change
+// that capture was called for never reached the cache. Before this capture's
+// values go in, an entry of its own says so (kChangeLost, on the trigger
+// field); it moves, or is dropped, with this capture's values. An Error line
+// in the debug log says the same.
+UniString NoteLostChange(clsCaptureCall& call, UniStringList* custom, const stcCaptureOrigin& origin) {
+  const stcCallContext& context = call.Context();
+  const UniString& lost = call.TriggerArgument();
+  DebugOutput(dlError, UniString("Record: a change of record ") + DecimalText(context.intRecordID) +
+                           UniString(" in \"") + call.Occurrence() +
+                           UniString("\" was lost before this capture; its capture had answered: ") + lost);
+  clsMultiVar values;
+  AddText(values, UniString(kTriggerField), LostChangeValue(lost, context.ustrLocalTimestamp));
+  clsMultiVar record;
+  record.AddArrayVar(UniString("lost"), &values, true, false);
+  return call.Vars().AddToAuditCache(
+      &*record.begin(), UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp),
+      UTF8(context.ustrUserName), UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet),
+      context.intRecordID, AnsiString(kChangeLost), UTF8(context.ustrFileName), UTF8(call.Occurrence()),
+      call.OccurrenceID(), UTF8(context.ustrLayoutName), call.LayoutID(), custom, &call.FieldIDs(),
+      &call.FieldTypes(), &origin);
+}
+
 // Record's work after the beginning: the audit fields' current values into
 // the cache. Answers the error text, empty on success.
 UniString CaptureChange(clsCaptureCall& call) {
   const stcCallContext& context = call.Context();
   const fmx::ExprEnv& environment = call.Environment();
   UniStringList fields;
-  stcFieldSelectionInput input;
-  input.ustrFileName = context.ustrFileName;
-  input.ustrOccurrence = call.Occurrence();
-  input.ustrLayoutTableName = context.ustrLayoutTableName;
-  input.ustrLayoutName = context.ustrLayoutName;
-  input.ulstLayoutFields = &context.ulstLayoutFields;
-  input.ulstFieldTypes = &call.FieldTypes();
-  UniString error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);
-  if (error.IsNotEmpty()) return error;
+  UniString error;
+  // A roll-back's write of a table audited by its active layout: the fields
+  // the roll-back names, whatever layout is in front.
+  const stcRollBackWrite* rollBack =
+      call.Vars().m_udtCaptureNotes.RollBackWriteOf(context.ustrFileName, context.intRecordID);
+  if (rollBack && rollBack->bolHasFields) {
+    fields.Assign(&rollBack->ulstFields);
+  } else {
+    stcFieldSelectionInput input;
+    input.ustrFileName = context.ustrFileName;
+    input.ustrOccurrence = call.Occurrence();
+    input.ustrLayoutTableName = context.ustrLayoutTableName;
+    input.ustrLayoutName = context.ustrLayoutName;
+    input.ulstLayoutFields = &context.ulstLayoutFields;
+    input.ulstFieldTypes = &call.FieldTypes();
+    error = SelectAuditFields(fspRecord, environment, call.Vars(), input, &fields);
+    if (error.IsNotEmpty()) return error;
+  }
   DropFieldsWithoutID(call.Vars().FieldIDIndex(call.FieldIDs()), &fields, UniString("Record"));
 
   UniStringList custom;
@@ -138,6 +180,10 @@ UniString CaptureChange(clsCaptureCall& call) {
   if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
 
   const stcCaptureOrigin origin = OriginOf(call, true);
+  if (IsFailedCaptureText(call.TriggerArgument())) {
+    error = NoteLostChange(call, hasCustom ? &custom : nullptr, origin);
+    if (error.IsNotEmpty()) return call.Fail(error);
+  }
   error = call.Vars().AddToAuditCache(
       &*records.begin(), UTF8(context.ustrLocalTimestamp), UTF8(context.ustrHostTimestamp),
       UTF8(context.ustrUserName), UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet),
@@ -146,6 +192,46 @@ UniString CaptureChange(clsCaptureCall& call) {
       &call.FieldIDs(), &call.FieldTypes(), &origin);
   return error.IsEmpty() ? error : call.Fail(error);
 }
+
+// How a Record call ended, told to what the run keeps of its captures: a
+// failed capture is counted under its file and the record's table (one that
+// ends in an exception too), and a roll-back writing the record learns
+// whether its write was captured. Nothing is told before the call knows its
+// file.
+class XRecordOutcome {
+ public:
+  explicit XRecordOutcome(const clsCaptureCall& call) : m_udtCall(call), m_intUncaught(std::uncaught_exceptions()) {}
+  ~XRecordOutcome() {
+    if (m_bolTold || std::uncaught_exceptions() <= m_intUncaught) return;
+    try {
+      Tell(rcFailed, m_udtCall.Fail(UniString("The capture ended in a crash.")));
+    } catch (...) {
+    }
+  }
+  XRecordOutcome(const XRecordOutcome&) = delete;
+  XRecordOutcome& operator=(const XRecordOutcome&) = delete;
+
+  void Tell(enumRollBackCapture outcome, const UniString& error) {
+    m_bolTold = true;
+    clsPluginVars* vars = m_udtPluginVars;
+    const stcCallContext& context = m_udtCall.Context();
+    if (!vars || context.ustrFileName.IsEmpty()) return;
+    if (outcome == rcFailed) {
+      const UniString table =
+          m_udtCall.Occurrence().IsNotEmpty() ? m_udtCall.Occurrence() : context.ustrLayoutTableName;
+      vars->m_udtCaptureNotes.CountFailure(context.ustrFileName, table, error);
+    }
+    if (stcRollBackWrite* write = vars->m_udtCaptureNotes.RollBackWriteOf(context.ustrFileName, context.intRecordID)) {
+      write->intOutcome = outcome;
+      write->ustrError = error;
+    }
+  }
+
+ private:
+  const clsCaptureCall& m_udtCall;
+  const int m_intUncaught;
+  bool m_bolTold = false;
+};
 
 }  // namespace
 
@@ -165,11 +251,15 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
       return;
     }
     clsCaptureCall call(cfRecord, environment);
+    XRecordOutcome outcome(call);
     call.SetRecordArguments(Parameter(frame, kTimestampField)->GetDateTimeValue(),
                             Parameter(frame, kTriggerField)->GetStringValue());
     const enumCaptureStart start = call.Start();
+    if (start == csError) outcome.Tell(rcFailed, call.Error());
+    if (start == csAnswered) outcome.Tell(rcNotAudited, UniString());
     if (EndedAtStart(frame, call, start)) return;
     if (start == csNotFound) {
+      outcome.Tell(rcNotCalled, UniString());
       // A new portal row: its next call finds it by this text.
       const UniString cr(kReturn);
       frame.Answer().SetStringValue(UniString("New Portal Record") + cr + UniString("ID: ") +
@@ -178,6 +268,7 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
       return;
     }
     const UniString error = CaptureChange(call);
+    outcome.Tell(error.IsEmpty() ? rcCaptured : rcFailed, error);
     if (error.IsNotEmpty()) {
       frame.SetError(error);
       return;

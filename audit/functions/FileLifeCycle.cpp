@@ -60,6 +60,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString fileName;
   UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
   if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
+  // The file is opened: the count of its changes whose capture failed
+  // starts again.
+  vars->m_udtCaptureNotes.ForgetFailures(fileName);
   // The file's model is read afresh and its suspension flags start again at
   // 0; table preferences the user changed but idle time has not yet saved
   // stay with the new model.
@@ -150,8 +153,14 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // The file closes: its ID is not given to the captures of whatever file
   // of this name is opened next.
   vars->ForgetFileID(fileName);
-  if (answer.IsNotEmpty()) return Text(answer + notices);
-  return Text(fileName + UniString(" shut down.") + notices);
+  if (answer.IsEmpty()) answer = fileName + UniString(" shut down.");
+  answer += notices;
+  // Last, whatever the first line says: the changes whose capture failed
+  // while the file was open. Their count starts again with the next opening.
+  const UniString failures = vars->m_udtCaptureNotes.DescribeFailures(fileName);
+  vars->m_udtCaptureNotes.ForgetFailures(fileName);
+  if (failures.IsNotEmpty()) answer += UniString("\r") + failures;
+  return Text(answer);
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

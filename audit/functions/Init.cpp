@@ -22,6 +22,7 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
 #include "audit/structure/FileModel.h"
@@ -149,9 +150,10 @@ class XInit {
   bool CopyTableList(const UniString& table, const char* name, const char* missing, const char* invalid,
                      UniStringList* copy);
   // Caches one record and writes its init text; false (logged, counted) when
-  // either failed.
+  // either failed. The record holds its trigger field too; it is cached only
+  // when it is one of the audited fields.
   bool InitRecord(clsSingleVar& record, const UniString& table, long tableID, UniStringList& fieldIDs,
-                  UniStringList& fieldTypes);
+                  UniStringList& fieldTypes, bool triggerAudited);
   void Warn(const UniString& text) { DebugOutput(dlWarning, text); }
 
   const fmx::ExprEnv& m_udtEnvironment;
@@ -229,6 +231,11 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
   DropFieldsWithoutID(XModelIndex(fieldIDs), &fields, UniString("Init"));
 
   Pump();
+  // The trigger field is read as well: a record whose capture failed holds
+  // the failure's text there.
+  UniStringList readFields(fields);
+  const bool triggerAudited = readFields.IndexOf(UniString(kTriggerField), false) >= 0;
+  if (!triggerAudited) readFields.Add(UniString(kTriggerField));
   const UniString trigger = SQLName(UniString(kTriggerField));
   UniString where = UniString("(rowid not in (select rowid from ") + SQLName(table) +
                           UniString(" where length(") + trigger + UniString(")>0)) or (") + trigger +
@@ -239,7 +246,7 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
     where += UniString(" or (") + trigger + UniString(" like '") + EscapeSQL(UniString(failure)) + UniString("%')");
   clsMultiVar noCriteria;  // the where clause alone selects
   clsMultiVar records;
-  error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &fields, nullptr,
+  error = FindRecords(m_udtEnvironment, UniString(), table, &noCriteria, &records, &readFields, nullptr,
                       /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/false, &where,
                       /*verbatim=*/true, &fieldTypes);
   if (error.IsNotEmpty()) {
@@ -262,13 +269,15 @@ bool XInit::InitTable(const UniString& table, const UniStringList& tableIDs) {
     }
     ++handled;
     Pump();
-    if (InitRecord(record, table, tableID, fieldIDs, fieldTypes) && g_udtPluginStatus.HasBeenCancelled()) break;
+    if (InitRecord(record, table, tableID, fieldIDs, fieldTypes, triggerAudited) &&
+        g_udtPluginStatus.HasBeenCancelled())
+      break;
   }
   return true;
 }
 
 bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableID, UniStringList& fieldIDs,
-                       UniStringList& fieldTypes) {
+                       UniStringList& fieldTypes, bool triggerAudited) {
   const std::int64_t recordID = RecordIDOf(record.GetName());
   if (recordID <= 0) {
     Warn(UniString("Could not add to cache: the record ID \"") + record.GetName() + UniString("\" is invalid."));
@@ -276,6 +285,35 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
     return false;
   }
   const stcInitContext& c = m_udtContext;
+  UniString held;
+  if (clsMultiVar* values = record.GetArrayValue()) {
+    clsMultiVar::iterator found;
+    if (values->GetVar(UniString(kTriggerField), found)) {
+      held = found->GetValue_AsString();
+      if (!triggerAudited) values->RemoveVar(found);
+    }
+  }
+  // A capture of the record failed: the change it was called for was lost,
+  // and an entry before the record's first values says so, as the next
+  // capture would have.
+  if (IsFailedCaptureText(held)) {
+    DebugOutput(dlError, UniString("Init: a change of record ") + UniString(std::to_string(recordID).c_str()) + UniString(" in \"") +
+                             table + UniString("\" was lost before this first audit; its capture had answered: ") +
+                             held);
+    clsMultiVar lost;
+    AddText(lost, UniString(kTriggerField), LostChangeValue(held, c.ustrLocalTimestamp));
+    clsMultiVar holder;
+    holder.AddArrayVar(UniString("lost"), &lost, true, false);
+    const UniString noted = m_udtVars.AddToAuditCache(
+        &*holder.begin(), UTF8(c.ustrLocalTimestamp), UTF8(c.ustrHostTimestamp), UTF8(c.ustrUserName),
+        UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString(kChangeLost), UTF8(c.ustrFileName),
+        UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &c.udtOrigin);
+    if (noted.IsNotEmpty()) {
+      Warn(UniString("Could not add to cache: ") + noted);
+      ++m_intFailures;
+      return false;
+    }
+  }
   UniString error = m_udtVars.AddToAuditCache(
       &record, UTF8(c.ustrLocalTimestamp), UTF8(c.ustrHostTimestamp), UTF8(c.ustrUserName),
       UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString("Init"), UTF8(c.ustrFileName),
@@ -399,16 +437,25 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     }
   }
 
-  if (cancelled) return Failure(kCancelled);
-  if (init.Failures() > 0)
-    return Failure(UniString(init.Failures()) + UniString(" records could not be initialised; see the Debug Log."));
-  if (drained.intRemaining > 0) {
-    return Failure(UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
-                   UniString(" entries remain and will be processed later."));
+  UniString answer;
+  if (cancelled) {
+    answer = UniString("ERROR: Init: ") + UniString(kCancelled);
+  } else if (init.Failures() > 0) {
+    answer = UniString("ERROR: Init: ") + UniString(init.Failures()) +
+             UniString(" records could not be initialised; see the Debug Log.");
+  } else if (drained.intRemaining > 0) {
+    answer = UniString("ERROR: Init: The Audit Trail Cache could not be emptied; ") +
+             UniString(drained.intRemaining) + UniString(" entries remain and will be processed later.");
+  } else {
+    answer = fileName + UniString(" Initialized.");
   }
-  // What the user should know follows the first line: entries that wait for
-  // a log table, then tables and fields the model could not audit.
+  // After the first line, whatever it says: entries that wait for a log
+  // table, the tables and fields the model could not audit, then the
+  // changes whose capture failed since the file was opened.
   const UniString waiting = DescribeWaitingForTable(drained);
-  return Answer(fileName + UniString(" Initialized.") + (waiting.IsEmpty() ? UniString() : UniString("\r") + waiting) +
-                (leftOut.IsEmpty() ? UniString() : UniString("\r") + leftOut));
+  if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
+  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
+  const UniString failures = vars->m_udtCaptureNotes.DescribeFailures(fileName);
+  if (failures.IsNotEmpty()) answer += UniString("\r") + failures;
+  return Answer(answer);
 }

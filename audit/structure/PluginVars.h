@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 
+#include "audit/structure/CaptureNotes.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginRun.h"
 #include "audit/structure/RunMemory.h"
@@ -149,6 +150,9 @@ class clsPluginVars {
   // What the user must be told at the next StartupFile about the cache (a
   // damaged cache was made anew); empty when nothing.
   UniString m_ustrCacheNotice;
+  // The changes whose capture failed, and a roll-back's write under way
+  // (audit/structure/CaptureNotes.h).
+  XCaptureNotes m_udtCaptureNotes;
 
   // ---- Audit IDs and look-ups (PluginVars.cpp, Lookups.cpp) -----------------
   // Local time "YYYYMMDDhhmmss", ".", the hexadecimal digits of the ID tag,

@@ -78,10 +78,13 @@ class Capture : public e2e::AuditTestHost {
     return found ? found->id : -1;
   }
 
-  // Rows of a cache table: the columns asked for, joined by "|"; none while
-  // the cache is not open.
-  std::vector<std::string> Cache(const std::string& table, const std::string& columns) {
-    const std::vector<std::string> rows = CacheRows("SELECT " + columns + " FROM \"" + table + "\" ORDER BY \"ID\"");
+  // Rows of a cache table (those of one action, when given): the columns
+  // asked for, joined by "|"; none while the cache is not open.
+  std::vector<std::string> Cache(const std::string& table, const std::string& columns,
+                                 const std::string& action = "") {
+    const std::string where = action.empty() ? "" : " WHERE \"Action\" = " + SqlText(action);
+    const std::vector<std::string> rows =
+        CacheRows("SELECT " + columns + " FROM \"" + table + "\"" + where + " ORDER BY \"ID\"");
     return rows == std::vector<std::string>{"(closed)"} ? std::vector<std::string>{} : rows;
   }
 
@@ -537,9 +540,11 @@ TEST_F(Capture, AuditFieldSelection) {
     SCOPED_TRACE(c.name);
     WritePrefs("Customers", c.prefs);
     ASSERT_EQ(files.GoToLayout("Shop", c.layout), "");
-    const size_t before = Cache("ZQV Audit Log", "\"ID\"").size();
+    // The changes' rows: after a case that failed, the next capture adds a
+    // row that tells of the lost change.
+    const size_t before = Cache("ZQV Audit Log", "\"Field Name\"", "Change").size();
     const std::string answer = Edit("Customers", 1, {{"Notes", c.name}});
-    const std::vector<std::string> names = Cache("ZQV Audit Log", "\"Field Name\"");
+    const std::vector<std::string> names = Cache("ZQV Audit Log", "\"Field Name\"", "Change");
     if (std::string(c.fields).rfind("ERROR:", 0) == 0) {
       EXPECT_EQ(answer, c.fields);
       EXPECT_EQ(names.size(), before);
@@ -684,6 +689,48 @@ TEST_F(Capture, RecordIDsPastTheThirtyTwoBitRange) {
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
   EXPECT_EQ(Cache("ZQV Access Log", "\"Record ID\""), std::vector<std::string>{"3000000000"});
   EXPECT_EQ(Cache("ZQV Delete Log", "\"Record ID\""), std::vector<std::string>{"3000000000"});
+}
+
+// A change whose capture failed leaves its failure's text in the record's
+// trigger field, and nothing else. The failures are counted per table until
+// the file closes (ShutdownFile names them), and the record's next capture
+// logs that a change was lost, in an entry of its own before its values.
+TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
+  Start({"DebugLevel=\"Error\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  // The cache refuses every change, as a full disk would.
+  CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+  const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Molde"}}), failed);
+  EXPECT_EQ(Edit("Customers", 1, {{"City", "Rome"}}), failed);
+  ASSERT_EQ(files.GoToLayout("Shop", "Order Detail"), "");
+  EXPECT_EQ(Edit("Orders", 2, {{"Qty", "5"}}), failed);
+  CacheRows("DROP TRIGGER refuse");
+
+  ASSERT_EQ(files.GoToLayout("Shop", "Customer Detail"), "");
+  const size_t before = Cache("ZQV Audit Log", "\"ID\"").size();
+  const std::string trigger = Edit("Customers", 1, {{"City", "Oslo"}});
+  const std::string stamp = Line(trigger, "Last Audit Timestamp: ").substr(22);
+  const std::vector<std::string> rows = Cache("ZQV Audit Log", "\"Action\", \"Field Name\", \"Field Value\"");
+  EXPECT_EQ(std::vector<std::string>(rows.begin() + before, rows.end()),
+            (std::vector<std::string>{"Change Lost|ZQV Audit Trigger|" + failed + kCR + "(noticed " + stamp + ")",
+                                      "Change|Name|Ann", "Change|City|Oslo", "Change|Notes|"}));
+  EXPECT_NE(DebugLog().find("Record: a change of record 1 in \"Customers\" was lost before this capture; its capture "
+                            "had answered: " + failed),
+            std::string::npos);
+  // The next capture has nothing to tell.
+  Edit("Customers", 1, {{"City", "Paris"}});
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"Action\"", "Change Lost").size(), 1u);
+  IdleUntilMoved();
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Action"),
+            (std::vector<std::string>{"Change", "Change", "Change Lost", "Change", "Change"}));
+
+  // After ShutdownFile's first line; the file closes, and the count with it.
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.\r3 changes could not be captured since the file was "
+                                           "opened: 2 in \"Customers\", 1 in \"Orders\"; the last reason: " +
+                                               failed);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.");
 }
 
 // The host's SQL failing, then throwing: the time stamp search's own error

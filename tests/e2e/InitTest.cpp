@@ -263,24 +263,56 @@ TEST_F(Init, CountsTheRecordsThatFailed) {
 
 // A record whose capture failed holds the failure's text and no trail: Init
 // takes it up, whether the capture failed in its own steps ("ERROR:") or in
-// its time stamp query ("Error:"). Texts that only contain them do not count.
+// its time stamp query ("Error:"), and logs first that a change of it was
+// lost. Texts that only contain them do not count; the text a roll-back
+// leaves in a record it makes anew is taken up, but tells of no lost change.
 TEST_F(Init, TakesRecordsWhoseCaptureFailed) {
   User({});
   Start();
+  const std::string eve = "ERROR: Record: Could not get Table Name.";
+  const std::string fay = "Error: Record: Could not query related tables for timestamp fields: busy";
   OpenShop(true, 0,
-           {{"Eve", "ERROR: Record: Could not get Table Name."},
-            {"Fay", "Error: Record: Could not query related tables for timestamp fields: busy"},
-            {"Gus", "Init Timestamp: earlier\rERROR: later"}});
+           {{"Eve", eve}, {"Fay", fay}, {"Gus", "Init Timestamp: earlier\rERROR: later"},
+            {"Hal", "ERROR: Undeleted Record.  UniqueID: 1"}});
   EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
   const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
-  ASSERT_EQ(triggers.size(), 7u);
-  EXPECT_TRUE(BeginsWith(triggers[4], "Init Timestamp: ")) << triggers[4];
-  EXPECT_TRUE(BeginsWith(triggers[5], "Init Timestamp: ")) << triggers[5];
+  ASSERT_EQ(triggers.size(), 8u);
+  for (size_t record : {4, 5, 7}) EXPECT_TRUE(BeginsWith(triggers[record], "Init Timestamp: ")) << triggers[record];
   EXPECT_EQ(triggers[6], "Init Timestamp: earlier\rERROR: later");
-  const std::vector<std::string> log = Log("\"Record ID\", \"Field Value\"");
-  EXPECT_NE(std::find(log.begin(), log.end(), "5|Eve"), log.end());
-  EXPECT_NE(std::find(log.begin(), log.end(), "6|Fay"), log.end());
-  EXPECT_EQ(std::find(log.begin(), log.end(), "7|Gus"), log.end());
+  const std::string noticed = std::string("\r(noticed ") + triggers[4].substr(16, triggers[4].find('\r') - 16) + ")";
+  std::vector<std::string> log = Log("\"Action\", \"Record ID\", \"Field Name\", \"Field Value\"");
+  log.erase(std::remove_if(log.begin(), log.end(),
+                           [](const std::string& row) {
+                             return !BeginsWith(row, "Change Lost|") && row.find("|Name|") == std::string::npos;
+                           }),
+            log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"Init|1|Name|Ann", "Init|2|Name|Bob", "Init|3|Name|Cy",
+                                           "Change Lost|5|ZQV Audit Trigger|" + eve + noticed, "Init|5|Name|Eve",
+                                           "Change Lost|6|ZQV Audit Trigger|" + fay + noticed, "Init|6|Name|Fay",
+                                           "Init|8|Name|Hal"}));
+}
+
+// The changes whose capture failed since the file was opened follow Init's
+// first line, with the tables they were made in; StartupFile, which opens
+// the file, starts the count again.
+TEST_F(Init, NamesTheChangesWhoseCaptureFailed) {
+  User({});
+  Start();
+  OpenShop(true);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+  const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
+  std::string trigger;
+  settings.StepClock(1);
+  ASSERT_EQ(commit.Edit("Shop", "People", 1, {{"Name", "Anne"}}, &trigger), "");
+  EXPECT_EQ(trigger, failed);
+  CacheRows("DROP TRIGGER refuse");
+  const std::string line =
+      "\r1 change could not be captured since the file was opened: 1 in \"People\"; the last reason: " + failed;
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized + line);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized + line);
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
 }
 
 // Cancel in the table phase takes effect after the record being written: the

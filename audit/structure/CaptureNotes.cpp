@@ -1,0 +1,63 @@
+#include "audit/structure/CaptureNotes.h"
+
+#include "audit/structure/ModelTree.h"
+
+namespace {
+
+// A reason on one line: an answer's line breaks become blanks.
+UniString OneLine(const UniString& text) {
+  UniString line = text.Trim();
+  line = line.StrSub(UniString("\r\n"), UniString(" "));
+  line = line.StrSub(UniString("\r"), UniString(" "));
+  return line.StrSub(UniString("\n"), UniString(" "));
+}
+
+}  // namespace
+
+void XCaptureNotes::CountFailure(const UniString& fileName, const UniString& table, const UniString& error) {
+  if (fileName.Trim().IsEmpty()) return;
+  stcFileFailures& failures = m_mapFailures[UpperKey(fileName)];
+  ++failures.intTotal;
+  failures.ustrLastError = error;
+  const UniString wanted = table.Trim().UpperCase();
+  for (auto& counted : failures.vecTables) {
+    if (counted.first.Trim().UpperCase() == wanted) {
+      ++counted.second;
+      return;
+    }
+  }
+  failures.vecTables.emplace_back(table.Trim(), 1);
+}
+
+UniString XCaptureNotes::DescribeFailures(const UniString& fileName) const {
+  const auto found = m_mapFailures.find(UpperKey(fileName));
+  if (found == m_mapFailures.end() || found->second.intTotal == 0) return UniString();
+  const stcFileFailures& failures = found->second;
+  UniString line = UniString(failures.intTotal) +
+                   UniString(failures.intTotal == 1 ? " change could not be captured" : " changes could not be captured") +
+                   UniString(" since the file was opened: ");
+  bool first = true;
+  for (const auto& counted : failures.vecTables) {
+    if (!first) line += UniString(", ");
+    first = false;
+    line += UniString(counted.second) + UniString(" in \"") + counted.first + UniString("\"");
+  }
+  return line + UniString("; the last reason: ") + OneLine(failures.ustrLastError);
+}
+
+void XCaptureNotes::ForgetFailures(const UniString& fileName) { m_mapFailures.erase(UpperKey(fileName)); }
+
+stcRollBackWrite XCaptureNotes::PopRollBackWrite() {
+  if (m_vecWrites.empty()) return stcRollBackWrite();
+  stcRollBackWrite write = m_vecWrites.back();
+  m_vecWrites.pop_back();
+  return write;
+}
+
+stcRollBackWrite* XCaptureNotes::RollBackWriteOf(const UniString& fileName, std::int64_t recordID) {
+  const std::string key = UpperKey(fileName);
+  for (auto write = m_vecWrites.rbegin(); write != m_vecWrites.rend(); ++write) {
+    if (write->intRecordID == recordID && write->strFileKey == key) return &*write;
+  }
+  return nullptr;
+}

@@ -1,0 +1,72 @@
+// What the captures of this run leave for the functions that report on them:
+// the changes whose capture failed, counted per file and table, and the one
+// write a roll-back is making, which the capture of that write takes up.
+//
+// Kept in memory only: a count is a fact of this run (a new file would sit on
+// the same full disk that failed the capture). The lasting witness of a
+// failed capture is the record itself: its trigger field holds the failure's
+// text until the next capture, which logs that a change was lost.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/UniString.h"
+#include "core/UniStringList.h"
+
+// How the capture of a roll-back's write ended.
+enum enumRollBackCapture : int {
+  rcNotCalled = 0,   // no capture ran for the record (its table has no trigger calculation)
+  rcCaptured = 1,    // its values are in the cache
+  rcNotAudited = 2,  // not captured by choice: suspended, or a full-access user not audited
+  rcFailed = 3,      // the capture failed: ustrError says why
+};
+
+// A value a roll-back writes into a record: the capture of the record's write
+// takes the record's occurrence from here rather than searching for it, and
+// a table audited by its active layout takes these fields rather than the
+// layout in front (which may be a layout of another table).
+struct stcRollBackWrite {
+  std::string strFileKey;  // the file's name as a key (UpperKey)
+  std::int64_t intRecordID = 0;
+  UniString ustrOccurrence;
+  long intOccurrenceID = 0;
+  bool bolHasFields = false;
+  UniStringList ulstFields;
+  // Filled by the capture.
+  enumRollBackCapture intOutcome = rcNotCalled;
+  UniString ustrError;
+};
+
+class XCaptureNotes {
+ public:
+  // ---- Failed captures -------------------------------------------------------
+  // A change of a record of the table (an occurrence's name) in the file that
+  // could not be captured, and the answer that said why.
+  void CountFailure(const UniString& fileName, const UniString& table, const UniString& error);
+  // One line: how many changes could not be captured in the file since it was
+  // opened, how many in each table, and the last reason; empty when none.
+  UniString DescribeFailures(const UniString& fileName) const;
+  // The file was opened or is closing: its count starts again.
+  void ForgetFailures(const UniString& fileName);
+
+  // ---- A roll-back's write ---------------------------------------------------
+  // A roll-back is about to write `write`'s record; Pop, when the write is
+  // over, answers it with the capture's outcome. (A write inside another's
+  // goes on top: the innermost one is looked up first.)
+  void PushRollBackWrite(const stcRollBackWrite& write) { m_vecWrites.push_back(write); }
+  stcRollBackWrite PopRollBackWrite();
+  // The innermost write under way for the record of the file, or null.
+  stcRollBackWrite* RollBackWriteOf(const UniString& fileName, std::int64_t recordID);
+
+ private:
+  struct stcFileFailures {
+    std::vector<std::pair<UniString, long>> vecTables;  // in the order first met
+    long intTotal = 0;
+    UniString ustrLastError;
+  };
+  std::map<std::string, stcFileFailures> m_mapFailures;  // by UpperKey of the file's name
+  std::vector<stcRollBackWrite> m_vecWrites;
+};

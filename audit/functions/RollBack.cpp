@@ -19,12 +19,24 @@
 // with a mark is not rolled back again: the call answers an error naming
 // that record and changes nothing. The mark itself holds no value of a
 // field: rolled back, it answers what it is and which record it made.
+//
+// A change written back is captured by Record, as any write of the record is,
+// whatever layout is in front (a roll-back is usually started from a layout
+// of the log, another table). The roll-back tells the capture which record it
+// writes and where it is, and, for a table audited by its active layout,
+// which fields to take: those of the layout the logged change was made
+// through, and always the field written back. It answers "Success." only when
+// the write was captured, or the table is not audited (no capture ran, or
+// auditing is suspended or skips the user); when the capture failed, the
+// value stays written and the answer says that its change was not logged.
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "audit/functions/AuditFunctions.h"
+#include "audit/functions/CaptureCall.h"
+#include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
@@ -33,6 +45,7 @@
 #include "hostdata/Calculations.h"
 #include "hostdata/Records.h"
 #include "hostdata/SQLLiterals.h"
+#include "hostdata/SchemaQueries.h"
 
 namespace {
 
@@ -230,6 +243,98 @@ struct stcRollBack {
   clsFuncDebug& trace;
 };
 
+// The audit types whose field list does not depend on the layout in front.
+bool AuditedByActiveLayout(const UniString& auditType) {
+  const UniString kind = auditType.Trim().UpperCase();
+  for (const char* other : {"SPECIFIC LAYOUT", "ALL FIELDS", "PATTERN", "USER DEFINED"})
+    if (kind == UniString(other)) return false;
+  return true;
+}
+
+// For a table audited by its active layout, the fields the capture of the
+// written change takes, into write: the table's fields on the layout the
+// change was logged through (found by its ID, else by its name) that pass the
+// standard filter, as the capture would have taken them there (fields shown
+// through the logged occurrence, else the layout's own fields), and always
+// the written field. Another audit type's list does not depend on the layout:
+// the capture makes it as usual. Preferences that cannot be read are left to
+// the capture, which then fails and says why.
+void ChooseCaptureFields(stcRollBack& call, const UniString& written, stcRollBackWrite* write) {
+  if (call.vars.LoadTablePrefs(call.environment, call.fileName, call.occurrence).IsNotEmpty()) return;
+  clsMultiVar* table = nullptr;
+  clsMultiVar* prefs = nullptr;
+  if (FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table).IsNotEmpty() ||
+      FindArray(*table, UniString("Prefs"), &prefs) != tlFound)
+    return;
+  UniString type("Active Layout");
+  clsMultiVar::iterator found;
+  if (prefs->GetVar(UniString("Audit Type"), found)) type = found->GetValue_AsString();
+  if (!AuditedByActiveLayout(type)) return;
+  UniStringList fieldTypes;
+  if (CopyList(*table, "FieldTypes", &fieldTypes).IsNotEmpty()) return;
+  clsMultiVar* branch = nullptr;
+  UniStringList layoutIDs;
+  if (FindArray(call.vars.m_udtVars, call.fileName, &branch) == tlFound) CopyList(*branch, "LayoutIDs", &layoutIDs);
+
+  UniString layout, loggedName;
+  UniString layoutID;
+  if (RequiredLogValue(call.logRecord, "Layout ID", &layoutID) && layoutID.Trim() != UniString("0"))
+    layout = NameOfID(layoutIDs, layoutID);
+  if (layout.IsEmpty() && RequiredLogValue(call.logRecord, "Layout Name", &loggedName) &&
+      ModelIndexOfName(layoutIDs, loggedName) >= 0)
+    layout = loggedName.Trim();
+  UniStringList shown;
+  if (layout.IsNotEmpty()) {
+    const UniString error = GetLayoutFieldNames(call.environment, layout, &shown, true);
+    if (error.IsNotEmpty()) {
+      call.trace.Output(dlWarning, UniString("The fields of the layout \"") + layout +
+                                       UniString("\" could not be read; only the written field is captured: ") +
+                                       error);
+      shown.Clear();
+    }
+  }
+  const XModelIndex types(fieldTypes);
+  const UniString separator("::");
+  const UniString occurrence = call.occurrence.Trim().UpperCase();
+  UniStringList prefixed, own;
+  for (const UniString& name : shown) {
+    const int at = name.Pos(separator);
+    UniString field = name;
+    if (at > 0) {
+      if (name.Left(at - 1).Trim().UpperCase() != occurrence) continue;
+      field = name.SubString(at + 2, -1);
+    }
+    if (!types.Has(field) || !PassesStandardFilter(field, types)) continue;
+    UniStringList& list = at > 0 ? prefixed : own;
+    if (list.IndexOf(field, false) < 0) list.Add(field);
+  }
+  write->ulstFields.Assign(prefixed.IsNotEmpty() ? &prefixed : &own);
+  if (write->ulstFields.IndexOf(written, false) < 0) write->ulstFields.Add(written);
+  write->bolHasFields = true;
+}
+
+// Makes a roll-back's write known to its capture for as long as it lasts.
+class XAnnouncedWrite {
+ public:
+  XAnnouncedWrite(XCaptureNotes& notes, const stcRollBackWrite& write) : m_udtNotes(notes) {
+    m_udtNotes.PushRollBackWrite(write);
+  }
+  ~XAnnouncedWrite() {
+    if (!m_bolEnded) m_udtNotes.PopRollBackWrite();
+  }
+  XAnnouncedWrite(const XAnnouncedWrite&) = delete;
+  XAnnouncedWrite& operator=(const XAnnouncedWrite&) = delete;
+  // The write is over: how its capture ended.
+  stcRollBackWrite End() {
+    m_bolEnded = true;
+    return m_udtNotes.PopRollBackWrite();
+  }
+
+ private:
+  XCaptureNotes& m_udtNotes;
+  bool m_bolEnded = false;
+};
+
 // A logged change: its one value back into its record.
 clsSingleVar RollBackChange(stcRollBack& call) {
   std::int64_t recordID = 0;
@@ -256,11 +361,25 @@ clsSingleVar RollBackChange(stcRollBack& call) {
   UniString value;
   if (!LogValue(call.logRecord, "Field Value", &value)) return Failure("Could not extract Original Field Value.");
 
+  stcRollBackWrite write;
+  write.strFileKey = UpperKey(call.fileName);
+  write.intRecordID = recordID;
+  write.ustrOccurrence = call.occurrence;
+  write.intOccurrenceID = call.tableID.Trim().ToInt();
+  ChooseCaptureFields(call, fieldName, &write);
+
   clsMultiVar values;
   AddText(values, fieldName, value);
-  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, recordID, &values,
-                           /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+  stcRollBackWrite captured;
+  {
+    XAnnouncedWrite announced(call.vars.m_udtCaptureNotes, write);
+    error = UpdateRecordByID(call.environment, UniString(), call.occurrence, recordID, &values,
+                             /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+    captured = announced.End();
+  }
   if (error.IsNotEmpty()) return Failure(UniString("Could not Roll Back Data; ") + error);
+  if (captured.intOutcome == rcFailed)
+    return Failure(UniString("The value was rolled back, but the change was not logged: ") + captured.ustrError);
   return Answer(UniString("Success."));
 }
 
@@ -556,5 +675,9 @@ clsSingleVar DoRollBack(const fmx::ExprEnv& environment, clsMultiVar* parameters
   UniString action;
   if (!RequiredLogValue(call.logRecord, "Action", &action)) return Failure("Could not extract Original Action.");
   if (action.Trim().UpperCase() == UniString(kUndelete).UpperCase()) return UndeleteMarkAnswer(call.logRecord);
+  // The entry that tells of a lost change holds the failure's text, no value
+  // of the record: written back, it would tell of a lost change again.
+  if (action.Trim().UpperCase() == UniString(kChangeLost).UpperCase())
+    return Failure("This entry tells of a change that was lost; it holds no value to Roll Back.");
   return action.Trim().UpperCase() == UniString("DELETE") ? RollBackDeletion(call) : RollBackChange(call);
 }

@@ -3,7 +3,9 @@
 // logged change back, or re-creates a deleted record with its newest values
 // and copies its history. The capture functions are not used: a trigger on
 // the host's connection reports each write of a "People" record to the test,
-// which reads the file's "SuspendRecord" at that moment.
+// which reads the file's "SuspendRecord" at that moment. The last tests
+// audit a file as a user's does, and roll its log back from a layout of
+// another table.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include "host/DatabaseFile.h"
 #include "host/SqliteDb.h"
 #include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/CommitFixture.h"
 
 namespace {
 
@@ -247,6 +250,7 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
   LogChange("mark", "Undelete", "People", "", "3", "1");
   LogChange("mark-case", " undelete ", "People", "", "3", "1");
   LogChange("mark-bad", "Undelete", "People", "", "x", "1");
+  LogChange("lost", "Change Lost", "People", "ZQV Audit Trigger", "ERROR: Record: x\r(noticed y)", "1");
 
   const struct {
     const char* id;
@@ -269,6 +273,7 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
       {"mark", kUndeleteMark},
       {"mark-case", kUndeleteMark},
       {"mark-bad", "ERROR: RollBack: This entry marks a Deletion that was Rolled Back; it holds no value to Roll Back."},
+      {"lost", "ERROR: RollBack: This entry tells of a change that was lost; it holds no value to Roll Back."},
   };
   for (const auto& c : cases) EXPECT_EQ(RollBackOf(c.id), c.answer) << c.id;
   EXPECT_EQ(Value(1, "Name"), "First");
@@ -704,6 +709,136 @@ TEST_F(RollBackDeletion, TwinsNeverMixTheirHistories) {
                          "\" is not copied: a deletion of record ID 1 is logged under"),
               std::string::npos)
         << name;
+}
+
+// ---- Roll-backs captured ----
+
+// "Shop": "Alpha" and "Beta", both audited (their trigger fields call
+// Record); Beta's deletions are captured. A roll-back is usually started
+// from a layout of the log or of another table: here "Alpha Card".
+class RollBackCaptured : public RollBack {
+ protected:
+  void OpenPair() {
+    OpenFile("Shop", [](clsFileBuilder& b) {
+      b.Table("Alpha").Field("A", kValueText).AuditFields().Record({{"A", "a"}});
+      b.Table("Beta").Field("B", kValueText).Field("Note", kValueText).Field("Other", kValueText).AuditFields();
+      b.BeforeDelete("ZQVAudit_RecordDelete").Record({{"B", "b0"}, {"Note", "n"}}).Record({{"B", "x"}});
+      AddAuditLog(b);
+      b.Layout("Alpha Card", "Alpha", {"A"});
+      b.Layout("Beta Card", "Beta", {"B", "Note"});
+    });
+    settings.SetClock(1700000000);
+    ASSERT_EQ(files.GoToLayout("Shop", "Beta Card"), "");
+  }
+
+  std::string Edit(int64_t record, const e2e::clsCommitFixture::tValues& values) {
+    settings.StepClock(1);
+    std::string trigger;
+    const std::string error = commit.Edit("Shop", "Beta", record, values, &trigger);
+    return error.empty() ? trigger : "(fixture) " + error;
+  }
+
+  void Settle() {
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(driver.Idle(0), "");
+  }
+
+  // The ID of the newest log row of Beta's record with this action and value.
+  std::string RowID(const std::string& action, const std::string& value) {
+    const std::vector<tRow> rows =
+        Query("select \"ID\" from \"ZQV Audit Log\" where \"Action\" = " + SqlText(action) +
+              " and \"Field Value\" = " + SqlText(value) + " order by rowid desc");
+    return rows.empty() ? "(none)" : rows[0][0];
+  }
+
+  // Beta's record's field, as the host's SQL answers it.
+  std::string Beta(int64_t record, const std::string& field) {
+    const std::vector<tRow> rows =
+        Query("select \"" + field + "\" from \"Beta\" where rowid = " + std::to_string(record));
+    return rows.empty() ? "(no record)" : rows[0][0];
+  }
+
+  // The changes the audit cache holds: action, field, value and layout.
+  std::vector<std::string> Cached() {
+    const std::vector<std::string> rows = CacheRows(
+        "SELECT \"Action\", \"Field Name\", \"Field Value\", \"Layout Name\" FROM \"ZQV Audit Log\" ORDER BY \"ID\"");
+    return rows == std::vector<std::string>{"(closed)"} ? std::vector<std::string>{} : rows;
+  }
+
+  // The log's values of one field of Beta's record 1, oldest first.
+  std::vector<std::string> Logged(const std::string& field) {
+    std::vector<std::string> values;
+    for (const tRow& row : Query("select \"Action\", \"Field Value\" from \"ZQV Audit Log\" where \"Record ID\" = 1 "
+                                 "and \"Table ID\" = " + TableID("Beta") + " and \"Field Name\" = " + SqlText(field) +
+                                 " order by rowid"))
+      values.push_back(row[0] + "|" + row[1]);
+    return values;
+  }
+
+  e2e::clsCommitFixture commit{files, calc, sql};
+};
+
+// A change written back from a layout of another table is captured under its
+// own table, with the fields of the layout it was logged through; a capture
+// that fails makes the roll-back say so. A deletion rolled back from there is
+// logged as well.
+TEST_F(RollBackCaptured, FromALayoutOfAnotherTable) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenPair();
+  for (const char* value : {"b1", "b2", "b3"}) ASSERT_EQ(Edit(1, {{"B", value}}).rfind("Last Audit", 0), 0u);
+  Settle();
+  ASSERT_EQ(Logged("B"), (std::vector<std::string>{"Change|b1", "Change|b2", "Change|b3"}));
+  ASSERT_EQ(files.GoToLayout("Shop", "Alpha Card"), "");
+
+  // Beta Card's fields, whatever layout is in front; the log's newest value
+  // is the one written back.
+  EXPECT_EQ(RollBackOf(RowID("Change", "b2")), kSuccess);
+  EXPECT_EQ(Beta(1, "B"), "b2");
+  EXPECT_EQ(Cached(), (std::vector<std::string>{"Change|B|b2|Alpha Card", "Change|Note|n|Alpha Card"}));
+  Settle();
+  EXPECT_EQ(Logged("B"), (std::vector<std::string>{"Change|b1", "Change|b2", "Change|b3", "Change|b2"}));
+
+  // A record whose trigger holds a failed capture's text: taken in its
+  // table all the same (its text names none), and the lost change is told.
+  const stcBaseTable* beta = BaseTable("Shop", "Beta");
+  ASSERT_NE(beta, nullptr);
+  const stcField* trigger = Shop()->Catalogue().FindField(beta->id, "ZQV Audit Trigger");
+  ASSERT_NE(trigger, nullptr);
+  ASSERT_EQ(Shop()->SetFields(beta->id, 1, {{trigger->id, clsHostValue::Text("ERROR: Record: Lost.")}}), "");
+  EXPECT_EQ(RollBackOf(RowID("Change", "b1")), kSuccess);
+  Settle();
+  const std::vector<std::string> logged = Logged("ZQV Audit Trigger");
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_EQ(logged[0].rfind("Change Lost|ERROR: Record: Lost.\r(noticed ", 0), 0u) << logged[0];
+  EXPECT_EQ(Logged("B").back(), "Change|b1");
+
+  // The cache refuses the capture: the value stays written back, and the
+  // answer says that its change is not in the log.
+  CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+  EXPECT_EQ(RollBackOf(RowID("Change", "b3")),
+            "ERROR: RollBack: The value was rolled back, but the change was not logged: ERROR: Record: Error adding "
+            "field values to audit cache.");
+  EXPECT_EQ(Beta(1, "B"), "b3");
+  CacheRows("DROP TRIGGER refuse");
+
+  // A deletion, rolled back from there too.
+  ASSERT_EQ(files.GoToLayout("Shop", "Beta Card"), "");
+  ASSERT_EQ(Edit(2, {{"Note", "m"}}).rfind("Last Audit", 0), 0u);
+  std::string answer;
+  ASSERT_EQ(commit.Delete("Shop", "Beta", 2, &answer), "");
+  ASSERT_EQ(answer, "1");
+  Settle();
+  ASSERT_EQ(files.GoToLayout("Shop", "Alpha Card"), "");
+  const std::vector<tRow> deletion =
+      Query("select \"ID\" from \"ZQV Audit Log\" where \"Action\" = 'Delete' and \"Record ID\" = 2");
+  ASSERT_EQ(deletion.size(), 1u);
+  EXPECT_EQ(RollBackOf(deletion[0][0]), kSuccess);
+  EXPECT_EQ(Query("select \"Action\", \"Field Value\" from \"ZQV Audit Log\" where \"Record ID\" = 2 order by rowid"),
+            (std::vector<tRow>{{"Change", "x"}, {"Change", "m"}, {"Delete", ""}, {"Undelete", "3"}}));
+  EXPECT_EQ(Query("select \"Action\", \"Field Name\", \"Field Value\" from \"ZQV Audit Log\" where \"Record ID\" = 3 "
+                  "order by rowid"),
+            (std::vector<tRow>{{"Change", "B", "x"}, {"Change", "Note", "m"}}));
+  EXPECT_EQ(Beta(3, "B"), "x");
+  EXPECT_EQ(Beta(3, "Note"), "m");
 }
 
 }  // namespace

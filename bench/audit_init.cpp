@@ -1,7 +1,10 @@
 // Init on a file of 100, 1,000, 10,000 and 100,000 records (10 audited fields
 // each, the drain of the cache included), through the emulated host with the
 // test build of the plug-in loaded: the time per record ("per_record_ms")
-// must stay flat as the file grows. Wall time: Init waits for the disk.
+// must stay flat as the file grows. Wall time: Init waits for the disk;
+// "syncs_per_record" and "sync_ms_per_record" are the syncs it asked of the
+// system and the time they took (each record's entry is one durable write
+// into the cache, so on a disk a record costs at least one sync).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end; point TMPDIR at the disk, or at /dev/shm, to measure either.
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "bench/BenchHost.h"
+#include "bench/SyncCount.h"
 #include "host/DatabaseFile.h"
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
@@ -97,20 +101,29 @@ int XInitHost::s_hosts = 0;
 void BM_Init(benchmark::State& state) {
   const long records = long(state.range(0));
   double seconds = 0;
+  long syncs = 0;
+  long long syncNs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto host = std::make_unique<XInitHost>(records);
     if (!host->Error().empty()) return state.SkipWithError(host->Error().c_str());
+    const long syncsBefore = SyncCount();
+    const long long syncNsBefore = SyncNanoseconds();
     const auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
     const std::string answer = host->Eval("ZQVAudit_Init");
     state.PauseTiming();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    syncs += SyncCount() - syncsBefore;
+    syncNs += SyncNanoseconds() - syncNsBefore;
     if (answer != "Shop Initialized.") return state.SkipWithError(("Init answered: " + answer).c_str());
     host.reset();
     state.ResumeTiming();
   }
-  state.counters["per_record_ms"] = seconds * 1e3 / double(records * state.iterations());
+  const double n = double(records * state.iterations());
+  state.counters["per_record_ms"] = seconds * 1e3 / n;
+  state.counters["syncs_per_record"] = double(syncs) / n;
+  state.counters["sync_ms_per_record"] = double(syncNs) / 1e6 / n;
   state.SetItemsProcessed(state.iterations() * records);
 }
 BENCHMARK(BM_Init)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

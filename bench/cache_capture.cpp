@@ -7,7 +7,9 @@
 // the same iterations, so that both see the same disk and load: the time is
 // ours (wall time), "anchor_us" the bare insert's, "ratio" ours over it, and
 // "syncs" and "anchor_syncs" the syncs each side asked of the system per
-// capture. Both run once on an empty cache and once beside a backlog of
+// capture, "sync_us" and "anchor_sync_us" the time those syncs took (on a
+// disk nearly all of a capture, and as much as the disk takes at the
+// moment). Both run once on an empty cache and once beside a backlog of
 // 1,000,000 rows of another file, and the 10-field case once more on a cache
 // that keeps the rollback journal, as it does on a network volume.
 //
@@ -193,18 +195,23 @@ void BM_Capture(benchmark::State& state, enumCache which) {
   custom.Add(UniString("Region=North"));
   double oursTotal = 0, anchor = 0;
   long oursSyncs = 0, anchorSyncs = 0, rounds = 0;
+  long long oursSyncNs = 0, anchorSyncNs = 0;
   for (auto _ : state) {
     long syncs = SyncCount();
+    long long syncNs = SyncNanoseconds();
     auto start = tClock::now();
     if (!Capture(cache, record, custom)) return state.SkipWithError("AddToAuditCache failed");
     const double ours = Seconds(tClock::now() - start);
     oursTotal += ours;
     oursSyncs += SyncCount() - syncs;
+    oursSyncNs += SyncNanoseconds() - syncNs;
     syncs = SyncCount();
+    syncNs = SyncNanoseconds();
     start = tClock::now();
     if (!BareInsert(cache, fields)) return state.SkipWithError("the bare insert failed");
     anchor += Seconds(tClock::now() - start);
     anchorSyncs += SyncCount() - syncs;
+    anchorSyncNs += SyncNanoseconds() - syncNs;
     state.SetIterationTime(ours);
     // What the idle step does between a user's edits, outside the figures.
     if (++rounds % 100 == 0) CheckpointCache(*cache.vars);
@@ -213,6 +220,8 @@ void BM_Capture(benchmark::State& state, enumCache which) {
   state.counters["anchor_us"] = anchor * 1e6 / n;
   state.counters["syncs"] = double(oursSyncs) / n;
   state.counters["anchor_syncs"] = double(anchorSyncs) / n;
+  state.counters["sync_us"] = double(oursSyncNs) / 1e3 / n;
+  state.counters["anchor_sync_us"] = double(anchorSyncNs) / 1e3 / n;
   state.counters["ratio"] = anchor > 0 ? oursTotal / anchor : 0;
   state.SetItemsProcessed(state.iterations() * fields);
 }

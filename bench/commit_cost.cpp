@@ -9,7 +9,10 @@
 //   columns per changed field in the edit's own transaction ("anchor"). The
 //   three are interleaved, one of each per iteration, and the edits go round
 //   the table's records. Counters: each side's mean in microseconds and
-//   ours / anchor, lower / anchor.
+//   ours / anchor, lower / anchor, and the syncs each side asked of the
+//   system per commit with the time they took ("ours_syncs", "ours_sync_us",
+//   "anchor_syncs", "anchor_sync_us"): on a disk the cache's sync is most of
+//   an audited commit, and its cost is the disk's, not the plug-in's.
 // - BM_CommitWidth: ten changed fields on a table of 100 and one of 500
 //   fields, every field on the layout and so every field selected and cached,
 //   interleaved; counters: each width's mean and the 500 / 100 ratio.
@@ -31,6 +34,7 @@
 #include <vector>
 
 #include "bench/BenchHost.h"
+#include "bench/SyncCount.h"
 #include "host/DatabaseFile.h"
 #include "host/HostSession.h"
 #include "host/SqliteDb.h"
@@ -210,19 +214,29 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
   // The first audited commit loads the file's model: not part of a commit.
   if (error.empty()) error = host.Commit(1);
   stcSide ours, lower, trigger;
+  long oursSyncs = 0, anchorSyncs = 0;
+  long long oursSyncNs = 0, anchorSyncNs = 0;
   int64_t next = 0;
   for (auto _ : state) {
     if (!error.empty()) break;
     const int64_t record = next++ % records + 1;
+    long syncs = SyncCount();
+    long long syncNs = SyncNanoseconds();
     tClock::time_point start = tClock::now();
     error = host.Commit(record);
     const double audited = Since(start);
     ours.Add(audited);
+    oursSyncs += SyncCount() - syncs;
+    oursSyncNs += SyncNanoseconds() - syncNs;
     state.SetIterationTime(audited / 1e6);
     if (error.empty()) {
+      syncs = SyncCount();
+      syncNs = SyncNanoseconds();
       start = tClock::now();
       error = anchor.Commit(record);
       trigger.Add(Since(start));
+      anchorSyncs += SyncCount() - syncs;
+      anchorSyncNs += SyncNanoseconds() - syncNs;
     }
     if (error.empty()) error = host.SkipCacheWrite(true);
     if (error.empty()) {
@@ -238,6 +252,11 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
   state.counters["anchor_us"] = trigger.Mean();
   state.counters["ours/anchor"] = trigger.Mean() > 0 ? ours.Mean() / trigger.Mean() : 0;
   state.counters["lower/anchor"] = trigger.Mean() > 0 ? lower.Mean() / trigger.Mean() : 0;
+  const double n = ours.count > 0 ? double(ours.count) : 1;
+  state.counters["ours_syncs"] = double(oursSyncs) / n;
+  state.counters["ours_sync_us"] = double(oursSyncNs) / 1e3 / n;
+  state.counters["anchor_syncs"] = double(anchorSyncs) / n;
+  state.counters["anchor_sync_us"] = double(anchorSyncNs) / 1e3 / n;
   host.session.Shutdown();
 }
 BENCHMARK(BM_CommitAgainstTrigger)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseManualTime();

@@ -247,6 +247,15 @@ void clsCacheMover::Housekeeping() {
   }
 }
 
+void clsCacheMover::CountWaitingForTables() {
+  const stcQueueMemory& queue = Queue();
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
+    if (rows <= 0 || m_udtVars.CheckForTable(m_udtTarget.ustrFile, LogTableOf(kind))) continue;
+    (kind == ctAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
+  }
+}
+
 void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outcome) {
   stcQueueMemory& queue = Queue();
   if (!queue.bolCounted) return;
@@ -278,9 +287,7 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       KeepCountAfter(kind, handled, outcome);
       if (outcome == enumBatchOutcome::waiting) break;
       if (outcome == enumBatchOutcome::noLogTable) {
-        const long left = m_udtTarget.intPending - m_pReport->intMoved;
-        m_pReport->intWaitingForTable = left > 0 ? left : 0;
-        m_pReport->ustrWaitingTable = LogTableOf(kind);
+        CountWaitingForTables();
         return 0;
       }
       stop = outcome != enumBatchOutcome::done || m_udtVars.m_intMoveBatchLimit > 0 ||

@@ -97,6 +97,9 @@ class clsCacheMover {
   // Moves one batch of a kind; *handled counts the entries written or
   // dropped.
   enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
+  // A drain found a log table missing: the entries of each kind whose log
+  // table is missing, into the report.
+  void CountWaitingForTables();
   // The queue's kept count of a kind after a batch.
   void KeepCountAfter(int kind, long handled, enumBatchOutcome outcome);
   // Steps of a batch, in their order.

@@ -130,17 +130,27 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   long left = count - report.intMoved;
   if (left < 0) left = 0;
   result.intRemaining = left + report.intSetAside;
-  result.intWaitingForTable = report.intWaitingForTable;
-  result.ustrWaitingTable = report.ustrWaitingTable;
+  result.intWaitingForAuditLog = report.intWaitingForAuditLog;
+  result.intWaitingForAccessLog = report.intWaitingForAccessLog;
   return result;
 }
 
 UniString DescribeWaitingForTable(const stcDrainResult& drained) {
-  if (drained.intWaitingForTable <= 0) return UniString();
-  const bool one = drained.intWaitingForTable == 1;
-  return UniString(drained.intWaitingForTable) +
-         UniString(one ? " cached entry of this file waits for its table \"" : " cached entries of this file wait for its table \"") +
-         drained.ustrWaitingTable +
-         UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
-                       : "\", which the plug-in makes at idle time while the file is open; they move then.");
+  const struct {
+    long count;
+    const char* table;
+  } waiting[] = {{drained.intWaitingForAuditLog, "ZQV Audit Log"}, {drained.intWaitingForAccessLog, "ZQV Access Log"}};
+  UniString lines;
+  for (const auto& wait : waiting) {
+    if (wait.count <= 0) continue;
+    const bool one = wait.count == 1;
+    if (lines.IsNotEmpty()) lines += UniString("\r");
+    lines += UniString(wait.count) +
+             UniString(one ? " cached entry of this file waits for its table \""
+                           : " cached entries of this file wait for its table \"") +
+             UniString(wait.table) +
+             UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
+                           : "\", which the plug-in makes at idle time while the file is open; they move then.");
+  }
+  return lines;
 }

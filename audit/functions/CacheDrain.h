@@ -35,12 +35,12 @@ struct stcDrainResult {
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
   // Entries that wait because a log table of the file is missing: the
   // drain never makes one; idle time does, and they move then.
-  long intWaitingForTable = 0;
-  UniString ustrWaitingTable;
+  long intWaitingForAuditLog = 0;
+  long intWaitingForAccessLog = 0;
 };
 
-// The line that tells how many entries wait for a missing log table and
-// what makes them move; empty when none wait.
+// The lines that tell how many entries wait for each missing log table and
+// what makes them move, one a table; empty when none wait.
 UniString DescribeWaitingForTable(const stcDrainResult& drained);
 
 // Seconds after which ShutdownFile's drain shows the window: it shows once

@@ -56,10 +56,11 @@ struct stcCacheMoveReport {
   long intMoved = 0;      // the items written or dropped
   long intSetAside = 0;   // rows of the file set aside for this run
   UniString ustrError;    // the call's error text, empty without one
-  // A drain found a log table missing: the entries of the file left to
-  // move, which wait until idle time makes that table.
-  long intWaitingForTable = 0;
-  UniString ustrWaitingTable;
+  // A drain found a log table missing: the entries of the file that wait
+  // until idle time makes it, for "ZQV Audit Log" (changes and deletions)
+  // and for "ZQV Access Log" (actions).
+  long intWaitingForAuditLog = 0;
+  long intWaitingForAccessLog = 0;
 };
 
 // The last capture whose write the mover checked: its entries share the

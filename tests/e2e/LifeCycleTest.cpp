@@ -217,6 +217,19 @@ TEST_F(LifeCycle, ShutdownFileSaysWhichEntriesWaitForALogTable) {
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes").size(), 3u);
 }
 
+// Neither log table yet: a line for each table, with its own entries.
+TEST_F(LifeCycle, ShutdownFileNamesEachMissingLogTable) {
+  Start();
+  OpenShop();
+  MakeTable("prefs");
+  CaptureAudit("a", 1);
+  CaptureAccess(1);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down.\r1 cached entry of this file waits for its table \"ZQV Audit Log\", which the plug-in "
+            "makes at idle time while the file is open; it moves then.\r1 cached entry of this file waits for its "
+            "table \"ZQV Access Log\", which the plug-in makes at idle time while the file is open; it moves then.");
+}
+
 // With a clock that runs a second per reading the window opens part of the
 // way through, with Cancel disabled, and the drain runs to the end.
 TEST_F(LifeCycle, ShutdownFileShowsTheWindowAfterFiveSeconds) {

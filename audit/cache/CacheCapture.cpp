@@ -98,6 +98,24 @@ void BindFile(XCacheBinder& binder, int pathPosition, int idPosition, const stcC
   BindOrigin(binder, idPosition, origin ? origin->ustrFileID : UniString());
 }
 
+// Binds a capture's identity (its ID, the one before it, the text it found
+// and the run), each NULL where there is none.
+void BindCapture(XCacheBinder& binder, const stcCaptureOrigin* origin, const std::string& run) {
+  const bool identified = origin && origin->ustrCaptureID.IsNotEmpty();
+  BindOrigin(binder, At(ctAuditLog, ccCaptureID), identified ? origin->ustrCaptureID : UniString());
+  BindOrigin(binder, At(ctAuditLog, ccCaptureBefore), identified ? origin->ustrBeforeID : UniString());
+  if (identified && origin->bolKeepsFound) {
+    binder.Text(At(ctAuditLog, ccCaptureFound), CacheUTF8(origin->ustrFound));
+  } else {
+    binder.Null(At(ctAuditLog, ccCaptureFound));
+  }
+  if (identified && !run.empty()) {
+    binder.Text(At(ctAuditLog, ccCaptureRun), run);
+  } else {
+    binder.Null(At(ctAuditLog, ccCaptureRun));
+  }
+}
+
 // Runs one write; when it found the cache file damaged, the file is replaced
 // by a new cache holding what could be read of it, and the write runs once
 // more. A write that fails in the end is logged at level Error with SQLite's
@@ -177,8 +195,8 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
   if (!fieldTypes) return UniString("FieldTypes List is NULL.");
   clsMultiVar& fields = *record->GetArrayValue();
   if (fields.IsEmpty()) return UniString();
-  // A new capture may be of a record whose write the mover found missing:
-  // that finding no longer holds.
+  // A new capture changes what the cache tells of the captures before it
+  // (it may name one as the one before it): the mover judges them afresh.
   m_udtKeptCheck = stcKeptCheck();
   if (m_bolSkipAuditCacheWrite) return UniString();
 
@@ -206,11 +224,7 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         shared.Lasting(At(ctAuditLog, ccMachineAddress), m_astrMachineAddress);
         shared.Lasting(At(ctAuditLog, ccCustomFields), custom);
         BindFile(shared, At(ctAuditLog, ccFilePath), At(ctAuditLog, ccFileID), origin);
-        if (origin && origin->bolHasRecordStamp) {
-          shared.Integer(At(ctAuditLog, ccRecordTimestamp), std::int64_t(origin->lngRecordStamp));
-        } else {
-          shared.Null(At(ctAuditLog, ccRecordTimestamp));
-        }
+        BindCapture(shared, origin, m_udtRun.ID());
         if (shared.Code() != SQLITE_OK) {
           trace.Result(m_udtCacheDB, "bind", "stmtAddToAuditCache", shared.Code());
           return Failed(kFailed, shared.Code());
@@ -236,8 +250,19 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         return stcWriteOutcome();
       });
   if (stmtAddToAuditCache) sqlite3_clear_bindings(stmtAddToAuditCache);
-  if (written.IsEmpty()) NoteCachedRows(fileName, origin, ctAuditLog, long(fields.Count()));
+  if (written.IsEmpty()) {
+    NoteCachedRows(fileName, origin, ctAuditLog, long(fields.Count()));
+    if (m_fncMoveStep && origin && origin->ustrCaptureID.IsNotEmpty()) m_fncMoveStep(msCaptured);
+  }
   return written;
+}
+
+UniString clsPluginVars::NewCaptureID() {
+  // The count goes on over every run of the process: what makes the ID unique
+  // is the run's, and a number never given twice under it.
+  static std::uint64_t captures = 0;
+  if (SetupCacheDB().IsNotEmpty() || !m_udtRun.Started()) return UniString();
+  return UniString((m_udtRun.ID() + "-" + std::to_string(++captures)).c_str());
 }
 
 UniString clsPluginVars::AddToAccessCache(const AnsiString& localTimestamp, const AnsiString& hostTimestamp,

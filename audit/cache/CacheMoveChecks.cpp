@@ -1,13 +1,18 @@
 // The mover's checks of an entry.
 #include "audit/cache/CacheMoveChecks.h"
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "audit/cache/CacheSqlite.h"
+#include "audit/cache/CaptureLine.h"
 #include "audit/cache/CacheTimeStamp.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
 #include "hostdata/HostSQL.h"
@@ -53,27 +58,159 @@ bool ReadRecordStamp(const UniString& text, unsigned long* seconds) {
   return CacheTimeStampToSeconds(AnsiString(bytes.substr(0, dot).c_str()), seconds);
 }
 
-bool ChangeWasKept(const fmx::ExprEnv& environment, const UniString& occurrence, std::int64_t entryID,
-                   std::int64_t recordID, unsigned long captureStamp, stcKeptCheck* last) {
-  const std::string key = CacheUTF8(occurrence) + "\r" + std::to_string(recordID) + "\r" +
-                          std::to_string(captureStamp);
-  if (last->strKey == key) return last->bolKept;
+namespace {
 
-  UniString answer;
-  const UniString error =
-      DoSQL(environment,
-            UniString("SELECT \"ZQV Audit Timestamp\" FROM ") + SQLName(occurrence) + UniString(" WHERE rowid=") +
-                Decimal(recordID),
-            &answer, kSQLColumnComma, kSQLRowReturn, /*immediate=*/true, /*forceQueue=*/false);
-  bool kept = true;
-  unsigned long recordStamp = 0;
-  if (error.IsNotEmpty()) {
-    DebugOutput(dlInfo, UniString("ProcessCache: the record of the cached change ") + Decimal(entryID) +
-                            UniString(" could not be read; it moves as captured: ") + error);
-  } else if (answer.Trim().IsNotEmpty() && ReadRecordStamp(answer, &recordStamp)) {
-    kept = recordStamp >= captureStamp;
+// The separators of the trigger's read: control characters, which no trigger
+// text the plug-in writes holds (its lines break at carriage returns).
+const unsigned short kValueSeparator = 0x1F;
+const unsigned short kRowSeparator = 0x1E;
+
+// One statement on the cache, prepared for one look-up and finalised after.
+class XCacheLookUp {
+ public:
+  XCacheLookUp(sqlite3* db, const char* sql) {
+    if (!db || sqlite3_prepare_v2(db, sql, -1, &m_udtStatement, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(m_udtStatement);
+      m_udtStatement = nullptr;
+    }
   }
-  last->strKey = key;
-  last->bolKept = kept;
-  return kept;
+  ~XCacheLookUp() { sqlite3_finalize(m_udtStatement); }
+  XCacheLookUp(const XCacheLookUp&) = delete;
+  XCacheLookUp& operator=(const XCacheLookUp&) = delete;
+
+  bool Bind(int position, const UniString& text) {
+    const std::string bytes = CacheUTF8(text);
+    return m_udtStatement &&
+           sqlite3_bind_text(m_udtStatement, position, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  }
+  bool Bind(int position, std::int64_t number) {
+    return m_udtStatement && sqlite3_bind_int64(m_udtStatement, position, number) == SQLITE_OK;
+  }
+  // SQLITE_ROW, SQLITE_DONE or the failure's code.
+  int Step() { return m_udtStatement ? sqlite3_step(m_udtStatement) : SQLITE_ERROR; }
+  UniString Text(int column) const {
+    const unsigned char* bytes = sqlite3_column_text(m_udtStatement, column);
+    if (!bytes) return UniString();
+    return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(m_udtStatement, column));
+  }
+
+ private:
+  sqlite3_stmt* m_udtStatement = nullptr;
+};
+
+// Whether a row of the cache names the capture as the one before it (the
+// index on "Capture Before" finds it); false with *failed set when the cache
+// cannot say.
+bool NamedAsBefore(sqlite3* cache, const UniString& id, bool* failed) {
+  XCacheLookUp look(cache, "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 LIMIT 1");
+  if (!look.Bind(1, id)) {
+    *failed = true;
+    return false;
+  }
+  const int code = look.Step();
+  if (code != SQLITE_ROW && code != SQLITE_DONE) *failed = true;
+  return code == SQLITE_ROW;
+}
+
+// The other captures of the capture's record in the cache made from the same
+// state of it (the same "before" ID).
+std::vector<UniString> SameBefore(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
+  std::vector<UniString> others;
+  XCacheLookUp look(cache,
+                    "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 AND "
+                    "\"Capture ID\"<>?2 AND \"Record ID\"=?3 AND \"File Name\"=?4");
+  if (!look.Bind(1, capture.before) || !look.Bind(2, capture.id) || !look.Bind(3, capture.recordID) ||
+      !look.Bind(4, capture.fileName)) {
+    *failed = true;
+    return others;
+  }
+  int code = SQLITE_ROW;
+  while ((code = look.Step()) == SQLITE_ROW) others.push_back(look.Text(0));
+  if (code != SQLITE_DONE) *failed = true;
+  return others;
+}
+
+// The record's trigger text as the host holds it; false when the record is
+// gone or cannot be read (*error says why when it could not).
+bool ReadTrigger(const fmx::ExprEnv& environment, const UniString& occurrence, std::int64_t recordID,
+                 UniString* trigger, UniString* error) {
+  UniString answer;
+  *error = DoSQL(environment,
+                 UniString("SELECT rowid, ") + SQLName(UniString(kTriggerField)) + UniString(" FROM ") +
+                     SQLName(occurrence) + UniString(" WHERE rowid=") + Decimal(recordID),
+                 &answer, kValueSeparator, kRowSeparator, /*immediate=*/true, /*forceQueue=*/false);
+  if (error->IsNotEmpty()) return false;
+  const int split = answer.Pos(kValueSeparator);
+  if (split == 0) return false;  // no row: the record is gone
+  UniString text = answer.SubString(split + 1, -1);
+  const int rowEnd = text.Pos(kRowSeparator);
+  if (rowEnd > 0) text = text.Left(rowEnd - 1);
+  *trigger = text;
+  return true;
+}
+
+UniString Quoted(const UniString& text) { return UniString("\"") + text + UniString("\""); }
+
+}  // namespace
+
+enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache, const UniString& occurrence,
+                                const stcCaptureJudged& capture, stcKeptCheck* last, UniString* why) {
+  const std::string key = CacheUTF8(capture.id);
+  if (last->strCapture == key) {
+    *why = last->ustrWhy;
+    return enumCaptureVerdict(last->intVerdict);
+  }
+  why->Clear();
+  enumCaptureVerdict verdict = cvUndecided;
+  UniString trigger, error;
+  if (!ReadTrigger(environment, occurrence, capture.recordID, &trigger, &error)) {
+    if (error.IsNotEmpty())
+      DebugOutput(dlInfo, UniString("ProcessCache: the trigger of record ") + Decimal(capture.recordID) +
+                              UniString(" in ") + occurrence + UniString(" could not be read; its capture ") +
+                              capture.id + UniString(" moves as captured: ") + error);
+  } else {
+    const stcCaptureLine held = ReadCaptureLine(trigger);
+    bool failed = false;
+    if (held.found && (held.own == capture.id || held.before == capture.id)) {
+      verdict = cvWritten;
+    } else if (NamedAsBefore(cache, capture.id, &failed)) {
+      verdict = cvWritten;
+    } else if (failed) {
+      verdict = cvUndecided;
+    } else if (capture.before.IsNotEmpty() && held.found && held.own == capture.before) {
+      verdict = cvNeverWritten;
+      *why = UniString("the record still holds the capture before it, ") + capture.before + UniString(".");
+    } else if (capture.before.IsEmpty() && capture.hasFound && !held.found &&
+               SameTriggerText(trigger, capture.found)) {
+      verdict = cvNeverWritten;
+      *why = UniString("the record's trigger still holds the text the capture found there.");
+    } else if (capture.before.IsNotEmpty()) {
+      // Of two captures made from one state of the record, at most one
+      // reached it.
+      if (held.found && held.before == capture.before) {
+        verdict = cvReplaced;
+        *why = UniString("the capture ") + held.own + UniString(", made from the same state of the record, replaced it.");
+      } else {
+        for (const UniString& other : SameBefore(cache, capture, &failed)) {
+          bool lookFailed = false;
+          const bool reached = (held.found && (held.own == other || held.before == other)) ||
+                               NamedAsBefore(cache, other, &lookFailed);
+          failed = failed || lookFailed;
+          if (!reached) continue;
+          verdict = cvReplaced;
+          *why = UniString("the capture ") + other +
+                 UniString(", made from the same state of the record, replaced it.");
+          break;
+        }
+        if (failed && verdict != cvReplaced) verdict = cvUndecided;
+      }
+    }
+  }
+  if (verdict == cvNeverWritten || verdict == cvReplaced)
+    *why = UniString("its capture ") + capture.id + UniString(" never reached the record in ") + Quoted(occurrence) +
+           UniString(": ") + *why;
+  last->strCapture = key;
+  last->intVerdict = verdict;
+  last->ustrWhy = *why;
+  return verdict;
 }

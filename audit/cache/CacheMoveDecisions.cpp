@@ -199,16 +199,25 @@ UniString clsCacheMover::AlreadyLogged(int kind, stcBatchEntry& entry, const Uni
 
 UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& types) {
   const stcCacheEntry& item = entry.item;
-  // A change whose record never took the write is not logged.
-  if (item.hasRecordStamp) {
+  // A change whose write never reached the record is not logged. Init's
+  // entries are not judged (they log what the record holds), nor rows that
+  // carry no capture ID (cached by an older version): they move as captured.
+  if (item.captureID.IsNotEmpty() && item.action.UpperCase() != UniString("INIT")) {
     const UniString occurrence = CurrentOccurrenceName(m_udtVars.m_udtVars, m_udtTarget.ustrFile, item.tableID, item.tableName);
-    if (!ChangeWasKept(m_udtEnvironment, occurrence, item.id, item.recordID, item.recordStamp,
-                       &m_udtVars.m_udtKeptCheck)) {
+    stcCaptureJudged capture;
+    capture.id = item.captureID;
+    capture.before = item.captureBefore;
+    capture.found = item.captureFound;
+    capture.hasFound = item.hasCaptureFound;
+    capture.recordID = item.recordID;
+    capture.fileName = m_udtTarget.ustrFile;
+    UniString why;
+    const enumCaptureVerdict verdict = JudgeCapture(m_udtEnvironment, m_udtVars.m_udtCacheDB, occurrence, capture,
+                                                    &m_udtVars.m_udtKeptCheck, &why);
+    if (verdict == cvNeverWritten || verdict == cvReplaced) {
       DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + MoverDecimal(item.id) + UniString(" (") +
                                  item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
-                                 UniString(" in ") + occurrence +
-                                 UniString(") is not logged: the record never took that write (its ZQV Audit "
-                                           "Timestamp is older than the capture's)."));
+                                 UniString(") is not logged: ") + why);
       entry.decision = stcBatchEntry::edDrop;
       return UniString();
     }

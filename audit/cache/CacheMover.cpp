@@ -154,12 +154,16 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
       case ccCustomFields: entry.custom = ColumnText(statement, c); break;
       case ccMoveID: entry.moveID = ColumnText(statement, c); break;
       case ccFilePath: entry.filePath = ColumnText(statement, c); break;
-      case ccRecordTimestamp:
-        entry.hasRecordStamp = sqlite3_column_type(statement, c) != SQLITE_NULL;
-        if (entry.hasRecordStamp) entry.recordStamp = ColumnSeconds(statement, c);
-        break;
       case ccFileID: entry.fileID = ColumnText(statement, c); break;
       case ccMoveRun: entry.moveRun = ColumnText(statement, c); break;
+      case ccCaptureID: entry.captureID = ColumnText(statement, c); break;
+      case ccCaptureBefore: entry.captureBefore = ColumnText(statement, c); break;
+      case ccCaptureFound:
+        entry.hasCaptureFound = sqlite3_column_type(statement, c) != SQLITE_NULL;
+        entry.captureFound = ColumnText(statement, c);
+        break;
+      case ccCaptureRun: entry.captureRun = ColumnText(statement, c); break;
+      case ccRecordTimestamp:
       case ccColumnCount: break;
     }
   }
@@ -455,9 +459,15 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       }
       stcCacheEntry entry = ReadEntry(*statements.get, enumCacheTable(kind));
       // A row that another run claimed is that run's to move while it lives
-      // (its record may be on its way into the log). The batch ends before
-      // it: the entries after it are decided once it is in the log.
-      if (entry.moveID.IsNotEmpty() && ClaimedByAnotherLiveRun(entry.moveRun)) {
+      // (its record may be on its way into the log), and so is a change that
+      // another live run captured (its record may be on its way into the
+      // user's file: whether it got there is judged once that run has moved
+      // on, CacheMoveChecks.h). The batch ends before it: the entries after
+      // it are decided once it is in the log.
+      const bool othersChange = kind == ctAuditLog && entry.captureRun.IsNotEmpty() &&
+                                entry.action.UpperCase() != UniString("INIT");
+      if ((entry.moveID.IsNotEmpty() && ClaimedByAnotherLiveRun(entry.moveRun)) ||
+          (othersChange && ClaimedByAnotherLiveRun(entry.captureRun))) {
         m_bolSkippedWaiting = true;
         code = SQLITE_DONE;
         break;

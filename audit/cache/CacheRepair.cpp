@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,21 @@ struct stcSalvage {
   bool complete = true;      // every row of every table was read
   bool countKnown = true;    // `expected` holds for every table
 };
+
+// Whether a row read from a damaged file is one the cache wrote: its "ID" is
+// one SQLite gave (1 or more), and no text holds a 0 byte. A page past the
+// end of a file cut short reads as zeros: a row whose value runs on into
+// such a page is cut there, and a zeroed cell reads as a row of NULLs.
+bool WholeRow(sqlite3_stmt* read, std::int64_t id, const std::vector<int>& columns) {
+  if (id < 1) return false;
+  for (int column : columns) {
+    if (sqlite3_column_type(read, column) != SQLITE_TEXT) continue;
+    const unsigned char* text = sqlite3_column_text(read, column);
+    const int bytes = sqlite3_column_bytes(read, column);
+    if (text && std::memchr(text, 0, std::size_t(bytes))) return false;
+  }
+  return true;
+}
 
 // The damaged table's rows, in rowid order, read without trusting any index:
 // where a page cannot be read the scan goes on after it (the rowids behind it
@@ -113,6 +129,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
         furthest = rowid;
         progressed = true;
       }
+      if (!WholeRow(read, rowid, from)) continue;
       sqlite3_bind_int64(write, 1, rowid);
       for (std::size_t i = 0; i < from.size(); ++i)
         sqlite3_bind_value(write, int(i) + 2, sqlite3_column_value(read, from[i]));

@@ -32,6 +32,10 @@ constexpr stcCacheColumn kColumns[ccColumnCount] = {
     {ccRecordTimestamp, "Record Timestamp", "INTEGER"},
     {ccFileID, "File ID", "TEXT"},
     {ccMoveRun, "Move Run", "TEXT"},
+    {ccCaptureID, "Capture ID", "TEXT"},
+    {ccCaptureBefore, "Capture Before", "TEXT"},
+    {ccCaptureFound, "Capture Found", "TEXT"},
+    {ccCaptureRun, "Capture Run", "TEXT"},
 };
 
 #define ZQV_COLUMN(c) kColumns[c]
@@ -45,6 +49,7 @@ constexpr stcCacheColumn kAuditColumns[] = {
     ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),       ZQV_COLUMN(ccLayoutName),
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),  ZQV_COLUMN(ccMoveID),
     ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),   ZQV_COLUMN(ccMoveRun),
+    ZQV_COLUMN(ccCaptureID),   ZQV_COLUMN(ccCaptureBefore),  ZQV_COLUMN(ccCaptureFound),  ZQV_COLUMN(ccCaptureRun),
 };
 
 constexpr stcCacheColumn kAccessColumns[] = {
@@ -135,14 +140,23 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   std::string columns;
   for (const std::string& column : CacheIndexColumns())
     columns += (columns.empty() ? "" : ", ") + CacheQuoted(column.c_str());
-  return "CREATE INDEX IF NOT EXISTS " + CacheQuoted(def.indexName) + " ON " + CacheQuoted(def.name) +
-         " (" + columns + ");\r";
+  std::string sql = "CREATE INDEX IF NOT EXISTS " + CacheQuoted(def.indexName) + " ON " + CacheQuoted(def.name) +
+                    " (" + columns + ");\r";
+  if (table == ctAuditLog) {
+    const std::string before = CacheQuoted(CacheColumnName(ccCaptureBefore));
+    sql += "CREATE INDEX IF NOT EXISTS " + CacheQuoted(kCacheCaptureIndex) + " ON " + CacheQuoted(def.name) + " (" +
+           before + ") WHERE " + before + " IS NOT NULL;\r";
+  }
+  return sql;
 }
 
 namespace {
 
-// The columns a capture leaves alone: the row's ID and the claim's.
-bool Unwritten(enumCacheColumn column) { return column == ccID || column == ccMoveID || column == ccMoveRun; }
+// The columns a capture leaves alone: the row's ID, the claim's, and the
+// retired "Record Timestamp".
+bool Unwritten(enumCacheColumn column) {
+  return column == ccID || column == ccMoveID || column == ccMoveRun || column == ccRecordTimestamp;
+}
 
 }  // namespace
 
@@ -180,7 +194,9 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column) {
 }
 
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table) {
-  const auto queue = [](enumCacheColumn c) { return c == ccFileName || c == ccFilePath || c == ccFileID; };
+  const auto queue = [](enumCacheColumn c) {
+    return c == ccFileName || c == ccFilePath || c == ccFileID || c == ccRecordTimestamp;
+  };
   static const std::vector<enumCacheColumn> read[] = {
       ColumnsOf(ctAuditLog, queue),
       ColumnsOf(ctAccessLog, queue),

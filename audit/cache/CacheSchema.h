@@ -10,16 +10,27 @@
 // write them. "File Path" is where the entry's file was when it was captured,
 // "File ID" the identity kept inside that file (both NULL where not known,
 // and in rows written before they existed): an entry moves only into a file
-// at that path that holds that ID. The audit table's "Record Timestamp" is
-// the record's "ZQV Audit Timestamp" that a captured change carries once its
-// write is kept (NULL where not known). Columns added in later versions come
+// at that path that holds that ID. Columns added in later versions come
 // after the older ones, so that an older cache is completed by ALTER TABLE.
+//
+// The audit table's rows of a capture of Record or Init carry the capture's
+// identity: "Capture ID", the ID its trigger text carries; "Capture Before",
+// the ID the record's trigger held when it was captured (NULL when it held
+// none); "Capture Found", a change's trigger text as it found it when that
+// held no ID (NULL otherwise); "Capture Run", the run that captured it. The
+// mover judges from them whether the change's write reached the record
+// (CacheMoveChecks.h). "Record Timestamp" is no longer written: older
+// versions kept the record's time stamp there, and rows that carry no
+// capture ID move as captured.
 //
 // Each table has an index on ("File Name", "ID"), so that the rows of one
 // file name are found in cache order without reading those of the others.
 // Path and ID stay out of it: every capture writes ten or more index entries,
 // and the wider keys cost a capture more than the rare count of a file's rows
-// (once per queue and run) gains from them.
+// (once per queue and run) gains from them. The audit table has a second,
+// on "Capture Before" where it is not NULL: the mover looks up the captures
+// that came after one of a record by it; the rows of one capture share the
+// key, so their entries fill one page.
 #pragma once
 
 #include <cstddef>
@@ -65,6 +76,10 @@ enum enumCacheColumn : int {
   ccRecordTimestamp,
   ccFileID,
   ccMoveRun,
+  ccCaptureID,
+  ccCaptureBefore,
+  ccCaptureFound,
+  ccCaptureRun,
   ccColumnCount
 };
 
@@ -100,8 +115,10 @@ struct stcCacheEntry {
   UniString layoutName;
   long layoutID = 0;
   UniString machine, custom, moveID, filePath, fileID, moveRun;
-  bool hasRecordStamp = false;  // "Record Timestamp" not NULL
-  unsigned long recordStamp = 0;
+  // The capture's identity (empty where NULL); hasCaptureFound: "Capture
+  // Found" is not NULL.
+  UniString captureID, captureBefore, captureFound, captureRun;
+  bool hasCaptureFound = false;
 };
 
 // ---- Statements, each made from the table's columns ----
@@ -113,11 +130,14 @@ std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
 // The columns of each table's index, in order.
 const std::vector<std::string>& CacheIndexColumns();
 // CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID");
-// followed by a carriage return.
+// followed by a carriage return; for the audit table its index on "Capture
+// Before" follows.
 std::string CacheCreateIndexSQL(enumCacheTable table);
+// The audit table's second index, by the capture a row names as before it.
+inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
 
-// What a capture writes: every column but "ID" and the claim's, in definition
-// order. The insert binds them at positions 1, 2, ...; the update of a
+// What a capture writes: every column but "ID", the claim's and the retired
+// "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a
 // pending row the same, and the row's "ID" after them.
 const std::vector<enumCacheColumn>& CacheWrittenColumns(enumCacheTable table);
 std::string CacheInsertSQL(enumCacheTable table);
@@ -127,7 +147,8 @@ std::string CacheUpdateSQL(enumCacheTable table);
 int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 
 // What the mover reads of a row: every column but those that choose the
-// queue ("File Name", "File Path", "File ID"), in definition order; and the
+// queue ("File Name", "File Path", "File ID") and the retired "Record
+// Timestamp", in definition order; and the
 // statements that count and read one queue's rows (?1 file name, ?2 path, ?3
 // ID) and claim and remove a row.
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);

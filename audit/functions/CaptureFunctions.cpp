@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
@@ -39,25 +40,35 @@ clsSingleVar* Parameter(clsCallbackFrame& frame, const char* name) {
 }
 
 // The answer of a capture: five lines that the next call on the record reads
-// back ("Table ID" names the occurrence found).
-UniString TriggerText(const clsCaptureCall& call) {
+// back ("Table ID" names the occurrence found), and the capture line: the
+// capture's ID and the one the record held before it (CaptureLine.h).
+UniString TriggerText(const clsCaptureCall& call, const stcCaptureOrigin& origin) {
   const UniString cr(kReturn);
   return UniString("Last Audit Timestamp: ") + call.Context().ustrLocalTimestamp + cr + UniString("Table Name: ") +
          call.Occurrence() + cr + UniString("Table ID: ") + DecimalText(call.OccurrenceID()) + cr +
          UniString("Layout Name: ") + call.Context().ustrLayoutName + cr + UniString("Layout ID: ") +
-         DecimalText(call.LayoutID());
+         DecimalText(call.LayoutID()) + cr + CaptureLineText(origin.ustrCaptureID, origin.ustrBeforeID);
 }
 
 // Where the capture happened (the file's path from the call's context and
-// the ID the file holds, each empty when not known), and for a change the
-// record's time stamp that the write will keep.
-stcCaptureOrigin OriginOf(const clsCaptureCall& call, bool withRecordStamp) {
+// the ID the file holds, each empty when not known), and for a change its
+// identity: a new ID, the ID found in the record's trigger text, and, when
+// that held none, the text itself. What the mover needs to tell whether the
+// record took the write costs the capture no call to the host and no write
+// of its own.
+stcCaptureOrigin OriginOf(const clsCaptureCall& call, bool identified) {
   stcCaptureOrigin origin;
   origin.ustrFilePath = call.Context().ustrFilePath;
   origin.ustrFileID = call.Vars().CaptureFileID(call.Environment(), call.Context().ustrFileName, origin.ustrFilePath);
-  if (withRecordStamp && call.Context().bolHasRecordTime) {
-    origin.bolHasRecordStamp = true;
-    origin.lngRecordStamp = call.Context().udtRecordTime.GetAsSeconds();
+  if (identified) {
+    origin.ustrCaptureID = call.Vars().NewCaptureID();
+    const stcCaptureLine held = ReadCaptureLine(call.TriggerArgument());
+    if (held.found) {
+      origin.ustrBeforeID = held.own;
+    } else {
+      origin.bolKeepsFound = true;
+      origin.ustrFound = call.TriggerArgument();
+    }
   }
   return origin;
 }
@@ -109,8 +120,9 @@ UniString NoteLostChange(clsCaptureCall& call, UniStringList* custom, const stcC
 }
 
 // Record's work after the beginning: the audit fields' current values into
-// the cache. Answers the error text, empty on success.
-UniString CaptureChange(clsCaptureCall& call) {
+// the cache, under the capture's identity (*origin). Answers the error text,
+// empty on success.
+UniString CaptureChange(clsCaptureCall& call, stcCaptureOrigin* origin) {
   const stcCallContext& context = call.Context();
   const fmx::ExprEnv& environment = call.Environment();
   UniStringList fields;
@@ -179,9 +191,9 @@ UniString CaptureChange(clsCaptureCall& call) {
   if (error.IsNotEmpty()) return call.Fail(UniString("Could not get current record: ") + error);
   if (records.IsEmpty()) return call.Fail(UniString("Could not get the Current Record!"));
 
-  const stcCaptureOrigin origin = OriginOf(call, true);
+  *origin = OriginOf(call, true);
   if (IsFailedCaptureText(call.TriggerArgument())) {
-    error = NoteLostChange(call, hasCustom ? &custom : nullptr, origin);
+    error = NoteLostChange(call, hasCustom ? &custom : nullptr, *origin);
     if (error.IsNotEmpty()) return call.Fail(error);
   }
   error = call.Vars().AddToAuditCache(
@@ -189,7 +201,7 @@ UniString CaptureChange(clsCaptureCall& call) {
       UTF8(context.ustrUserName), UTF8(context.ustrAccountName), UTF8(context.ustrPrivilegeSet),
       context.intRecordID, AnsiString("Change"), UTF8(context.ustrFileName), UTF8(call.Occurrence()),
       call.OccurrenceID(), UTF8(context.ustrLayoutName), call.LayoutID(), hasCustom ? &custom : nullptr,
-      &call.FieldIDs(), &call.FieldTypes(), &origin);
+      &call.FieldIDs(), &call.FieldTypes(), origin);
   return error.IsEmpty() ? error : call.Fail(error);
 }
 
@@ -267,13 +279,14 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
                                     call.Context().ustrLocalTimestamp);
       return;
     }
-    const UniString error = CaptureChange(call);
+    stcCaptureOrigin origin;
+    const UniString error = CaptureChange(call, &origin);
     outcome.Tell(error.IsEmpty() ? rcCaptured : rcFailed, error);
     if (error.IsNotEmpty()) {
       frame.SetError(error);
       return;
     }
-    frame.Answer().SetStringValue(TriggerText(call));
+    frame.Answer().SetStringValue(TriggerText(call, origin));
   });
 }
 

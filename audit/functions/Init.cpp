@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
 #include "audit/functions/CaptureCall.h"
@@ -314,17 +315,22 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
       return false;
     }
   }
+  // The init text carries a capture ID of its own, so that the record's
+  // next capture has one before it.
+  stcCaptureOrigin origin = c.udtOrigin;
+  origin.ustrCaptureID = m_udtVars.NewCaptureID();
   UniString error = m_udtVars.AddToAuditCache(
       &record, UTF8(c.ustrLocalTimestamp), UTF8(c.ustrHostTimestamp), UTF8(c.ustrUserName),
       UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString("Init"), UTF8(c.ustrFileName),
-      UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &c.udtOrigin);
+      UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &origin);
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not add to cache: ") + error);
     ++m_intFailures;
     return false;
   }
   const UniString initText = UniString("Init Timestamp: ") + c.ustrLocalTimestamp + UniString("\rTable Name: ") +
-                             table + UniString("\rTable ID: ") + UniString(tableID);
+                             table + UniString("\rTable ID: ") + UniString(tableID) + UniString("\r") +
+                             CaptureLineText(origin.ustrCaptureID, UniString());
   clsMultiVar values;
   AddText(values, UniString(kTriggerField), initText);
   error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, /*skipTableCheck=*/true,

@@ -63,11 +63,12 @@ struct stcCacheMoveReport {
   long intWaitingForAccessLog = 0;
 };
 
-// The last capture whose write the mover checked: its entries share the
+// The last capture whose write the mover judged: its entries share the
 // record, so the record is read once per capture.
 struct stcKeptCheck {
-  std::string strKey;  // occurrence, record ID and record time stamp
-  bool bolKept = true;
+  std::string strCapture;  // the capture's ID; empty: none judged
+  int intVerdict = 0;      // what the judgement found (CacheMoveChecks.h)
+  UniString ustrWhy;       // why it is not logged, for the debug log
 };
 
 // Where and when a capture happened, beyond the values every cache row keeps.
@@ -79,11 +80,15 @@ struct stcCaptureOrigin {
   // when not known. An entry that has one moves only into a file that holds
   // the same.
   UniString ustrFileID;
-  // A change: the record's "ZQV Audit Timestamp" as the capture saw it, the
-  // value the record holds once the host keeps the write (clsDateTime
-  // seconds).
-  bool bolHasRecordStamp = false;
-  unsigned long lngRecordStamp = 0;
+  // A capture of Record or Init: its ID (NewCaptureID), carried by the
+  // trigger text it answers, and the ID the record's trigger held when it
+  // was made (empty when it held none); the rows keep both and the run. A
+  // change whose trigger held no ID keeps the text it found (bolKeepsFound).
+  // Empty for the other captures.
+  UniString ustrCaptureID;
+  UniString ustrBeforeID;
+  bool bolKeepsFound = false;
+  UniString ustrFound;
 };
 
 // How occurrences of one base table's group relate, as far as their records
@@ -159,6 +164,11 @@ class clsPluginVars {
   // Local time "YYYYMMDDhhmmss", ".", the hexadecimal digits of the ID tag,
   // ".", a random 32-bit number of at least six digits. Never fails.
   UniString GenerateID();
+  // A capture's ID, unique across runs and machines: the run's ID, "-" and
+  // the capture's number in the run; it opens the cache, which starts the
+  // run, when that is not open yet. Empty when the cache cannot be opened
+  // (the capture then fails). (audit/cache/CacheCapture.cpp)
+  UniString NewCaptureID();
   // Error text, empty on success; the output (may be null) receives a copy of
   // the base table's "SiblingIDs".
   UniString GetSiblingIDs(UniString fileName, UniString table, UniStringList* siblingIDs);
@@ -322,9 +332,11 @@ class clsPluginVars {
   static void SetDefaultClock(std::function<clsDateTime()> clock);
   clsDateTime Now() const;
   MTRand& Random() { return m_udtRandom; }
-  // Called by the mover at each moment after which a stop must lose nothing
-  // (a test stops the process there; none by default).
-  enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3 };
+  // Called by the mover at each moment after which a stop must lose nothing,
+  // and by a capture of Record or Init once its rows are on the disk, before
+  // the host writes the record (a test stops the process there; none by
+  // default).
+  enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3, msCaptured = 4 };
   void SetMoveStepHook(std::function<void(enumMoveStep)> hook) { m_fncMoveStep = std::move(hook); }
   // At most that many entries per mover call, whatever the time budget (0:
   // no limit, the default), for a test that steps through a drain.

@@ -19,7 +19,8 @@ const std::vector<std::string> kAuditColumns = {
     "Field ID INTEGER",       "Field Type TEXT",         "Field Value TEXT",       "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT",         "Move Run TEXT"};
+    "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT",         "Move Run TEXT",
+    "Capture ID TEXT",        "Capture Before TEXT",     "Capture Found TEXT",     "Capture Run TEXT"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
@@ -70,11 +71,17 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     EXPECT_EQ(Columns(db, "ZQV Delete Log"), kDeleteColumns);
     for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
       const std::string index = std::string(table) + " by File";
-      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "')")),
-                std::vector<std::string>{index});
+      std::vector<std::string> indexes{index};
+      if (std::string(table) == "ZQV Audit Log") indexes.insert(indexes.begin(), "ZQV Audit Log by Capture Before");
+      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "') ORDER BY name")),
+                indexes);
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
                 (std::vector<std::string>{"File Name", "ID"}));
     }
+    // Only rows that name a capture before them are in the second index.
+    EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"),
+              "CREATE INDEX \"ZQV Audit Log by Capture Before\" ON \"ZQV Audit Log\" (\"Capture Before\") WHERE "
+              "\"Capture Before\" IS NOT NULL");
     // A new file has incremental auto-vacuum from its first table on.
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
   }
@@ -132,6 +139,25 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Delete Log'"), deleteBefore);
   // The older file had no incremental auto-vacuum: it is rebuilt once to get it.
   EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
+}
+
+// The audit table of the version before the capture IDs: the four columns
+// are added, and then their index, and its rows read NULL there.
+TEST_F(CacheTest, AnAuditTableWithoutTheCaptureColumnsGetsThemAndTheirIndex) {
+  MakeFolder();
+  {
+    XInspect db(CachePath());
+    ASSERT_EQ(db.Exec(OlderTable(ctAuditLog, {"Capture ID", "Capture Before", "Capture Found", "Capture Run"}) +
+                      "CREATE INDEX \"ZQV Audit Log by File\" ON \"ZQV Audit Log\" (\"File Name\", \"ID\");"
+                      "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record Timestamp\") VALUES ('old', 5);"),
+              SQLITE_OK);
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  XInspect db(CachePath());
+  EXPECT_EQ(Columns(db, "ZQV Audit Log"), kAuditColumns);
+  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"), "1");
+  EXPECT_EQ(db.Rows("SELECT \"Field Value\", \"Capture ID\", \"Capture Before\" FROM \"ZQV Audit Log\""),
+            (std::vector<std::vector<std::string>>{{"old", "(null)", "(null)"}}));
 }
 
 TEST_F(CacheTest, ATableWithoutItsRowIDIsRebuiltWithItsRowsInOrder) {

@@ -40,36 +40,176 @@ class CacheIntegrity : public e2e::AuditTestHost {
     return commit.Edit("Shop", "Things", 1, values);
   }
 
+ public:
   void Idle(int messages = 40) {
     for (int i = 0; i < messages; ++i) ASSERT_EQ(driver.Idle(0), "");
   }
 
+  // A commit of record 1, `seconds` after the last one; the capture ID its
+  // trigger text names.
+  std::string Write(const e2e::clsCommitFixture::tValues& values, int seconds = 60) {
+    settings.StepClock(seconds);
+    std::string trigger;
+    EXPECT_EQ(commit.Edit("Shop", "Things", 1, values, &trigger), "");
+    return CaptureIDOf(trigger);
+  }
+
+  // A commit whose transaction is undone after the capture answered, as a
+  // full disk or a process killed before the commit leaves it.
+  void Refused(const e2e::clsCommitFixture::tValues& values) {
+    XSqliteDb::Transaction lost(files.Find("Shop")->Db());
+    Write(values, 1);
+  }
+
+  // Another client's write of record 1, whose clock is `skew` seconds off
+  // this one's: the values, its time stamp and its trigger text, which names
+  // the capture `before` (as that client's capture would).
+  void OtherClient(int skew, const e2e::clsCommitFixture::tValues& values, const std::string& before) {
+    settings.StepClock(1);
+    clsDatabaseFile* file = files.Find("Shop");
+    const stcBaseTable* table = BaseTable("Shop", "Things");
+    ASSERT_NE(table, nullptr);
+    const clsHostValue stamp = HostLocalTimestamp(settings.NowUnixMicros() / 1000000 + skew);
+    tFieldValues written;
+    for (const auto& value : values)
+      written.emplace_back(file->Catalogue().FindField(table->id, value.first)->id, clsHostValue::Text(value.second));
+    written.emplace_back(file->Catalogue().FindField(table->id, "ZQV Audit Timestamp")->id, stamp);
+    written.emplace_back(
+        file->Catalogue().FindField(table->id, "ZQV Audit Trigger")->id,
+        clsHostValue::Text("Last Audit Timestamp: 1/1/2024 0:00:00\rTable Name: Things\rTable ID: 1000001\r"
+                           "Layout Name: Thing Detail\rLayout ID: 2000001\rCapture: "
+                           "0123456789abcdef0123456789abcdef-7 after " + before));
+    ASSERT_EQ(file->SetFields(table->id, 1, written), "");
+  }
+
+  // The cache's rows as an older version wrote them: without capture IDs,
+  // with a record time stamp older than any.
+  void AsAnOlderVersionCachedThem() {
+    EXPECT_EQ(CacheRows("UPDATE \"ZQV Audit Log\" SET \"Capture ID\"=NULL, \"Capture Before\"=NULL, "
+                        "\"Capture Found\"=NULL, \"Capture Run\"=NULL, \"Record Timestamp\"=0"),
+              std::vector<std::string>{});
+  }
+
+  // Puts a text into record 1's trigger field.
+  void SetTrigger(const std::string& text) {
+    clsDatabaseFile* file = files.Find("Shop");
+    const stcBaseTable* table = BaseTable("Shop", "Things");
+    ASSERT_NE(table, nullptr);
+    const stcField* field = file->Catalogue().FindField(table->id, "ZQV Audit Trigger");
+    ASSERT_EQ(file->SetFields(table->id, 1, {{field->id, clsHostValue::Text(text)}}), "");
+  }
+
+  // The ID on a trigger text's capture line; "" when it has none.
+  static std::string CaptureIDOf(const std::string& trigger) {
+    const size_t at = trigger.find("\rCapture: ");
+    if (at == std::string::npos) return "";
+    const std::string line = trigger.substr(at + 10, trigger.find('\r', at + 1) - at - 10);
+    return line.substr(0, line.find(' '));
+  }
+
+ protected:
+
   e2e::clsCommitFixture commit{files, calc, sql};
 };
 
-// Record runs before the host keeps the record; a write that is then lost
-// (the process dies before the commit, or the disk is full) leaves the record
-// with its older "ZQV Audit Timestamp", and the change is not logged. Kept
-// writes before and after it are.
-TEST_F(CacheIntegrity, AChangeWhoseWriteWasNeverKeptIsNotLogged) {
+// Whether a change's write reached the record is judged by the capture IDs
+// the trigger texts carry, never by a clock: each case is a sequence of
+// writes of record 1 (Name "one", Qty 1), and the values the log holds once
+// idle time has moved everything.
+struct stcWriteCase {
+  const char* name;
+  std::function<void(class CacheIntegrity&)> writes;
+  std::vector<std::string> logged;  // "Field Value" in log order
+  bool warned;                      // a change was dropped as never written
+};
+
+void PrintTo(const stcWriteCase& c, std::ostream* out) { *out << c.name; }
+
+class WrittenOrNot : public CacheIntegrity, public ::testing::WithParamInterface<stcWriteCase> {};
+
+TEST_P(WrittenOrNot, TheLogHoldsExactlyTheWritesTheRecordTook) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
-  ASSERT_EQ(Edit({{"Name", "kept"}}), "");
-  {
-    // The commit's transaction is undone after the capture answered.
-    XSqliteDb::Transaction lost(files.Find("Shop")->Db());
-    ASSERT_EQ(Edit({{"Name", "lost"}, {"Qty", "7"}}), "");
-  }
-  EXPECT_EQ(Column("Shop", "Things", "Name"), (std::vector<std::string>{"kept"}));
+  // The file's model is loaded, and the host has made what its SQL needs,
+  // before a write is undone.
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  GetParam().writes(*this);
   Idle();
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"kept", "1"}));
-  EXPECT_NE(DebugLog().find("is not logged: the record never took that write"), std::string::npos) << DebugLog();
-
-  ASSERT_EQ(Edit({{"Name", "again"}}), "");
-  Idle();
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"kept", "1", "again"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), GetParam().logged) << DebugLog();
+  EXPECT_EQ(DebugLog().find(") is not logged: its capture ") != std::string::npos, GetParam().warned) << DebugLog();
   EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
 }
+
+const stcWriteCase kWriteCases[] = {
+    {"RefusedWithNoLaterEdit",
+     [](CacheIntegrity& t) {
+       t.Write({{"Name", "kept"}});
+       t.Idle();
+       t.Refused({{"Name", "lost"}, {"Qty", "7"}});
+     },
+     {"kept", "1"}, true},
+    // Killed before the write, then written again in the same second: the
+    // later capture was made from the same state and replaced it.
+    {"RefusedThenWrittenAgainInTheSameSecond",
+     [](CacheIntegrity& t) {
+       t.Write({{"Name", "kept"}});
+       t.Refused({{"Name", "lost"}});
+       t.Write({{"Qty", "2"}}, 0);
+     },
+     {"kept", "1", "2"}, true},
+    {"SeveralCapturesBeforeIdleTime",
+     [](CacheIntegrity& t) {
+       t.Write({{"Name", "a"}});
+       t.Write({{"Name", "b"}});
+       t.Write({{"Name", "c"}, {"Qty", "3"}}, 0);
+     },
+     {"a", "1", "b", "c", "3"}, false},
+    // Another client, its clock a minute behind, writes the record after
+    // this one: its trigger names this capture as the one before it.
+    {"AnotherClientsClockAMinuteBehind",
+     [](CacheIntegrity& t) {
+       const std::string mine = t.Write({{"Name", "mine"}});
+       t.OtherClient(-60, {{"Qty", "5"}}, mine);
+     },
+     {"mine", "1"}, false},
+    // Another client wrote the record from the state this capture found:
+    // this capture's write never got there.
+    {"AnotherClientWroteFromTheSameState",
+     [](CacheIntegrity& t) {
+       const std::string kept = t.Write({{"Name", "kept"}});
+       t.Idle();
+       t.Refused({{"Name", "lost"}});
+       t.OtherClient(-60, {{"Qty", "5"}}, kept);
+     },
+     {"kept", "1"}, true},
+    // A trigger text of an older version (no capture line): the refused
+    // write's capture kept it, and the record still holds it.
+    {"OldTriggerText",
+     [](CacheIntegrity& t) {
+       t.SetTrigger("Last Audit Timestamp: 11/14/2023 22:13:20\rTable Name: Things\rTable ID: 1000001");
+       t.Refused({{"Name", "lost"}});
+       t.Idle();
+       t.Write({{"Name", "later"}});
+     },
+     {"later", "1"}, true},
+    // A later call's error answer holds no ID and decides nothing.
+    {"ALaterErrorAnswer",
+     [](CacheIntegrity& t) {
+       t.Write({{"Name", "kept"}});
+       t.SetTrigger("ERROR: Record: Error adding field values to audit cache.");
+     },
+     {"kept", "1"}, false},
+    // Rows of an older version carry no capture ID: they move as captured.
+    {"OldCacheRows",
+     [](CacheIntegrity& t) {
+       t.Refused({{"Name", "lost"}});
+       t.AsAnOlderVersionCachedThem();
+     },
+     {"lost", "1"}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrittenOrNot, ::testing::ValuesIn(kWriteCases),
+                         [](const ::testing::TestParamInfo<stcWriteCase>& info) { return info.param.name; });
 
 // Entries wait for the file they were captured in: a true copy of the file
 // (the same ID inside), made while they are pending and opened from another

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <regex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -175,9 +176,15 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
                                    "Table ID: " + std::to_string(OccurrenceID("Customers")) + kCR +
                                    "Layout Name: Customer Detail" + kCR + "Layout ID: " +
                                    std::to_string(LayoutID("Customer Detail"));
+  // The five lines, and the capture's ID on a line of its own: the run's 32
+  // hexadecimal digits and the capture's number in the run.
+  const auto fiveLines = [](const std::string& text) { return text.substr(0, text.rfind(kCR)); };
+  const auto captureLine = [](const std::string& text) { return text.substr(text.rfind(kCR) + 1); };
   std::string trigger = Edit("Customers", 1, {{"City", "Bergen"}});
   ASSERT_EQ(trigger.rfind("Last Audit Timestamp: ", 0), 0u) << trigger;
-  EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
+  EXPECT_EQ(fiveLines(trigger).substr(trigger.find(kCR)), expectedTail);
+  const std::string first = captureLine(trigger);
+  EXPECT_TRUE(std::regex_match(first, std::regex("Capture: [0-9a-f]{32}-[0-9]+"))) << first;
   // Found by its time stamp and trigger text: one search over the
   // occurrences that have the time stamp field, the own tables and the one
   // without audit fields left out; no name in the answer.
@@ -190,9 +197,13 @@ TEST_F(Capture, EditsReachTheLogWithTheChangedValuesOnly) {
   IdleUntilMoved();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen"}));
 
-  // The next one is settled by the trigger text's "Table ID" line.
+  // The next one is settled by the trigger text's "Table ID" line; it names
+  // the capture whose text the record held before it.
   trigger = Edit("Customers", 1, {{"City", "Molde"}});
-  EXPECT_EQ(trigger.substr(trigger.find(kCR)), expectedTail);
+  EXPECT_EQ(fiveLines(trigger).substr(trigger.find(kCR)), expectedTail);
+  const std::string second = captureLine(trigger);
+  EXPECT_EQ(second.substr(second.find(" after ")), " after " + first.substr(9)) << second;
+  EXPECT_EQ(second.substr(9, 32), first.substr(9, 32)) << "one run";
   EXPECT_EQ(Searches(), std::vector<std::string>{});
   IdleUntilMoved();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"Ann", "Bergen", "Molde"}));

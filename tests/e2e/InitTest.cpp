@@ -163,6 +163,43 @@ TEST_F(Init, FirstAuditOfAFreshFileTakesTwoRuns) {
   EXPECT_EQ(Count(DebugLog(), "No init needed for Table: People"), 1u);
 }
 
+// Init's text carries a capture ID, so the record's first edit after Init
+// has one before it: refused by the host, that edit is not logged (the
+// record still holds the init text); kept, it is.
+TEST_F(Init, TheFirstEditAfterInitHasACaptureBeforeIt) {
+  User({});
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop(true);
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
+  const std::string init = TriggerText(0);
+  const size_t line = init.find("\rCapture: ");
+  ASSERT_NE(line, std::string::npos) << init;
+  const std::string id = init.substr(line + 10);
+  EXPECT_EQ(id.size(), 34u) << id;  // the run's 32 digits, "-", the number
+  settings.StepClock(60);
+  {
+    // The commit is undone after the capture answered, as a full disk does.
+    XSqliteDb::Transaction refused(files.Find("Shop")->Db());
+    ASSERT_EQ(commit.Edit("Shop", "People", 1, {{"Amount", "2"}}), "");
+  }
+  EXPECT_EQ(TriggerText(0), init);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Idle(0), "");
+  EXPECT_EQ(CacheCount(), "0");
+  EXPECT_NE(DebugLog().find("never reached the record in \"People\": the record still holds the capture before "
+                            "it, " + id + "."),
+            std::string::npos)
+      << DebugLog();
+  EXPECT_EQ(Log("\"Action\", \"Record ID\", \"Field Value\""),
+            (std::vector<std::string>{"Init|1|Ann", "Init|1|1", "Init|2|Bob", "Init|3|Cy"}));
+
+  settings.StepClock(60);
+  std::string trigger;
+  ASSERT_EQ(commit.Edit("Shop", "People", 2, {{"Amount", "3"}}, &trigger), "");
+  EXPECT_NE(trigger.find(" after "), std::string::npos) << trigger;
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(driver.Idle(0), "");
+  EXPECT_EQ(Log("\"Action\", \"Record ID\", \"Field Value\"").back(), "Change|2|3");
+}
+
 // No table with the trigger field: nothing is cached, the answer is the same.
 // The window opens where the preferences say, centred where they say 0 (or
 // nothing), and its place is kept.

@@ -143,12 +143,13 @@ class AuditConsole : public ::testing::Test {
   }
   ~AuditConsole() override { signal(SIGPIPE, m_previousPipe); }
 
-  // "Shop": "Things" (Name) with three records, closed again for the children.
+  // "Shop": "Things" (Name, audited) with three records, closed again for
+  // the children.
   void MakeShop() {
     std::unique_ptr<clsDatabaseFile> file;
     ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
     clsFileBuilder builder(*file);
-    builder.Table("Things").Field("Name", kValueText);
+    builder.Table("Things").Field("Name", kValueText).AuditFields();
     builder.Layout("Things", "Things", {"Name"});
     builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
     ASSERT_EQ(builder.Error(), "");
@@ -237,8 +238,16 @@ TEST_F(AuditConsole, ACapturedChangeReachesTheLogAtIdleTime) {
 }
 
 // Children capture marked changes and move them at idle time, and are
-// killed at random moments (30 rounds) and right after each step of a move;
-// then a fresh child drains what is left.
+// killed at random moments (30 rounds), right after each step of a move, and
+// right after a capture of an edit is on the disk and before the host writes
+// the record (once with no later edit of the record, once with the record
+// written again by the next process before its idle time); then a fresh
+// child drains what is left. The marked changes are of two kinds: entries
+// cached directly, as the audit functions do, and users' edits of the
+// records, captured by the record's own calculation. Every confirmed entry
+// is logged exactly once; an edit is logged exactly once when its write
+// reached the record (its answer came, or the record held its value after
+// the kill) and never when it did not (a phantom).
 TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
   MakeShop();
   unsigned seed = std::random_device()();
@@ -250,61 +259,123 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
 
   // 1: capture confirmed, must be logged once; 0: sent, unconfirmed, at most once.
   std::map<std::string, int> markers;
+  // Edits: whether the write reached the record.
+  std::map<std::string, bool> edits;
+  const std::string kSet = "Set \"Name\".";
 
-  // Sends one child a batch: the captures (one answer line each, "OK"), a
-  // stop when one is asked for, and idle messages. Answers the markers in
-  // the order of their answer lines ("" for the other lines). Before a stop
-  // only actions are captured: an audit entry whose record is in the log
-  // already would be dropped as a repeated value, which hides a second
-  // insert.
+  // One answer line a batch waits for: the marker it confirms (empty for the
+  // other lines) and its answer when confirmed.
+  struct stcLine {
+    std::string marker;
+    bool edit = false;
+  };
+  // An edit of a record's Name to the marker: two lines, the record chosen
+  // and the value set.
+  auto edit = [&](const std::string& marker, int record, std::string* text, std::vector<stcLine>* lines) {
+    edits[marker] = false;
+    *text += ".record " + std::to_string(record) + "\n.set Name = " + Quoted(marker) + "\n";
+    lines->push_back(stcLine());
+    lines->push_back(stcLine{marker, true});
+  };
+  // Sends one child a batch: the captures and edits (an answer line each),
+  // a stop when one is asked for, and idle messages. Answers its lines.
+  // Before a stop of the mover only actions are captured: an audit entry
+  // whose record is in the log already would be dropped as a repeated value,
+  // which hides a second insert.
   auto batch = [&](int round, const std::string& stop, std::string* text) {
-    std::vector<std::string> lines;
+    std::vector<stcLine> lines;
     const int captures = between(1, 4);
     for (int i = 0; i < captures; ++i) {
       const std::string marker = "m" + std::to_string(round) + "-" + std::to_string(i);
+      const int kind = stop.empty() ? between(0, 5) : 0;
+      if (kind >= 4) {
+        edit("e" + marker.substr(1), between(1, 3), text, &lines);
+        continue;
+      }
       markers[marker] = 0;
-      if (!stop.empty() || between(0, 3) == 0) {
+      if (kind == 0) {
         *text += "ZQVTest_CaptureAccess(\"Things\";" + Quoted(marker) + ")\n";
       } else {
         *text += "ZQVTest_CaptureAudit(\"Things\";\"Name\";" + Quoted(marker) + ";" + std::to_string(between(1, 3)) +
                  ")\n";
       }
-      lines.push_back(marker);
+      lines.push_back(stcLine{marker, false});
     }
     if (!stop.empty()) {
       *text += "ZQVTest_StopAt(" + Quoted(stop) + ")\n";
-      lines.push_back("");
+      lines.push_back(stcLine());
     }
     const int idles = between(1, 6) + (stop.empty() ? 0 : 4);
     for (int i = 0; i < idles; ++i) {
       *text += ".idle 0\n";
-      lines.push_back("");
+      lines.push_back(stcLine());
     }
     return lines;
   };
-  // Reads what a child answered before it ended; captures answered "OK"
-  // are confirmed.
-  auto collect = [&](XConsoleChild& child, const std::vector<std::string>& lines, size_t read) {
+  // Reads what a child answered before it ended: captures answered "OK" are
+  // confirmed, edits answered "Set ..." reached their record. Answers the
+  // lines read.
+  auto read = [&](XConsoleChild& child, const std::vector<stcLine>& lines, size_t from, size_t upTo) {
     std::string answer;
-    while (child.ReadLine(&answer)) {
-      if (read < lines.size() && !lines[read].empty()) {
-        EXPECT_EQ(answer, "OK") << lines[read];
-        if (answer == "OK") markers[lines[read]] = 1;
-      }
-      ++read;
+    size_t at = from;
+    while (at < upTo && child.ReadLine(&answer)) {
+      const stcLine& line = lines[at++];
+      if (line.marker.empty()) continue;
+      EXPECT_EQ(answer, line.edit ? kSet : "OK") << line.marker;
+      if (line.edit && answer == kSet) edits[line.marker] = true;
+      if (!line.edit && answer == "OK") markers[line.marker] = 1;
     }
+    return at;
   };
+  // After a child has ended: an edit whose value the record holds reached it.
+  auto look = [&]() {
+    for (const std::string& value : Column("Things", "Name"))
+      if (edits.count(value)) edits[value] = true;
+  };
+  auto run = [&](const std::string& text, const std::vector<stcLine>& lines) {
+    auto child = StartChild();
+    child->Send(text);
+    read(*child, lines, 0, lines.size());
+    const int status = child->Wait();
+    look();
+    return status;
+  };
+
+  // Every record gets its first capture, as Init would give it: a record's
+  // first capture has no ID before it to be judged by.
+  {
+    std::string text;
+    std::vector<stcLine> lines;
+    for (int record = 1; record <= 3; ++record) edit("e-first-" + std::to_string(record), record, &text, &lines);
+    text += ".idle 0\n.idle 0\n";
+    EXPECT_EQ(run(text, lines), 0) << ReadErrors();
+  }
+
+  // Stopped right after a capture of an edit: once with no later edit of the
+  // record (2), once with the record written again by the next process,
+  // in the same second, before its idle time (1).
+  for (int record : {2, 1}) {
+    std::string text = "ZQVTest_StopAt(\"captured\")\n";
+    std::vector<stcLine> lines{stcLine()};
+    edit("e-stopped-" + std::to_string(record), record, &text, &lines);
+    const int status = run(text, lines);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the capture never got there";
+  }
+  {
+    std::string text;
+    std::vector<stcLine> lines;
+    edit("e-again", 1, &text, &lines);
+    text += ".idle 0\n.idle 0\n";
+    EXPECT_EQ(run(text, lines), 0) << ReadErrors();
+  }
 
   // Stopped right after the claim, the insert and the removal: each child
   // stops at the next step of the same row.
   int round = 0;
   for (const char* stop : {"claimed", "added", "removed"}) {
-    auto child = StartChild();
     std::string text;
-    const std::vector<std::string> lines = batch(round++, stop, &text);
-    child->Send(text);
-    collect(*child, lines, 0);
-    const int status = child->Wait();
+    const std::vector<stcLine> lines = batch(round++, stop, &text);
+    const int status = run(text, lines);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << stop << ": the move never got there";
   }
 
@@ -312,24 +383,16 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
   for (int end = round + kRandomRounds; round < end; ++round) {
     auto child = StartChild();
     std::string text;
-    const std::vector<std::string> lines = batch(round, "", &text);
+    const std::vector<stcLine> lines = batch(round, "", &text);
     child->Send(text);
     // Killed after a random number of answers and a random pause, or ended
     // by the end of its input.
-    const size_t wait = size_t(between(0, int(lines.size())));
-    std::string answer;
-    size_t read = 0;
-    while (read < wait && child->ReadLine(&answer)) {
-      if (!lines[read].empty()) {
-        EXPECT_EQ(answer, "OK") << lines[read];
-        if (answer == "OK") markers[lines[read]] = 1;
-      }
-      ++read;
-    }
+    const size_t done = read(*child, lines, 0, size_t(between(0, int(lines.size()))));
     std::this_thread::sleep_for(std::chrono::microseconds(between(0, 3000)));
     child->Kill();
-    collect(*child, lines, read);
+    read(*child, lines, done, lines.size());
     child->Wait();
+    look();
   }
 
   // A fresh child moves what is left at idle time, then drains: nothing is
@@ -355,21 +418,45 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
   std::map<std::string, int> logged;
   for (const std::string& value : Column("ZQV Audit Log", "Field Value")) ++logged[value];
   for (const std::string& value : Column("ZQV Access Log", "Notes")) ++logged[value];
+  const auto times = [&](const std::string& marker) {
+    const auto found = logged.find(marker);
+    return found == logged.end() ? 0 : found->second;
+  };
+  // Lost: confirmed, or written into its record, and not logged; doubled:
+  // logged twice; phantom: an edit logged whose write never reached the
+  // record.
+  std::vector<std::string> lost, doubled, phantoms;
   int confirmed = 0;
   for (const auto& marker : markers) {
-    const int times = logged.count(marker.first) ? logged[marker.first] : 0;
-    if (marker.second == 1) {
-      ++confirmed;
-      EXPECT_EQ(times, 1) << marker.first;
-    } else {
-      EXPECT_LE(times, 1) << marker.first;
-    }
+    confirmed += marker.second;
+    if (marker.second == 1 && times(marker.first) == 0) lost.push_back(marker.first);
+    if (times(marker.first) > 1) doubled.push_back(marker.first);
     logged.erase(marker.first);
   }
+  int reached = 0;
+  for (const auto& change : edits) {
+    reached += change.second ? 1 : 0;
+    if (change.second && times(change.first) == 0) lost.push_back(change.first);
+    if (times(change.first) > 1) doubled.push_back(change.first);
+    if (!change.second && times(change.first) > 0) phantoms.push_back(change.first);
+    logged.erase(change.first);
+  }
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) text += " " + name;
+    return text;
+  };
+  EXPECT_EQ(lost.size(), 0u) << "lost:" << names(lost);
+  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << names(doubled);
+  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << names(phantoms);
   for (const auto& stray : logged) ADD_FAILURE() << "logged, never captured: " << stray.first;
   EXPECT_GT(confirmed, 0);
+  EXPECT_EQ(edits["e-stopped-2"], false);
+  EXPECT_EQ(edits["e-stopped-1"], false);
   EXPECT_EQ(CacheRows(), 0);
-  std::cout << "Crash test: " << markers.size() << " markers sent, " << confirmed << " confirmed.\n";
+  std::cout << "Crash test: " << markers.size() << " markers sent, " << confirmed << " confirmed; " << edits.size()
+            << " edits, " << reached << " written; lost " << lost.size() << ", doubled " << doubled.size()
+            << ", phantoms " << phantoms.size() << ".\n";
 }
 
 // A batch's drops are settled with its claims: killed after the log rows
@@ -449,6 +536,38 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   std::map<std::string, int> logged;
   for (const std::string& value : Column("ZQV Access Log", "Notes")) ++logged[value];
   EXPECT_EQ(logged, (std::map<std::string, int>{{"warm", 1}, {"p1", 1}, {"p2", 1}, {"p3", 1}, {"q1", 1}}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
+// Two processes on one file and one cache: a change the first has captured
+// and not yet written into its record (a slow host keeps it three seconds
+// after the capture) is not judged by the second while the first lives. The
+// record does not hold it yet, and will: judged then, it would be dropped as
+// never written. The first logs it once its write is done.
+TEST_F(AuditConsole, AChangeOfAnotherLiveProcessWaitsForIt) {
+  MakeShop();
+  auto first = StartChild();
+  EXPECT_EQ(first->Ask(".record 1"), "Record 1.");
+  EXPECT_EQ(first->Ask(".set Name = \"before\""), "Set \"Name\".");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(first->Ask("ZQVTest_PauseAt(\"captured\";3)"), "OK");
+  ASSERT_TRUE(first->Send(".set Name = \"slow\"\n"));  // captured, then the write waits
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+
+  auto second = StartChild();
+  EXPECT_EQ(second->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.") << i;
+
+  std::string answer;
+  EXPECT_TRUE(first->ReadLine(&answer));
+  EXPECT_EQ(answer, "Set \"Name\".");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
+  for (auto* child : {first.get(), second.get()}) {
+    child->Send(".quit\n");
+    const int status = child->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
+  }
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"before", "slow"}));
   EXPECT_EQ(CacheRows(), 0);
 }
 

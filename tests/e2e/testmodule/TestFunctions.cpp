@@ -445,17 +445,20 @@ UniString SkipAuditCacheWrite(const fmx::ExprEnv&, const tArguments& arguments) 
   return UniString("OK");
 }
 
-// The step a test names: "claimed", "added" or "removed"; 0 for any other.
+// The step a test names: "claimed", "added" or "removed" of the mover, or
+// "captured" (a capture's rows are on the disk, its record not yet written);
+// 0 for any other.
 clsPluginVars::enumMoveStep StepNamed(const UniString& name) {
   const UniString step = name.Trim().UpperCase();
-  return step == UniString("CLAIMED")   ? clsPluginVars::msClaimed
-         : step == UniString("ADDED")   ? clsPluginVars::msAdded
-         : step == UniString("REMOVED") ? clsPluginVars::msRemoved
-                                        : clsPluginVars::enumMoveStep(0);
+  return step == UniString("CLAIMED")    ? clsPluginVars::msClaimed
+         : step == UniString("ADDED")    ? clsPluginVars::msAdded
+         : step == UniString("REMOVED")  ? clsPluginVars::msRemoved
+         : step == UniString("CAPTURED") ? clsPluginVars::msCaptured
+                                         : clsPluginVars::enumMoveStep(0);
 }
 
-// (step; seconds): the mover waits that long the first time it reaches the
-// step, as a slow host would keep it there, while another process works on
+// (step; seconds): the mover (or a capture) waits that long the first time
+// it reaches the step, as a slow host would keep it there, while another process works on
 // the same cache; any other step removes the pause. "OK".
 UniString PauseAt(const fmx::ExprEnv&, const tArguments& arguments) {
   UniString error;
@@ -477,8 +480,9 @@ UniString PauseAt(const fmx::ExprEnv&, const tArguments& arguments) {
 }
 
 // (step): the process kills itself the moment the mover has "claimed" a
-// row, "added" its record or "removed" the row, as a crash there would end
-// it; any other step removes the stop. "OK".
+// row, "added" its record or "removed" the row, or a capture has "captured"
+// a change before the host writes its record, as a crash there would end it;
+// any other step removes the stop. "OK".
 UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
   UniString error;
   clsPluginVars* vars = Vars(&error);

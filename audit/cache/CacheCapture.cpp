@@ -234,6 +234,10 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
         // capture.
         const XModelIndex& ids = FieldIDIndex(*fieldIDs);
         const XModelIndex& types = FieldTypeIndex(*fieldTypes);
+        // The capture's first row says how many it wrote: the one row of the
+        // capture in the index of the mover's look-up.
+        const bool identified = origin && origin->ustrCaptureID.IsNotEmpty();
+        bool first = true;
         for (const clsSingleVar& field : fields) {
           const UniString name = field.GetName();
           const std::string nameText = CacheUTF8(name);
@@ -244,6 +248,12 @@ UniString clsPluginVars::AddToAuditCache(clsSingleVar* record, const AnsiString&
           row.Integer(At(ctAuditLog, ccFieldID), ids.ValueOf(name).ToInt());
           row.Lasting(At(ctAuditLog, ccFieldType), typeText);
           row.Lasting(At(ctAuditLog, ccFieldValue), valueText);
+          if (first && identified) {
+            row.Integer(At(ctAuditLog, ccCaptureRows), std::int64_t(fields.Count()));
+          } else {
+            row.Null(At(ctAuditLog, ccCaptureRows));
+          }
+          first = false;
           const int code = StepWrite(m_udtCacheDB, stmtAddToAuditCache, row, "stmtAddToAuditCache", trace, true);
           if (code != SQLITE_DONE) return Failed(kFailed, code);
         }
@@ -261,7 +271,9 @@ UniString clsPluginVars::NewCaptureID() {
   // The count goes on over every run of the process: what makes the ID unique
   // is the run's, and a number never given twice under it.
   static std::uint64_t captures = 0;
-  if (SetupCacheDB().IsNotEmpty() || !m_udtRun.Started()) return UniString();
+  // An open cache is the usual case: no call (SetupCacheDB traces each one).
+  if (!m_udtCacheDB && SetupCacheDB().IsNotEmpty()) return UniString();
+  if (!m_udtRun.Started()) return UniString();
   return UniString((m_udtRun.ID() + "-" + std::to_string(++captures)).c_str());
 }
 

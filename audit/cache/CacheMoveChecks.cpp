@@ -98,11 +98,13 @@ class XCacheLookUp {
   sqlite3_stmt* m_udtStatement = nullptr;
 };
 
-// Whether a row of the cache names the capture as the one before it (the
-// index on "Capture Before" finds it); false with *failed set when the cache
-// cannot say.
+// Whether a capture in the cache names the capture as the one before it (the
+// index on "Capture Before" of each capture's first row finds it); false with
+// *failed set when the cache cannot say.
 bool NamedAsBefore(sqlite3* cache, const UniString& id, bool* failed) {
-  XCacheLookUp look(cache, "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 LIMIT 1");
+  XCacheLookUp look(cache,
+                    "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 AND \"Capture Rows\" IS NOT NULL "
+                    "LIMIT 1");
   if (!look.Bind(1, id)) {
     *failed = true;
     return false;
@@ -118,7 +120,7 @@ std::vector<UniString> SameBefore(sqlite3* cache, const stcCaptureJudged& captur
   std::vector<UniString> others;
   XCacheLookUp look(cache,
                     "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 AND "
-                    "\"Capture ID\"<>?2 AND \"Record ID\"=?3 AND \"File Name\"=?4");
+                    "\"Capture Rows\" IS NOT NULL AND \"Capture ID\"<>?2 AND \"Record ID\"=?3 AND \"File Name\"=?4");
   if (!look.Bind(1, capture.before) || !look.Bind(2, capture.id) || !look.Bind(3, capture.recordID) ||
       !look.Bind(4, capture.fileName)) {
     *failed = true;

@@ -163,6 +163,7 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
         entry.captureFound = ColumnText(statement, c);
         break;
       case ccCaptureRun: entry.captureRun = ColumnText(statement, c); break;
+      case ccCaptureRows:
       case ccRecordTimestamp:
       case ccColumnCount: break;
     }

@@ -36,6 +36,7 @@ constexpr stcCacheColumn kColumns[ccColumnCount] = {
     {ccCaptureBefore, "Capture Before", "TEXT"},
     {ccCaptureFound, "Capture Found", "TEXT"},
     {ccCaptureRun, "Capture Run", "TEXT"},
+    {ccCaptureRows, "Capture Rows", "INTEGER"},
 };
 
 #define ZQV_COLUMN(c) kColumns[c]
@@ -50,6 +51,7 @@ constexpr stcCacheColumn kAuditColumns[] = {
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),  ZQV_COLUMN(ccMoveID),
     ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),   ZQV_COLUMN(ccMoveRun),
     ZQV_COLUMN(ccCaptureID),   ZQV_COLUMN(ccCaptureBefore),  ZQV_COLUMN(ccCaptureFound),  ZQV_COLUMN(ccCaptureRun),
+    ZQV_COLUMN(ccCaptureRows),
 };
 
 constexpr stcCacheColumn kAccessColumns[] = {
@@ -145,7 +147,8 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   if (table == ctAuditLog) {
     const std::string before = CacheQuoted(CacheColumnName(ccCaptureBefore));
     sql += "CREATE INDEX IF NOT EXISTS " + CacheQuoted(kCacheCaptureIndex) + " ON " + CacheQuoted(def.name) + " (" +
-           before + ") WHERE " + before + " IS NOT NULL;\r";
+           before + ") WHERE " + CacheQuoted(CacheColumnName(ccCaptureRows)) + " IS NOT NULL AND " + before +
+           " IS NOT NULL;\r";
   }
   return sql;
 }

@@ -17,9 +17,10 @@
 // identity: "Capture ID", the ID its trigger text carries; "Capture Before",
 // the ID the record's trigger held when it was captured (NULL when it held
 // none); "Capture Found", a change's trigger text as it found it when that
-// held no ID (NULL otherwise); "Capture Run", the run that captured it. The
-// mover judges from them whether the change's write reached the record
-// (CacheMoveChecks.h). "Record Timestamp" is no longer written: older
+// held no ID (NULL otherwise); "Capture Run", the run that captured it; and
+// on the first row a capture wrote, "Capture Rows", how many it wrote (NULL
+// on the others). The mover judges from them whether the change's write
+// reached the record (CacheMoveChecks.h). "Record Timestamp" is no longer written: older
 // versions kept the record's time stamp there, and rows that carry no
 // capture ID move as captured.
 //
@@ -28,9 +29,9 @@
 // Path and ID stay out of it: every capture writes ten or more index entries,
 // and the wider keys cost a capture more than the rare count of a file's rows
 // (once per queue and run) gains from them. The audit table has a second,
-// on "Capture Before" where it is not NULL: the mover looks up the captures
-// that came after one of a record by it; the rows of one capture share the
-// key, so their entries fill one page.
+// on "Capture Before" of each capture's first row (where "Capture Rows" is
+// not NULL): the mover looks up the captures that came after one of a record
+// by it, and a capture of many fields writes one entry into it.
 #pragma once
 
 #include <cstddef>
@@ -80,6 +81,7 @@ enum enumCacheColumn : int {
   ccCaptureBefore,
   ccCaptureFound,
   ccCaptureRun,
+  ccCaptureRows,
   ccColumnCount
 };
 

@@ -20,7 +20,8 @@ const std::vector<std::string> kAuditColumns = {
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
     "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT",         "Move Run TEXT",
-    "Capture ID TEXT",        "Capture Before TEXT",     "Capture Found TEXT",     "Capture Run TEXT"};
+    "Capture ID TEXT",        "Capture Before TEXT",     "Capture Found TEXT",     "Capture Run TEXT",
+    "Capture Rows INTEGER"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
@@ -78,10 +79,11 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
                 (std::vector<std::string>{"File Name", "ID"}));
     }
-    // Only rows that name a capture before them are in the second index.
+    // Only a capture's first row, when it names a capture before it, is in
+    // the second index.
     EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"),
               "CREATE INDEX \"ZQV Audit Log by Capture Before\" ON \"ZQV Audit Log\" (\"Capture Before\") WHERE "
-              "\"Capture Before\" IS NOT NULL");
+              "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL");
     // A new file has incremental auto-vacuum from its first table on.
     EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
   }
@@ -141,13 +143,14 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   EXPECT_EQ(db.One("PRAGMA auto_vacuum"), "2");
 }
 
-// The audit table of the version before the capture IDs: the four columns
-// are added, and then their index, and its rows read NULL there.
+// The audit table of the version before the capture IDs: their columns are
+// added, and then their index, and its rows read NULL there.
 TEST_F(CacheTest, AnAuditTableWithoutTheCaptureColumnsGetsThemAndTheirIndex) {
   MakeFolder();
   {
     XInspect db(CachePath());
-    ASSERT_EQ(db.Exec(OlderTable(ctAuditLog, {"Capture ID", "Capture Before", "Capture Found", "Capture Run"}) +
+    ASSERT_EQ(db.Exec(OlderTable(ctAuditLog,
+                                 {"Capture ID", "Capture Before", "Capture Found", "Capture Run", "Capture Rows"}) +
                       "CREATE INDEX \"ZQV Audit Log by File\" ON \"ZQV Audit Log\" (\"File Name\", \"ID\");"
                       "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record Timestamp\") VALUES ('old', 5);"),
               SQLITE_OK);

@@ -2,7 +2,8 @@
 // captured change reaches the log after a few idle messages, and captured
 // entries survive the process being killed at any moment of the move. Every
 // entry whose capture was confirmed is in the log exactly once after a fresh
-// process has drained the cache, and the cache is empty.
+// process has drained the cache, and the cache is empty; an edit whose write
+// never reached its record is not in the log.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -305,6 +305,13 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     // nothing is pending. The full vacuum rewrites the whole file: only once
     // nothing of any file is left.
     answer = 0;
+    if (m_bolWaitsForAnotherRun) {
+      const stcQueueMemory& queue = Queue();
+      for (int kind = 0; kind < kCacheKinds; ++kind) {
+        const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
+        if (rows > 0) m_pReport->intWaitingForAnotherRun += rows;
+      }
+    }
     if (m_udtVars.m_bolVacuumPending && CacheIsEmpty(m_udtVars.m_udtCacheDB)) {
       m_udtVars.m_bolVacuumPending = false;
       Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
@@ -470,6 +477,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       if ((entry.moveID.IsNotEmpty() && ClaimedByAnotherLiveRun(entry.moveRun)) ||
           (othersChange && ClaimedByAnotherLiveRun(entry.captureRun))) {
         m_bolSkippedWaiting = true;
+        m_bolWaitsForAnotherRun = true;
         code = SQLITE_DONE;
         break;
       }

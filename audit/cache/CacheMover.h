@@ -137,6 +137,8 @@ class clsCacheMover {
   // has not gone yet, rows another live run claimed.
   bool m_bolSkippedWaiting = false;
   std::map<std::string, bool> m_mapRunLives;  // by run ID
+  // A batch of this call ended before an entry of another live run.
+  bool m_bolWaitsForAnotherRun = false;
 };
 
 // ---- Small helpers the mover's files share ----

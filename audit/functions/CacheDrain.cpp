@@ -132,10 +132,11 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   result.intRemaining = left + report.intSetAside;
   result.intWaitingForAuditLog = report.intWaitingForAuditLog;
   result.intWaitingForAccessLog = report.intWaitingForAccessLog;
+  result.intWaitingForAnotherRun = report.intWaitingForAnotherRun;
   return result;
 }
 
-UniString DescribeWaitingForTable(const stcDrainResult& drained) {
+UniString DescribeDrainWaiting(const stcDrainResult& drained) {
   const struct {
     long count;
     const char* table;
@@ -151,6 +152,17 @@ UniString DescribeWaitingForTable(const stcDrainResult& drained) {
              UniString(wait.table) +
              UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
                            : "\", which the plug-in makes at idle time while the file is open; they move then.");
+  }
+  if (drained.intWaitingForAnotherRun > 0) {
+    const bool one = drained.intWaitingForAnotherRun == 1;
+    if (lines.IsNotEmpty()) lines += UniString("\r");
+    lines += UniString(drained.intWaitingForAnotherRun) +
+             UniString(one ? " cached entry of this file waits for another copy of the host that has the file open "
+                             "and is moving or writing the entries before it; it moves once that copy has done so, "
+                             "or has quit."
+                           : " cached entries of this file wait for another copy of the host that has the file open "
+                             "and is moving or writing the entries before them; they move once that copy has done "
+                             "so, or has quit.");
   }
   return lines;
 }

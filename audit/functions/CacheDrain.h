@@ -37,11 +37,14 @@ struct stcDrainResult {
   // drain never makes one; idle time does, and they move then.
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
+  // Entries that wait for another copy of the host with the file open.
+  long intWaitingForAnotherRun = 0;
 };
 
-// The lines that tell how many entries wait for each missing log table and
-// what makes them move, one a table; empty when none wait.
-UniString DescribeWaitingForTable(const stcDrainResult& drained);
+// The lines that tell how many entries a drain left waiting and what makes
+// them move: for each missing log table, and for another copy of the host;
+// empty when none wait.
+UniString DescribeDrainWaiting(const stcDrainResult& drained);
 
 // Seconds after which ShutdownFile's drain shows the window: it shows once
 // the clock reads more than this past the start.

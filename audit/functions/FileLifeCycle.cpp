@@ -139,7 +139,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
       answer = prefix + UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                UniString(" entries remain and will be processed later.");
     }
-    const UniString waiting = DescribeWaitingForTable(drained);
+    const UniString waiting = DescribeDrainWaiting(drained);
     if (waiting.IsNotEmpty()) notices += UniString("\r") + waiting;
   }
 

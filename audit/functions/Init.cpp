@@ -458,7 +458,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   // After the first line, whatever it says: entries that wait for a log
   // table, the tables and fields the model could not audit, then the
   // changes whose capture failed since the file was opened.
-  const UniString waiting = DescribeWaitingForTable(drained);
+  const UniString waiting = DescribeDrainWaiting(drained);
   if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
   if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
   const UniString failures = vars->m_udtCaptureNotes.DescribeFailures(fileName);

@@ -61,6 +61,9 @@ struct stcCacheMoveReport {
   // and for "ZQV Access Log" (actions).
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
+  // Nothing could move because another live copy of the host is moving or
+  // writing the first of the file's entries: the entries that wait for it.
+  long intWaitingForAnotherRun = 0;
 };
 
 // The last capture whose write the mover judged: its entries share the

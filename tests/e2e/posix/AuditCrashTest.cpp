@@ -524,6 +524,13 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   // before them, and the second one moves nothing (its own entry waits
   // behind them).
   for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask("ZQVTest_Move(0)"), "0;0;0;") << i;
+  // The closing drain says what waits for the other copy of the host.
+  const std::string closed = second->Ask("ZQVAudit_ShutdownFile( False )");
+  std::string notice;
+  EXPECT_TRUE(second->ReadLine(&notice));
+  EXPECT_EQ(notice, "4 cached entries of this file wait for another copy of the host that has the file open and is "
+                    "moving or writing the entries before them; they move once that copy has done so, or has quit.")
+      << closed;
 
   std::string answer;
   EXPECT_TRUE(first->ReadLine(&answer));

@@ -1,6 +1,7 @@
 // What the benchmarks that drive the plug-in through the emulated host share:
 // a temporary folder for the run (RunInTemporaryRoot, Root) and, for those
-// that load the test build of the plug-in, its wiring (XTestBuildHost).
+// that load the test build of the plug-in, its wiring (XTestBuildHost); a
+// host's own folder (UseHostFolder) and the audited "People" file (BuildPeople).
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/DatabaseFile.h"
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
@@ -115,5 +117,34 @@ class XTestBuildHost {
   }
 };
 #endif
+
+// A benchmark host's own folder, with the plug-in's folder in it, made the
+// home and the preferences folder of what runs from now on.
+inline void UseHostFolder(const std::string& folder) {
+  std::filesystem::create_directories(folder + "/plugin");
+  setenv("HOME", folder.c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
+}
+
+// The table "People": `fields` text fields "Field 1", ... and the two audit
+// fields, `records` records ("value <n>" in every field), on the layout
+// "People List". The builder's error text.
+inline std::string BuildPeople(zqvhost::clsDatabaseFile& file, int fields, long records) {
+  zqvhost::clsFileBuilder b(file);
+  b.Table("People");
+  std::vector<std::string> names;
+  for (int f = 1; f <= fields; ++f) {
+    names.push_back("Field " + std::to_string(f));
+    b.Field(names.back(), zqvhost::kValueText);
+  }
+  b.AuditFields();
+  for (long r = 0; r < records; ++r) {
+    std::vector<std::pair<std::string, std::string>> values;
+    for (int f = 1; f <= fields; ++f) values.emplace_back(names[f - 1], "value " + std::to_string(r));
+    b.Record(values);
+  }
+  b.Layout("People List", "People", names);
+  return b.Error();
+}
 
 }  // namespace zqvbench

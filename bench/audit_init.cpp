@@ -44,31 +44,13 @@ class XInitHost : public zqvbench::XTestBuildHost {
  public:
   explicit XInitHost(long records)
       : m_folder(Root() + "/init-" + std::to_string(records) + "-" + std::to_string(++s_hosts)) {
-    fs::create_directories(m_folder + "/plugin");
-    setenv("HOME", m_folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    zqvbench::UseHostFolder(m_folder);
     std::ofstream(m_folder + "/user.txt");
     setenv("ZQV_TEST_USER", (m_folder + "/user.txt").c_str(), 1);
     std::unique_ptr<clsDatabaseFile> file;
     m_error = clsDatabaseFile::Create(m_folder + "/Shop.zqvdb", &file);
     if (!m_error.empty()) return;
-    {
-      clsFileBuilder b(*file);
-      b.Table("People");
-      std::vector<std::string> names;
-      for (int f = 1; f <= kFields; ++f) {
-        names.push_back("Field " + std::to_string(f));
-        b.Field(names.back(), kValueText);
-      }
-      b.AuditFields();
-      for (long r = 0; r < records; ++r) {
-        std::vector<std::pair<std::string, std::string>> values;
-        for (int f = 1; f <= kFields; ++f) values.emplace_back(names[f - 1], "value " + std::to_string(r));
-        b.Record(values);
-      }
-      b.Layout("People List", "People", names);
-      m_error = b.Error();
-    }
+    m_error = zqvbench::BuildPeople(*file, kFields, records);
     if (m_error.empty()) m_error = files.Adopt(std::move(file));
     if (m_error.empty()) m_error = files.BringToFront("Shop");
     if (m_error.empty()) m_error = files.GoToLayout("Shop", "People List");

@@ -63,9 +63,7 @@ class XAuditedHost {
  public:
   XAuditedHost(const std::string& name, const std::vector<int>& widths, int records)
       : m_folder(Root() + "/" + name + "-" + std::to_string(++s_hosts)) {
-    fs::create_directories(m_folder + "/plugin");
-    setenv("HOME", m_folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    zqvbench::UseHostFolder(m_folder);
     const std::string module = m_folder + "/plugin/ZQV_Audit_Test.so";
     fs::copy_file(ZQV_AUDIT_TEST_MODULE, module, fs::copy_options::overwrite_existing);
     m_error = session.LoadPlugin(module);

@@ -40,9 +40,7 @@ const int kFurtherOccurrences = 4;
 class XTwinHost : public zqvbench::XTestBuildHost {
  public:
   explicit XTwinHost(long records) : m_folder(Root() + "/twins-" + std::to_string(records)) {
-    fs::create_directories(m_folder + "/plugin");
-    setenv("HOME", m_folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    zqvbench::UseHostFolder(m_folder);
     std::ofstream(m_folder + "/user.txt");
     setenv("ZQV_TEST_USER", (m_folder + "/user.txt").c_str(), 1);
     std::unique_ptr<clsDatabaseFile> file;

@@ -55,32 +55,14 @@ double Seconds(tClock::time_point start) { return std::chrono::duration<double>(
 class XUserHost {
  public:
   explicit XUserHost(long records) : m_folder(Root() + "/session-" + std::to_string(records) + "-" + std::to_string(++s_hosts)) {
-    fs::create_directories(m_folder + "/plugin");
-    setenv("HOME", m_folder.c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
+    zqvbench::UseHostFolder(m_folder);
     const std::string module = m_folder + "/plugin/ZQV_Audit.so";
     fs::copy_file(ZQV_AUDIT_MODULE, module, fs::copy_options::overwrite_existing);
     m_error = session.LoadPlugin(module);
     std::unique_ptr<clsDatabaseFile> file;
     if (m_error.empty()) m_error = clsDatabaseFile::Create(m_folder + "/Shop.zqvdb", &file);
     if (!m_error.empty()) return;
-    {
-      clsFileBuilder b(*file);
-      b.Table("People");
-      std::vector<std::string> names;
-      for (int f = 1; f <= kFields; ++f) {
-        names.push_back("Field " + std::to_string(f));
-        b.Field(names.back(), kValueText);
-      }
-      b.AuditFields();
-      for (long r = 0; r < records; ++r) {
-        std::vector<std::pair<std::string, std::string>> values;
-        for (int f = 1; f <= kFields; ++f) values.emplace_back(names[f - 1], "value " + std::to_string(r));
-        b.Record(values);
-      }
-      b.Layout("People List", "People", names);
-      m_error = b.Error();
-    }
+    m_error = zqvbench::BuildPeople(*file, kFields, records);
     if (m_error.empty()) m_error = session.Adopt(std::move(file));
     if (m_error.empty()) {
       const std::string answer = Run("ZQVAudit_StartupFile");

@@ -9,6 +9,7 @@
 #include "audit/functions/CacheDrain.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/NoticeLines.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -71,16 +72,14 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
   // What the user should know follows the answer's first line, one notice
-  // a line, in the order every function keeps: a damaged cache that was made
-  // anew (also shown in a message on a desktop host), entries captured in a
-  // file of this name at another path, which wait for that file, and the
-  // tables and fields that are not audited.
-  UniString answer = fileName + UniString(" loaded.");
+  // a line, in the order NoticeLines.h gives. A damaged cache that was made
+  // anew is also shown in a message on a desktop host.
+  XNoticeLines notices;
   if (vars->m_ustrCacheNotice.IsNotEmpty()) {
     const UniString notice = vars->m_ustrCacheNotice;
     vars->m_ustrCacheNotice = UniString();
     DebugOutput(dlError, UniString("StartupFile: ") + notice);
-    answer += UniString("\r") + notice;
+    notices.Add(nkCacheFile, notice);
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
   // The file's ID for this opening of the file: a file that has none gets
@@ -96,16 +95,13 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString path;
   if (made.IsEmpty() && DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     vars->KeepFileID(fileName, path, id);
-    const UniString taken = vars->TakeEntriesOfMovedFile(fileName, path, id);
-    if (taken.IsNotEmpty()) answer += UniString("\r") + taken;
-    const UniString waiting = vars->DescribeWaitingEntries(fileName, path, id);
-    if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
+    notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
+    notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
-  const UniString leftOut = vars->DescribeLeftOut(fileName);
-  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
-  return Text(answer);
+  notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
+  return Text(notices.After(fileName + UniString(" loaded.")));
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
@@ -120,9 +116,9 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   if (error.IsNotEmpty()) return Text(prefix + error);
 
   UniString answer;
-  // What the user should know follows the first line, in the order every
-  // function keeps (FileLifeCycle's StartupFile says it).
-  UniString notices;
+  // What the user should know follows the first line, in the order
+  // NoticeLines.h gives.
+  XNoticeLines notices;
   {
     XProgressWindowCloser closer;
     stcDrainSettings settings;
@@ -139,8 +135,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
       answer = prefix + UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                UniString(" entries remain and will be processed later.");
     }
-    const UniString waiting = DescribeDrainWaiting(drained);
-    if (waiting.IsNotEmpty()) notices += UniString("\r") + waiting;
+    notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
 
   // The changed table preferences go into the file's preferences table
@@ -154,13 +149,11 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // of this name is opened next.
   vars->ForgetFileID(fileName);
   if (answer.IsEmpty()) answer = fileName + UniString(" shut down.");
-  answer += notices;
-  // Last, whatever the first line says: the changes whose capture failed
-  // while the file was open. Their count starts again with the next opening.
-  const UniString failures = vars->m_udtCaptureNotes.DescribeFailures(fileName);
+  // Whatever the first line says: the changes whose capture failed while
+  // the file was open. Their count starts again with the next opening.
+  notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
-  if (failures.IsNotEmpty()) answer += UniString("\r") + failures;
-  return Text(answer);
+  return Text(notices.After(answer));
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

@@ -28,6 +28,7 @@
 #include "audit/functions/SuspendRecordGuard.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/NoticeLines.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
@@ -455,13 +456,11 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   } else {
     answer = fileName + UniString(" Initialized.");
   }
-  // After the first line, whatever it says: entries that wait for a log
-  // table, the tables and fields the model could not audit, then the
-  // changes whose capture failed since the file was opened.
-  const UniString waiting = DescribeDrainWaiting(drained);
-  if (waiting.IsNotEmpty()) answer += UniString("\r") + waiting;
-  if (leftOut.IsNotEmpty()) answer += UniString("\r") + leftOut;
-  const UniString failures = vars->m_udtCaptureNotes.DescribeFailures(fileName);
-  if (failures.IsNotEmpty()) answer += UniString("\r") + failures;
-  return Answer(answer);
+  // After the first line, whatever it says, in the order NoticeLines.h
+  // gives.
+  XNoticeLines notices;
+  notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
+  notices.Add(nkLeftOut, leftOut);
+  notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
+  return Answer(notices.After(answer));
 }

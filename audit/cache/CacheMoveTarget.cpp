@@ -112,6 +112,12 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
     vars.KeepFileID(file, path, target->ustrID);
   if (!CountTarget(vars, target, error)) return false;
   if (target->intPending == 0) return true;
+  // Idle time while everything waits for other runs that live asks the host
+  // nothing more.
+  if (mode == enumMoveMode::idle && StillWaitsForOtherRuns(vars, *target)) {
+    target->bolQuietWait = true;
+    return true;
+  }
 
   // Something may move: the ID as the file holds it now. Entries that carry
   // an ID wait while it cannot be read.

@@ -11,11 +11,20 @@
 // order and removed in one transaction.
 //
 // Exactly once: before a record is added, the row is claimed by writing the
-// new record's audit ID into its "Move ID" (only where that is still NULL,
-// one row changed; all rows of a batch in one transaction). A claimed row
-// found again, after a crash or a failed removal, is first looked up in the
-// log by that ID: when its record is there the row is only removed,
-// otherwise the record is added under the claimed ID.
+// new record's audit ID into its "Move ID" and this run into its "Move Run"
+// (only where the row still holds the claim as it was read: one row changed,
+// else another run got there first, a conflict that leaves the batch's rows
+// alone; all rows of a batch in one transaction). A claimed row found again,
+// after a crash or a failed removal, is first looked up in the log by that
+// ID: when its record is there the row is only removed, otherwise the record
+// is added under the claimed ID. A claim of a run that has ended is taken
+// over the same way, in the decision commit, before anything is added: this
+// run writes itself into "Move Run" where the row still names the ended run.
+// Just before a record is added, a run that cannot show others its lock
+// checks that the claim is still its own (another run may have taken it for
+// ended while it stalled). Every removal names the claim as it was read, so
+// that no removal takes a row that bears the same row ID later; a row that
+// another run removed after its record reached the log counts as moved.
 //
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
@@ -30,17 +39,57 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
 #include "audit/cache/CustomFieldValues.h"
 #include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
+#include "hostdata/Calculations.h"
 #include "hostdata/Records.h"
 
 namespace {
 
 const unsigned short kEquals = '=';
+
+std::string QuotedTable(enumCacheTable table) { return CacheQuoted(CacheTableDef(table).name); }
+
+// The claim: the row gets its log record's ID (?1) and this run (?2) where it
+// still holds the claim as it was read (?4 "Move ID", ?5 "Move Run", NULL
+// for a row never claimed): a new claim, or an ended run's taken over.
+std::string ClaimSQL(enumCacheTable table) {
+  return "UPDATE " + QuotedTable(table) +
+         " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3 AND \"Move ID\" IS ?4 AND \"Move Run\" IS ?5";
+}
+
+// A removal names the claim as it was read (?2: the record's ID, or NULL for
+// a row never claimed).
+std::string RemoveSQL(enumCacheTable table) {
+  return "DELETE FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\" IS ?2";
+}
+
+// The run that holds a claim now.
+std::string ClaimCheckSQL(enumCacheTable table) {
+  return "SELECT \"Move Run\" FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
+}
+
+// A column's place in what the mover reads of a row.
+int ReadPosition(enumCacheTable table, enumCacheColumn column) {
+  const std::vector<enumCacheColumn>& columns = CacheReadColumns(table);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == column) return int(i);
+  return -1;
+}
+
+// A text, or NULL for an empty one that was read as NULL.
+void BindClaimText(XCacheBinder& binder, int position, const UniString& text, bool null) {
+  if (null) {
+    binder.Null(position);
+  } else {
+    binder.Text(position, CacheUTF8(text));
+  }
+}
 const int kFailuresBeforeSetAside = 3;
 
 // The statements of one kind of entry: their names in the trace, and the
@@ -237,8 +286,11 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report) {}
 
+clsCacheMover::~clsCacheMover() {
+  for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
+}
+
 void clsCacheMover::Housekeeping() {
-  m_udtVars.m_udtRun.Touch();
   // The write-ahead log goes into the database file here, at idle time or
   // between the batches of a drain, and just before this call's first write,
   // which then starts the log anew (CacheJournal.cpp).
@@ -275,6 +327,7 @@ void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outc
 
 long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* error) {
   long answer = m_udtTarget.intPending;
+  Queue().setWaitsForRuns.clear();
   Housekeeping();
   // Batches until the budget has passed, once an entry has moved: a slow
   // first batch that only found deletions still waiting for their record to
@@ -306,10 +359,17 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     // nothing of any file is left.
     answer = 0;
     if (m_bolWaitsForAnotherRun) {
-      const stcQueueMemory& queue = Queue();
+      stcQueueMemory& queue = Queue();
       for (int kind = 0; kind < kCacheKinds; ++kind) {
         const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
         if (rows > 0) m_pReport->intWaitingForAnotherRun += rows;
+      }
+      m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
+      // Idle calls ask the host nothing until one of these runs has ended.
+      if (m_enmMode == enumMoveMode::idle) {
+        queue.setWaitsForRuns = m_setWaitedRuns;
+        queue.intWaitingRows = m_udtTarget.intPending;
+        queue.bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       }
     }
     if (m_udtVars.m_bolVacuumPending && CacheIsEmpty(m_udtVars.m_udtCacheDB)) {
@@ -366,6 +426,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   // batch read again after a crash finds only claimed entries to write, and
   // never decides an entry a second time. When the commit fails nothing of it
   // holds, and nothing is written.
+  if (count > 0 && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msDecided);
   UniString committed;
   const enumCommit commit = CommitDecisions(kind, batch, count, &committed);
   if (commit == enumCommit::conflict) {
@@ -389,10 +450,20 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   if (anyToWrite && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);
 
   // The records in cache order; a failure ends the batch before that entry
-  // (the claimed entries after it are found again by their ID).
+  // (the claimed entries after it are found again by their ID), and so does
+  // a claim another run has taken over (that run moves it and those after).
   for (std::size_t i = 0; i < count; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
-    const UniString added = Add(kind, batch[i], types);
+    bool own = true;
+    const UniString checked = ClaimStillOwn(kind, batch[i], &own);
+    if (checked.IsEmpty() && !own) {
+      DebugOutput(dlWarning, UniString("ProcessCache: the claim of the cached entry ") + MoverDecimal(batch[i].item.id) +
+                                 UniString(" was taken over by another copy of the host; it moves that entry."));
+      m_bolSkippedWaiting = true;
+      count = i;
+      break;
+    }
+    const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
     if (added.IsEmpty()) continue;
     CountFailure(kind, batch[i].item);
     if (failure.IsEmpty()) failure = added;
@@ -417,14 +488,15 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   return outcome;
 }
 
-bool clsCacheMover::ClaimedByAnotherLiveRun(const UniString& run) {
+bool clsCacheMover::WaitsForRun(const UniString& run) {
   const std::string id = CacheUTF8(run);
   if (id == m_udtVars.m_udtRun.ID()) return false;
-  const auto known = m_mapRunLives.find(id);
-  if (known != m_mapRunLives.end()) return known->second;
-  const bool lives = !m_udtVars.m_udtRun.HasEnded(id);
-  m_mapRunLives[id] = lives;
-  return lives;
+  auto known = m_mapRunStates.find(id);
+  if (known == m_mapRunStates.end()) known = m_mapRunStates.emplace(id, m_udtVars.m_udtRun.StateOf(id)).first;
+  if (known->second == rsEnded) return false;
+  m_setWaitedRuns.insert(id);
+  if (known->second == rsSeenLately) m_bolWaitMayHaveEnded = true;
+  return true;
 }
 
 enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error) {
@@ -440,6 +512,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   // The oldest rows that may move: set-aside rows are passed over, and so are
   // deletions whose record was still there less than a minute ago.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
+  const int moveRunAt = ReadPosition(enumCacheTable(kind), ccMoveRun);
   int code = SQLITE_OK;
   {
     XResetGuard reset{*statements.get};
@@ -474,16 +547,20 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       // it are decided once it is in the log.
       const bool othersChange = kind == ctAuditLog && entry.captureRun.IsNotEmpty() &&
                                 entry.action.UpperCase() != UniString("INIT");
-      if ((entry.moveID.IsNotEmpty() && ClaimedByAnotherLiveRun(entry.moveRun)) ||
-          (othersChange && ClaimedByAnotherLiveRun(entry.captureRun))) {
+      if ((entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun)) ||
+          (othersChange && WaitsForRun(entry.captureRun))) {
         m_bolSkippedWaiting = true;
         m_bolWaitsForAnotherRun = true;
         code = SQLITE_DONE;
         break;
       }
       batch->emplace_back();
-      batch->back().item = std::move(entry);
-      batch->back().moveID = batch->back().item.moveID;
+      stcBatchEntry& added = batch->back();
+      added.moveRunNull = sqlite3_column_type(*statements.get, moveRunAt) == SQLITE_NULL;
+      // A claim of a run that has ended: this run takes it over.
+      added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != m_udtVars.m_udtRun.ID();
+      added.item = std::move(entry);
+      added.moveID = added.item.moveID;
     }
   }
   if (!batch->empty()) return enumBatchOutcome::done;
@@ -510,18 +587,23 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
 clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<stcBatchEntry>& batch,
                                                          std::size_t count, UniString* error) {
   bool any = false;
+  bool claims = false;
   for (std::size_t i = 0; i < count; ++i) {
-    const stcBatchEntry::enumDecision decision = batch[i].decision;
-    any = any || (decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty()) ||
-          decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly;
+    const stcBatchEntry& entry = batch[i];
+    const bool claim = entry.decision == stcBatchEntry::edWrite && (entry.moveID.IsEmpty() || entry.takeOver);
+    claims = claims || claim;
+    any = any || claim || entry.decision == stcBatchEntry::edDrop || entry.decision == stcBatchEntry::edRemoveOnly;
   }
   if (!any) return enumCommit::done;
+  // A run whose file was removed while it stalled makes it again before it
+  // claims (others then see it live again).
+  if (claims) m_udtVars.m_udtRun.Renew();
   const stcStatements statements = StatementsOf(m_udtVars, kind);
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, CacheClaimSQL, kind) != SQLITE_OK) {
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.claim, SQLOf(kind).claimName, ClaimSQL, kind) != SQLITE_OK) {
     *error = UniString("Could not prepare claim cache item statement.");
     return enumCommit::failed;
   }
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, CacheRemoveSQL, kind) != SQLITE_OK) {
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, RemoveSQL, kind) != SQLITE_OK) {
     *error = UniString("Could not prepare delete cache item statement.");
     return enumCommit::failed;
   }
@@ -532,30 +614,56 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
+  // One statement, with the rows it must change: 1, or 0 or 1 (a removal of
+  // a row whose record is in the log: another run may have removed it).
+  const auto step = [&](sqlite3_stmt* statement, XCacheBinder& binder, bool mayBeGone) {
+    XResetGuard reset{statement};
+    int result = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+    if (result != SQLITE_DONE) return result;
+    const int changed = sqlite3_changes(m_udtVars.m_udtCacheDB);
+    return changed == 1 || (mayBeGone && changed == 0) ? SQLITE_OK : kConflict;
+  };
+  const auto claim = [&](const stcBatchEntry& entry, const UniString& id) {
+    XCacheBinder binder(*statements.claim);
+    binder.Text(1, CacheUTF8(id));
+    binder.Text(2, run);
+    binder.Integer(3, entry.item.id);
+    BindClaimText(binder, 4, entry.moveID, entry.moveID.IsEmpty());
+    BindClaimText(binder, 5, entry.item.moveRun, entry.moveRunNull);
+    return step(*statements.claim, binder, false);
+  };
+  const auto remove = [&](const stcBatchEntry& entry, bool mayBeGone) {
+    XCacheBinder binder(*statements.remove);
+    binder.Integer(1, entry.item.id);
+    BindClaimText(binder, 2, entry.moveID, entry.moveID.IsEmpty());
+    return step(*statements.remove, binder, mayBeGone);
+  };
   std::vector<UniString> ids(count);
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
-    const stcBatchEntry::enumDecision decision = batch[i].decision;
-    sqlite3_stmt* statement = nullptr;
-    XCacheBinder binder(nullptr);
-    if (decision == stcBatchEntry::edWrite && batch[i].moveID.IsEmpty()) {
-      // The entry's log record gets its ID, and the claim this run's, before
-      // any record is added.
-      ids[i] = m_udtVars.GenerateID();
-      statement = *statements.claim;
-      binder = XCacheBinder(statement);
-      binder.Text(1, CacheUTF8(ids[i]));
-      binder.Text(2, run);
-      binder.Integer(3, batch[i].item.id);
-    } else if (decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly) {
-      statement = *statements.remove;
-      binder = XCacheBinder(statement);
-      binder.Integer(1, batch[i].item.id);
-    } else {
-      continue;
+    const stcBatchEntry& entry = batch[i];
+    switch (entry.decision) {
+      case stcBatchEntry::edWrite:
+        // The entry's log record gets its ID, and the claim this run's,
+        // before any record is added; an ended run's claim keeps its ID.
+        if (entry.moveID.IsEmpty()) {
+          ids[i] = m_udtVars.GenerateID();
+          code = claim(entry, ids[i]);
+        } else if (entry.takeOver) {
+          code = claim(entry, entry.moveID);
+        }
+        break;
+      case stcBatchEntry::edDrop:
+        // An ended run's claim is taken over before its row goes, so that a
+        // run that took it over first keeps it.
+        if (entry.takeOver) code = claim(entry, entry.moveID);
+        if (code == SQLITE_OK) code = remove(entry, false);
+        break;
+      case stcBatchEntry::edRemoveOnly:
+        code = remove(entry, true);
+        break;
+      case stcBatchEntry::edWait:
+        break;
     }
-    XResetGuard reset{statement};
-    code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
-    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : kConflict;
   }
   if (code == SQLITE_OK) code = transaction.Commit();
   if (code == kConflict) return enumCommit::conflict;
@@ -564,11 +672,48 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     return enumCommit::failed;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    if (ids[i].IsNotEmpty()) batch[i].moveID = ids[i];
-    if (batch[i].decision == stcBatchEntry::edDrop || batch[i].decision == stcBatchEntry::edRemoveOnly)
-      m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, batch[i].item.id);
+    stcBatchEntry& entry = batch[i];
+    if (ids[i].IsNotEmpty()) entry.moveID = ids[i];
+    if (entry.decision == stcBatchEntry::edWrite && (ids[i].IsNotEmpty() || entry.takeOver)) {
+      entry.item.moveRun = UniString(run.c_str(), 1, int(run.size()));
+      entry.moveRunNull = false;
+      entry.takeOver = false;
+    }
+    if (entry.decision == stcBatchEntry::edDrop || entry.decision == stcBatchEntry::edRemoveOnly)
+      m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, entry.item.id);
   }
   return enumCommit::done;
+}
+
+UniString clsCacheMover::ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own) {
+  *own = true;
+  // A run that holds its lock is never taken for ended: its claims stay its
+  // own.
+  if (m_udtVars.m_udtRun.Locked()) return UniString();
+  sqlite3_stmt*& statement = m_udtClaimChecks[kind];
+  if (!statement && sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, ClaimCheckSQL(enumCacheTable(kind)).c_str(), -1,
+                                       &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+    return UniString("Could not prepare the check of a claim: ") +
+           SqliteResultText(m_udtVars.m_udtCacheDB, sqlite3_errcode(m_udtVars.m_udtCacheDB));
+  }
+  XResetGuard reset{statement};
+  XCacheBinder binder(statement);
+  binder.Integer(1, entry.item.id);
+  binder.Text(2, CacheUTF8(entry.moveID));
+  const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+  if (code == SQLITE_ROW) {
+    const unsigned char* holder = sqlite3_column_text(statement, 0);
+    *own = holder && m_udtVars.m_udtRun.ID() == reinterpret_cast<const char*>(holder);
+    return UniString();
+  }
+  if (code == SQLITE_DONE) {
+    *own = false;  // removed: its record is in the log
+    return UniString();
+  }
+  return UniString("Could not check the claim of the cached entry ") + MoverDecimal(entry.item.id) +
+         UniString(": ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);
 }
 
 UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStringList& types) {
@@ -624,7 +769,7 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   for (std::size_t i = 0; i < count; ++i) any = any || batch[i].decision == stcBatchEntry::edWrite;
   if (!any) return UniString();
   const stcStatements statements = StatementsOf(m_udtVars, kind);
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, CacheRemoveSQL, kind) != SQLITE_OK)
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, RemoveSQL, kind) != SQLITE_OK)
     return UniString("Could not prepare delete cache item statement.");
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
@@ -632,11 +777,15 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   std::int64_t failed = 0;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
+    // Named by its claim: a row that no longer holds it was removed by
+    // another run that found its record in the log (and a row that bears
+    // its row ID now is another entry).
     XResetGuard reset{*statements.remove};
     XCacheBinder binder(*statements.remove);
     binder.Integer(1, batch[i].item.id);
+    binder.Text(2, CacheUTF8(batch[i].moveID));
     code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
-    if (code == SQLITE_DONE) code = sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : SQLITE_NOTFOUND;
+    if (code == SQLITE_DONE) code = SQLITE_OK;
     if (code != SQLITE_OK) failed = batch[i].item.id;
   }
   if (code == SQLITE_OK) code = transaction.Commit();
@@ -659,6 +808,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   if (!report) report = &own;
   *report = stcCacheMoveReport();
   if (!m_udtCacheDB) return 0;
+  // The run's sign of life, where no lock shows it, whatever the call finds.
+  m_udtRun.Touch();
 
   const enumMoveMode mode = tablesMustExist ? enumMoveMode::drain : enumMoveMode::idle;
   stcMoveTarget target;
@@ -666,12 +817,69 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   long answer = 0;
   if (clsCacheMover::ResolveTarget(*this, environment, mode, &target, &error)) {
     report->intSetAside = target.intSetAside;
-    clsCacheMover mover(*this, environment, target, mode, report);
-    answer = mover.Run(start, &error);
+    if (target.bolQuietWait) {
+      // Everything still waits for other runs that live: nothing to do.
+      const stcQueueMemory& queue = m_udtQueues.Of(target.udtKey);
+      report->intWaitingForAnotherRun = queue.intWaitingRows;
+      report->bolWaitMayHaveEnded = queue.bolWaitMayHaveEnded;
+    } else {
+      clsCacheMover mover(*this, environment, target, mode, report);
+      answer = mover.Run(start, &error);
+    }
   }
   if (error.IsNotEmpty()) {
     DebugOutput(dlError, UniString("ProcessCache: ") + error);
     report->ustrError = error;
   }
   return answer;
+}
+
+bool clsCacheMover::StillWaitsForOtherRuns(clsPluginVars& vars, const stcMoveTarget& target) {
+  const stcQueueMemory& queue = vars.m_udtQueues.Of(target.udtKey);
+  if (queue.setWaitsForRuns.empty() || target.intPending > queue.intWaitingRows) return false;
+  for (const std::string& run : queue.setWaitsForRuns)
+    if (vars.m_udtRun.StateOf(run) == rsEnded) return false;
+  return true;
+}
+
+void clsPluginVars::SettleRunEntries(const fmx::ExprEnv& environment) {
+  if (!m_udtCacheDB || !m_udtRun.Started()) return;
+  UniString fileName;
+  if (DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true).IsNotEmpty()) return;
+  const UniString path = CurrentFilePath(environment);
+  UniString id;
+  if (!KeptFileID(fileName, path, &id) && ReadFileID(environment, fileName, &id).IsNotEmpty()) id = UniString();
+  // The rows of the file's queue (as the mover reads them) that name this
+  // run as their capture's or their claim's: the run is no longer named, as
+  // in rows of a run that has ended.
+  const char kQueue[] =
+      " AND \"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR "
+      "\"File ID\"=?3)";
+  std::vector<std::string> statements;
+  statements.push_back("UPDATE " + QuotedTable(ctAuditLog) + " SET \"Capture Run\"=NULL WHERE \"Capture Run\"=?4" +
+                       kQueue);
+  for (enumCacheTable table : kCacheTables)
+    statements.push_back("UPDATE " + QuotedTable(table) + " SET \"Move Run\"=NULL WHERE \"Move Run\"=?4" + kQueue);
+  XCacheTrace trace(nullptr);
+  XCacheTransaction transaction(m_udtCacheDB, trace);
+  int code = transaction.Begin();
+  for (const std::string& sql : statements) {
+    if (code != SQLITE_OK) break;
+    sqlite3_stmt* statement = nullptr;
+    code = sqlite3_prepare_v2(m_udtCacheDB, sql.c_str(), -1, &statement, nullptr);
+    XCacheBinder binder(statement);
+    if (code == SQLITE_OK) {
+      binder.Text(1, CacheUTF8(fileName));
+      binder.Text(2, CacheUTF8(path));
+      binder.Text(3, CacheUTF8(id));
+      binder.Text(4, m_udtRun.ID());
+      code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+      if (code == SQLITE_DONE) code = SQLITE_OK;
+    }
+    sqlite3_finalize(statement);
+  }
+  if (code == SQLITE_OK) code = transaction.Commit();
+  if (code != SQLITE_OK)
+    DebugOutput(dlError, UniString("ShutdownFile: could not settle this run's cached entries of the file: ") +
+                             SqliteResultText(m_udtCacheDB, code));
 }

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "audit/cache/CacheSchema.h"
+#include "audit/structure/PluginRun.h"
 #include "audit/structure/PluginVars.h"
 #include "audit/structure/RunMemory.h"
 #include "core/DateTime.h"
@@ -43,6 +45,9 @@ struct stcMoveTarget {
   stcQueueKey udtKey;
   long intPending = 0;   // entries that may move (set-aside rows left out)
   long intSetAside = 0;  // rows of the queue set aside for this run
+  // An idle call that finds the queue still waiting for other runs that
+  // live, as the last one left it: nothing moves, and the host is not asked.
+  bool bolQuietWait = false;
 };
 
 // How a batch ended.
@@ -60,6 +65,11 @@ struct stcBatchEntry {
   UniStringList custom;
   enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
   UniString moveID;  // the log record's ID (claimed earlier, or now)
+  // The claim as it was read: "Move Run" NULL (never claimed, or claimed by
+  // a version that named no run, or settled), and whether it is a claim of
+  // a run that has ended, which this run takes over in its commit.
+  bool moveRunNull = true;
+  bool takeOver = false;
 };
 
 // What the repeat check compares with: the newest value logged for a field of
@@ -80,9 +90,16 @@ class clsCacheMover {
   // to do (the file's model is not loaded) or failed (the error text).
   static bool ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& environment, enumMoveMode mode,
                             stcMoveTarget* target, UniString* error);
+  // Whether the last idle call left the queue waiting for other runs, all
+  // of which still live, and nothing was cached since: the call then asks
+  // the host nothing (a look at a run's lock or sign is no host call).
+  static bool StillWaitsForOtherRuns(clsPluginVars& vars, const stcMoveTarget& target);
 
   clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
                 enumMoveMode mode, stcCacheMoveReport* report);
+  ~clsCacheMover();
+  clsCacheMover(const clsCacheMover&) = delete;
+  clsCacheMover& operator=(const clsCacheMover&) = delete;
   // Moves batches until the mode's time budget has passed since `start`
   // (once an entry has moved); answers the entries that could move when the
   // call began, those of this call included, or 0 when none could.
@@ -116,11 +133,17 @@ class clsCacheMover {
   enum class enumCommit { done, failed, conflict };
   enumCommit CommitDecisions(int kind, std::vector<stcBatchEntry>& batch, std::size_t count, UniString* error);
   UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
-  // Removes the entries written; *removed counts them.
+  // Whether the entry's claim is still this run's, just before its record
+  // is added (another run may have taken it over while this one stalled).
+  UniString ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own);
+  // Removes the entries written, each named by its claim; *removed counts
+  // them (one that another run removed after its record reached the log
+  // among them).
   UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count, long* removed);
-  // Whether a row's claim belongs to another run that still lives (asked
-  // once per call and run).
-  bool ClaimedByAnotherLiveRun(const UniString& run);
+  // Whether a row claimed or captured by that run waits for it: another run
+  // that lives, or was seen lately (asked once per call and run; kept for
+  // the report and the quiet idle calls).
+  bool WaitsForRun(const UniString& run);
   // A failure counts against the entry; the third sets it aside.
   void CountFailure(int kind, const stcCacheEntry& item);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
@@ -136,9 +159,15 @@ class clsCacheMover {
   // The last batch passed over entries that wait: deletions whose record
   // has not gone yet, rows another live run claimed.
   bool m_bolSkippedWaiting = false;
-  std::map<std::string, bool> m_mapRunLives;  // by run ID
-  // A batch of this call ended before an entry of another live run.
+  std::map<std::string, enumRunState> m_mapRunStates;  // by run ID
+  // A batch of this call ended before an entry of another live run: the
+  // runs it waited for, and whether one may have ended (no lock tells).
   bool m_bolWaitsForAnotherRun = false;
+  std::set<std::string> m_setWaitedRuns;
+  bool m_bolWaitMayHaveEnded = false;
+  // The check of a claim before its record is added, per kind (made on
+  // first use in this call).
+  sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};
 };
 
 // ---- Small helpers the mover's files share ----

@@ -133,6 +133,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   result.intWaitingForAuditLog = report.intWaitingForAuditLog;
   result.intWaitingForAccessLog = report.intWaitingForAccessLog;
   result.intWaitingForAnotherRun = report.intWaitingForAnotherRun;
+  result.bolWaitMayHaveEnded = report.bolWaitMayHaveEnded;
   return result;
 }
 
@@ -153,7 +154,7 @@ UniString DescribeDrainWaiting(const stcDrainResult& drained) {
              UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
                            : "\", which the plug-in makes at idle time while the file is open; they move then.");
   }
-  if (drained.intWaitingForAnotherRun > 0) {
+  if (drained.intWaitingForAnotherRun > 0 && !drained.bolWaitMayHaveEnded) {
     const bool one = drained.intWaitingForAnotherRun == 1;
     if (lines.IsNotEmpty()) lines += UniString("\r");
     lines += UniString(drained.intWaitingForAnotherRun) +
@@ -163,6 +164,18 @@ UniString DescribeDrainWaiting(const stcDrainResult& drained) {
                            : " cached entries of this file wait for another copy of the host that has the file open "
                              "and is moving or writing the entries before them; they move once that copy has done "
                              "so, or has quit.");
+  } else if (drained.intWaitingForAnotherRun > 0) {
+    // No lock shows whether that copy lives (a volume without locks, or a
+    // copy that could not make its run file): it was seen lately.
+    const bool one = drained.intWaitingForAnotherRun == 1;
+    if (lines.IsNotEmpty()) lines += UniString("\r");
+    lines += UniString(drained.intWaitingForAnotherRun) +
+             UniString(one ? " cached entry of this file waits for another copy of the host, or one that ended less "
+                             "than ten minutes ago, which had the file open and was moving or writing the entries "
+                             "before it; it moves once that copy has done so, or ten minutes after it ended."
+                           : " cached entries of this file wait for another copy of the host, or one that ended less "
+                             "than ten minutes ago, which had the file open and was moving or writing the entries "
+                             "before them; they move once that copy has done so, or ten minutes after it ended.");
   }
   return lines;
 }

@@ -37,8 +37,11 @@ struct stcDrainResult {
   // drain never makes one; idle time does, and they move then.
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
-  // Entries that wait for another copy of the host with the file open.
+  // Entries that wait for another copy of the host with the file open; and
+  // whether that copy may have ended (no lock tells that it lives, as on a
+  // volume without locks: its entries move ten minutes after its end).
   long intWaitingForAnotherRun = 0;
+  bool bolWaitMayHaveEnded = false;
 };
 
 // The lines that tell how many entries a drain left waiting and what makes

@@ -98,6 +98,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
+  // A run that could not make its run file says so whenever it answers.
+  notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
@@ -145,10 +147,15 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   } else if (answer.IsEmpty()) {
     answer = prefix + UniString("Couldn't save prefs: ZQV Prefs table did not exist!  The Prefs will be lost!");
   }
+  // The file closes: what this run captured and claimed in it is settled
+  // for every copy of the host (its writes are done by now), so that none
+  // waits for this run while it goes on with other files.
+  vars->SettleRunEntries(environment);
   // The file closes: its ID is not given to the captures of whatever file
   // of this name is opened next.
   vars->ForgetFileID(fileName);
   if (answer.IsEmpty()) answer = fileName + UniString(" shut down.");
+  notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Whatever the first line says: the changes whose capture failed while
   // the file was open. Their count starts again with the next opening.
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));

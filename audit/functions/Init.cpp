@@ -459,6 +459,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   // After the first line, whatever it says, in the order NoticeLines.h
   // gives.
   XNoticeLines notices;
+  notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));

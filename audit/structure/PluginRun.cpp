@@ -1,4 +1,5 @@
-// The run's ID, its lock file, and whether another run has ended.
+// The run's ID, its lock file or its sign in the cache, and whether another
+// run has ended.
 #include "audit/structure/PluginRun.h"
 
 #include <ctime>
@@ -6,63 +7,196 @@
 namespace {
 
 const char kRunSuffix[] = ".run";
-// How often a live run touches its file, for volumes without locks.
-const unsigned long kTouchEverySeconds = 60;
+// How often a live run renews its sign of life where no lock tells.
+const std::int64_t kTouchEverySeconds = 60;
+
+// The runs without a file: their ID and when each was last seen (its own
+// clock's seconds since 1970).
+const char kMakeSignTable[] = "CREATE TABLE IF NOT EXISTS \"ZQV Runs\" (\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)";
+const char kWriteSign[] = "INSERT OR REPLACE INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES (?1, ?2)";
+const char kReadSign[] = "SELECT \"Seen\" FROM \"ZQV Runs\" WHERE \"Run\"=?1";
+const char kDropSign[] = "DELETE FROM \"ZQV Runs\" WHERE \"Run\"=?1";
+
+// One statement with the run's ID at ?1 (and the seconds at ?2 where given):
+// SQLITE_ROW with *seen set, SQLITE_DONE, or the failing code.
+int RunSignStatement(sqlite3* db, const char* sql, const std::string& id, const std::int64_t* seconds,
+                     std::int64_t* seen) {
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
+  if (code == SQLITE_OK && seconds) code = sqlite3_bind_int64(statement, 2, *seconds);
+  if (code == SQLITE_OK) code = sqlite3_step(statement);
+  if (code == SQLITE_ROW && seen) *seen = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
+  return code;
+}
+
+bool WriteSign(sqlite3* db, const std::string& id, std::int64_t seconds) {
+  if (!db || sqlite3_exec(db, kMakeSignTable, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  return RunSignStatement(db, kWriteSign, id, &seconds, nullptr) == SQLITE_DONE;
+}
+
+// False when the run has no sign (or the table is not there).
+bool ReadSign(sqlite3* db, const std::string& id, std::int64_t* seen) {
+  return db && RunSignStatement(db, kReadSign, id, nullptr, seen) == SQLITE_ROW;
+}
+
+void DropSign(sqlite3* db, const std::string& id) {
+  if (db) RunSignStatement(db, kDropSign, id, nullptr, nullptr);
+}
+
+bool IsHexID(const std::string& digits) {
+  return digits.size() == 32 && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+bool IsMarked(const std::string& id) {
+  const std::string mark = kRunWithoutFileMark;
+  return id.size() > mark.size() && id.compare(0, mark.size(), mark) == 0 && IsHexID(id.substr(mark.size()));
+}
+
+// Within the silence of a run, either way (a clock set back counts too).
+bool Fresh(std::int64_t now, std::int64_t seen) {
+  const std::int64_t age = now >= seen ? now - seen : seen - now;
+  return age <= std::int64_t(kRunSilenceSeconds);
+}
 
 }  // namespace
 
 std::string XPluginRun::FileOf(const std::string& id) const { return m_strFolder + id + kRunSuffix; }
 
-void XPluginRun::Start(const std::string& cacheFolder, const std::string& id) {
-  if (Started() || id.empty()) return;
-  m_strFolder = MakeRunFolder(cacheFolder);
-  m_strID = id;
-  if (m_strFolder.empty()) return;  // every claim of this run then ages like one without locks
-  // Files of runs that ended (their process died) go first.
-  std::map<std::string, bool> names;
-  ListRunFiles(m_strFolder, &names);
-  for (const auto& name : names) {
-    const std::string other = name.first.substr(0, name.first.size() - (sizeof kRunSuffix - 1));
-    if (other != m_strID) HasEnded(other);
+std::int64_t XPluginRun::Seconds() const {
+  return m_fncSeconds ? m_fncSeconds() : std::int64_t(std::time(nullptr));
+}
+
+void XPluginRun::Bind(std::function<sqlite3*()> cache, std::function<std::int64_t()> seconds) {
+  m_fncCache = std::move(cache);
+  m_fncSeconds = std::move(seconds);
+}
+
+void XPluginRun::Start(const std::string& cacheFolder, const std::string& randomID) {
+  if (Started() || randomID.empty()) return;
+  m_bolHasFile = m_bolLocked = m_bolFolderFailed = false;
+  m_udtFault = stcRunFault();
+  if (MakeRunFolder(cacheFolder, &m_strFolder, &m_udtFault)) {
+    // Files of runs that ended (their process died) go first.
+    std::map<std::string, bool> names;
+    ListRunFiles(m_strFolder, &names);
+    for (const auto& name : names) {
+      const std::string other = name.first.substr(0, name.first.size() - (sizeof kRunSuffix - 1));
+      if (other != randomID) StateOf(other);
+    }
+    switch (TakeRunLock(FileOf(randomID), true, &m_intHandle, &m_udtFault)) {
+      case rlTaken:
+        m_bolHasFile = m_bolLocked = true;
+        break;
+      case rlUnsupported:
+        m_bolHasFile = true;  // made, and touched from now on
+        break;
+      default:
+        break;
+    }
+  } else {
+    m_bolFolderFailed = true;
   }
-  m_bolLocked = TakeRunLock(FileOf(m_strID), true, &m_intHandle) == rlTaken;
+  m_strID = m_bolHasFile ? randomID : std::string(kRunWithoutFileMark) + randomID;
+  if (m_bolHasFile) m_udtFault = stcRunFault();
+  m_bolTouched = false;
   Touch();
 }
 
 void XPluginRun::End() {
-  if (m_bolLocked) ReleaseRunLock(m_intHandle, FileOf(m_strID), true);
-  m_bolLocked = false;
+  if (!Started()) return;
+  if (m_bolHasFile) {
+    ReleaseRunLock(m_bolLocked ? m_intHandle : -1, FileOf(m_strID), true);
+  } else if (m_fncCache) {
+    DropSign(m_fncCache(), m_strID);
+  }
+  m_bolHasFile = m_bolLocked = false;
   m_intHandle = -1;
+  m_strID.clear();
 }
 
 void XPluginRun::Touch() {
-  const std::int64_t now = std::int64_t(std::time(nullptr));
-  if (m_strFolder.empty() || (now >= m_lngTouched && now - m_lngTouched < std::int64_t(kTouchEverySeconds))) return;
+  if (!Started() || m_bolLocked) return;
+  const std::int64_t now = Seconds();
+  if (m_bolTouched && now >= m_lngTouched && now - m_lngTouched < kTouchEverySeconds) return;
+  // A failure is tried again at the next call.
+  const bool touched = m_bolHasFile ? TouchRunFile(FileOf(m_strID))
+                                    : m_fncCache && WriteSign(m_fncCache(), m_strID, now);
+  if (!touched) return;
   m_lngTouched = now;
-  if (!m_bolLocked) TouchRunFile(FileOf(m_strID));
+  m_bolTouched = true;
 }
 
-bool XPluginRun::HasEnded(const std::string& id) {
-  if (id.empty()) return true;
-  if (id == m_strID) return false;
-  // An ID is 32 hexadecimal digits: anything else names no file of a run.
-  if (id.size() != 32 || id.find_first_not_of("0123456789abcdef") != std::string::npos) return true;
-  if (m_strFolder.empty()) return true;
+void XPluginRun::Renew() {
+  if (!Started() || m_bolLocked) return;
+  std::int64_t touched = 0;
+  if (m_bolHasFile && !RunFileTouched(FileOf(m_strID), &touched)) m_bolTouched = false;  // removed: made again
+  Touch();
+}
+
+enumRunState XPluginRun::StateOf(const std::string& id) {
+  if (id.empty()) return rsEnded;
+  if (id == m_strID) return rsLives;
+  const std::int64_t now = Seconds();
+  if (IsMarked(id)) {
+    sqlite3* db = m_fncCache ? m_fncCache() : nullptr;
+    std::int64_t seen = 0;
+    if (!db) return rsSeenLately;  // nothing can be told without the cache
+    if (ReadSign(db, id, &seen) && Fresh(now, seen)) return rsSeenLately;
+    DropSign(db, id);
+    return rsEnded;
+  }
+  // An ID is 32 hexadecimal digits: anything else names no file of a run;
+  // and without the folder no run has a file there.
+  if (!IsHexID(id) || m_strFolder.empty()) return rsEnded;
   const std::string path = FileOf(id);
   std::intptr_t handle = -1;
-  switch (TakeRunLock(path, false, &handle)) {
+  stcRunFault fault;
+  switch (TakeRunLock(path, false, &handle, &fault)) {
     case rlTaken:
       ReleaseRunLock(handle, path, true);
-      return true;
+      return rsEnded;
     case rlBusy:
-      return false;
+      return rsLives;
     case rlMissing:
-      return true;
+      return rsEnded;
     case rlUnsupported:
+    case rlRefused:
       break;
   }
   std::int64_t touched = 0;
-  if (!RunFileTouched(path, &touched)) return true;
-  const std::int64_t now = std::int64_t(std::time(nullptr));
-  return now - touched > std::int64_t(kRunSilenceSeconds);
+  if (!RunFileTouched(path, &touched)) return rsEnded;
+  if (Fresh(now, touched)) return rsSeenLately;
+  ReleaseRunLock(-1, path, true);
+  return rsEnded;
+}
+
+UniString XPluginRun::DescribeMissingFile() const {
+  if (!WithoutFile()) return UniString();
+  std::string where = m_strFolder;
+  if (m_bolFolderFailed && where.size() > 1) where.pop_back();  // the folder, without its separator
+  UniString why;
+  switch (m_udtFault.kind) {
+    case rfInTheWay:
+      why = UniString("something that is no folder bears its name");
+      break;
+    case rfNotWritable:
+      why = UniString("the folder cannot be written");
+      break;
+    case rfFull:
+      why = UniString("the disk or the user's quota is full");
+      break;
+    default:
+      why = UniString("system error ") + UniString(m_udtFault.code);
+      break;
+  }
+  const UniString what = m_bolFolderFailed ? UniString("could not make the folder \"")
+                                           : UniString("could not make this copy's run file in \"");
+  return UniString("The plug-in ") + what + UniString(where.c_str(), 1, int(where.size())) + UniString("\" (") +
+         why +
+         UniString("). Auditing goes on: other copies of the host on this computer tell that this one runs from a "
+                   "sign it renews in the audit cache, and let the entries it captures or moves wait for it while "
+                   "it runs; should it end without quitting, they wait ten minutes before another copy moves "
+                   "them.");
 }

@@ -3,19 +3,39 @@
 //
 // Several processes may share one cache (two copies of the host open at once
 // for the same user). What one run leaves half done in the cache, a claim of
-// an entry it is moving, is a crash leftover only once that run has ended;
-// while it lives, it finishes the work itself. So every run has an ID, which
-// its claims carry, and holds an operating-system lock on a small file of its
-// own, "<ID>.run" in the folder "Runs" beside the cache, for its whole life:
-// the system releases the lock when the process dies, however it dies.
+// an entry it is moving or a change whose write into its record may still be
+// on its way, is a crash leftover only once that run has ended; while it
+// lives, it finishes the work itself. So every run has an ID, which its
+// claims and captures carry, and a small file of its own, "<ID>.run" in the
+// folder "Runs" beside the cache, on which it holds an operating-system lock
+// for its whole life: the system releases the lock when the process dies,
+// however it dies.
 //
-// A run is known to have ended when its file is missing or its lock can be
-// taken. On a volume where such locks cannot be had, a run counts as ended
-// once its file has not been touched for kRunSilenceSeconds: a live run
-// touches its file at most once a minute while it works (Touch).
+// Whether another run has ended:
+// - its file holds a lock: it lives;
+// - its file is missing: it has ended (it removed its file at its end, or
+//   another run found it ended and removed the file);
+// - its file is there without a lock (a volume without locks): it lives while
+//   the file has been touched within kRunSilenceSeconds (a live run touches
+//   it at most once a minute), and counts as ended after that; the file is
+//   then removed by whoever finds it so. A live run that stalled that long
+//   and finds its file removed makes it again before its next claim, and
+//   checks each claim before it adds a record for it (the other run may have
+//   taken the claim over meanwhile);
+// - a run that could not make its file at all ("Runs" cannot be made or
+//   written, the disk is full) carries a mark in its ID ("nofile-" before the
+//   32 digits), so that others do not take it for a run whose file was
+//   removed; it keeps a sign of life in the cache itself instead, a row of
+//   "ZQV Runs" renewed as the file would be touched, and others treat it as
+//   a run without locks: alive while the sign is fresh, ended once it has
+//   been silent kRunSilenceSeconds (its row is then removed).
+// A run removes its own file (or its sign) at its end, locked or not.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -28,24 +48,53 @@ enum enumRunLock {
   rlTaken,        // the lock is this process's now
   rlBusy,         // another process holds it
   rlMissing,      // no file at that path (only when not asked to make one)
-  rlUnsupported,  // the volume has no such locks, or the file cannot be opened
+  rlUnsupported,  // the file is there (made when asked), but the volume has no such locks
+  rlRefused,      // the file cannot be opened, or made
+};
+// Why the run's folder or file could not be had.
+enum enumRunFault {
+  rfNone,
+  rfInTheWay,     // something that is no folder bears the folder's name
+  rfNotWritable,  // the folder cannot be written
+  rfFull,         // the disk, or the user's quota, is full
+  rfOther,        // another error of the system (its code kept)
+};
+struct stcRunFault {
+  enumRunFault kind = rfNone;
+  long code = 0;  // the system's error number
 };
 // Opens the file (made when `create` says so and it is missing) and takes
 // its exclusive lock without waiting; *handle receives the open file when
 // the lock was taken. The lock is checked to be on the file that bears the
-// path now (not on one removed meanwhile).
-enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle) noexcept;
-// Releases the lock and closes the file; removes it first when asked.
+// path now (not on one removed meanwhile). *fault says why on rlRefused.
+enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle, stcRunFault* fault) noexcept;
+// Releases the lock and closes the file (a handle of -1: none); removes the
+// file first when asked.
 void ReleaseRunLock(std::intptr_t handle, const std::string& path, bool remove) noexcept;
 // Seconds since 1970 of the file's last change; false when it cannot be read.
 bool RunFileTouched(const std::string& path, std::int64_t* seconds) noexcept;
-// Sets the file's last change to now.
-void TouchRunFile(const std::string& path) noexcept;
+// Sets the file's last change to now, making the file when it is missing;
+// false when it cannot be made.
+bool TouchRunFile(const std::string& path) noexcept;
 // The names of the files in the folder that end with ".run".
 void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names) noexcept;
-// The folder "Runs" in the cache's folder, with a separator at its end, made
-// when it is missing; empty when it cannot be had.
-std::string MakeRunFolder(const std::string& cacheFolder) noexcept;
+// The folder "Runs" in the cache's folder, made when it is missing: *folder
+// receives its path with a separator at its end in every case; false (and
+// *fault why) when it cannot be had.
+bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept;
+// For a test build: the volume's faults from now on, in this process. Locks
+// that always fail as on a volume without them (ENOLCK; on Windows
+// ERROR_NOT_SUPPORTED), or run files that cannot be made for a full disk
+// (ENOSPC; ERROR_DISK_FULL).
+enum enumRunLockFault { rlfNone, rlfNoLocks, rlfNoSpace };
+void SetRunLockFault(enumRunLockFault fault) noexcept;
+
+// What is known of a run.
+enum enumRunState {
+  rsEnded,       // it has ended
+  rsLives,       // it holds its lock, or it is this run
+  rsSeenLately,  // no lock tells: it was seen within kRunSilenceSeconds (it may have ended since)
+};
 
 class XPluginRun {
  public:
@@ -54,28 +103,55 @@ class XPluginRun {
   XPluginRun(const XPluginRun&) = delete;
   XPluginRun& operator=(const XPluginRun&) = delete;
 
+  // Where the run finds the cache's connection (null while it is closed) and
+  // the time (seconds since 1970); without them no sign is kept and the
+  // system's clock is read.
+  void Bind(std::function<sqlite3*()> cache, std::function<std::int64_t()> seconds);
   // Starts the run in the cache's folder (the platform's path style, UTF-8)
-  // once: a new ID, its file and its lock; files of runs that have ended are
-  // removed on the way. `id` is 32 hexadecimal digits of random bits.
-  void Start(const std::string& cacheFolder, const std::string& id);
-  // Releases the lock and removes the run's file.
+  // once: its ID, its file and its lock, or, without a file, its mark and
+  // its sign; files of runs that have ended are removed on the way.
+  // `randomID` is 32 hexadecimal digits of random bits.
+  void Start(const std::string& cacheFolder, const std::string& randomID);
+  // Releases the lock and removes the run's file, or its sign.
   void End();
   bool Started() const { return !m_strID.empty(); }
-  // The run's ID (UTF-8; empty before Start).
+  // The run's ID (UTF-8; empty before Start and after End).
   const std::string& ID() const { return m_strID; }
-  // Keeps the file's time fresh for volumes without locks: at most once a
-  // minute.
+  // The run could not make its file, and keeps its sign in the cache.
+  bool WithoutFile() const { return Started() && !m_bolHasFile; }
+  // The run holds its lock: no other run takes it for ended.
+  bool Locked() const { return m_bolLocked; }
+  // Keeps the run's sign of life fresh for those that cannot see its lock:
+  // its file's time, or its sign in the cache; at most once a minute.
   void Touch();
-  // Whether the run of that ID has ended (see above); the own run never has.
-  // An empty ID (a claim of a version that named no run) counts as ended.
-  bool HasEnded(const std::string& id);
+  // Before a claim: a run without a lock whose file was removed (another run
+  // took it for ended while it stalled) makes it again, and its sign is
+  // renewed.
+  void Renew();
+  // What is known of the run of that ID (see above); the own run lives. An
+  // empty ID (a claim of a version that named no run, or one settled by its
+  // run) counts as ended. A run found ended loses its file or its sign.
+  enumRunState StateOf(const std::string& id);
+  // The line that tells the user this run has no file (what it could not
+  // make, where, why, and what waits because of it); empty when it has one.
+  UniString DescribeMissingFile() const;
 
  private:
   std::string FileOf(const std::string& id) const;
+  std::int64_t Seconds() const;
 
+  std::function<sqlite3*()> m_fncCache;
+  std::function<std::int64_t()> m_fncSeconds;
   std::string m_strFolder;  // ".../ZQV Audit/Runs/"
   std::string m_strID;
   std::intptr_t m_intHandle = -1;
+  bool m_bolHasFile = false;
   bool m_bolLocked = false;
+  bool m_bolFolderFailed = false;  // the fault is the folder's, not the file's
+  stcRunFault m_udtFault;
   std::int64_t m_lngTouched = 0;  // seconds since 1970
+  bool m_bolTouched = false;
 };
+
+// The mark an ID of a run without its file begins with.
+inline constexpr char kRunWithoutFileMark[] = "nofile-";

@@ -3,7 +3,9 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <ctime>
 
 #include "core/DebugLog.h"
 
@@ -47,10 +49,23 @@ clsPluginVars::clsPluginVars()
       m_fncClock(DefaultClock()) {
   clsFuncDebug trace(UniString("clsPluginVars Constructor"), dlFull);
   trace.Output(dlInfo, ResultLine("sqlite3_initialize returned: ", sqlite3_initialize()));
+  // The run keeps its sign in the cache (when it has no file) and reads the
+  // time on this object's clock, so that a clock set ahead for a test ages
+  // other runs' signs of life as it ages everything else.
+  m_udtRun.Bind([this] { return m_udtCacheDB; },
+                [this] {
+                  clsDateTime system;
+                  system.SetToNow();
+                  return std::int64_t(std::time(nullptr)) + std::int64_t(Now().GetAsSeconds()) -
+                         std::int64_t(system.GetAsSeconds());
+                });
 }
 
 clsPluginVars::~clsPluginVars() {
   clsFuncDebug trace(UniString("clsPluginVars Destructor"), dlFull);
+  // The run ends while the cache is open: a run without its file takes its
+  // sign out of the cache.
+  m_udtRun.End();
   struct stcStatement {
     sqlite3_stmt** statement;
     const char* name;

@@ -62,8 +62,11 @@ struct stcCacheMoveReport {
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
   // Nothing could move because another live copy of the host is moving or
-  // writing the first of the file's entries: the entries that wait for it.
+  // writing the first of the file's entries: the entries that wait for it;
+  // and whether a copy waited for may have ended since it was last seen (no
+  // lock tells that it lives: its entries move ten minutes after its end).
   long intWaitingForAnotherRun = 0;
+  bool bolWaitMayHaveEnded = false;
 };
 
 // The last capture whose write the mover judged: its entries share the
@@ -311,6 +314,13 @@ class clsPluginVars {
   // call included; 0 only when no entry of the file can move, which ends a
   // drain.
   long ProcessCache(const fmx::ExprEnv& environment, bool tablesMustExist, stcCacheMoveReport* report = nullptr);
+  // The file closes in this run (ShutdownFile): this run's captures and
+  // claims of the environment's file are settled for every run, so that
+  // other copies of the host judge and move them at once rather than wait
+  // for this one to end. It rests on the host having written (or refused)
+  // every record of the file by then. Captures made after the file is
+  // opened again wait for this run as before. (audit/cache/CacheMover.cpp)
+  void SettleRunEntries(const fmx::ExprEnv& environment);
   // Lines that say how many entries of the file's name wait for another
   // file: one at another path than filePath, or one at that path that holds
   // another ID than fileID (empty: the file holds none); one line per path
@@ -339,7 +349,8 @@ class clsPluginVars {
   // and by a capture of Record or Init once its rows are on the disk, before
   // the host writes the record (a test stops the process there; none by
   // default).
-  enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3, msCaptured = 4 };
+  // msDecided: a batch is decided, just before its commit.
+  enum enumMoveStep { msClaimed = 1, msAdded = 2, msRemoved = 3, msCaptured = 4, msDecided = 5 };
   void SetMoveStepHook(std::function<void(enumMoveStep)> hook) { m_fncMoveStep = std::move(hook); }
   // At most that many entries per mover call, whatever the time budget (0:
   // no limit, the default), for a test that steps through a drain.

@@ -70,6 +70,12 @@ struct stcQueueMemory {
   // change's field, record and occurrences), the newest logged row it found,
   // from which its next look-up reads.
   std::map<std::string, stcLogPlace> mapNewestLogged;
+  // The last idle call found every entry that may move waiting for other
+  // runs that live (their IDs; none: it did not): until one of them ends, or
+  // this run caches more entries, an idle call asks the host nothing.
+  std::set<std::string> setWaitsForRuns;
+  long intWaitingRows = 0;        // the entries that waited then
+  bool bolWaitMayHaveEnded = false;  // a run waited for may have ended (no lock tells)
 
   long SetAsideCount() const;
 };
@@ -82,7 +88,8 @@ class XQueueMemory {
   // Captured rows of a kind, counted in every counted queue of the file's
   // name they may move into.
   void NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind, long rows);
-  // Forgets how many entries wait in the queue (they are counted anew).
+  // Forgets how many entries wait in the queue (they are counted anew), and
+  // for which runs.
   void ForgetPendingCount(const stcQueueKey& key);
   // Forgets a row's failures and its deletion sighting (it moved).
   void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);

@@ -7,21 +7,74 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "audit/structure/PluginRun.h"
 
 namespace {
 
+std::atomic<int> g_intFault{rlfNone};
+
 bool LockUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL; }
+
+stcRunFault FaultOf(int error) {
+  stcRunFault fault;
+  fault.code = error;
+  switch (error) {
+    case ENOTDIR:
+    case EEXIST:
+      fault.kind = rfInTheWay;
+      break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      fault.kind = rfNotWritable;
+      break;
+    case ENOSPC:
+    case EDQUOT:
+      fault.kind = rfFull;
+      break;
+    default:
+      fault.kind = rfOther;
+      break;
+  }
+  return fault;
+}
+
+// flock, or the failure a volume without locks gives.
+int Lock(int fd) {
+  if (g_intFault == rlfNoLocks) {
+    errno = ENOLCK;
+    return -1;
+  }
+  return flock(fd, LOCK_EX | LOCK_NB);
+}
+
+// open, or the failure a full disk gives when the file is to be made.
+int Open(const char* path, int flags) {
+  if (g_intFault == rlfNoSpace && (flags & O_CREAT) != 0 && access(path, F_OK) != 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return open(path, flags, 0600);
+}
 
 }  // namespace
 
-enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle) noexcept {
+void SetRunLockFault(enumRunLockFault fault) noexcept { g_intFault = fault; }
+
+enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle, stcRunFault* fault) noexcept {
   // A file removed between its opening and its lock (by another run that
   // found it ended) is opened anew.
   for (int attempt = 0; attempt < 3; ++attempt) {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0600);
-    if (fd < 0) return errno == ENOENT && !create ? rlMissing : rlUnsupported;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int fd = Open(path.c_str(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0));
+    if (fd < 0) {
+      const int error = errno;
+      if ((error == ENOENT || error == ENOTDIR) && !create) return rlMissing;
+      *fault = FaultOf(error);
+      return rlRefused;
+    }
+    if (Lock(fd) != 0) {
       const int error = errno;
       close(fd);
       if (error == EWOULDBLOCK) return rlBusy;
@@ -36,7 +89,8 @@ enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* han
     close(fd);
     if (!create) return rlMissing;
   }
-  return rlUnsupported;
+  *fault = FaultOf(EAGAIN);
+  return rlRefused;
 }
 
 void ReleaseRunLock(std::intptr_t handle, const std::string& path, bool remove) noexcept {
@@ -52,11 +106,12 @@ bool RunFileTouched(const std::string& path, std::int64_t* seconds) noexcept {
   return true;
 }
 
-void TouchRunFile(const std::string& path) noexcept {
-  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  futimens(fd, nullptr);
+bool TouchRunFile(const std::string& path) noexcept {
+  const int fd = Open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool touched = futimens(fd, nullptr) == 0;
   close(fd);
+  return touched;
 }
 
 void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names) noexcept {
@@ -69,13 +124,18 @@ void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names)
   closedir(dir);
 }
 
-std::string MakeRunFolder(const std::string& cacheFolder) noexcept {
-  std::string folder = cacheFolder;
-  if (folder.empty()) return std::string();
-  if (folder.back() != '/') folder += '/';
-  folder += "Runs";
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return std::string();
+bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept {
+  *folder = cacheFolder;
+  if (!folder->empty() && folder->back() != '/') *folder += '/';
+  *folder += "Runs";
+  if (mkdir(folder->c_str(), 0700) != 0 && errno != EEXIST) {
+    *fault = FaultOf(errno);
+    *folder += '/';
+    return false;
+  }
   struct stat status;
-  if (stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::string();
-  return folder + "/";
+  const bool isFolder = stat(folder->c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+  *folder += '/';
+  if (!isFolder) *fault = FaultOf(ENOTDIR);
+  return isFolder;
 }

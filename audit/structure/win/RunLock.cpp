@@ -2,9 +2,59 @@
 // system releases when the process ends.
 #include <windows.h>
 
+#include <atomic>
+
 #include "audit/structure/PluginRun.h"
 
 namespace {
+
+std::atomic<int> g_intFault{rlfNone};
+
+stcRunFault FaultOf(DWORD error) {
+  stcRunFault fault;
+  fault.code = long(error);
+  switch (error) {
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_ALREADY_EXISTS:
+    case ERROR_FILE_EXISTS:
+      fault.kind = rfInTheWay;
+      break;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      fault.kind = rfNotWritable;
+      break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+    case ERROR_DISK_QUOTA_EXCEEDED:
+      fault.kind = rfFull;
+      break;
+    default:
+      fault.kind = rfOther;
+      break;
+  }
+  return fault;
+}
+
+// CreateFileW, or the failure a full disk gives when the file is to be made.
+HANDLE Open(const std::wstring& path, DWORD access, DWORD disposition) {
+  if (g_intFault == rlfNoSpace && disposition != OPEN_EXISTING &&
+      GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+    SetLastError(ERROR_DISK_FULL);
+    return INVALID_HANDLE_VALUE;
+  }
+  return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                     disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+// LockFileEx, or the failure a volume without locks gives.
+BOOL Lock(HANDLE file, OVERLAPPED* at) {
+  if (g_intFault == rlfNoLocks) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return FALSE;
+  }
+  return LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, at);
+}
 
 std::wstring Wide(const std::string& utf8) {
   if (utf8.empty()) return std::wstring();
@@ -32,32 +82,36 @@ bool DeletePending(HANDLE file) {
 
 }  // namespace
 
-enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle) noexcept {
+void SetRunLockFault(enumRunLockFault fault) noexcept { g_intFault = fault; }
+
+enumRunLock TakeRunLock(const std::string& path, bool create, std::intptr_t* handle, stcRunFault* fault) noexcept {
   try {
-    const std::wstring wide = Wide(path);
-    const HANDLE file = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = Open(Wide(path), GENERIC_READ | GENERIC_WRITE, create ? OPEN_ALWAYS : OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE) {
       const DWORD error = GetLastError();
       if (!create && (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)) return rlMissing;
       // A file being removed cannot be opened: its run may still hold it.
-      return error == ERROR_ACCESS_DENIED ? rlBusy : rlUnsupported;
+      if (!create && error == ERROR_ACCESS_DENIED) return rlBusy;
+      *fault = FaultOf(error);
+      return rlRefused;
     }
     OVERLAPPED at = {};
-    if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    if (!Lock(file, &at)) {
       const DWORD error = GetLastError();
       CloseHandle(file);
       return error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING ? rlBusy : rlUnsupported;
     }
     if (DeletePending(file)) {
       CloseHandle(file);
-      return create ? rlUnsupported : rlMissing;
+      if (!create) return rlMissing;
+      *fault = FaultOf(ERROR_ACCESS_DENIED);
+      return rlRefused;
     }
     *handle = reinterpret_cast<std::intptr_t>(file);
     return rlTaken;
   } catch (...) {
-    return rlUnsupported;
+    fault->kind = rfOther;
+    return rlRefused;
   }
 }
 
@@ -84,17 +138,17 @@ bool RunFileTouched(const std::string& path, std::int64_t* seconds) noexcept {
   }
 }
 
-void TouchRunFile(const std::string& path) noexcept {
+bool TouchRunFile(const std::string& path) noexcept {
   try {
-    const HANDLE file = CreateFileW(Wide(path).c_str(), FILE_WRITE_ATTRIBUTES,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return;
+    const HANDLE file = Open(Wide(path), FILE_WRITE_ATTRIBUTES, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
     FILETIME now;
     GetSystemTimeAsFileTime(&now);
-    SetFileTime(file, nullptr, nullptr, &now);
+    const bool touched = SetFileTime(file, nullptr, nullptr, &now) != FALSE;
     CloseHandle(file);
+    return touched;
   } catch (...) {
+    return false;
   }
 }
 
@@ -111,18 +165,28 @@ void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names)
   }
 }
 
-std::string MakeRunFolder(const std::string& cacheFolder) noexcept {
+bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept {
   try {
-    std::string folder = cacheFolder;
-    if (folder.empty()) return std::string();
-    if (folder.back() != '\\' && folder.back() != '/') folder += '\\';
-    folder += "Runs";
-    const std::wstring wide = Wide(folder);
-    if (!CreateDirectoryW(wide.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return std::string();
+    *folder = cacheFolder;
+    if (!folder->empty() && folder->back() != '\\' && folder->back() != '/') *folder += '\\';
+    *folder += "Runs";
+    const std::wstring wide = Wide(*folder);
+    *folder += '\\';
+    if (!CreateDirectoryW(wide.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      if (error != ERROR_ALREADY_EXISTS) {
+        *fault = FaultOf(error);
+        return false;
+      }
+    }
     const DWORD attributes = GetFileAttributesW(wide.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return std::string();
-    return folder + "\\";
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      *fault = FaultOf(ERROR_DIRECTORY);
+      return false;
+    }
+    return true;
   } catch (...) {
-    return std::string();
+    fault->kind = rfOther;
+    return false;
   }
 }

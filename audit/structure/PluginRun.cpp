@@ -175,7 +175,7 @@ enumRunState XPluginRun::StateOf(const std::string& id) {
 UniString XPluginRun::DescribeMissingFile() const {
   if (!WithoutFile()) return UniString();
   std::string where = m_strFolder;
-  if (m_bolFolderFailed && where.size() > 1) where.pop_back();  // the folder, without its separator
+  if (where.size() > 1) where.pop_back();  // the folder, without its separator
   UniString why;
   switch (m_udtFault.kind) {
     case rfInTheWay:

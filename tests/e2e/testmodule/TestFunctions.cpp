@@ -10,6 +10,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/PluginRun.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostText.h"
@@ -445,12 +448,13 @@ UniString SkipAuditCacheWrite(const fmx::ExprEnv&, const tArguments& arguments) 
   return UniString("OK");
 }
 
-// The step a test names: "claimed", "added" or "removed" of the mover, or
-// "captured" (a capture's rows are on the disk, its record not yet written);
-// 0 for any other.
+// The step a test names: "decided" (a batch, just before its commit),
+// "claimed", "added" or "removed" of the mover, or "captured" (a capture's
+// rows are on the disk, its record not yet written); 0 for any other.
 clsPluginVars::enumMoveStep StepNamed(const UniString& name) {
   const UniString step = name.Trim().UpperCase();
-  return step == UniString("CLAIMED")    ? clsPluginVars::msClaimed
+  return step == UniString("DECIDED")    ? clsPluginVars::msDecided
+         : step == UniString("CLAIMED")  ? clsPluginVars::msClaimed
          : step == UniString("ADDED")    ? clsPluginVars::msAdded
          : step == UniString("REMOVED")  ? clsPluginVars::msRemoved
          : step == UniString("CAPTURED") ? clsPluginVars::msCaptured
@@ -477,6 +481,53 @@ UniString PauseAt(const fmx::ExprEnv&, const tArguments& arguments) {
     });
   }
   return UniString("OK");
+}
+
+// (step; folder): the mover (or a capture) holds the first time it reaches
+// the step: it makes the file "held" in the folder and goes on once the test
+// has made the file "go" there (after a minute at most), so that another
+// process works on the same cache at that very moment, whatever the timing;
+// any other step removes the hold. "OK".
+UniString HoldAt(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  const clsPluginVars::enumMoveStep at = StepNamed(Argument(arguments, 0));
+  if (at == 0) {
+    vars->SetMoveStepHook(nullptr);
+    return UniString("OK");
+  }
+  const std::filesystem::path folder = std::filesystem::u8path(UniStringToUTF8(Argument(arguments, 1)));
+  auto once = std::make_shared<bool>(false);
+  vars->SetMoveStepHook([at, folder, once](clsPluginVars::enumMoveStep reached) {
+    if (reached != at || *once) return;
+    *once = true;
+    std::error_code ignored;
+    std::ofstream(folder / "held").put('1');
+    for (int i = 0; i < 6000 && !std::filesystem::exists(folder / "go", ignored); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  return UniString("OK");
+}
+
+// (fault): the volume of the run's files from now on, in this process:
+// "nolocks" (every lock fails, as on a volume without them), "nospace" (a
+// run file cannot be made: the disk is full), anything else none. Set it
+// before the cache is opened (the run starts with it). "OK".
+UniString RunFault(const fmx::ExprEnv&, const tArguments& arguments) {
+  const UniString fault = Argument(arguments, 0).Trim().UpperCase();
+  SetRunLockFault(fault == UniString("NOLOCKS")   ? rlfNoLocks
+                  : fault == UniString("NOSPACE") ? rlfNoSpace
+                                                  : rlfNone);
+  return UniString("OK");
+}
+
+// (): the ID of the plug-in's run ("" before the cache is open).
+UniString RunID(const fmx::ExprEnv&, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  return UTF8ToUniString(vars->m_udtRun.ID());
 }
 
 // (step): the process kills itself the moment the mover has "claimed" a
@@ -563,6 +614,9 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
       {{9251, "ZQVTest_PauseAt", "ZQVTest_PauseAt( step ; seconds )", 2, 2, TestCallback, nullptr}, PauseAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
+      {{9581, "ZQVTest_HoldAt", "ZQVTest_HoldAt( step ; folder )", 2, 2, TestCallback, nullptr}, HoldAt},
+      {{9582, "ZQVTest_RunFault", "ZQVTest_RunFault( fault )", 1, 1, TestCallback, nullptr}, RunFault},
+      {{9583, "ZQVTest_RunID", "ZQVTest_RunID", 0, 0, TestCallback, nullptr}, RunID},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
       {{9261, "ZQVTest_SkipAuditCacheWrite", "ZQVTest_SkipAuditCacheWrite( on )", 1, 1, TestCallback, nullptr},
        SkipAuditCacheWrite},

@@ -1,0 +1,425 @@
+// Copies of the host that share one file and one cache, each a child
+// "zqvhost console" with the test build: what one run claims or captures is
+// another's to move only once that run has ended, or has closed the file;
+// a claim is taken over by one run only; a removal takes only the row it
+// names; runs without their file, or without locks, are told apart from
+// runs that have ended. Every moment that matters is held (ZQVTest_HoldAt)
+// while the other copy works: no test depends on timing.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/posix/ConsoleChild.h"
+#include "tests/support/TestEnv.h"
+
+namespace {
+
+using namespace zqvhost;
+using e2e::XConsoleChild;
+
+const char kWaitForLiveCopy[] =
+    "cached entries of this file wait for another copy of the host that has the file open and is moving or writing "
+    "the entries before them; they move once that copy has done so, or has quit.";
+const char kWaitForSeenCopy[] =
+    "cached entries of this file wait for another copy of the host, or one that ended less than ten minutes ago, "
+    "which had the file open and was moving or writing the entries before them; they move once that copy has done "
+    "so, or ten minutes after it ended.";
+
+class TwoHosts : public ::testing::Test {
+ protected:
+  TwoHosts()
+      : m_root(zqvtest::MakeTempDir("hosts")),
+        m_config(m_root + "/config"),
+        m_env("XDG_CONFIG_HOME", m_config.c_str()),
+        m_display("DISPLAY", nullptr) {
+    m_previousPipe = signal(SIGPIPE, SIG_IGN);
+  }
+  ~TwoHosts() override { signal(SIGPIPE, m_previousPipe); }
+
+  void SetUp() override { MakeShop(); }
+
+  // "Shop": "Things" (Name, audited) with three records, and no cache yet.
+  void MakeShop() {
+    std::filesystem::remove_all(m_config);
+    std::filesystem::remove(ShopPath());
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
+    clsFileBuilder builder(*file);
+    builder.Table("Things").Field("Name", kValueText).AuditFields();
+    builder.Layout("Things", "Things", {"Name"});
+    builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
+    ASSERT_EQ(builder.Error(), "");
+  }
+
+  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
+  std::string CacheFolder() const { return m_config + "/ZQV/ZQV Audit"; }
+  std::string RunsFolder() const { return CacheFolder() + "/Runs"; }
+
+  // Starts a copy of the host; a run fault, when given, is set before
+  // anything opens the cache.
+  std::unique_ptr<XConsoleChild> Start(const std::string& fault = "") {
+    auto child = std::make_unique<XConsoleChild>(ShopPath(), m_root + "/stderr.txt");
+    std::string greeting;
+    EXPECT_TRUE(child->Started());
+    EXPECT_TRUE(child->ReadLine(&greeting));
+    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.");
+    if (!fault.empty()) {
+      EXPECT_EQ(child->Ask("ZQVTest_RunFault(\"" + fault + "\")"), "OK");
+    }
+    return child;
+  }
+
+  // A function's whole answer on one line, its lines joined by " | ".
+  static std::string AskAll(XConsoleChild& child, const std::string& calculation) {
+    return child.Ask("Substitute ( " + calculation + " ; \"\xC2\xB6\" ; \" | \" )");
+  }
+
+  // Quits a copy and expects it to end well.
+  static void Quit(XConsoleChild& child) {
+    child.Send(".quit\n");
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  // A copy holds the next time its mover (or capture) reaches the step; the
+  // line that gets it there is sent (not waited for) and the test goes on
+  // once it holds. Release lets it go on.
+  class XHold {
+   public:
+    XHold(TwoHosts& test, XConsoleChild& child, const std::string& step, const std::string& line)
+        : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
+      EXPECT_EQ(child.Ask("ZQVTest_HoldAt(\"" + step + "\";\"" + m_folder + "\")"), "OK");
+      EXPECT_TRUE(child.Send(line + "\n"));
+      for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder + "/held"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      m_held = std::filesystem::exists(m_folder + "/held");
+      EXPECT_TRUE(m_held) << step << " never reached";
+      (void)test;
+    }
+    // Lets the copy go on; answers the held line's answer.
+    std::string Release() {
+      std::ofstream(m_folder + "/go").put('1');
+      std::string answer;
+      if (!m_child.ReadLine(&answer)) return "(none)";
+      return answer;
+    }
+    bool Held() const { return m_held; }
+
+   private:
+    std::string m_folder;
+    XConsoleChild& m_child;
+    bool m_held = false;
+  };
+
+  // How often each value is in the file's audit log and access log (read
+  // beside the copies that have it open, as the host's files allow).
+  std::map<std::string, int> Logged() {
+    std::map<std::string, int> logged;
+    for (const std::string& value : e2e::ClosedFileColumn(ShopPath(), "ZQV Audit Log", "Field Value")) ++logged[value];
+    for (const std::string& value : e2e::ClosedFileColumn(ShopPath(), "ZQV Access Log", "Notes")) ++logged[value];
+    return logged;
+  }
+
+  // A statement on the cache through a connection of the test's own (no
+  // copy of the host holds the cache in a transaction meanwhile).
+  std::string CacheExec(const std::string& sql) {
+    XSqliteDb cache;
+    std::string error = cache.Open(CacheFolder() + "/cache.db", false);
+    if (error.empty()) error = cache.Exec(sql);
+    return error;
+  }
+  long CacheRows(const std::string& table) {
+    XSqliteDb cache;
+    EXPECT_EQ(cache.Open(CacheFolder() + "/cache.db", false), "");
+    XSqliteStmt count;
+    EXPECT_EQ(cache.Prepare("SELECT count(*) FROM \"" + table + "\"", &count), "");
+    return count.Step() ? long(count.ColumnInt(0)) : -1;
+  }
+
+  // The names of the run files in "Runs".
+  std::vector<std::string> RunFiles() {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(RunsFolder(), error))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+  // Makes "ZQV Audit Prefs" (so that ShutdownFile has its preferences
+  // table), and "ZQV Access Log" with a first entry moved into it.
+  void MakeAccessLog() {
+    auto child = Start();
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"warm\")"), "OK");
+    EXPECT_EQ(child->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    Quit(*child);
+  }
+
+  static std::string Capture(const std::string& notes) { return "ZQVTest_CaptureAccess(\"Things\";\"" + notes + "\")"; }
+
+ private:
+  std::string m_root, m_config;
+  zqvtest::ScopedEnv m_env;
+  zqvtest::ScopedEnv m_display;
+  void (*m_previousPipe)(int) = SIG_DFL;
+};
+
+// A copy of the host claims three entries and dies before its first record.
+// Two copies then find its claims: each value reaches the log once, whether
+// the first to take them over holds before its commit (the other takes them
+// over first, and the first one's commit finds them taken) or right after it
+// (its claim names it now, so the other leaves them to it).
+TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
+  for (const char* step : {"decided", "claimed"}) {
+    SCOPED_TRACE(step);
+    MakeShop();
+    MakeAccessLog();
+    {
+      auto killed = Start();
+      for (const char* value : {"k1", "k2", "k3"}) EXPECT_EQ(killed->Ask(Capture(value)), "OK");
+      EXPECT_EQ(killed->Ask("ZQVTest_StopAt(\"claimed\")"), "OK");
+      killed->Send(".idle 0\n");
+      std::string rest;
+      while (killed->ReadLine(&rest)) {
+      }
+      const int status = killed->Wait();
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the claim never got there";
+    }
+    auto first = Start();
+    auto second = Start();
+    EXPECT_EQ(second->Ask(Capture("q1")), "OK");  // opens the cache
+    EXPECT_EQ(first->Ask(Capture("p1")), "OK");
+    XHold hold(*this, *first, step, ".idle 0");
+    for (int i = 0; i < 3; ++i) second->Ask(".idle 0");
+    if (std::string(step) == "claimed") {
+      // The claims name the first copy now, which lives: they wait.
+      EXPECT_EQ(AskAll(*second, "ZQVAudit_ShutdownFile( False )"), std::string("Shop shut down. | 5 ") + kWaitForLiveCopy);
+    }
+    EXPECT_EQ(hold.Release(), "Idle 0.");
+    for (int i = 0; i < 3; ++i) first->Ask(".idle 0");
+    for (int i = 0; i < 3; ++i) second->Ask(".idle 0");
+    Quit(*first);
+    Quit(*second);
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"k1", 1}, {"k2", 1}, {"k3", 1}, {"p1", 1}, {"q1", 1}}));
+    EXPECT_EQ(CacheRows("ZQV Access Log"), 0);
+  }
+}
+
+// A copy has added an entry's record to the log; before it removes the row,
+// another copy removes it and a later capture gets its row ID (forced here,
+// whatever IDs the cache gives out). The removal names its claim: the later
+// capture stays and is logged, and a row already gone is no failure.
+TEST_F(TwoHosts, ARemovalTakesOnlyTheRowItClaimed) {
+  MakeAccessLog();
+  auto host = Start();
+  EXPECT_EQ(host->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(host->Ask(Capture("first")), "OK");
+  const std::string id = host->Ask("ZQVTest_CacheSQL(\"SELECT max(\\\"ID\\\") FROM \\\"ZQV Access Log\\\"\")");
+  {
+    XHold hold(*this, *host, "added", ".idle 0");
+    EXPECT_EQ(CacheExec("UPDATE \"ZQV Access Log\" SET \"Notes\"='later', \"Move ID\"=NULL, \"Move Run\"=NULL "
+                        "WHERE \"ID\"=" + id),
+              "");
+    EXPECT_EQ(hold.Release(), "Idle 0.");
+  }
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 1);
+  for (int i = 0; i < 2; ++i) host->Ask(".idle 0");
+  EXPECT_EQ(AskAll(*host, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+  Quit(*host);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"first", 1}, {"later", 1}}));
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 0);
+}
+
+// A copy that cannot make its run file ("Runs" is a plain file, or the disk
+// refuses its file) is not taken for ended while it lives: its claims wait
+// for it while its sign in the cache is fresh, and move ten minutes after it
+// died. It says what it could not make, where and why.
+TEST_F(TwoHosts, ARunWithoutItsFileIsNotTakenForEnded) {
+  struct stcCase {
+    const char* name;
+    bool runsIsAFile;
+    const char* fault;  // of the copy that claims
+    const char* told;
+  };
+  const stcCase cases[] = {
+      {"\"Runs\" a plain file", true, "",
+       "The plug-in could not make the folder \"%CACHE%/Runs\" (something that is no folder bears its name)."},
+      {"the run file refused", false, "nospace",
+       "The plug-in could not make this copy's run file in \"%CACHE%/Runs\" (the disk or the user's quota is "
+       "full)."},
+  };
+  const std::string tail =
+      " Auditing goes on: other copies of the host on this computer tell that this one runs from a sign it renews in "
+      "the audit cache, and let the entries it captures or moves wait for it while it runs; should it end without "
+      "quitting, they wait ten minutes before another copy moves them.";
+  for (const stcCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    MakeShop();
+    MakeAccessLog();
+    std::filesystem::remove_all(RunsFolder());
+    if (test.runsIsAFile) std::ofstream(RunsFolder()) << "in the way";
+    std::string told = test.told;
+    told.replace(told.find("%CACHE%"), 7, CacheFolder());
+
+    auto claimer = Start(test.fault);
+    EXPECT_EQ(AskAll(*claimer, "ZQVAudit_StartupFile"), "Shop loaded. | " + told + tail);
+    for (const char* value : {"a1", "a2"}) EXPECT_EQ(claimer->Ask(Capture(value)), "OK");
+    XHold hold(*this, *claimer, "claimed", ".idle 0");
+
+    auto other = Start();
+    EXPECT_EQ(other->Ask(Capture("b1")), "OK");
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    EXPECT_EQ(AskAll(*other, "ZQVAudit_ShutdownFile( False )"),
+              std::string("Shop shut down. | ") + (test.runsIsAFile ? told + tail + " | " : std::string()) + "3 " +
+                  kWaitForSeenCopy);
+    // The claimer dies holding its claims: ten minutes later they move.
+    claimer->Kill();
+    claimer->Wait();
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    EXPECT_EQ(Logged().count("a1"), 0u);
+    EXPECT_EQ(other->Ask("ZQVTest_ShiftClock(601)"), "OK");
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    Quit(*other);
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"a1", 1}, {"a2", 1}, {"b1", 1}}));
+    EXPECT_EQ(CacheRows("ZQV Access Log"), 0);
+    // The dead copy's sign went when it was found ended, the other's when it
+    // quit.
+    EXPECT_EQ(CacheRows("ZQV Runs"), 0);
+    std::filesystem::remove_all(RunsFolder());
+  }
+}
+
+// On a volume without locks: a run removes its own file at its end; a run
+// that died is waited for while its file is fresh (and the wait says it may
+// have ended), then found ended, its file removed and its claims taken over;
+// a run that stalled that long finds its claim taken over before it adds its
+// record, and makes its file again before its next claim.
+TEST_F(TwoHosts, RunsWithoutLocks) {
+  MakeAccessLog();
+  {
+    auto host = Start("nolocks");
+    EXPECT_EQ(host->Ask(Capture("e1")), "OK");
+    EXPECT_EQ(RunFiles().size(), 1u);
+    Quit(*host);
+    EXPECT_EQ(RunFiles().size(), 0u) << "the file of a run without a lock stays";
+  }
+  {
+    auto killed = Start("nolocks");
+    EXPECT_EQ(killed->Ask(Capture("k1")), "OK");
+    EXPECT_EQ(killed->Ask("ZQVTest_StopAt(\"claimed\")"), "OK");
+    killed->Send(".idle 0\n");
+    std::string rest;
+    while (killed->ReadLine(&rest)) {
+    }
+    killed->Wait();
+  }
+  auto next = Start("nolocks");
+  EXPECT_EQ(next->Ask(Capture("n1")), "OK");
+  EXPECT_EQ(RunFiles().size(), 2u);
+  EXPECT_EQ(AskAll(*next, "ZQVAudit_ShutdownFile( False )"), std::string("Shop shut down. | 3 ") + kWaitForSeenCopy);
+  EXPECT_EQ(next->Ask("ZQVTest_ShiftClock(601)"), "OK");
+  for (int i = 0; i < 3; ++i) next->Ask(".idle 0");
+  EXPECT_EQ(RunFiles().size(), 1u) << "the ended run's file stays";
+  EXPECT_EQ(Logged()["k1"], 1);
+
+  // A run stalls after its claim; the other, ten minutes on, takes it for
+  // ended and moves its entry.
+  auto stalled = Start("nolocks");
+  EXPECT_EQ(stalled->Ask(Capture("s1")), "OK");
+  {
+    XHold hold(*this, *stalled, "claimed", ".idle 0");
+    EXPECT_EQ(RunFiles().size(), 2u);
+    for (int i = 0; i < 3; ++i) next->Ask(".idle 0");
+    EXPECT_EQ(RunFiles().size(), 1u);
+    EXPECT_EQ(Logged()["s1"], 1);
+    EXPECT_EQ(hold.Release(), "Idle 0.");
+  }
+  EXPECT_EQ(stalled->Ask(Capture("s2")), "OK");
+  for (int i = 0; i < 3; ++i) stalled->Ask(".idle 0");
+  EXPECT_EQ(RunFiles().size(), 2u) << "the stalled run did not make its file again";
+  Quit(*stalled);
+  Quit(*next);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"e1", 1}, {"k1", 1}, {"n1", 1}, {"s1", 1}, {"s2", 1}}));
+  EXPECT_EQ(RunFiles().size(), 0u);
+}
+
+// A copy of the host captures an edit and closes the file before its first
+// idle time (the entry waits for the log table) but goes on running. Another
+// copy opens the file: its idle time makes the table and moves the first
+// copy's entry and its own. A change the first copy captures after opening
+// the file again waits for it as before, until that copy closes the file
+// again.
+TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
+  auto closer = Start();
+  EXPECT_EQ(closer->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(closer->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+  EXPECT_EQ(closer->Ask(".record 1"), "Record 1.");
+  EXPECT_EQ(closer->Ask(".set Name = \"closed\""), "Set \"Name\".");
+  EXPECT_EQ(AskAll(*closer, "ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down. | 1 cached entry of this file waits for its table \"ZQV Audit Log\", which the plug-in makes at "
+            "idle time while the file is open; it moves then.");
+
+  auto other = Start();
+  EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(other->Ask(".record 2"), "Record 2.");
+  EXPECT_EQ(other->Ask(".set Name = \"other\""), "Set \"Name\".");
+  for (int i = 0; i < 4; ++i) other->Ask(".idle 0");
+  EXPECT_EQ(AskAll(*other, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+  EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+
+  // Opened again, the first copy's new change waits for its write.
+  EXPECT_EQ(closer->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  {
+    XHold hold(*this, *closer, "captured", ".set Name = \"again\"");
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    EXPECT_EQ(Logged().count("again"), 0u);
+    EXPECT_EQ(hold.Release(), "Set \"Name\".");
+  }
+  // Closed again, the copy settles that change too: the other moves it.
+  closer->Ask("ZQVAudit_ShutdownFile( False )");
+  for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+  Quit(*closer);
+  Quit(*other);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"closed", 1}, {"other", 1}, {"again", 1}}));
+}
+
+// While everything waits for another copy that lives, idle time asks the
+// host nothing; once that copy has ended, the entries move.
+TEST_F(TwoHosts, IdleTimeIsQuietWhileEverythingWaitsForALiveCopy) {
+  MakeAccessLog();
+  std::filesystem::create_directories(CacheFolder() + "/1.0");
+  std::ofstream(CacheFolder() + "/1.0/ZQV Audit Prefs") << "\xEF\xBB\xBF" << "DebugLevel=\"Info\"\n";
+  auto claimer = Start();
+  EXPECT_EQ(claimer->Ask(Capture("c1")), "OK");
+  XHold hold(*this, *claimer, "claimed", ".idle 0");
+  auto waiter = Start();
+  EXPECT_EQ(waiter->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
+  const std::string logPath = waiter->Ask("ZQVTest_DebugLogPath");
+  std::ifstream before(logPath, std::ios::binary | std::ios::ate);
+  const std::streamoff start = before.tellg();
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
+  std::ifstream log(logPath, std::ios::binary);
+  log.seekg(start);
+  const std::string quiet((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(quiet.find("SQL (first 100 chars): "), std::string::npos) << quiet;
+  claimer->Kill();
+  claimer->Wait();
+  for (int i = 0; i < 3; ++i) waiter->Ask(".idle 0");
+  Quit(*waiter);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"c1", 1}}));
+}
+
+}  // namespace

@@ -81,6 +81,25 @@ export ZQV_TEST_SECOND_DRIVE=D
 # A test that hangs (a crash caught by a debugger that waits) fails after two
 # minutes instead of ctest's default 25. Under load wine now and then fails to
 # start a test process at all (it ends at once, printing nothing); such a test
-# is run again, up to three times in all.
+# is run again, up to three times in all. A test that passed only when run
+# again is named at the end of the output: a fault that shows now and then
+# must not hide behind the retries.
+log="$build/wine/ctest.log"
+status=0
 ctest --test-dir "$build" -L wine --output-on-failure --timeout 120 --repeat until-pass:3 -j "$(nproc)" \
-  --resource-spec-file "$spec" "$@"
+  --resource-spec-file "$spec" "$@" 2>&1 | tee "$log" || status=$?
+# ctest prints a line for every attempt of a test ("Test #N: NAME ...
+# Passed", or "***Failed", "***Exception", "***Timeout", "Not Run").
+retried="$(awk '/Test +#[0-9]+: / {
+    name = ""
+    for (i = 1; i < NF; ++i) if ($i ~ /^#[0-9]+:$/) { name = $(i + 1); break }
+    if (name == "") next
+    if ($0 ~ /\*\*\*|Not Run/) failed[name] = 1; else if ($0 ~ / Passed /) passed[name] = 1
+  }
+  END { for (name in failed) if (name in passed) print "  " name }' "$log" | sort)"
+if [ -n "$retried" ]; then
+  echo
+  echo "Passed only when run again (an attempt failed first):"
+  echo "$retried"
+fi
+exit "$status"

@@ -11,20 +11,23 @@
 // order and removed in one transaction.
 //
 // Exactly once: before a record is added, the row is claimed by writing the
-// new record's audit ID into its "Move ID" and this run into its "Move Run"
-// (only where the row still holds the claim as it was read: one row changed,
-// else another run got there first, a conflict that leaves the batch's rows
-// alone; all rows of a batch in one transaction). A claimed row found again,
-// after a crash or a failed removal, is first looked up in the log by that
-// ID: when its record is there the row is only removed, otherwise the record
-// is added under the claimed ID. A claim of a run that has ended is taken
-// over the same way, in the decision commit, before anything is added: this
-// run writes itself into "Move Run" where the row still names the ended run.
-// Just before a record is added, a run that cannot show others its lock
-// checks that the claim is still its own (another run may have taken it for
-// ended while it stalled). Every removal names the claim as it was read, so
-// that no removal takes a row that bears the same row ID later; a row that
-// another run removed after its record reached the log counts as moved.
+// new record's audit ID into its "Move ID" and this run into its "Move Run",
+// only where the row is still as it was read, its claim included (one row
+// changed; else another run got there first, or the row is gone and a later
+// entry bears its row ID: a conflict that leaves the batch's rows alone; all
+// rows of a batch in one transaction). A claimed row found again, after a
+// crash or a failed removal, is first looked up in the log by that ID: when
+// its record is there the row is only removed, otherwise the record is added
+// under the claimed ID. A claim of a run that has ended is taken over the
+// same way, in the decision commit, before anything is added: this run
+// writes itself into "Move Run" where the row still names the ended run. A
+// row dropped without a record is claimed the same way before it goes. Just
+// before a record is added, the run checks that the claim is still its own
+// (where no lock shows that it lives, another run may have taken it for
+// ended while it stalled). A removal names the claim ("Move ID", which no
+// other row bears), so that it never takes a row that bears the same row ID
+// later; a row that another run removed after its record reached the log
+// counts as moved.
 //
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
@@ -55,18 +58,25 @@ const unsigned short kEquals = '=';
 
 std::string QuotedTable(enumCacheTable table) { return CacheQuoted(CacheTableDef(table).name); }
 
-// The claim: the row gets its log record's ID (?1) and this run (?2) where it
-// still holds the claim as it was read (?4 "Move ID", ?5 "Move Run", NULL
-// for a row never claimed): a new claim, or an ended run's taken over.
+// The claim: the row gets its log record's ID (?1) and this run (?2) where
+// it is still the row as it was read: its "ID" (?3) and every column the
+// mover read, its claim ("Move ID", "Move Run") among them (?4 on): a new
+// claim, or an ended run's taken over. A row another run claimed or removed
+// since, or a later entry that bears its row ID now, is left alone.
 std::string ClaimSQL(enumCacheTable table) {
-  return "UPDATE " + QuotedTable(table) +
-         " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3 AND \"Move ID\" IS ?4 AND \"Move Run\" IS ?5";
+  std::string sql = "UPDATE " + QuotedTable(table) + " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3";
+  int position = 4;
+  for (enumCacheColumn column : CacheReadColumns(table)) {
+    if (column == ccID) continue;
+    sql += " AND " + CacheQuoted(CacheColumnName(column)) + " IS ?" + std::to_string(position++);
+  }
+  return sql;
 }
 
-// A removal names the claim as it was read (?2: the record's ID, or NULL for
-// a row never claimed).
+// A removal names the row's claim (?2, the log record's ID, which no other
+// row bears).
 std::string RemoveSQL(enumCacheTable table) {
-  return "DELETE FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\" IS ?2";
+  return "DELETE FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
 }
 
 // The run that holds a claim now.
@@ -74,22 +84,6 @@ std::string ClaimCheckSQL(enumCacheTable table) {
   return "SELECT \"Move Run\" FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
 }
 
-// A column's place in what the mover reads of a row.
-int ReadPosition(enumCacheTable table, enumCacheColumn column) {
-  const std::vector<enumCacheColumn>& columns = CacheReadColumns(table);
-  for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] == column) return int(i);
-  return -1;
-}
-
-// A text, or NULL for an empty one that was read as NULL.
-void BindClaimText(XCacheBinder& binder, int position, const UniString& text, bool null) {
-  if (null) {
-    binder.Null(position);
-  } else {
-    binder.Text(position, CacheUTF8(text));
-  }
-}
 const int kFailuresBeforeSetAside = 3;
 
 // The statements of one kind of entry: their names in the trace, and the
@@ -263,6 +257,25 @@ constexpr bool kSkipFieldCheck = true;
 }  // namespace
 
 UniString MoverDecimal(std::int64_t value) { return UniString(std::to_string(value).c_str()); }
+
+XReadRow::XReadRow(sqlite3_stmt* statement) {
+  const int columns = sqlite3_column_count(statement);
+  m_values.reserve(std::size_t(columns));
+  for (int c = 0; c < columns; ++c) m_values.push_back(sqlite3_value_dup(sqlite3_column_value(statement, c)));
+}
+
+XReadRow::~XReadRow() {
+  for (sqlite3_value* value : m_values) sqlite3_value_free(value);
+}
+
+XReadRow& XReadRow::operator=(XReadRow&& other) noexcept {
+  if (this != &other) {
+    for (sqlite3_value* value : m_values) sqlite3_value_free(value);
+    m_values = std::move(other.m_values);
+    other.m_values.clear();
+  }
+  return *this;
+}
 
 void MoverAddText(clsMultiVar& set, const UniString& name, const UniString& value) {
   clsSingleVar variable;
@@ -512,7 +525,6 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   // The oldest rows that may move: set-aside rows are passed over, and so are
   // deletions whose record was still there less than a minute ago.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
-  const int moveRunAt = ReadPosition(enumCacheTable(kind), ccMoveRun);
   int code = SQLITE_OK;
   {
     XResetGuard reset{*statements.get};
@@ -556,7 +568,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       }
       batch->emplace_back();
       stcBatchEntry& added = batch->back();
-      added.moveRunNull = sqlite3_column_type(*statements.get, moveRunAt) == SQLITE_NULL;
+      added.read = XReadRow(*statements.get);
       // A claim of a run that has ended: this run takes it over.
       added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != m_udtVars.m_udtRun.ID();
       added.item = std::move(entry);
@@ -628,38 +640,46 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     binder.Text(1, CacheUTF8(id));
     binder.Text(2, run);
     binder.Integer(3, entry.item.id);
-    BindClaimText(binder, 4, entry.moveID, entry.moveID.IsEmpty());
-    BindClaimText(binder, 5, entry.item.moveRun, entry.moveRunNull);
+    const std::vector<sqlite3_value*>& values = entry.read.Values();
+    int code = binder.Code();
+    for (std::size_t i = 1; i < values.size() && code == SQLITE_OK; ++i)
+      code = values[i] ? sqlite3_bind_value(*statements.claim, int(i) + 3, values[i]) : SQLITE_NOMEM;
+    if (code != SQLITE_OK) {
+      XResetGuard reset{*statements.claim};
+      return code;
+    }
     return step(*statements.claim, binder, false);
   };
-  const auto remove = [&](const stcBatchEntry& entry, bool mayBeGone) {
+  const auto remove = [&](const stcBatchEntry& entry, const UniString& id, bool mayBeGone) {
     XCacheBinder binder(*statements.remove);
     binder.Integer(1, entry.item.id);
-    BindClaimText(binder, 2, entry.moveID, entry.moveID.IsEmpty());
+    binder.Text(2, CacheUTF8(id));
     return step(*statements.remove, binder, mayBeGone);
   };
   std::vector<UniString> ids(count);
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     const stcBatchEntry& entry = batch[i];
+    const bool own = entry.moveID.IsNotEmpty() && !entry.takeOver;
     switch (entry.decision) {
       case stcBatchEntry::edWrite:
         // The entry's log record gets its ID, and the claim this run's,
         // before any record is added; an ended run's claim keeps its ID.
-        if (entry.moveID.IsEmpty()) {
-          ids[i] = m_udtVars.GenerateID();
+        if (!own) {
+          ids[i] = entry.moveID.IsEmpty() ? m_udtVars.GenerateID() : entry.moveID;
           code = claim(entry, ids[i]);
-        } else if (entry.takeOver) {
-          code = claim(entry, entry.moveID);
         }
         break;
-      case stcBatchEntry::edDrop:
-        // An ended run's claim is taken over before its row goes, so that a
-        // run that took it over first keeps it.
-        if (entry.takeOver) code = claim(entry, entry.moveID);
-        if (code == SQLITE_OK) code = remove(entry, false);
+      case stcBatchEntry::edDrop: {
+        // A row this run does not hold yet is claimed before it goes, so
+        // that a run that claimed or took it over first keeps it, and a
+        // later entry under its row ID stays.
+        const UniString id = own ? entry.moveID : entry.moveID.IsEmpty() ? m_udtVars.GenerateID() : entry.moveID;
+        if (!own) code = claim(entry, id);
+        if (code == SQLITE_OK) code = remove(entry, id, false);
         break;
+      }
       case stcBatchEntry::edRemoveOnly:
-        code = remove(entry, true);
+        code = remove(entry, entry.moveID, true);
         break;
       case stcBatchEntry::edWait:
         break;
@@ -674,9 +694,8 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   for (std::size_t i = 0; i < count; ++i) {
     stcBatchEntry& entry = batch[i];
     if (ids[i].IsNotEmpty()) entry.moveID = ids[i];
-    if (entry.decision == stcBatchEntry::edWrite && (ids[i].IsNotEmpty() || entry.takeOver)) {
+    if (entry.decision == stcBatchEntry::edWrite && ids[i].IsNotEmpty()) {
       entry.item.moveRun = UniString(run.c_str(), 1, int(run.size()));
-      entry.moveRunNull = false;
       entry.takeOver = false;
     }
     if (entry.decision == stcBatchEntry::edDrop || entry.decision == stcBatchEntry::edRemoveOnly)
@@ -687,9 +706,6 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
 
 UniString clsCacheMover::ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own) {
   *own = true;
-  // A run that holds its lock is never taken for ended: its claims stay its
-  // own.
-  if (m_udtVars.m_udtRun.Locked()) return UniString();
   sqlite3_stmt*& statement = m_udtClaimChecks[kind];
   if (!statement && sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, ClaimCheckSQL(enumCacheTable(kind)).c_str(), -1,
                                        &statement, nullptr) != SQLITE_OK) {

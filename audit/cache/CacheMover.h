@@ -59,16 +59,33 @@ enum class enumBatchOutcome {
   noLogTable,     // draining, and the log table is missing: answer 0
 };
 
+// A cache row's values as the mover read them (SQLite's own copies, in the
+// order of CacheReadColumns), so that a claim changes the row only where it
+// is still that row as it was read.
+class XReadRow {
+ public:
+  XReadRow() = default;
+  explicit XReadRow(sqlite3_stmt* statement);
+  ~XReadRow();
+  XReadRow(XReadRow&& other) noexcept : m_values(std::move(other.m_values)) { other.m_values.clear(); }
+  XReadRow& operator=(XReadRow&& other) noexcept;
+  XReadRow(const XReadRow&) = delete;
+  XReadRow& operator=(const XReadRow&) = delete;
+  const std::vector<sqlite3_value*>& Values() const { return m_values; }
+
+ private:
+  std::vector<sqlite3_value*> m_values;
+};
+
 // One entry of a batch and what was decided for it.
 struct stcBatchEntry {
   stcCacheEntry item;
+  XReadRow read;
   UniStringList custom;
   enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
   UniString moveID;  // the log record's ID (claimed earlier, or now)
-  // The claim as it was read: "Move Run" NULL (never claimed, or claimed by
-  // a version that named no run, or settled), and whether it is a claim of
-  // a run that has ended, which this run takes over in its commit.
-  bool moveRunNull = true;
+  // A claim of a run that has ended, which this run takes over in its
+  // commit.
   bool takeOver = false;
 };
 
@@ -134,7 +151,8 @@ class clsCacheMover {
   enumCommit CommitDecisions(int kind, std::vector<stcBatchEntry>& batch, std::size_t count, UniString* error);
   UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
   // Whether the entry's claim is still this run's, just before its record
-  // is added (another run may have taken it over while this one stalled).
+  // is added (another run may have taken it over while this one stalled,
+  // or removed the row once its record was in the log).
   UniString ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own);
   // Removes the entries written, each named by its claim; *removed counts
   // them (one that another run removed after its record reached the log

@@ -119,8 +119,6 @@ class XPluginRun {
   const std::string& ID() const { return m_strID; }
   // The run could not make its file, and keeps its sign in the cache.
   bool WithoutFile() const { return Started() && !m_bolHasFile; }
-  // The run holds its lock: no other run takes it for ended.
-  bool Locked() const { return m_bolLocked; }
   // Keeps the run's sign of life fresh for those that cannot see its lock:
   // its file's time, or its sign in the cache; at most once a minute.
   void Touch();

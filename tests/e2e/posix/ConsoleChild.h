@@ -20,7 +20,8 @@ class XConsoleChild {
  public:
   XConsoleChild(const std::string& file, const std::string& errorFile) {
     int input[2], output[2];
-    if (pipe(input) != 0 || pipe(output) != 0) return;
+    // Close-on-exec: a second child must not hold this one's input open.
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
     const std::vector<std::string> args = {ZQVHOST_PROGRAM, "console", file, "--plugin", ZQV_AUDIT_TEST_MODULE};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));

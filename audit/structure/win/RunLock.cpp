@@ -10,6 +10,9 @@ namespace {
 
 std::atomic<int> g_intFault{rlfNone};
 
+// ERROR_DISK_QUOTA_EXCEEDED, which not every SDK's headers name.
+constexpr DWORD kDiskQuotaExceeded = 1295;
+
 stcRunFault FaultOf(DWORD error) {
   stcRunFault fault;
   fault.code = long(error);
@@ -26,7 +29,7 @@ stcRunFault FaultOf(DWORD error) {
       break;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
-    case ERROR_DISK_QUOTA_EXCEEDED:
+    case kDiskQuotaExceeded:
       fault.kind = rfFull;
       break;
     default:

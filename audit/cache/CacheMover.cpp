@@ -340,7 +340,7 @@ void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outc
 
 long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* error) {
   long answer = m_udtTarget.intPending;
-  Queue().setWaitsForRuns.clear();
+  Queue().vecWaitedRows.clear();
   Housekeeping();
   // Batches until the budget has passed, once an entry has moved: a slow
   // first batch that only found deletions still waiting for their record to
@@ -380,7 +380,7 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       // Idle calls ask the host nothing until one of these runs has ended.
       if (m_enmMode == enumMoveMode::idle) {
-        queue.setWaitsForRuns = m_setWaitedRuns;
+        queue.vecWaitedRows = m_vecWaitedRows;
         queue.intWaitingRows = m_udtTarget.intPending;
         queue.bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       }
@@ -507,7 +507,6 @@ bool clsCacheMover::WaitsForRun(const UniString& run) {
   auto known = m_mapRunStates.find(id);
   if (known == m_mapRunStates.end()) known = m_mapRunStates.emplace(id, m_udtVars.m_udtRun.StateOf(id)).first;
   if (known->second == rsEnded) return false;
-  m_setWaitedRuns.insert(id);
   if (known->second == rsSeenLately) m_bolWaitMayHaveEnded = true;
   return true;
 }
@@ -559,10 +558,17 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       // it are decided once it is in the log.
       const bool othersChange = kind == ctAuditLog && entry.captureRun.IsNotEmpty() &&
                                 entry.action.UpperCase() != UniString("INIT");
-      if ((entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun)) ||
-          (othersChange && WaitsForRun(entry.captureRun))) {
+      const UniString* waitedRun = entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun) ? &entry.moveRun
+                                   : othersChange && WaitsForRun(entry.captureRun)     ? &entry.captureRun
+                                                                                       : nullptr;
+      if (waitedRun) {
         m_bolSkippedWaiting = true;
         m_bolWaitsForAnotherRun = true;
+        stcQueueMemory::stcWaitedRow waited;
+        waited.intKind = kind;
+        waited.intRow = entry.id;
+        waited.strRun = CacheUTF8(*waitedRun);
+        m_vecWaitedRows.push_back(waited);
         code = SQLITE_DONE;
         break;
       }
@@ -852,9 +858,25 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
 
 bool clsCacheMover::StillWaitsForOtherRuns(clsPluginVars& vars, const stcMoveTarget& target) {
   const stcQueueMemory& queue = vars.m_udtQueues.Of(target.udtKey);
-  if (queue.setWaitsForRuns.empty() || target.intPending > queue.intWaitingRows) return false;
-  for (const std::string& run : queue.setWaitsForRuns)
-    if (vars.m_udtRun.StateOf(run) == rsEnded) return false;
+  if (queue.vecWaitedRows.empty() || target.intPending > queue.intWaitingRows) return false;
+  for (const stcQueueMemory::stcWaitedRow& waited : queue.vecWaitedRows) {
+    if (vars.m_udtRun.StateOf(waited.strRun) == rsEnded) return false;
+    // The row still there, still that run's (it has not moved it meanwhile).
+    const enumCacheTable kind = enumCacheTable(waited.intKind);
+    std::string sql = "SELECT 1 FROM " + QuotedTable(kind) + " WHERE \"ID\"=?1 AND (\"Move Run\"=?2";
+    if (kind == ctAuditLog) sql += " OR \"Capture Run\"=?2";
+    sql += ")";
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(vars.m_udtCacheDB, sql.c_str(), -1, &statement, nullptr);
+    if (code == SQLITE_OK) {
+      XCacheBinder binder(statement);
+      binder.Integer(1, waited.intRow);
+      binder.Text(2, waited.strRun);
+      code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+    }
+    sqlite3_finalize(statement);
+    if (code != SQLITE_ROW) return false;
+  }
   return true;
 }
 

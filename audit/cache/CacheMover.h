@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -107,9 +106,10 @@ class clsCacheMover {
   // to do (the file's model is not loaded) or failed (the error text).
   static bool ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& environment, enumMoveMode mode,
                             stcMoveTarget* target, UniString* error);
-  // Whether the last idle call left the queue waiting for other runs, all
-  // of which still live, and nothing was cached since: the call then asks
-  // the host nothing (a look at a run's lock or sign is no host call).
+  // Whether the last idle call left the queue waiting for other runs that
+  // still live, before rows that still wait for them, and this run cached
+  // nothing since: the call then asks the host nothing (a look at a run's
+  // lock or sign, or at a row of the cache, is no host call).
   static bool StillWaitsForOtherRuns(clsPluginVars& vars, const stcMoveTarget& target);
 
   clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
@@ -181,7 +181,7 @@ class clsCacheMover {
   // A batch of this call ended before an entry of another live run: the
   // runs it waited for, and whether one may have ended (no lock tells).
   bool m_bolWaitsForAnotherRun = false;
-  std::set<std::string> m_setWaitedRuns;
+  std::vector<stcQueueMemory::stcWaitedRow> m_vecWaitedRows;
   bool m_bolWaitMayHaveEnded = false;
   // The check of a claim before its record is added, per kind (made on
   // first use in this call).

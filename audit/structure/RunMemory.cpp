@@ -56,7 +56,7 @@ void XQueueMemory::ForgetPendingCount(const stcQueueKey& key) {
   if (queue == m_mapQueues.end()) return;
   queue->second.bolCounted = false;
   for (long& count : queue->second.intPending) count = 0;
-  queue->second.setWaitsForRuns.clear();
+  queue->second.vecWaitedRows.clear();
 }
 
 void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row) {

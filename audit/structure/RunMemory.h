@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -71,10 +72,17 @@ struct stcQueueMemory {
   // from which its next look-up reads.
   std::map<std::string, stcLogPlace> mapNewestLogged;
   // The last idle call found every entry that may move waiting for other
-  // runs that live (their IDs; none: it did not): until one of them ends, or
-  // this run caches more entries, an idle call asks the host nothing.
-  std::set<std::string> setWaitsForRuns;
-  long intWaitingRows = 0;        // the entries that waited then
+  // runs that live: per kind that waited, the row it stopped before and the
+  // run that row waited for (none: it did not). Until one of those rows has
+  // moved or its run has ended, or this run has cached more entries, an idle
+  // call asks the host nothing.
+  struct stcWaitedRow {
+    int intKind = 0;
+    std::int64_t intRow = 0;
+    std::string strRun;
+  };
+  std::vector<stcWaitedRow> vecWaitedRows;
+  long intWaitingRows = 0;           // the entries that waited then
   bool bolWaitMayHaveEnded = false;  // a run waited for may have ended (no lock tells)
 
   long SetAsideCount() const;

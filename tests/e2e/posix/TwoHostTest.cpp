@@ -396,30 +396,35 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
 }
 
 // While everything waits for another copy that lives, idle time asks the
-// host nothing; once that copy has ended, the entries move.
+// host nothing; once that copy has moved what it held, while it still runs,
+// the entries behind move.
 TEST_F(TwoHosts, IdleTimeIsQuietWhileEverythingWaitsForALiveCopy) {
   MakeAccessLog();
   std::filesystem::create_directories(CacheFolder() + "/1.0");
   std::ofstream(CacheFolder() + "/1.0/ZQV Audit Prefs") << "\xEF\xBB\xBF" << "DebugLevel=\"Info\"\n";
   auto claimer = Start();
   EXPECT_EQ(claimer->Ask(Capture("c1")), "OK");
-  XHold hold(*this, *claimer, "claimed", ".idle 0");
   auto waiter = Start();
   EXPECT_EQ(waiter->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
-  for (int i = 0; i < 2; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
-  const std::string logPath = waiter->Ask("ZQVTest_DebugLogPath");
-  std::ifstream before(logPath, std::ios::binary | std::ios::ate);
-  const std::streamoff start = before.tellg();
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
-  std::ifstream log(logPath, std::ios::binary);
-  log.seekg(start);
-  const std::string quiet((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(quiet.find("SQL (first 100 chars): "), std::string::npos) << quiet;
-  claimer->Kill();
-  claimer->Wait();
+  {
+    XHold hold(*this, *claimer, "claimed", ".idle 0");
+    EXPECT_EQ(waiter->Ask(Capture("w1")), "OK");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
+    const std::string logPath = waiter->Ask("ZQVTest_DebugLogPath");
+    std::ifstream before(logPath, std::ios::binary | std::ios::ate);
+    const std::streamoff start = before.tellg();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
+    std::ifstream log(logPath, std::ios::binary);
+    log.seekg(start);
+    const std::string quiet((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(quiet.find("SQL (first 100 chars): "), std::string::npos) << quiet;
+    EXPECT_EQ(Logged().count("w1"), 0u);
+    EXPECT_EQ(hold.Release(), "Idle 0.");
+  }
   for (int i = 0; i < 3; ++i) waiter->Ask(".idle 0");
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"c1", 1}, {"w1", 1}}));
+  Quit(*claimer);
   Quit(*waiter);
-  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"c1", 1}}));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@
 // of a record that never came to be, a limit the guide names: such values
 // are counted and printed apart.
 //
-// In CI it runs kTwoHostRounds rounds (about 15 seconds); set
+// In CI it runs kTwoHostRounds rounds (about 12 seconds, 10 rounds in the
+// sanitizer build); set
 // ZQV_TWO_HOST_ROUNDS for a longer run by hand (1,000 rounds take some eight
 // minutes), and ZQV_CRASH_SEED to repeat one (the seed is printed; the
 // moments of the kills depend on timing). ZQV_TWO_HOST_FAULT=nolocks runs
@@ -51,7 +52,13 @@ namespace {
 using namespace zqvhost;
 using e2e::XConsoleChild;
 
-constexpr int kTwoHostRounds = 30;
+// The rounds in CI: the sanitizers slow the copies down some threefold, and
+// the test runs twice in each build (alone, and in its program's whole run).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kTwoHostRounds = 10;
+#else
+constexpr int kTwoHostRounds = 25;
+#endif
 // Each copy edits records of its own (two copies editing one record at the
 // same moment is the host's affair, not the cache's): copy 0 records 1 and
 // 2, copy 1 records 3 and 4.

@@ -17,15 +17,15 @@
 // of a record that never came to be, a limit the guide names: such values
 // are counted and printed apart.
 //
-// In CI it runs kTwoHostRounds rounds (about 12 seconds, 10 rounds in the
-// sanitizer build); set
-// ZQV_TWO_HOST_ROUNDS for a longer run by hand (1,000 rounds take some eight
-// minutes), and ZQV_CRASH_SEED to repeat one (the seed is printed; the
-// moments of the kills depend on timing). ZQV_TWO_HOST_FAULT=nolocks runs
-// every copy as on a volume without locks, =nospace every copy without its
-// run file (ZQVTest_RunFault): the copies then tell a dead one only by its
-// silence, and the last copy sets its clock ten minutes ahead before it
-// moves what is left.
+// In CI it runs kTwoHostRounds rounds (about 12 seconds; 10 rounds in the
+// sanitizer build). By hand: ZQV_TWO_HOST_ROUNDS sets more (1,000 rounds
+// take some eight minutes), ZQV_CRASH_SEED repeats a run's choices (the seed
+// is printed; the moments of the kills depend on timing), and
+// ZQV_TWO_HOST_FAULT=nolocks runs every copy as on a volume without locks,
+// =nospace every copy without its run file (ZQVTest_RunFault): the copies
+// then tell a dead one only by its silence, and the last copy sets its clock
+// ten minutes ahead before it moves what is left. For example:
+//   ZQV_TWO_HOST_ROUNDS=1000 build/tests/e2e/e2e_tests --gtest_filter='TwoHostCrash.*'
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -98,7 +98,7 @@ class TwoHosts : public ::testing::Test {
   // once it holds. Release lets it go on.
   class XHold {
    public:
-    XHold(TwoHosts& test, XConsoleChild& child, const std::string& step, const std::string& line)
+    XHold(XConsoleChild& child, const std::string& step, const std::string& line)
         : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
       EXPECT_EQ(child.Ask("ZQVTest_HoldAt(\"" + step + "\";\"" + m_folder + "\")"), "OK");
       EXPECT_TRUE(child.Send(line + "\n"));
@@ -106,7 +106,6 @@ class TwoHosts : public ::testing::Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       m_held = std::filesystem::exists(m_folder + "/held");
       EXPECT_TRUE(m_held) << step << " never reached";
-      (void)test;
     }
     // Lets the copy go on; answers the held line's answer.
     std::string Release() {
@@ -115,8 +114,6 @@ class TwoHosts : public ::testing::Test {
       if (!m_child.ReadLine(&answer)) return "(none)";
       return answer;
     }
-    bool Held() const { return m_held; }
-
    private:
     std::string m_folder;
     XConsoleChild& m_child;
@@ -201,7 +198,7 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
     auto second = Start();
     EXPECT_EQ(second->Ask(Capture("q1")), "OK");  // opens the cache
     EXPECT_EQ(first->Ask(Capture("p1")), "OK");
-    XHold hold(*this, *first, step, ".idle 0");
+    XHold hold(*first, step, ".idle 0");
     for (int i = 0; i < 3; ++i) second->Ask(".idle 0");
     if (std::string(step) == "claimed") {
       // The claims name the first copy now, which lives: they wait.
@@ -228,7 +225,7 @@ TEST_F(TwoHosts, ARemovalTakesOnlyTheRowItClaimed) {
   EXPECT_EQ(host->Ask(Capture("first")), "OK");
   const std::string id = host->Ask("ZQVTest_CacheSQL(\"SELECT max(\\\"ID\\\") FROM \\\"ZQV Access Log\\\"\")");
   {
-    XHold hold(*this, *host, "added", ".idle 0");
+    XHold hold(*host, "added", ".idle 0");
     EXPECT_EQ(CacheExec("UPDATE \"ZQV Access Log\" SET \"Notes\"='later', \"Move ID\"=NULL, \"Move Run\"=NULL "
                         "WHERE \"ID\"=" + id),
               "");
@@ -276,7 +273,7 @@ TEST_F(TwoHosts, ARunWithoutItsFileIsNotTakenForEnded) {
     auto claimer = Start(test.fault);
     EXPECT_EQ(AskAll(*claimer, "ZQVAudit_StartupFile"), "Shop loaded. | " + told + tail);
     for (const char* value : {"a1", "a2"}) EXPECT_EQ(claimer->Ask(Capture(value)), "OK");
-    XHold hold(*this, *claimer, "claimed", ".idle 0");
+    XHold hold(*claimer, "claimed", ".idle 0");
 
     auto other = Start();
     EXPECT_EQ(other->Ask(Capture("b1")), "OK");
@@ -339,7 +336,7 @@ TEST_F(TwoHosts, RunsWithoutLocks) {
   auto stalled = Start("nolocks");
   EXPECT_EQ(stalled->Ask(Capture("s1")), "OK");
   {
-    XHold hold(*this, *stalled, "claimed", ".idle 0");
+    XHold hold(*stalled, "claimed", ".idle 0");
     EXPECT_EQ(RunFiles().size(), 2u);
     for (int i = 0; i < 3; ++i) next->Ask(".idle 0");
     EXPECT_EQ(RunFiles().size(), 1u);
@@ -382,7 +379,7 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
   // Opened again, the first copy's new change waits for its write.
   EXPECT_EQ(closer->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   {
-    XHold hold(*this, *closer, "captured", ".set Name = \"again\"");
+    XHold hold(*closer, "captured", ".set Name = \"again\"");
     for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
     EXPECT_EQ(Logged().count("again"), 0u);
     EXPECT_EQ(hold.Release(), "Set \"Name\".");
@@ -407,7 +404,7 @@ TEST_F(TwoHosts, IdleTimeIsQuietWhileEverythingWaitsForALiveCopy) {
   auto waiter = Start();
   EXPECT_EQ(waiter->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   {
-    XHold hold(*this, *claimer, "claimed", ".idle 0");
+    XHold hold(*claimer, "claimed", ".idle 0");
     EXPECT_EQ(waiter->Ask(Capture("w1")), "OK");
     for (int i = 0; i < 2; ++i) EXPECT_EQ(waiter->Ask(".idle 0"), "Idle 0.");
     const std::string logPath = waiter->Ask("ZQVTest_DebugLogPath");

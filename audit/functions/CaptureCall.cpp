@@ -174,6 +174,10 @@ bool HasYear(const UniString& text) {
 
 }  // namespace
 
+bool IsNewPortalRow(const UniString& trigger) {
+  return trigger.Trim().IsEmpty() || BeginsWith(trigger, kNewPortalRecord);
+}
+
 bool IsFailedCaptureText(const UniString& trigger) {
   return IsFailureText(trigger) && !BeginsWith(trigger, kUndeletedRecord);
 }
@@ -560,6 +564,11 @@ UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, 
   for (const UniString& related : m_ulstRelated) {
     if (candidates.IndexOf(related, false) < 0) candidates.Add(related);
   }
+  // The layout's own occurrence last, when the search left it: a record
+  // copied or imported from another table with its trigger text names that
+  // table, yet it is the layout's own record.
+  if (candidates.IndexOf(m_udtContext.ustrLayoutTableName, false) < 0)
+    candidates.Add(m_udtContext.ustrLayoutTableName);
   const UniString& fileName = m_udtContext.ustrFileName;
   const UniString recordID = DecimalText(m_udtContext.intRecordID);
   std::vector<UniString> taking;

@@ -11,8 +11,11 @@
 // related occurrences and the occurrence's siblings); then the record's time
 // stamp is looked for the same way in the time stamp field, together with the
 // trigger text the record holds: a record of another table with the same ID
-// and second does not hold it. When records of two base tables still match,
-// the call fails and captures nothing, so that Init can take the record up.
+// and second does not hold it. Every statement asks the layout's own
+// occurrence last when the search left it: a record copied or imported with
+// its trigger text names the table it came from, which does not hold it. When
+// records of two base tables still match, the call fails and captures
+// nothing, so that Init can take the record up.
 // Names and values reach the statements only as quoted names and texts.
 //
 // The tree is never held across a host call: a calculation or a statement may
@@ -67,6 +70,12 @@ struct stcCallContext {
   UniString ustrTriggerText;
   UniStringList ulstLayoutFields;
 };
+
+// Whether a record whose occurrence no search found is a new portal row, by
+// the trigger text it held: none yet, or a "New Portal Record" text (the row
+// is not yet where the host's SQL reads). Any other record was captured, or
+// written by the host, before: not finding it is a failed capture.
+bool IsNewPortalRow(const UniString& trigger);
 
 // Whether a trigger text is what a failed capture answered ("ERROR:" from its
 // own steps, "Error:" from its time stamp query): the change it was called

@@ -270,13 +270,22 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
     if (start == csError) outcome.Tell(rcFailed, call.Error());
     if (start == csAnswered) outcome.Tell(rcNotAudited, UniString());
     if (EndedAtStart(frame, call, start)) return;
-    if (start == csNotFound) {
+    if (start == csNotFound && IsNewPortalRow(call.TriggerArgument())) {
       outcome.Tell(rcNotCalled, UniString());
       // A new portal row: its next call finds it by this text.
       const UniString cr(kReturn);
       frame.Answer().SetStringValue(UniString("New Portal Record") + cr + UniString("ID: ") +
                                     call.Vars().GenerateID() + cr + UniString("Timestamp: ") +
                                     call.Context().ustrLocalTimestamp);
+      return;
+    }
+    if (start == csNotFound) {
+      // A record captured or written before, shown where no occurrence the
+      // search asks holds it: its change is lost, and counted.
+      const UniString error = call.Fail(
+          UniString("Could not find the Table this Record is being Edited in!  The change could not be captured."));
+      outcome.Tell(rcFailed, error);
+      frame.SetError(error);
       return;
     }
     stcCaptureOrigin origin;

@@ -413,6 +413,111 @@ TEST_F(Capture, SearchCases) {
   }
 }
 
+// A record whose trigger names another table: copied from a table alike in
+// every field with its trigger text (an archive made by copying records), or
+// given the text of a portal's table or of an unrelated one (imported or
+// restored from another file, whose tables are numbered alike). The table
+// its trigger names does not hold it; the layout's own occurrence does, and
+// each function files it there: no "New Portal Record", no denied deletion.
+TEST_F(Capture, ARecordWhoseTriggerNamesAnotherTableIsTheLayoutsOwn) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenFile("Shop", [](clsFileBuilder& b) {
+    b.Table("Contacts").Field("Name", kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
+    b.Record({{"Name", "Ann"}}).Record({{"Name", "Bob"}}).Record({{"Name", "Cy"}});
+    for (const char* table : {"Orders", "Archive"})
+      b.Table(table).Field("Item", kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
+    b.Record({{"Item", "Pen"}}, "Orders").Record({{"Item", "Ink"}}, "Orders").Record({{"Item", ""}}, "Archive");
+    b.Table("Notes").Field("Text", kValueText).AuditFields().Record({{"Text", "first"}});
+    b.Layout("Contact Detail", "Contacts", {"Name", "Orders::Item"}).Layout("Order Form", "Orders", {"Item"});
+    b.Layout("Archive Form", "Archive", {"Item"}).Layout("Note Form", "Notes", {"Text"});
+  });
+  settings.SetClock(1700000000);
+  // Every record has its time stamp and trigger text from a capture.
+  const auto edit = [this](const char* layout, const char* occurrence, int64_t record, const char* field,
+                           const char* value) {
+    EXPECT_EQ(files.GoToLayout("Shop", layout), "");
+    const std::string trigger = Edit(occurrence, record, {{field, value}});
+    EXPECT_EQ(Line(trigger, "Table Name: "), std::string("Table Name: ") + occurrence) << trigger;
+    return trigger;
+  };
+  const std::string ordersText = edit("Order Form", "Orders", 1, "Item", "Quill");
+  const std::string notesText = edit("Note Form", "Notes", 1, "Text", "second");
+  edit("Contact Detail", "Contacts", 2, "Name", "Bo");
+  edit("Contact Detail", "Contacts", 3, "Name", "Cyd");
+  // The archive's copy of order 1, time stamp and trigger text with it; then
+  // the original changes.
+  clsDatabaseFile* shop = files.Find("Shop");
+  const stcBaseTable* orders = BaseTable("Shop", "Orders");
+  const stcBaseTable* archive = BaseTable("Shop", "Archive");
+  ASSERT_TRUE(orders && archive && orders != archive);
+  tFieldValues copy;
+  for (const char* name : {"Item", "ZQV Audit Timestamp", "ZQV Audit Trigger"}) {
+    const stcField* from = shop->Catalogue().FindField(orders->id, name);
+    const stcField* to = shop->Catalogue().FindField(archive->id, name);
+    ASSERT_TRUE(from && to) << name;
+    clsHostValue value;
+    ASSERT_EQ(shop->ReadStored(orders->id, 1, from->id, &value), "");
+    copy.emplace_back(to->id, value);
+  }
+  ASSERT_EQ(shop->SetFields(archive->id, 1, copy), "");
+  edit("Order Form", "Orders", 1, "Item", "Brush");
+  SetTrigger("Contacts", 2, ordersText);
+  SetTrigger("Contacts", 3, notesText);
+
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* occurrence;  // the layout's
+    int64_t record;
+    const char* field;
+  } cases[] = {
+      {"a sibling's record copied", "Archive Form", "Archive", 1, "Item"},
+      {"a portal's table", "Contact Detail", "Contacts", 2, "Name"},
+      {"an unrelated table", "Contact Detail", "Contacts", 3, "Name"},
+  };
+  const auto last = [](const std::vector<std::string>& rows) { return rows.empty() ? "(none)" : rows.back(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string filed =
+        std::to_string(c.record) + "|" + c.occurrence + "|" + std::to_string(OccurrenceID(c.occurrence));
+    ASSERT_EQ(files.GoToLayout("Shop", c.layout), "");
+    ASSERT_EQ(files.GoToRecord("Shop", c.record), "");
+    EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Viewed\")"), "Viewed Logged.");
+    EXPECT_EQ(last(Cache("ZQV Access Log", "\"Record ID\", \"Table Name\", \"Table ID\"")), filed);
+    EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+    EXPECT_EQ(last(Cache("ZQV Delete Log", "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\"")),
+              "Delete|" + filed);
+    const size_t before = Cache("ZQV Audit Log", "\"ID\"").size();
+    const std::string trigger = Edit(c.occurrence, c.record, {{c.field, c.name}});
+    EXPECT_EQ(Line(trigger, "Table Name: "), std::string("Table Name: ") + c.occurrence) << trigger;
+    const std::vector<std::string> rows =
+        Cache("ZQV Audit Log", "\"Action\", \"Field Value\", \"Record ID\", \"Table Name\", \"Table ID\"");
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + std::min(before, rows.size()), rows.end()),
+              std::vector<std::string>{std::string("Change|") + c.name + "|" + filed});
+  }
+  // Nothing was lost.
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile").find("could not be captured"), std::string::npos);
+}
+
+// A record that was captured before and that no occurrence the search asks
+// holds (its trigger names an occurrence that is gone, and it is shown
+// through a layout of a table that neither is its own nor relates to it):
+// its change is lost, and counted. A new portal row is not found either, and
+// answers "New Portal Record".
+TEST_F(Capture, ARecordNoSearchFindsIsAFailedCapture) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  SetTrigger("Orders", 1, std::string("Table Name: Gone") + kCR + "Table ID: 999");
+  const std::string lost = "ERROR: Record: Could not find the Table this Record is being Edited in!  The change "
+                           "could not be captured.";
+  EXPECT_EQ(Edit("Orders", 1, {{"Item", "Cap"}}), lost);
+  EXPECT_EQ(Edit("Orders", 2, {{"Item", "Hat"}}).rfind("New Portal Record", 0), 0u);
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), 0u);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.\r1 change could not be captured since the file was "
+                                           "opened: 1 in \"Plain\"; the last reason: " + lost);
+}
+
 // ---- Answers without a capture ----
 
 TEST_F(Capture, ANewPortalRecordAnswerCachesNothing) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CaptureLine.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
@@ -183,7 +184,7 @@ bool IsFailedCaptureText(const UniString& trigger) {
 }
 
 UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp) {
-  return failureText + UniString(kReturn) + UniString("(noticed ") + localTimestamp + UniString(")");
+  return WithoutCaptureLine(failureText) + UniString(kReturn) + UniString("(noticed ") + localTimestamp + UniString(")");
 }
 
 clsCaptureCall::clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment)

@@ -146,6 +146,25 @@ class Capture : public e2e::AuditTestHost {
     return found;
   }
 
+  // A text's first line, and the rest after it (empty without one).
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
+  static std::string AfterFirstLine(const std::string& text) {
+    const size_t at = text.find('\r');
+    return at == std::string::npos ? "" : text.substr(at + 1);
+  }
+
+  // The IDs of a trigger text's capture line: its own, and the one after
+  // " after " (empty without).
+  static std::string Own(const std::string& text) {
+    const std::string ids = Line(text, "Capture: ").substr(9);
+    return ids.substr(0, ids.find(' '));
+  }
+  static std::string Before(const std::string& text) {
+    const std::string line = Line(text, "Capture: ");
+    const size_t at = line.find(" after ");
+    return at == std::string::npos ? "" : line.substr(at + 7);
+  }
+
   // The line of a trigger text that begins with the label.
   static std::string Line(const std::string& text, const std::string& label) {
     const size_t at = text.find(label);
@@ -511,7 +530,7 @@ TEST_F(Capture, ARecordNoSearchFindsIsAFailedCapture) {
   SetTrigger("Orders", 1, std::string("Table Name: Gone") + kCR + "Table ID: 999");
   const std::string lost = "ERROR: Record: Could not find the Table this Record is being Edited in!  The change "
                            "could not be captured.";
-  EXPECT_EQ(Edit("Orders", 1, {{"Item", "Cap"}}), lost);
+  EXPECT_EQ(FirstLine(Edit("Orders", 1, {{"Item", "Cap"}})), lost);
   EXPECT_EQ(Edit("Orders", 2, {{"Item", "Hat"}}).rfind("New Portal Record", 0), 0u);
   EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), 0u);
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.\r1 change could not be captured since the file was "
@@ -587,7 +606,8 @@ TEST_F(Capture, AShortContextLoadsNothing) {
     HostValueToData(value, &result);
     return fmx::errcode(0);
   });
-  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; \"\")"), "ERROR: Record: User/db information is blank!");
+  EXPECT_EQ(FirstLine(Eval("ZQVAudit_Record(ZQV Audit Timestamp; \"\")")),
+            "ERROR: Record: User/db information is blank!");
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "ERROR: AccessLog: User/db information is blank!");
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
@@ -662,7 +682,7 @@ TEST_F(Capture, AuditFieldSelection) {
     const std::string answer = Edit("Customers", 1, {{"Notes", c.name}});
     const std::vector<std::string> names = Cache("ZQV Audit Log", "\"Field Name\"", "Change");
     if (std::string(c.fields).rfind("ERROR:", 0) == 0) {
-      EXPECT_EQ(answer, c.fields);
+      EXPECT_EQ(FirstLine(answer), c.fields);
       EXPECT_EQ(names.size(), before);
     } else {
       EXPECT_EQ(answer.rfind("Last Audit Timestamp: ", 0), 0u) << answer;
@@ -808,20 +828,29 @@ TEST_F(Capture, RecordIDsPastTheThirtyTwoBitRange) {
 }
 
 // A change whose capture failed leaves its failure's text in the record's
-// trigger field, and nothing else. The failures are counted per table until
-// the file closes (ShutdownFile names them), and the record's next capture
-// logs that a change was lost, in an entry of its own before its values.
+// trigger field, and a capture line of its own after the one the record
+// held. The failures are counted per table until the file closes
+// (ShutdownFile names them), and the record's next capture logs that a
+// change was lost, in an entry of its own before its values, with the error
+// text alone.
 TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
   Start({"DebugLevel=\"Error\""});
   OpenShop();
-  Edit("Customers", 1, {{"City", "Bergen"}});
+  const std::string captured = Edit("Customers", 1, {{"City", "Bergen"}});
   // The cache refuses every change, as a full disk would.
   CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
   const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
-  EXPECT_EQ(Edit("Customers", 1, {{"City", "Molde"}}), failed);
-  EXPECT_EQ(Edit("Customers", 1, {{"City", "Rome"}}), failed);
+  const std::string first = Edit("Customers", 1, {{"City", "Molde"}});
+  EXPECT_EQ(FirstLine(first), failed);
+  const std::string id = "[0-9a-f]{32}-[0-9]+";
+  EXPECT_TRUE(std::regex_match(AfterFirstLine(first), std::regex("Capture: " + id + " after " + id))) << first;
+  EXPECT_EQ(Before(first), Own(captured));
+  // A failure that recurs differs by its ID, made after the one before.
+  const std::string second = Edit("Customers", 1, {{"City", "Rome"}});
+  EXPECT_EQ(FirstLine(second), failed);
+  EXPECT_EQ(Before(second), Own(first));
   ASSERT_EQ(files.GoToLayout("Shop", "Order Detail"), "");
-  EXPECT_EQ(Edit("Orders", 2, {{"Qty", "5"}}), failed);
+  EXPECT_EQ(FirstLine(Edit("Orders", 2, {{"Qty", "5"}})), failed);
   CacheRows("DROP TRIGGER refuse");
 
   ASSERT_EQ(files.GoToLayout("Shop", "Customer Detail"), "");
@@ -849,6 +878,52 @@ TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.");
 }
 
+// The captures after a failed one. The next capture of the record reaches
+// the cache, but its write never reaches the record (undone, as a host that
+// dies there leaves it); the user edits again. Both captures found the failed
+// capture's text, and the one that reached the record tells the other apart:
+// the value never written is not logged, and the one lost change is told
+// once. Two captures that found the same text without an ID ("?", which a
+// host without the plug-in writes at every edit) both reached the record,
+// and both are logged.
+TEST_F(Capture, TheCapturesAfterAFailedCaptureAreJudgedByWhatReachedTheRecord) {
+  Start({"DebugLevel=\"Error\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+  const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
+  const std::string failure = Edit("Customers", 1, {{"City", "Molde"}});
+  EXPECT_EQ(FirstLine(failure), failed);
+  CacheRows("DROP TRIGGER refuse");
+  {
+    XSqliteDb::Transaction undone(files.Find("Shop")->Db());
+    Edit("Customers", 1, {{"City", "e2"}});
+  }
+  EXPECT_EQ(Column("Shop", "Customers", "ZQV Audit Trigger"), std::vector<std::string>{failure});
+  Edit("Customers", 1, {{"City", "e3"}});
+  IdleUntilMoved();
+  // The City changes and the lost one, each row's first line.
+  const auto logged = [this]() {
+    std::vector<std::string> rows;
+    for (const std::string& row : LogRows("Shop", "\"Action\", \"Field Name\", \"Field Value\"")) {
+      if (row.find("|City|") != std::string::npos || row.find("|ZQV Audit Trigger|") != std::string::npos)
+        rows.push_back(FirstLine(row));
+    }
+    return rows;
+  };
+  EXPECT_EQ(logged(), (std::vector<std::string>{"Change|City|Bergen", "Change Lost|ZQV Audit Trigger|" + failed,
+                                                "Change|City|e3"}));
+
+  for (const char* value : {"r1", "r2"}) {
+    SetTrigger("Customers", 1, "?");
+    Edit("Customers", 1, {{"City", value}});
+  }
+  IdleUntilMoved();
+  const std::vector<std::string> rows = logged();
+  EXPECT_EQ(std::vector<std::string>(rows.end() - std::min<size_t>(rows.size(), 2), rows.end()),
+            (std::vector<std::string>{"Change|City|r1", "Change|City|r2"}));
+}
+
 // The host's SQL failing, then throwing: the time stamp search's own error
 // texts, then each function's crash answer; nothing is cached.
 TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
@@ -863,7 +938,7 @@ TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
   });
   const std::string failed = ": Could not query related tables for timestamp fields: Error Executing SQL; FileMaker "
                              "Error: Table is locked (301)";
-  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)"), "Error: Record" + failed);
+  EXPECT_EQ(FirstLine(Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)")), "Error: Record" + failed);
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Error: AccessLog" + failed);
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);

@@ -218,7 +218,7 @@ enumCaptureStart clsCaptureCall::Start() {
     m_ustrError = Fail(UniString("Plug-in Variables Class is NULL."));
     return csError;
   }
-  m_ustrError = ReadContext();
+  m_ustrError = ReadContext(true);
   if (m_ustrError.IsNotEmpty()) return csError;
   if (FullAccessRule()) return csAnswered;
 
@@ -288,12 +288,18 @@ enumCaptureStart clsCaptureCall::Start() {
   return csFound;
 }
 
+void clsCaptureCall::ReadPlace() {
+  m_pVars = m_udtPluginVars;
+  if (m_pVars && ReadContext(false).IsNotEmpty()) m_udtContext = stcCallContext();
+}
+
 // The context calculation, and its lines taken apart. The layout's field
 // names end the context: the first call on a layout asks the host for them,
 // later ones take the lines kept then, until the file's model is loaded
 // again. Put after the context's last line break they give the lines that
-// one calculation of both would give.
-UniString clsCaptureCall::ReadContext() {
+// one calculation of both would give. Without layoutFields they are not
+// asked for.
+UniString clsCaptureCall::ReadContext(bool layoutFields) {
   UniString answer;
   UniString error =
       DoEvaluate(m_udtEnvironment, ContextCalculation(m_intFunction, RunningUnderFM_11_0_Plus()), &answer, false);
@@ -307,8 +313,8 @@ UniString clsCaptureCall::ReadContext() {
 
   const UniString fileName = lines.At(7);
   const std::string key = std::string("layout fields\r") + lines.At(6).GetAnsiString(1).c_str();
-  const UniStringList* names = m_pVars->KeptList(fileName, key);
-  if (!names) {
+  const UniStringList* names = layoutFields ? m_pVars->KeptList(fileName, key) : nullptr;
+  if (!names && layoutFields) {
     UniString text;
     error = DoEvaluate(m_udtEnvironment, UniString(kLayoutFieldNames), &text, false);
     if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
@@ -319,14 +325,14 @@ UniString clsCaptureCall::ReadContext() {
   }
   // The names follow the context's last line break, the first on the line
   // it began (which is empty).
-  UniStringList& layoutFields = m_udtContext.ulstLayoutFields;
-  layoutFields.Assign(names);
+  UniStringList& fields = m_udtContext.ulstLayoutFields;
+  if (names) fields.Assign(names);
   const UniString tail = lines.At(namesLine);
   if (tail.IsNotEmpty()) {
-    if (layoutFields.IsEmpty()) {
-      layoutFields.Add(tail);
+    if (fields.IsEmpty()) {
+      fields.Add(tail);
     } else {
-      UniString& first = *layoutFields.IterAt(0);
+      UniString& first = *fields.IterAt(0);
       first = tail + first;
     }
   }

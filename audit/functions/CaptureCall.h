@@ -102,6 +102,11 @@ class clsCaptureCall {
 
   // Runs the common beginning.
   enumCaptureStart Start();
+  // For a call that goes no further (Record's arguments were refused): the
+  // context calculation alone, so that Context() names the file and the
+  // layout's occurrence (both empty when the host could not say). Loads
+  // nothing and asks the host nothing else.
+  void ReadPlace();
 
   // "ERROR: " + function + ": " + reason.
   UniString Fail(const UniString& reason) const;
@@ -126,7 +131,7 @@ class clsCaptureCall {
   const UniStringList& CustomFields() const { return m_ulstCustomFields; }
 
  private:
-  UniString ReadContext();
+  UniString ReadContext(bool layoutFields);
   bool FullAccessRule();
   bool Suspended(clsMultiVar& fileBranch);
   UniString ReadIDs(clsMultiVar& fileBranch);

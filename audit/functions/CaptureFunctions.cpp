@@ -264,18 +264,6 @@ class XRecordOutcome {
 fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
                             fmx::Data& result) {
   return RunCallbackFrame(kRecordStyle, arguments, result, [&environment](clsCallbackFrame& frame) {
-    if (frame.ArgumentCount() < 2) {
-      frame.SetCountError(UniString("Record"));
-      return;
-    }
-    if (!frame.ExtractArgument(0, UniString(kTimestampField), petDateTime)) {
-      frame.SetError(UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."));
-      return;
-    }
-    if (!frame.ExtractArgument(1, UniString(kTriggerField), petText)) {
-      frame.SetError(UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field."));
-      return;
-    }
     clsCaptureCall call(cfRecord, environment);
     XRecordOutcome outcome(call);
     // A failure is counted, and answered with its own capture line.
@@ -283,6 +271,21 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
       outcome.Tell(rcFailed, error);
       frame.SetError(FailedCaptureAnswer(error, captureID, call.TriggerArgument()));
     };
+    UniString refused;
+    if (frame.ArgumentCount() < 2)
+      refused = UniString("ERROR: Record: Incorrect number of parameters.");
+    else if (!frame.ExtractArgument(0, UniString(kTimestampField), petDateTime))
+      refused = UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field.");
+    else if (!frame.ExtractArgument(1, UniString(kTriggerField), petText))
+      refused = UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field.");
+    if (refused.IsNotEmpty()) {
+      // A trigger calculation wired wrongly fails every change of its table:
+      // each is counted under the file and the table in front, which the
+      // context calculation tells.
+      call.ReadPlace();
+      fail(refused, UniString());
+      return;
+    }
     call.SetRecordArguments(Parameter(frame, kTimestampField)->GetDateTimeValue(),
                             Parameter(frame, kTriggerField)->GetStringValue());
     const enumCaptureStart start = call.Start();

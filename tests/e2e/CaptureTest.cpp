@@ -324,7 +324,9 @@ TEST_F(Capture, ArgumentsAreChecked) {
       {"ZQVAudit_AccessLog(\"   \"; \"notes\")",
        "ERROR: AccessLog: You must specify the Action to Log ('Action' parameter)."},
   };
-  for (const auto& c : cases) EXPECT_EQ(Eval(c.call), c.answer) << c.call;
+  // Record's refusals carry a capture line after their first line, as every
+  // failed capture's answer does.
+  for (const auto& c : cases) EXPECT_EQ(FirstLine(Eval(c.call)), c.answer) << c.call;
   EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
 }
 
@@ -876,6 +878,64 @@ TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
                                            "opened: 2 in \"Customers\", 1 in \"Orders\"; the last reason: " +
                                                failed);
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.");
+}
+
+// A trigger calculation wired wrongly, or a field pattern that does not
+// compile, fails every change of its table: each answer keeps its error text
+// on the first line, and the failures are counted under the file and the
+// table in front, as every failed capture is.
+TEST_F(Capture, WiringMistakesAreCountedAsFailedCaptures) {
+  Start({"DebugLevel=\"Warning\""});
+  const auto wired = [](const char* calculation) {
+    stcFieldDef trigger;
+    trigger.name = "ZQV Audit Trigger";
+    trigger.type = kValueText;
+    trigger.autoEnter = kAutoEnterCalculation;
+    trigger.autoEnterFormula = calculation;
+    trigger.autoEnterReplace = true;
+    return trigger;
+  };
+  OpenFile("Shop", [&wired](clsFileBuilder& b) {
+    stcFieldDef timestamp;
+    timestamp.name = "ZQV Audit Timestamp";
+    timestamp.type = kValueTimestamp;
+    timestamp.autoEnter = kAutoEnterModificationTimestamp;
+    // Each table a field of its own: tables alike in every field would be
+    // taken for one.
+    b.Table("One").Field("One Note", kValueText).Field(timestamp);
+    b.Field(wired("ZQVAudit_Record( ZQV Audit Timestamp )")).Record({{"One Note", "a"}});
+    b.Table("Swapped").Field("Swapped Note", kValueText).Field(timestamp);
+    b.Field(wired("ZQVAudit_Record( ZQV Audit Trigger ; ZQV Audit Timestamp )")).Record({{"Swapped Note", "a"}});
+    b.Table("Patterned").Field("Patterned Note", kValueText).AuditFields().Record({{"Patterned Note", "a"}});
+    b.Table("ZQV Audit Prefs");
+    for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
+                             "Pattern Type", "Pattern", "User Fields", "Custom Fields"})
+      b.Field(name, kValueText);
+    for (const char* table : {"One", "Swapped", "Patterned"})
+      b.Layout(std::string(table) + " Form", table, {std::string(table) + " Note"});
+  });
+  WritePrefs("Patterned", {{"Audit Type", "Pattern"}, {"Pattern Type", "Match Regex"}, {"Pattern", "(unclosed"}});
+  const struct {
+    const char* table;
+    const char* answer;  // its first line
+  } cases[] = {
+      {"One", "ERROR: Record: Incorrect number of parameters."},
+      {"Swapped", "ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."},
+      {"Patterned", "ERROR: Record: Could not compile Regular Expression Pattern: "},
+  };
+  std::string last;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    ASSERT_EQ(files.GoToLayout("Shop", std::string(c.table) + " Form"), "");
+    const std::string answer = Edit(c.table, 1, {{std::string(c.table) + " Note", "b"}});
+    last = FirstLine(answer);
+    EXPECT_EQ(last.substr(0, std::string(c.answer).size()), c.answer) << answer;
+    EXPECT_EQ(Line(answer, "Capture: ").rfind("Capture: ", 0), 0u) << answer;
+  }
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), 0u);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"),
+            "Shop shut down.\r3 changes could not be captured since the file was opened: 1 in \"One\", 1 in "
+            "\"Swapped\", 1 in \"Patterned\"; the last reason: " + last);
 }
 
 // The captures after a failed one. The next capture of the record reaches

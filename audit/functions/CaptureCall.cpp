@@ -277,6 +277,17 @@ enumCaptureStart clsCaptureCall::Start() {
     m_ustrError = Search(&found);
   }
   if (m_ustrError.IsNotEmpty()) return csError;
+  // The layout's own record, shown through an occurrence that is not
+  // audited (a record in a portal is not the layout's; a new portal row
+  // keeps its answer).
+  if (!rollBack && m_intFunction == cfRecord && LayoutOccurrenceHasBlankEdge() &&
+      (found ? !IsRelated(m_ustrOccurrence) : !IsNewPortalRow(m_ustrTriggerArgument))) {
+    DebugOutput(dlInfo, UniString("Record: the table occurrence of the layout \"") + context.ustrLayoutName +
+                            UniString("\" is not audited (its name begins or ends with a blank); nothing was "
+                                      "captured."));
+    m_ustrAnswer = m_ustrTriggerArgument;
+    return csAnswered;
+  }
   if (!found) return csNotFound;
   DebugOutput(dlInfo, UniString(FunctionName()) + UniString(": the record is in the table occurrence \"") +
                           m_ustrOccurrence + UniString("\" (") + DecimalText(m_intOccurrenceID) + UniString(")."));
@@ -466,6 +477,27 @@ void clsCaptureCall::FindRelatedOccurrences() {
 
 bool clsCaptureCall::IsRelated(const UniString& name) const {
   return name.IsNotEmpty() && m_ulstRelated.IndexOf(name, false) >= 0;
+}
+
+// Whether the layout's occurrence is one whose name begins or ends with a
+// blank: as the host names it in the context, or, where that came trimmed,
+// every occurrence of that trimmed name in "TableIDs" (which keeps the
+// host's names as they are).
+bool clsCaptureCall::LayoutOccurrenceHasBlankEdge() const {
+  const UniString& name = m_udtContext.ustrLayoutTableName;
+  if (name.IsEmpty()) return false;
+  if (name.Trim().Length() != name.Length()) return true;
+  const UniString wanted = name.UpperCase();
+  bool seen = false;
+  for (const UniString& line : m_ulstTableIDs) {
+    int equals = 0;
+    for (int at = line.Pos(UniString("=")); at > 0; at = line.Pos(UniString("="), false, at + 1)) equals = at;
+    const UniString listed = equals > 0 ? line.Left(equals - 1) : UniString();
+    if (listed.Trim().UpperCase() != wanted) continue;
+    if (listed.Trim().Length() == listed.Length()) return false;
+    seen = true;
+  }
+  return seen;
 }
 
 long clsCaptureCall::OccurrenceIDOf(const UniString& name) const {

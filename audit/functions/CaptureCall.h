@@ -24,6 +24,11 @@
 //
 // A record that a roll-back is writing is not searched for: the roll-back
 // names its occurrence (audit/structure/CaptureNotes.h).
+//
+// An occurrence whose name begins or ends with a blank cannot be read by its
+// name, and is not audited (the file's model names it). Record's edit of the
+// layout's own record through such an occurrence captures nothing and
+// answers the trigger text as the record held it, capture line and all.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +47,7 @@ enum enumCaptureFunction : int { cfRecord = 0, cfRecordDelete = 1, cfAccessLog =
 // How the common beginning ended.
 enum enumCaptureStart : int {
   csError = 0,     // Error() holds the text; nothing is captured
-  csAnswered = 1,  // full access or suspension: Answer() is the answer; nothing is captured
+  csAnswered = 1,  // full access, suspension, an occurrence not audited: Answer() is the answer; nothing is captured
   csNotFound = 2,  // no occurrence found: the record's occurrence is the one the search ended with
   csFound = 3,     // the occurrence is found and its table entry and preferences reached
 };
@@ -146,6 +151,7 @@ class clsCaptureCall {
   UniString CheckOneTable(const std::vector<UniString>& candidates, const std::vector<size_t>& matches) const;
   UniString ReachTable();
   bool IsRelated(const UniString& name) const;
+  bool LayoutOccurrenceHasBlankEdge() const;
   long OccurrenceIDOf(const UniString& name) const;
   UniString OccurrenceNamed(long id) const;
 

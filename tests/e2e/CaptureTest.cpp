@@ -539,6 +539,43 @@ TEST_F(Capture, ARecordNoSearchFindsIsAFailedCapture) {
                                            "opened: 1 in \"Plain\"; the last reason: " + lost);
 }
 
+// An occurrence whose name ends with a blank cannot be read by its name, so
+// it is not audited: StartupFile names it whatever its layout is called (a
+// layout of the same name answers the host's field list in its place), and
+// an edit through it captures nothing and leaves the record's trigger text
+// as it was, with the capture line the record held.
+TEST_F(Capture, AnOccurrenceWithABlankAtItsEdgeIsNotAudited) {
+  Start({"DebugLevel=\"Warning\""});
+  int number = 0;
+  for (const char* layout : {"Fld ", "Card"}) {
+    SCOPED_TRACE(std::string("layout \"") + layout + "\"");
+    const std::string file = "Blank" + std::to_string(++number);
+    OpenFile(file, [layout](clsFileBuilder& b) {
+      b.Table("Items").Field("Name", kValueText).AuditFields().Record({{"Name", "a"}});
+      b.Occurrence("Fld ", "Items");
+      b.Layout("Item Form", "Items", {"Name"}).Layout(layout, "Fld ", {"Name"});
+    });
+    settings.SetClock(1700000000);
+    EXPECT_EQ(Eval("ZQVAudit_StartupFile"),
+              file + " loaded.\rTable not audited: \"Fld \" (its name begins or ends with a blank)");
+    ASSERT_EQ(files.GoToLayout(file, "Item Form"), "");
+    std::string trigger;
+    settings.StepClock(1);
+    ASSERT_EQ(commit.Edit(file, "Items", 1, {{"Name", "b"}}, &trigger), "");
+    ASSERT_EQ(Line(trigger, "Table Name: "), "Table Name: Items");
+    const size_t cached = Cache("ZQV Audit Log", "\"ID\"").size();
+    ASSERT_EQ(files.GoToLayout(file, layout), "");
+    for (const char* value : {"c", "d"}) {
+      std::string through;
+      settings.StepClock(1);
+      ASSERT_EQ(commit.Edit(file, "Fld ", 1, {{"Name", value}}, &through), "");
+      EXPECT_EQ(through, trigger);
+    }
+    EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);
+    EXPECT_EQ(Eval("ZQVAudit_ShutdownFile").find("could not be captured"), std::string::npos);
+  }
+}
+
 // ---- Answers without a capture ----
 
 TEST_F(Capture, ANewPortalRecordAnswerCachesNothing) {

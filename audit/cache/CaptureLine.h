@@ -18,9 +18,9 @@
 //
 //   ERROR: Record: Error adding field values to audit cache.
 //   Capture: <ID> after <before>
-// The label is the plug-in's own: "ID: "
-// belongs to the "New Portal Record" answer, "UniqueID: " to the marker of a
-// record a roll-back makes anew.
+//
+// The label is the plug-in's own: "ID: " belongs to the "New Portal Record"
+// answer, "UniqueID: " to the marker of a record a roll-back makes anew.
 #pragma once
 
 #include "core/UniString.h"

@@ -184,7 +184,8 @@ bool IsFailedCaptureText(const UniString& trigger) {
 }
 
 UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp) {
-  return WithoutCaptureLine(failureText) + UniString(kReturn) + UniString("(noticed ") + localTimestamp + UniString(")");
+  return WithoutCaptureLine(failureText) + UniString(kReturn) + UniString("(noticed ") + localTimestamp +
+         UniString(")");
 }
 
 clsCaptureCall::clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment)

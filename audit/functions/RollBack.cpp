@@ -358,6 +358,14 @@ clsSingleVar RollBackChange(stcRollBack& call) {
   if (!RequiredLogValue(call.logRecord, "Field ID", &fieldID)) return Failure("Could not extract Original Field ID.");
   const UniString fieldName = NameOfID(fieldIDs, fieldID);
   if (fieldName.IsEmpty()) return Failure("The Original Field for the Roll Back data no longer exists.");
+  // A container's entry holds only the text the host shows for it (a file's
+  // name): written back, it would replace the data with that text.
+  UniStringList fieldTypes;
+  CopyList(*table, "FieldTypes", &fieldTypes);
+  if (ValueOfName(fieldTypes, fieldName).UpperCase().Pos(UniString("CONTAINER")) > 0)
+    return Failure(UniString("\"") + fieldName +
+                   UniString("\" is a container field; the log holds only its text, so its data cannot be Rolled "
+                             "Back."));
   UniString value;
   if (!LogValue(call.logRecord, "Field Value", &value)) return Failure("Could not extract Original Field Value.");
 

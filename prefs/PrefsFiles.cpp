@@ -712,6 +712,13 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
     return UniString("Could not Save Prefs: ") + place.troubles[file].path +
            UniString(" could not be read, and is not written over.");
   };
+  // Without the preferences file the set is not the folder's: nothing of the
+  // folder is written.
+  const UniString mainFile = XFileSpec::EncodeSlashes(PrefsFileName());
+  if (unreadable(mainFile)) {
+    fail(notWrittenOver(mainFile));
+    return;
+  }
 
   // Lists: each non-empty one in its file, written only when it changed.
   std::set<UniString> wanted;
@@ -775,13 +782,8 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
   // An empty set leaves no new file, but empties an existing one, so that
   // what was removed stays removed.
   if (lines.Count() == 0 && !folder.XFileExists(mainName) && !folder.XFileExists(OldPrefsFileName())) return;
-  const UniString mainFile = XFileSpec::EncodeSlashes(mainName);
   const auto trouble = place.troubles.find(mainFile);
   if (trouble != place.troubles.end()) {
-    if (trouble->second.unreadable) {
-      fail(notWrittenOver(mainFile));
-      return;
-    }
     // Lines that could not be read are kept in a copy before the file is written again.
     if (trouble->second.keepCopy && trouble->second.copy.IsEmpty() && !KeepCopy(place, mainFile, trouble->second)) {
       fail(UniString("Could not Save Prefs: ") + trouble->second.path +

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "core/DebugLog.h"
-#include "core/UTF8Codec.h"
 #include "core/ProductInfo.h"
-#include "prefs/Prefs.h"
+#include "core/UTF8Codec.h"
 #include "files/XFileStream.h"
 #include "files/XMemoryStream.h"
+#include "prefs/Prefs.h"
 #include "prefs/PrefsPlatform.h"
 
 namespace {
@@ -454,17 +454,18 @@ bool clsPrefs::ReloadPlace(stcPrefsPlace& place, const stcScan& scan) {
   // The preferences file: a file that cannot be read at all leaves the set as
   // it was (and the list files unread), and is never written over.
   clsMultiVar fresh;
-  UniString mainError;
+  bool mainUnread = false;
   if (scan.mainFolder.IsNotEmpty()) {
     NoteTrouble(place, scan.mainFolder, unreadable(scan.mainFolder, UniString("a folder stands in its place")), before);
-    mainError = UniString("a folder");
+    mainUnread = true;
   } else if (scan.mainFile.IsNotEmpty()) {
     XFileSpec file = *place.folder;
     file.AddFileOrDirName(scan.mainFile);
     std::string bytes;
-    mainError = ReadFileBytes(file, &bytes);
-    if (mainError.IsNotEmpty()) {
-      NoteTrouble(place, scan.mainFile, unreadable(scan.mainFile, mainError), before);
+    const UniString error = ReadFileBytes(file, &bytes);
+    if (error.IsNotEmpty()) {
+      NoteTrouble(place, scan.mainFile, unreadable(scan.mainFile, error), before);
+      mainUnread = true;
     } else {
       const UniString skipped = ParsePrefsLines(SplitPrefsLines(bytes), &fresh);
       if (skipped.IsNotEmpty()) {
@@ -478,7 +479,7 @@ bool clsPrefs::ReloadPlace(stcPrefsPlace& place, const stcScan& scan) {
       }
     }
   }
-  if (mainError.IsNotEmpty()) {
+  if (mainUnread) {
     for (const auto& [file, trouble] : before)
       if (place.troubles.count(file) == 0 && trouble.unreadable) place.troubles[file] = trouble;
     return false;

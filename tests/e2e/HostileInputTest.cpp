@@ -144,13 +144,22 @@ TEST_F(HostileInput, SealedSecret) {
   const std::string unreadable =
       "ERROR: Configure: Could not Get Preference: The stored password MailPassword cannot be read by this user on "
       "this machine; set it again.";
+  // The key of another user account or machine (as a restored backup may bring).
+  Start();
+  ASSERT_EQ(Call("ZQVAudit_Configure", {"Set", "MailPassword", "elsewhere"}), "Preference Set.");
+  EXPECT_EQ(driver.Shutdown(), "");
+  const std::string otherKey = ReadFile(KeyFile());
+  ASSERT_FALSE(otherKey.empty());
+  fs::remove_all(fs::u8path(Folder() + "/config"));
+  fs::create_directories(fs::u8path(Folder() + "/config"));
+
   struct Case {
     const char* what;
     std::function<void()> make;  // after the password was set, before the next run
     std::string answer;          // of "Get" by a Full Access user
   } cases[] = {
       {"the key lost", [&] { fs::remove(fs::u8path(KeyFile())); }, unreadable},
-      {"another key", [&] { Put(KeyFile(), std::string(32, 'k')); }, unreadable},
+      {"another key", [&] { Put(KeyFile(), otherKey); }, unreadable},
       {"a damaged value",
        [&] { Put(SystemPrefsFile(), std::string(kBom) + "DebugLevel=\"Full\"\nMailPassword=\"zqvs1:AAAA\""); },
        unreadable},

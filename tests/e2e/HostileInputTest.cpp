@@ -55,12 +55,15 @@ class HostileInput : public e2e::PluginHost {
   }
   std::string KeyFile() const { return Folder() + "/config/ZQV/ZQV Audit/Secret Key"; }
 
-  // The line of the preferences file that holds the name ("" when none).
+  // The line of the preferences file that holds the name, without its line
+  // end ("" when none).
   std::string PrefsLine(const std::string& name) const {
     std::ifstream in(fs::u8path(SystemPrefsFile()), std::ios::binary);
     std::string line;
-    while (std::getline(in, line))
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
       if (line.find(name + "=") != std::string::npos) return line;
+    }
     return "";
   }
 };
@@ -155,24 +158,28 @@ TEST_F(HostileInput, SealedSecret) {
 
   struct Case {
     const char* what;
-    std::function<void()> make;  // after the password was set, before the next run
+    bool sealFirst;              // a run sets the password (and the level Full) first
+    std::function<void()> make;  // then, before the run that reads it
     std::string answer;          // of "Get" by a Full Access user
   } cases[] = {
-      {"the key lost", [&] { fs::remove(fs::u8path(KeyFile())); }, unreadable},
-      {"another key", [&] { Put(KeyFile(), otherKey); }, unreadable},
-      {"a damaged value",
+      {"the key lost", true, [&] { fs::remove(fs::u8path(KeyFile())); }, unreadable},
+      {"another key", true, [&] { Put(KeyFile(), otherKey); }, unreadable},
+      {"a damaged value", false,
        [&] { Put(SystemPrefsFile(), std::string(kBom) + "DebugLevel=\"Full\"\nMailPassword=\"zqvs1:AAAA\""); },
        unreadable},
-      {"a value written by hand",
+      {"a value written by hand", false,
        [&] { Put(SystemPrefsFile(), std::string(kBom) + "DebugLevel=\"Full\"\nMailPassword=\"plain words\""); },
        "plain words"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Start();
-    ASSERT_EQ(Call("ZQVAudit_Configure", {"Set", "DebugLevel", "Full"}).rfind("Debug Level Set to \"Full\"", 0), 0u);
-    ASSERT_EQ(Call("ZQVAudit_Configure", {"Set", "MailPassword", "s3cret-Value"}), "Preference Set.");
-    EXPECT_EQ(driver.Shutdown(), "");
+    if (c.sealFirst) {
+      Start();
+      ASSERT_EQ(Call("ZQVAudit_Configure", {"Set", "DebugLevel", "Full"}).rfind("Debug Level Set to \"Full\"", 0),
+                0u);
+      ASSERT_EQ(Call("ZQVAudit_Configure", {"Set", "MailPassword", "s3cret-Value"}), "Preference Set.");
+      EXPECT_EQ(driver.Shutdown(), "");
+    }
     c.make();
     Start();
     const std::string stored = PrefsLine("MailPassword");

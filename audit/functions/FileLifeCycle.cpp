@@ -16,6 +16,7 @@
 #include "core/HostCall.h"
 #include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
+#include "prefs/Prefs.h"
 
 namespace {
 
@@ -82,6 +83,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkCacheFile, notice);
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
+  // A preferences file not read whole, told once per run.
+  notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
   // The file's ID for this opening of the file: a file that has none gets
   // one now, so that every capture in it records it. Its table is made at
   // once (the model is loaded anew with it); a host that refuses leaves the

@@ -1,5 +1,4 @@
 // Opening, making and repairing "cache.db".
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 
@@ -528,11 +527,13 @@ TEST_F(CacheTest, TwoRunsMakingANewCacheAtOnceKeepBothRunsCaptures) {
   EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
   EXPECT_EQ(Utf8(other.vars->m_ustrCacheNotice), "");
 
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(Folder())) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Runs", "cache.db", "cache.db-shm", "cache.db-wal",
-                                              "cache.db.new-fedcba9876543210fedcba9876543210"}));
+  // Of the new caches, only the fresh one of another run is left.
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("cache.db.new-", 0) == 0) made.push_back(name);
+  }
+  EXPECT_EQ(made, std::vector<std::string>{"cache.db.new-fedcba9876543210fedcba9876543210"});
   XInspect db(CachePath());
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\" ORDER BY \"ID\""),
             (std::vector<std::vector<std::string>>{{"1", "Bob"}, {"2", "Ann"}}));

@@ -355,7 +355,9 @@ void RemoveMade(XFileSpec folder, const UniString& name) {
 }
 
 // New caches that runs began and never put in place (they stopped while
-// making them): those older than a making could take are removed.
+// making them), or left under both names (a file system without a rename
+// that never replaces puts the file in place by a second name): those older
+// than a making could take are removed.
 void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString& own) {
   UniStringList names;
   if (!folder.XListFiles(&names, CachePathStyle())) return;
@@ -377,7 +379,6 @@ void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString&
 UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
                        XCacheWay& way, enumMade* made) {
   *made = mdFailed;
-  RemoveLeftNewCaches(vars, folderSpec, paths.madeName);
   RemoveMade(folderSpec, paths.madeName);
   sqlite3* db = nullptr;
   int code = sqlite3_open_v2(paths.made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CacheVfsName());
@@ -501,6 +502,7 @@ UniString clsPluginVars::SetupCacheDB() {
   file.AddFileOrDirName(paths.madeName);
   paths.made = PathOf(file);
   if (paths.folder.empty() || paths.cache.empty() || paths.made.empty()) return UniString("Could not create cache db.");
+  RemoveLeftNewCaches(*this, folder, paths.madeName);
 
   stcSetupOutcome outcome = OpenOrMake(*this, trace, folder, paths, way);
   if (outcome.damaged) {

@@ -348,10 +348,11 @@ struct stcCachePaths {
 
 enum enumMade { mdPlaced, mdTaken, mdFailed };
 
-// Removes a file of the cache's folder and the journal beside it, if there.
-void RemoveMade(XFileSpec folder, const UniString& name) {
-  for (const UniString& each : {name, name + UniString("-journal")})
-    if (folder.XFileExists(each)) folder.XRemoveFile(each);
+// Removes a new cache of the cache's folder, and the journal beside it
+// (which only a making that failed leaves), if there.
+void RemoveMade(XFileSpec folder, const UniString& name, bool failed) {
+  if (folder.XFileExists(name)) folder.XRemoveFile(name);
+  if (failed && folder.XFileExists(name + UniString("-journal"))) folder.XRemoveFile(name + UniString("-journal"));
 }
 
 // New caches that runs began and never put in place (they stopped while
@@ -379,7 +380,6 @@ void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString&
 UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
                        XCacheWay& way, enumMade* made) {
   *made = mdFailed;
-  RemoveMade(folderSpec, paths.madeName);
   sqlite3* db = nullptr;
   int code = sqlite3_open_v2(paths.made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CacheVfsName());
   trace.Result(db, "open", code);
@@ -398,7 +398,7 @@ UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folder
   trace.Result(nullptr, "close", closed);
   if (code == SQLITE_OK) code = closed;
   if (code != SQLITE_OK) {
-    RemoveMade(folderSpec, paths.madeName);
+    RemoveMade(folderSpec, paths.madeName, true);
     return UniString(failure);
   }
 
@@ -411,14 +411,14 @@ UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folder
     case cpTaken:
       // Another run's cache is in place: it is opened, and this one goes.
       *made = mdTaken;
-      RemoveMade(folderSpec, paths.madeName);
+      RemoveMade(folderSpec, paths.madeName, false);
       return UniString();
     case cpFailed:
       break;
   }
   DebugOutput(dlError, UniString("SetupCacheDB: Could not put the new cache ") + UTF8ToUniString(paths.made) +
                            UniString(" in place."));
-  RemoveMade(folderSpec, paths.madeName);
+  RemoveMade(folderSpec, paths.madeName, true);
   return UniString("Could not create cache db.");
 }
 
@@ -515,8 +515,11 @@ UniString clsPluginVars::SetupCacheDB() {
   if (!m_udtCacheDB) return outcome.error;
   // The run begins with its first open cache: from here on it may claim. A
   // folder "Runs" that its start made is a new entry of the cache's folder.
-  const bool runsThere = folder.XDirExists(UniString("Runs"));
+  XFileSpec runs = folder;
+  runs.AddFileOrDirName(UniString("Runs"));
+  const std::string runsPath = PathOf(runs);
+  const bool runsThere = CacheFilePresence(runsPath, paths.folder) == fpFound;
   m_udtRun.Start(paths.folder, runID);
-  if (!runsThere && folder.XDirExists(UniString("Runs"))) way.SyncAgain(paths.folder);
+  if (!runsThere && CacheFilePresence(runsPath, paths.folder) == fpFound) way.SyncAgain(paths.folder);
   return outcome.error;
 }

@@ -72,6 +72,18 @@ class Judgement : public e2e::AuditTestHost {
     values.emplace_back("ZQV Audit Trigger", "?");
     WriteRaw(occurrence, record, values);
   }
+  // A new record made without the plug-in's calculation (an import that
+  // performs no auto-enter options): its trigger field stays empty. Its ID.
+  int64_t CreatedUncaptured(const std::string& occurrence, const std::string& name) {
+    clsDatabaseFile* file = files.Find("Shop");
+    const stcBaseTable* table = BaseTable("Shop", occurrence);
+    int64_t record = 0;
+    EXPECT_EQ(file->NewRecord(table->id, {{file->Catalogue().FindField(table->id, "Name")->id,
+                                           clsHostValue::Text(name)}},
+                              &record),
+              "");
+    return record;
+  }
   // The record deleted where no deletion is captured.
   void DeletedUncaptured(const std::string& occurrence, int64_t record) {
     ASSERT_EQ(files.Find("Shop")->DeleteRecord(BaseTable("Shop", occurrence)->id, record), "");
@@ -86,6 +98,11 @@ class Judgement : public e2e::AuditTestHost {
     for (const auto& value : values)
       written.emplace_back(file->Catalogue().FindField(table->id, value.first)->id, clsHostValue::Text(value.second));
     ASSERT_EQ(file->SetFields(table->id, record, written), "");
+  }
+  // Init, with the log table made first (as an earlier Init would have).
+  std::string Init() {
+    EXPECT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
+    return Eval("ZQVAudit_Init");
   }
   // The record's trigger text as it stands.
   std::string Trigger(const std::string& occurrence, int64_t record) {
@@ -192,6 +209,15 @@ const stcFirstCaptureCase kFirstCaptureCases[] = {
        t.Edit("Things", 2, {{"Name", "last"}});
      },
      {"next", "then", "last"}, true},
+    // The record that got the ID took no capture of its own, and Init gave
+    // it its first.
+    {"AKilledCreationWhoseIDARecordInitAuditedTook",
+     [](Judgement& t) {
+       t.KilledCreation("Things", {{"Name", "never"}});
+       ASSERT_EQ(t.CreatedUncaptured("Things", "imported"), 2);
+       ASSERT_EQ(t.Init().substr(0, 17), "Shop Initialized.");
+     },
+     {"one", "1", "imported", "first"}, true},  // Init audits every record
     // No deletion is captured where the table's calculation does not call
     // RecordDelete: the record was made, and its values are logged.
     {"ARecordCreatedCapturedAndDeletedUncaptured",

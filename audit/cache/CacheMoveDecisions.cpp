@@ -210,7 +210,10 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     capture.found = item.captureFound;
     capture.hasFound = item.hasCaptureFound;
     capture.recordID = item.recordID;
+    capture.tableID = item.tableID;
     capture.fileName = m_udtTarget.ustrFile;
+    capture.filePath = m_strPath;
+    capture.fileID = m_strID;
     UniString why;
     const enumCaptureVerdict verdict = JudgeCapture(m_udtEnvironment, m_udtVars.m_udtCacheDB, occurrence, capture,
                                                     &m_udtVars.m_udtKeptCheck, &why);
@@ -219,6 +222,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
                                  item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
                                  UniString(") is not logged: ") + why);
       entry.decision = stcBatchEntry::edDrop;
+      entry.unwrittenIn = occurrence;
       return UniString();
     }
   }

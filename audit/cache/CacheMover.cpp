@@ -384,6 +384,8 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   for (std::size_t i = 0; i < count; ++i) {
     const stcBatchEntry::enumDecision decision = batch[i].decision;
     if (decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly) ++settled;
+    if (decision == stcBatchEntry::edDrop && batch[i].unwrittenIn.IsNotEmpty())
+      m_udtVars.m_udtCaptureNotes.CountDrop(m_udtTarget.ustrFile, batch[i].unwrittenIn, batch[i].item.captureID);
     anyToWrite = anyToWrite || decision == stcBatchEntry::edWrite;
   }
   if (anyToWrite && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);

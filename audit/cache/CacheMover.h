@@ -60,6 +60,10 @@ struct stcBatchEntry {
   UniStringList custom;
   enum enumDecision { edWrite, edDrop, edRemoveOnly, edWait } decision = edWrite;
   UniString moveID;  // the log record's ID (claimed earlier, or now)
+  // Dropped because its record never took the write (or another change
+  // replaced it): the occurrence it was judged in. The drop is counted
+  // (CaptureNotes.h) once its removal is committed.
+  UniString unwrittenIn;
 };
 
 // What the repeat check compares with: the newest value logged for a field of

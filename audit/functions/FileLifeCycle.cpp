@@ -63,8 +63,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
   if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
   // The file is opened: the count of its changes whose capture failed
-  // starts again.
+  // starts again, and so does the count of those kept out of its log.
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
+  vars->m_udtCaptureNotes.ForgetDrops(fileName);
   // The file's model is read afresh and its suspension flags start again at
   // 0; table preferences the user changed but idle time has not yet saved
   // stay with the new model.
@@ -152,8 +153,11 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // of this name is opened next.
   vars->ForgetFileID(fileName);
   if (answer.IsEmpty()) answer = fileName + UniString(" shut down.");
-  // Whatever the first line says: the changes whose capture failed while
-  // the file was open. Their count starts again with the next opening.
+  // Whatever the first line says: the captured changes kept out of the log,
+  // and those whose capture failed, while the file was open. Their counts
+  // start again with the next opening.
+  notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
+  vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
   return Text(notices.After(answer));

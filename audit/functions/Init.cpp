@@ -461,6 +461,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   XNoticeLines notices;
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   notices.Add(nkLeftOut, leftOut);
+  notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   return Answer(notices.After(answer));
 }

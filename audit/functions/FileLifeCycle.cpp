@@ -86,11 +86,11 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkCacheFile, notice);
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
-  // A host without the file SQL call cannot read a record's values: no
-  // capture can succeed.
+  // A host without the file SQL call cannot read a record's values, nor the
+  // file's ID: no change is captured, and no entry reaches the log.
   if (HostLacksFileSQL(environment, fileName))
-    notices.Add(nkHostLacks, UniString("This host lacks the file SQL call (error 1223), which auditing needs: no "
-                                       "change, deletion or action in this file can be audited."));
+    notices.Add(nkHostLacks, UniString("This host lacks the file SQL call (error 1223), which auditing needs: "
+                                       "nothing in this file can be audited."));
   // The file's ID for this opening of the file: a file that has none gets
   // one now, so that every capture in it records it. Its table is made at
   // once (the model is loaded anew with it); a host that refuses leaves the

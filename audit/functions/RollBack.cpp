@@ -497,12 +497,6 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
   return sources;
 }
 
-// "1 cached entry of this record has" / "3 cached entries of this record
-// have".
-UniString RecordEntriesText(long count) {
-  return UniString(count) + UniString(count == 1 ? " cached entry of this record has" : " cached entries of this record have");
-}
-
 // The deleted record's changes that wait in the cache are part of the
 // history it is made from: the file's entries are moved into the log first,
 // in their order, up to and including the record's last one, under the
@@ -542,17 +536,25 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   if (left.intCount == 0) return UniString();
 
   // Why they wait: what the drain met, in the words its notices use.
+  const bool one = left.intCount == 1;
   UniString why;
   if (drained.bolCancelled) {
-    why = UniString("moving them was cancelled.");
+    why = UniString(one ? "moving it was cancelled." : "moving them was cancelled.");
   } else {
     why = DescribeDrainWaiting(drained).StrSub(UniString("\r"), UniString(" "));
     if (why.IsEmpty() && drained.intSetAside > 0)
-      why = UniString("they failed to move (the Debug Log says why) and are tried again when the file is next opened.");
-    if (why.IsEmpty()) why = UniString("they could not be moved (the Debug Log says why).");
+      why = UniString(one ? "it failed to move (the Debug Log says why) and is tried again when the file is next opened."
+                          : "they failed to move (the Debug Log says why) and are tried again when the file is next "
+                            "opened.");
+    if (why.IsEmpty()) why = UniString(one ? "it could not be moved (the Debug Log says why)."
+                                           : "they could not be moved (the Debug Log says why).");
   }
-  return RecordEntriesText(left.intCount) +
-         UniString(" not reached the log yet, and the deletion is rolled back only once they have: ") + why;
+  return UniString(left.intCount) +
+         UniString(one ? " cached entry of this record has not reached the log yet, and the deletion is rolled back "
+                         "only once it has: "
+                       : " cached entries of this record have not reached the log yet, and the deletion is rolled "
+                         "back only once they have: ") +
+         why;
 }
 
 // A logged deletion: the record made anew with its newest logged values, and

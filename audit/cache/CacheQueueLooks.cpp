@@ -61,8 +61,8 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
   if (ids.empty()) return UniString();
   for (enumCacheTable kind : kRecordKinds) {
     const std::string sql = std::string("SELECT count(*), max(\"ID\") FROM ") +
-                            CacheQuoted(CacheTableDef(kind).name) + kQueueRows + " AND \"Record ID\"=?4 AND \"Table ID\" IN (" +
-                            ids + ")";
+                            CacheQuoted(CacheTableDef(kind).name) + kQueueRows +
+                            " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ")";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) return error;
@@ -138,7 +138,8 @@ UniString clsPluginVars::CachedCustomFieldNames(const UniString& fileName, bool 
   }
   UniString error;
   if (code != SQLITE_DONE)
-    error = UniString("Could not read the custom fields of the cached entries: ") + SqliteResultText(m_udtCacheDB, code);
+    error = UniString("Could not read the custom fields of the cached entries: ") +
+            SqliteResultText(m_udtCacheDB, code);
   sqlite3_finalize(statement);
   return error;
 }

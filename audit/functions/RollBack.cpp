@@ -543,7 +543,8 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   } else {
     why = DescribeDrainWaiting(drained).StrSub(UniString("\r"), UniString(" "));
     if (why.IsEmpty() && drained.intSetAside > 0)
-      why = UniString(one ? "it failed to move (the Debug Log says why) and is tried again when the file is next opened."
+      why = UniString(one ? "it failed to move (the Debug Log says why) and is tried again when the file is next "
+                            "opened."
                           : "they failed to move (the Debug Log says why) and are tried again when the file is next "
                             "opened.");
     if (why.IsEmpty()) why = UniString(one ? "it could not be moved (the Debug Log says why)."

@@ -162,16 +162,15 @@ UniString TypeOf(const stcField& field) {
 
 }  // namespace
 
-namespace {
-
-// The family's members: their tables, their standard fields, whether they
-// take custom fields, and the texts of their log messages.
-const char kAuditCreation[] = "MaybeSetupAuditLogTable: Could not add audit table: ";
-const char kAuditFields[] = "MaybeSetupAuditLogTable: Error adding audit fields: ";
-const char kAccessCreation[] = "MaybeSetupAccessLogTable: Could not add access table: ";
-const char kAccessFields[] = "MaybeSetupAccessLogTable: Error adding access fields: ";
-
-}  // namespace
+const clsPluginVars::stcOwnTable& clsPluginVars::OwnLogTable(bool accessLog) {
+  static const stcOwnTable audit = {kAuditLogTable, kAuditLogFields, 18, true,
+                                    "MaybeSetupAuditLogTable: Could not add audit table: ",
+                                    "MaybeSetupAuditLogTable: Error adding audit fields: "};
+  static const stcOwnTable access = {kAccessLogTable, kAccessLogFields, 15, true,
+                                     "MaybeSetupAccessLogTable: Could not add access table: ",
+                                     "MaybeSetupAccessLogTable: Error adding access fields: "};
+  return accessLog ? access : audit;
+}
 
 bool clsPluginVars::MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, UniString fileName,
                                             UniStringList* customFields, bool immediate) {
@@ -202,9 +201,7 @@ bool clsPluginVars::MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniSt
 enumOwnTableState clsPluginVars::CheckLogTable(const fmx::ExprEnv& environment, UniString fileName, bool accessLog,
                                                const UniStringList* customFields, enumOwnTableMode mode,
                                                stcOwnTableLack* lack) {
-  static const stcOwnTable audit = {kAuditLogTable, kAuditLogFields, 18, true, kAuditCreation, kAuditFields};
-  static const stcOwnTable access = {kAccessLogTable, kAccessLogFields, 15, true, kAccessCreation, kAccessFields};
-  return CheckOwnTable(accessLog ? access : audit, environment, fileName, customFields, mode, lack);
+  return CheckOwnTable(OwnLogTable(accessLog), environment, fileName, customFields, mode, lack);
 }
 
 namespace {
@@ -269,6 +266,11 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   stcFileMemory& memory = m_udtFiles.Of(fileName);
   const std::string tableKey = UpperKey(tableName);
   const unsigned long now = Now().GetAsSeconds();
+  // What the model lacks, as a key (the tree is not looked at again once
+  // the host has been asked).
+  std::string behind = tableKey;
+  for (const auto& field : wanted)
+    if (!modelFields || ModelIndexOfName(*modelFields, field.first) < 0) behind += "\r" + UpperKey(field.first);
 
   // What the table's queued changes came to. Once one has run (or its
   // outcome is lost), the host is asked again.
@@ -312,9 +314,9 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
 
   if (lack->IsEmpty()) {
     // The host shows what the model lacks: the model is behind. Loaded anew
-    // once per opening of the file; a model that still lacks it misreads it,
-    // and the host's word stands.
-    if (memory.setModelBehind.insert(tableKey).second)
+    // once per opening of the file for what it lacks; a model that still
+    // lacks the same misreads it, and the host's word stands.
+    if (memory.setModelBehind.insert(behind).second)
       LoadCurrentFile(environment, fileName, true, rkDirtyPrefsAndSuspensions);
     return otsReady;
   }
@@ -434,14 +436,12 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
 bool clsPluginVars::LogTableLacksField(const fmx::ExprEnv& environment, const UniString& fileName, bool accessLog,
                                        const UniStringList* customFields) {
   const UniString file = fileName.Trim();
-  const UniString tableName(accessLog ? kAccessLogTable : kAuditLogTable);
-  const tFieldList wanted = accessLog ? WantedFields(kAccessLogTable, kAccessLogFields, 15, true, customFields)
-                                      : WantedFields(kAuditLogTable, kAuditLogFields, 18, true, customFields);
+  const stcOwnTable& own = OwnLogTable(accessLog);
+  const UniString tableName(own.table);
+  const tFieldList wanted = WantedFields(own.table, own.fields, own.count, own.custom, customFields);
   stcFileMemory& memory = m_udtFiles.Of(file);
   stcFileMemory::stcCatalogue catalogue;
-  if (!AskCatalogue(environment, tableName, accessLog ? kAccessFields : kAuditFields, Now().GetAsSeconds(),
-                    &catalogue))
-    return false;
+  if (!AskCatalogue(environment, tableName, own.fieldsMessage, Now().GetAsSeconds(), &catalogue)) return false;
   stcOwnTableLack lack;
   MissingOf(catalogue, wanted, &lack);
   memory.mapCatalogue[UpperKey(tableName)] = catalogue;

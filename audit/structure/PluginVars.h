@@ -444,6 +444,7 @@ class clsPluginVars {
   bool ReleaseLoadedBranch(const UniString& fileName, bool force, enumReloadKeep keep, clsFuncDebug& trace);
   // The machine's addresses, asked anew at every load.
   void ReadMachineAddresses(const fmx::ExprEnv& environment);
+  static const stcOwnTable& OwnLogTable(bool accessLog);
   enumOwnTableState CheckOwnTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
                                   const UniStringList* customFields, enumOwnTableMode mode, stcOwnTableLack* lack);
 

@@ -132,9 +132,10 @@ struct stcFileMemory {
   // The next look at a table that entries wait for asks the host again
   // (Init and ShutdownFile set it).
   bool bolAskOwnTables = false;
-  // Tables the model was loaded anew for because the host showed them with
-  // fields the model lacked (another client made them): once per opening of
-  // the file, since a model that still lacks them then reads them otherwise.
+  // What the model was loaded anew for because the host showed a table, or
+  // fields of it, that the model lacked (another client made them): the
+  // upper-case table and the fields it lacked. Once per opening of the file,
+  // since a model that still lacks the same then reads them otherwise.
   std::set<std::string> setModelBehind;
   // The record of the file's ID was refused.
   bool bolFileIDRecordRefused = false;

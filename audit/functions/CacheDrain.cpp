@@ -171,9 +171,9 @@ UniString WaitingForTable(long count, const char* table, const stcOwnTableLack& 
   }
   const bool plural = fields && lack.ulstFields.Count() > 1;
   if (lack.ustrRefusal.IsNotEmpty()) {
-    UniString reason = lack.ustrRefusal;
-    if (reason.Right(1) == UniString(".")) reason = reason.Left(reason.Length() - 1);
-    line += UniString(fields ? ", which the host refused to add: " : ", which the host refused to make: ") + reason +
+    UniString refusal = lack.ustrRefusal;
+    if (refusal.Right(1) == UniString(".")) refusal = refusal.Left(refusal.Length() - 1);
+    line += UniString(fields ? ", which the host refused to add: " : ", which the host refused to make: ") + refusal +
             UniString(plural ? ". The plug-in asks for them again " : ". The plug-in asks for it again ") +
             UniString(one ? "when the file is next opened or initialised; it moves then."
                           : "when the file is next opened or initialised; they move then.");

@@ -268,6 +268,9 @@ void clsCacheMover::CountWaitingForTables() {
     }
     (access ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
   }
+  // Until something changes, idle time need not ask the host about them.
+  const bool access = m_pReport->udtAuditLogLack.IsEmpty() && !m_pReport->udtAccessLogLack.IsEmpty();
+  m_udtVars.NoteQueueWaitsForLogTable(m_udtTarget.ustrFile, access, m_udtTarget.intPending);
 }
 
 void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outcome) {

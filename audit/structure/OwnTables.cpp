@@ -459,3 +459,24 @@ void clsPluginVars::LookAtOwnTablesAgain(const UniString& fileName, bool retryRe
   for (auto& [key, change] : memory.mapOwnChanges)
     if (change.ustrRefusal.IsNotEmpty()) change.bolAskAgain = true;
 }
+
+void clsPluginVars::NoteQueueWaitsForLogTable(const UniString& fileName, bool accessLog, long pending) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  memory.strQueueWaitsFor = UpperKey(UniString(accessLog ? kAccessLogTable : kAuditLogTable));
+  memory.intQueueWaitsWith = pending;
+}
+
+bool clsPluginVars::QueueWaitsForLogTable(const UniString& fileName, long pending) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  if (memory.strQueueWaitsFor.empty() || memory.intQueueWaitsWith != pending) return false;
+  const auto known = memory.mapCatalogue.find(memory.strQueueWaitsFor);
+  if (known == memory.mapCatalogue.end()) return false;
+  const unsigned long now = Now().GetAsSeconds();
+  const unsigned long asked = known->second.ulngAskedAt;
+  if (now < asked || now - asked >= kAskAgainSeconds) return false;
+  for (const auto& [key, change] : memory.mapOwnChanges)
+    if (key.first == memory.strQueueWaitsFor && change.intQueued != 0 &&
+        QueuedSQLOutcome(change.intQueued, nullptr) != qoWaiting)
+      return false;
+  return true;
+}

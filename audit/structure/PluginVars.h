@@ -291,6 +291,13 @@ class clsPluginVars {
   // is loaded anew). Asks the host.
   bool LogTableLacksField(const fmx::ExprEnv& environment, const UniString& fileName, bool accessLog,
                           const UniStringList* customFields);
+  // A move found everything of the file's queue waiting for a log table
+  // (`accessLog`: "ZQV Access Log") with `pending` entries that could move;
+  // and whether that still holds: the same count, the host's answer about
+  // the table kept and not a minute old, and no queued change of the table
+  // run since. While it holds, idle time need not ask the host anything.
+  void NoteQueueWaitsForLogTable(const UniString& fileName, bool accessLog, long pending);
+  bool QueueWaitsForLogTable(const UniString& fileName, long pending);
   // The next look at the file's own tables asks the host; with retryRefused,
   // what the host refused is asked for again too (the file opens, or Init).
   void LookAtOwnTablesAgain(const UniString& fileName, bool retryRefused);

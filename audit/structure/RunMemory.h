@@ -129,9 +129,12 @@ struct stcFileMemory {
     std::uint64_t intQueued = 0;  // the queued statement of the last try, its outcome not learnt yet
   };
   std::map<std::pair<std::string, std::string>, stcOwnChange> mapOwnChanges;
-  // The next look at a table that entries wait for asks the host again
-  // (Init and ShutdownFile set it).
-  bool bolAskOwnTables = false;
+  // The log table (upper-case name) that the last move found lacking what
+  // the first waiting entry needs, and how many entries could move then:
+  // while nothing changed and the host is not to be asked about that table
+  // again yet, idle time asks the host nothing.
+  std::string strQueueWaitsFor;
+  long intQueueWaitsWith = 0;
   // What the model was loaded anew for because the host showed a table, or
   // fields of it, that the model lacked (another client made them): the
   // upper-case table and the fields it lacked. Once per opening of the file,

@@ -140,12 +140,11 @@ TEST_F(SharedFile, WhereThisHostCouldNotMakeTheTableItLooksAgainAMinuteLater) {
 
   EXPECT_EQ(m_other->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"edited there\";2)"), "OK");
   for (int i = 0; i < 2; ++i) EXPECT_EQ(m_other->Ask(".idle 0"), "Idle 0.");
-  // Within the minute idle time asks nothing about the table, and the entry
-  // waits.
+  // Within the minute idle time asks the host nothing, and the entry waits.
   const size_t before = DebugLog().size();
   Idle(5);
   const std::string quiet = DebugLog().substr(before);
-  EXPECT_EQ(quiet.find("FileMaker_Tables"), std::string::npos) << quiet;
+  EXPECT_EQ(quiet.find("SQL (first 100 chars)"), std::string::npos) << quiet;
   EXPECT_EQ(Logged(), std::vector<std::string>{"edited there"});
 
   EXPECT_EQ(Eval("ZQVTest_ShiftClock(61)"), "OK");

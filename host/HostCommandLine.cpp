@@ -22,6 +22,7 @@ const char kUsage[] =
     "  zqvhost plugin MODULE [options] [actions]\n"
     "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME] [--no-file-sql]\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
+    "                   [--no-file-sql]\n"
     "  zqvhost demo [--plugin MODULE] [--dir FOLDER]\n"
     "  zqvhost help\n"
     "Options:\n"

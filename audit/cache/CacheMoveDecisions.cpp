@@ -155,15 +155,24 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
 }  // namespace
 
 enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
-  const UniString logTable = LogTableOf(kind);
-  if (!MayChangeSchema(m_enmMode))
-    return m_udtVars.CheckForTable(m_udtTarget.ustrFile, logTable) ? enumBatchOutcome::done
-                                                                   : enumBatchOutcome::noLogTable;
-  UniStringList* customFields = entry.custom.IsEmpty() ? nullptr : const_cast<UniStringList*>(&entry.custom);
-  const bool changed = kind == ctAccessLog
-                           ? m_udtVars.MaybeSetupAccessLogTable(m_udtEnvironment, m_udtTarget.ustrFile, customFields, kImmediately)
-                           : m_udtVars.MaybeSetupAuditLogTable(m_udtEnvironment, m_udtTarget.ustrFile, customFields, kImmediately);
-  return changed ? enumBatchOutcome::schemaChanged : enumBatchOutcome::done;
+  // Idle time makes what the entry needs, or completes it (the entry then
+  // waits for the next call); a drain changes nothing and only asks whether
+  // another client has made it meanwhile. What cannot be had now keeps the
+  // entry waiting, never failing: the drain tells the user what it waits for.
+  const bool access = kind == ctAccessLog;
+  stcOwnTableLack lack;
+  const enumOwnTableState state =
+      m_udtVars.CheckLogTable(m_udtEnvironment, m_udtTarget.ustrFile, access,
+                              entry.custom.IsEmpty() ? nullptr : &entry.custom,
+                              MayChangeSchema(m_enmMode) ? otmMake : otmLook, &lack);
+  if (state == otsReady) return enumBatchOutcome::done;
+  if (state == otsChanged) return enumBatchOutcome::schemaChanged;
+  stcOwnTableLack& reported = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+  reported.bolTable = reported.bolTable || lack.bolTable;
+  for (const UniString& field : lack.ulstFields)
+    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
+  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  return enumBatchOutcome::noLogTable;
 }
 
 UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {

@@ -16,6 +16,7 @@
 #include "core/HostCall.h"
 #include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
+#include "hostdata/HostSQL.h"
 #include "prefs/Prefs.h"
 
 namespace {
@@ -73,6 +74,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
+  // The file opens: what the host refused for its own tables is asked for
+  // again.
+  vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
   // a line, in the order NoticeLines.h gives. A damaged cache that was made
   // anew is also shown in a message on a desktop host.
@@ -86,6 +90,11 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   }
   // A preferences file not read whole, told once per run.
   notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
+  // A host without the file SQL call cannot read a record's values, nor the
+  // file's ID: no change is captured, and no entry reaches the log.
+  if (HostLacksFileSQL(environment, fileName))
+    notices.Add(nkHostLacks, UniString("This host lacks the file SQL call (error 1223), which auditing needs: "
+                                       "nothing in this file can be audited."));
   // The file's ID for this opening of the file: a file that has none gets
   // one now, so that every capture in it records it. Its table is made at
   // once (the model is loaded anew with it); a host that refuses leaves the
@@ -99,6 +108,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString path;
   if (made.IsEmpty() && DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     vars->KeepFileID(fileName, path, id);
+    // Its entries that failed to move are tried again.
+    vars->TryFailedEntriesAgain(fileName, path, id);
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }

@@ -12,6 +12,7 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
 #include "hostdata/HostSQL.h"
 #include "hostdata/Quoting.h"
@@ -280,7 +281,11 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     newest = written->second;
 
   bool write;
-  if (!newest.found) {
+  if (item.action == UniString(kChangeLost)) {
+    // A lost change is told whatever was logged before it: two losses of
+    // one record can read the same (one error, noticed in one second).
+    write = true;
+  } else if (!newest.found) {
     write = item.fieldValue.IsNotEmpty();
   } else {
     write = !(newest.value.Length() == item.fieldValue.Length() && newest.value == item.fieldValue);

@@ -91,9 +91,8 @@ bool IsFailedCaptureText(const UniString& trigger);
 // The entry that tells of such a lost change, made by the next capture of the
 // record: its action, and the value it logs on the trigger field, the
 // failure's error text (without the failed capture's own capture line) and,
-// on a line of its own, when that capture found it (two such entries of one
-// record are never taken for a repeated value).
-inline constexpr char kChangeLost[] = "Change Lost";
+// on a line of its own, when that capture found it. Its action is
+// kChangeLost (OwnNames.h).
 UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp);
 
 class clsCaptureCall {

@@ -1021,6 +1021,33 @@ TEST_F(Capture, TheCapturesAfterAFailedCaptureAreJudgedByWhatReachedTheRecord) {
             (std::vector<std::string>{"Change|City|r1", "Change|City|r2"}));
 }
 
+// Each lost change is a fact of its own: two failed captures of one record
+// whose "Change Lost" entries read the same (the same error, noticed in the
+// same second) are both logged, never taken for a repeat of the other.
+TEST_F(Capture, EveryLostChangeIsLoggedThoughItsTextRepeats) {
+  Start({"DebugLevel=\"Error\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  for (const char* value : {"Oslo", "Hamar"}) {
+    SCOPED_TRACE(value);
+    settings.SetClock(1700000100);
+    CacheRows(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    EXPECT_EQ(FirstLine(Edit("Customers", 1, {{"City", "Molde"}})),
+              "ERROR: Record: Error adding field values to audit cache.");
+    CacheRows("DROP TRIGGER refuse");
+    Edit("Customers", 1, {{"City", value}});
+  }
+  IdleUntilMoved();
+  std::vector<std::string> rows;
+  for (const std::string& row : LogRows("Shop", "\"Action\", \"Field Name\", \"Field Value\"")) {
+    if (row.find("|City|") != std::string::npos || row.find("|ZQV Audit Trigger|") != std::string::npos)
+      rows.push_back(FirstLine(row));
+  }
+  const std::string lost = "Change Lost|ZQV Audit Trigger|ERROR: Record: Error adding field values to audit cache.";
+  EXPECT_EQ(rows, (std::vector<std::string>{"Change|City|Bergen", lost, "Change|City|Oslo", lost, "Change|City|Hamar"}));
+}
+
 // The host's SQL failing, then throwing: the time stamp search's own error
 // texts, then each function's crash answer; nothing is cached.
 TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <exception>
 #include <iterator>
+#include <locale>
 #include <new>
 #include <string>
 
@@ -46,10 +47,88 @@ class XSubjectIterator {
   const wchar_t* m_at = nullptr;
 };
 
+// The character classes and the cases the engine knows: those of ASCII,
+// and no others, on every platform. The engine's default is the platform's
+// own (on Windows the system's tables, which upper-case "é" and take it for
+// a letter; on POSIX the C library's "C" locale, which does neither), so an
+// expression that ignores case would select other fields on each. Here a
+// character beyond ASCII belongs to no class and has only the case it is
+// written in: ignoring case, "PRÉNOM" matches "prÉnom" but not "Prénom",
+// and "\w" or [[:alpha:]] match ASCII letters only, as the other kinds of
+// field pattern compare names.
+class XAsciiCharacters : public std::ctype<wchar_t> {
+ public:
+  XAsciiCharacters() = default;
+
+ protected:
+  bool do_is(mask wanted, wchar_t c) const override { return (Classes(c) & wanted) != 0; }
+  const wchar_t* do_is(const wchar_t* from, const wchar_t* to, mask* classes) const override {
+    for (; from != to; ++from, ++classes) *classes = Classes(*from);
+    return to;
+  }
+  const wchar_t* do_scan_is(mask wanted, const wchar_t* from, const wchar_t* to) const override {
+    while (from != to && !do_is(wanted, *from)) ++from;
+    return from;
+  }
+  const wchar_t* do_scan_not(mask wanted, const wchar_t* from, const wchar_t* to) const override {
+    while (from != to && do_is(wanted, *from)) ++from;
+    return from;
+  }
+  wchar_t do_toupper(wchar_t c) const override { return c >= L'a' && c <= L'z' ? wchar_t(c - L'a' + L'A') : c; }
+  const wchar_t* do_toupper(wchar_t* from, const wchar_t* to) const override {
+    for (; from != to; ++from) *from = do_toupper(*from);
+    return to;
+  }
+  wchar_t do_tolower(wchar_t c) const override { return c >= L'A' && c <= L'Z' ? wchar_t(c - L'A' + L'a') : c; }
+  const wchar_t* do_tolower(wchar_t* from, const wchar_t* to) const override {
+    for (; from != to; ++from) *from = do_tolower(*from);
+    return to;
+  }
+  wchar_t do_widen(char c) const override { return wchar_t(static_cast<unsigned char>(c)); }
+  const char* do_widen(const char* from, const char* to, wchar_t* into) const override {
+    for (; from != to; ++from, ++into) *into = do_widen(*from);
+    return to;
+  }
+  char do_narrow(wchar_t c, char otherwise) const override { return IsAscii(c) ? static_cast<char>(c) : otherwise; }
+  const wchar_t* do_narrow(const wchar_t* from, const wchar_t* to, char otherwise, char* into) const override {
+    for (; from != to; ++from, ++into) *into = do_narrow(*from, otherwise);
+    return to;
+  }
+
+ private:
+  // The classes of a character: each of its own, so that a test of several
+  // (alnum, graph) is true when it is in any of them.
+  static bool IsAscii(wchar_t c) { return static_cast<unsigned long>(c) < 0x80; }
+  static mask Classes(wchar_t c) {
+    if (!IsAscii(c)) return 0;
+    mask classes = 0;
+    if (c < 0x20 || c == 0x7F) classes |= cntrl;
+    if (c == L' ' || (c >= 0x09 && c <= 0x0D)) classes |= space;
+    if (c == L' ' || c == L'\t') classes |= blank;
+    if (c >= 0x20 && c < 0x7F) classes |= print;
+    if (c >= L'A' && c <= L'Z') classes |= upper | alpha;
+    if (c >= L'a' && c <= L'z') classes |= lower | alpha;
+    if (c >= L'0' && c <= L'9') classes |= digit;
+    if ((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'F') || (c >= L'a' && c <= L'f')) classes |= xdigit;
+    if (c > 0x20 && c < 0x7F && !((c >= L'0' && c <= L'9') || (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z')))
+      classes |= punct;
+    return classes;
+  }
+};
+
+// The locale every expression is compiled in: the classic one with the
+// classes above.
+const std::locale& AsciiLocale() {
+  static const std::locale locale(std::locale::classic(), new XAsciiCharacters);
+  return locale;
+}
+
+using tExpression = boost::basic_regex<wchar_t, boost::cpp_regex_traits<wchar_t>>;
+
 }  // namespace
 
 struct clsRegEx::stcEngine {
-  boost::wregex regEx;
+  tExpression regEx;
   boost::match_results<XSubjectIterator> results;
   std::wstring expression;
   std::wstring subject;
@@ -134,7 +213,8 @@ bool clsRegEx::SetExpression(const UniString& expression, enumRegExSyntax syntax
   if (ignoreCase) options |= boost::regex_constants::icase;
   try {
     // Compiled aside, so that a failure leaves the current expression in place.
-    boost::wregex compiled;
+    tExpression compiled;
+    compiled.imbue(AsciiLocale());
     compiled.assign(wide, options);
     if (!m_udtEngine) m_udtEngine.reset(new stcEngine);
     m_udtEngine->regEx.swap(compiled);

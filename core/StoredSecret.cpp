@@ -103,25 +103,20 @@ UniString DecryptSecret(const AnsiString& stored, AnsiString* plain) {
     *plain = stored;
     return UniString();
   }
+  *plain = AnsiString();
   try {
-    // Not a well-formed body: a value that only looks like the stored form.
     const char* body = text + kPrefixLength;
     const std::size_t bodyLength = length - kPrefixLength;
-    if (bodyLength < (kOverhead * 4 + 2) / 3) {  // too short to hold the nonce and the tag
-      *plain = stored;
-      return UniString();
-    }
+    const UniString malformed = Text("The stored secret is not well formed.");
+    if (bodyLength < (kOverhead * 4 + 2) / 3) return malformed;  // too short for the nonce and the tag
     XWipedBytes sealed(bodyLength);  // base64 never decodes to more bytes than it has
     std::size_t sealedLength = 0;
     const char* end = nullptr;
     if (sodium_base642bin(sealed.vecBytes.data(), sealed.vecBytes.size(), body, bodyLength, nullptr,
                           &sealedLength, &end, kBase64Variant) != 0 ||
-        end != body + bodyLength || sealedLength < kOverhead) {
-      *plain = stored;
-      return UniString();
-    }
+        end != body + bodyLength || sealedLength < kOverhead)
+      return malformed;
 
-    *plain = AnsiString();
     XSecretKey key;
     UniString error = key.Load(false);
     if (error.IsNotEmpty()) return error;

@@ -21,15 +21,15 @@ inline constexpr char kStoredSecretPrefix[] = "zqvs1:";
 // empty.
 UniString EncryptSecret(const AnsiString& plain, AnsiString* stored);
 
-// Opens a stored form into *plain. A value that is not in the stored form
-// (no prefix, or no well-formed body after it) is answered unchanged, so that
-// a value written by hand still reads. A stored form that this user's key does
-// not open answers an error text and an empty *plain.
+// Opens a stored form into *plain. A value without the prefix is answered
+// unchanged, so that a value written by hand still reads. A value with the
+// prefix that cannot be opened here (no key, another key, a body that is not
+// well formed or was changed) answers the reason and an empty *plain: it is
+// never taken for the secret itself.
 UniString DecryptSecret(const AnsiString& stored, AnsiString* plain);
 
-// The preferences store's calls for a text preference whose name contains
-// "password": the stored form of a value, and the value of a stored form.
-// A failure answers an empty text and writes its reason (never the secret)
-// to the debug log at level Error.
+// The same, for callers that need no reason: the stored form of a value, and
+// the value of a stored form. A failure answers an empty text and writes its
+// reason (never the secret) to the debug log at level Error.
 AnsiString EncryptPassword(const AnsiString& plain);
 AnsiString DecryptPassword(const AnsiString& stored);

@@ -119,6 +119,8 @@ std::string clsDatabaseFile::Create(const std::string& path, std::unique_ptr<cls
     Remove(path);
     return error;
   }
+  error = file->ReadVersions(&file->m_dataVersion, &file->m_schemaVersion);
+  if (!error.empty()) return error;
   file->m_name = StemOf(path);
   *out = std::move(file);
   return "";
@@ -136,6 +138,7 @@ std::string clsDatabaseFile::Open(const std::string& path, std::unique_ptr<clsDa
   error = file->m_db.Open(path, false);
   if (error.empty()) error = file->m_db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
   if (error.empty()) error = file->LoadCatalogue();
+  if (error.empty()) error = file->ReadVersions(&file->m_dataVersion, &file->m_schemaVersion);
   if (!error.empty()) return error;
   file->m_name = StemOf(path);
   *out = std::move(file);
@@ -249,6 +252,45 @@ std::string clsDatabaseFile::LoadCatalogue() {
   }
   if (!stmt.Error().empty()) return stmt.Error();
   return LoadCalculations();
+}
+
+std::string clsDatabaseFile::ReadVersions(int64_t* data, int64_t* schema) {
+  XSqliteStmt stmt;
+  std::string error = m_db.Prepare("PRAGMA data_version", &stmt);
+  if (!error.empty()) return error;
+  if (!stmt.Step()) return stmt.Error();
+  *data = stmt.ColumnInt(0);
+  error = m_db.Prepare("PRAGMA schema_version", &stmt);
+  if (!error.empty()) return error;
+  if (!stmt.Step()) return stmt.Error();
+  *schema = stmt.ColumnInt(0);
+  return "";
+}
+
+std::string clsDatabaseFile::RefreshCatalogue() {
+  if (!m_db.IsOpen() || m_db.InTransaction()) return "";
+  int64_t data = 0, schema = 0;
+  std::string error = ReadVersions(&data, &schema);
+  // Only another connection's commit changes data_version; only a change of
+  // tables or columns (a table or field added or dropped) schema_version.
+  if (!error.empty() || data == m_dataVersion) return error;
+  m_dataVersion = data;
+  if (schema == m_schemaVersion) return "";
+  // One read of the whole catalogue, as it stands at one moment.
+  clsCatalogue kept = m_catalogue;
+  XSqliteDb::Transaction read(m_db);
+  error = read.Error();
+  if (error.empty()) error = ReadVersions(&data, &schema);
+  if (error.empty()) error = LoadCatalogue();
+  if (error.empty()) error = read.Commit();
+  if (!error.empty()) {
+    m_catalogue = kept;
+    m_catalogue.Reindex();
+    return error;
+  }
+  m_dataVersion = data;
+  m_schemaVersion = schema;
+  return "";
 }
 
 bool clsDatabaseFile::HasCalculationsTable() {

@@ -74,6 +74,14 @@ class clsDatabaseFile {
   // The full path of the SQLite file.
   const std::string& Path() const { return m_db.Path(); }
   const clsCatalogue& Catalogue() const { return m_catalogue; }
+  // Reads the catalogue again when another connection to the file (another
+  // client of a shared file) has changed its tables or fields since it was
+  // read, as a host shows every client the tables and fields another client
+  // made. Changes made through this connection keep the catalogue in step
+  // themselves. Call it only where nothing holds a part of the catalogue:
+  // at the start of a user's step or of a message to the plug-in, never
+  // inside a transaction. On failure the catalogue stays as it was.
+  std::string RefreshCatalogue();
   // The connection, for the host's SQL executor. Record and schema changes go
   // through the operations below, so that the catalogue stays in step.
   XSqliteDb& Db() { return m_db; }
@@ -144,9 +152,14 @@ class clsDatabaseFile {
   std::string LoadCalculations();
   std::string SetCalculation(const char* kind, long baseTableId, const std::string& formula);
 
+  // SQLite's counts of changes by other connections and of schema changes,
+  // as they were when the catalogue was last read.
+  std::string ReadVersions(int64_t* data, int64_t* schema);
+
   XSqliteDb m_db;
   std::string m_name;
   clsCatalogue m_catalogue;
+  int64_t m_dataVersion = 0, m_schemaVersion = 0;
 };
 
 // A short-hand for building files in code (fixtures, tests, the demo): names

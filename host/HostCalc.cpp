@@ -218,7 +218,10 @@ fmx::errcode clsHostCalcWiring::AttachFront(fmx::ExprEnv& environment) {
 
 std::string clsHostCalcWiring::FailureLineInFront(const std::string& calculation, int code) {
   stcCalcContext context;
-  m_files.FrontContext(&m_services, &context);
+  // Every calculation is evaluated in a file: with none open there is
+  // nothing to name but that.
+  if (m_files.FrontContext(&m_services, &context))
+    return "? error " + std::to_string(kCalcErrNoFile) + ": No file is open; a calculation needs an open file.";
   return CalcFailureLine(calculation, context, code);
 }
 

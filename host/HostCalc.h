@@ -115,7 +115,8 @@ class clsHostCalcWiring {
   // Evaluates in the front window; answers 0 or the error code.
   int EvaluateInFront(const std::string& calculation, clsHostValue* result);
   // The line the host prints for a calculation of the front window that
-  // failed with `code` (see CalcFailureLine).
+  // failed with `code` (see CalcFailureLine); with no file open, that a
+  // calculation needs one.
   std::string FailureLineInFront(const std::string& calculation, int code);
 
  private:

@@ -22,6 +22,7 @@ const char kUsage[] =
     "  zqvhost plugin MODULE [options] [actions]\n"
     "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME] [--no-file-sql]\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
+    "                   [--no-file-sql]\n"
     "  zqvhost demo [--plugin MODULE] [--dir FOLDER]\n"
     "  zqvhost help\n"
     "Options:\n"
@@ -335,6 +336,25 @@ int StopPlugin(clsMessageDriver& driver, std::ostream& out, std::ostream& err) {
   return status;
 }
 
+// `plugin` opens no file: every calculation and statement the plug-in asks
+// for is answered as a host answers it with no file open (the host has the
+// calls, but nothing to work on).
+void AnswerAsWithoutFile(clsHostBridge& bridge) {
+  bridge.SetEvaluator([](const fmx::ExprEnv&, const fmx::Text&, fmx::Data& result) {
+    result.Clear(fmx::Data::kDTText);
+    return kErrFileMissing;
+  });
+  bridge.SetSQLExecutor([](const fmx::ExprEnv&, const fmx::Text&, fmx::Data& result, fmx::uint16, fmx::uint16) {
+    result.Clear(fmx::Data::kDTText);
+    return kErrFileMissing;
+  });
+  bridge.SetFileSQLExecutor(
+      [](const fmx::ExprEnv&, const fmx::Text&, const fmx::Text&, const fmx::DataVect&, fmx::RowVect& result) {
+        result.Clear();
+        return kErrFileMissing;
+      });
+}
+
 }  // namespace
 
 int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -352,6 +372,7 @@ int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out, 
 
   clsFunctionRegistry registry;
   clsHostBridge bridge(registry);
+  AnswerAsWithoutFile(bridge);
   clsMessageDriver driver(run.settings, registry);
   const std::string error = driver.Load(run.modulePath);
   if (!error.empty()) {

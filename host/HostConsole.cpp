@@ -187,6 +187,8 @@ int RunHostConsole(const std::vector<std::string>& args, std::istream& in, std::
   // Each answer is flushed before the next line is read, so that a program
   // driving the console through a pipe sees it at once.
   while (out.flush() && std::getline(in, line)) {
+    // Another client of the file may have changed its tables meanwhile.
+    session.files.RefreshCatalogues();
     if (RunConsoleLine(session, line, out) == kConsoleQuit) break;
   }
   std::vector<std::string> closed;

@@ -23,6 +23,7 @@ namespace {
 const char kScenarioUsage[] =
     "Usage:\n"
     "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
+    "                          [--no-file-sql]\n"
     "Plays SCRIPT with the plug-in beside zqvhost, the MODULE named, or none:\n"
     "console lines (calculations, SQL, and the console's commands, those that\n"
     "build a solution among them) and the directives .create, .sample, .open,\n"
@@ -31,7 +32,8 @@ const char kScenarioUsage[] =
     ".pause-at-sql N TEXT, .disk-full, .disk-free and .quit. Exit 1 at the\n"
     "first mismatch or failed step; \"!\" before a step marks it as meant to fail.\n"
     "Relative paths are in FOLDER (default: a new folder under the temporary\n"
-    "folder), where HOME and XDG_CONFIG_HOME point while the script runs.\n";
+    "folder), where HOME and XDG_CONFIG_HOME point while the script runs.\n"
+    "--no-file-sql: the file SQL call answers 1223, as a host without it.\n";
 
 // Lines of a text, without their line ends.
 std::vector<std::string> Lines(const std::string& text) {
@@ -596,6 +598,8 @@ int clsScenario::Step(const std::string& text, bool expectFailure, std::vector<s
     *quit = true;
     return -1;
   }
+  // Another client of a file may have changed its tables meanwhile.
+  m_session.files.RefreshCatalogues();
   std::ostringstream answer;
   m_failure.clear();
   enumConsoleAnswer console = kConsoleAnswered;
@@ -709,8 +713,11 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
   }
   std::string plugin, folder, profile;
   bool pluginNamed = false;
+  bool fileSql = true;
   for (size_t i = 2; i < args.size(); ++i) {
-    if ((args[i] == "--plugin" || args[i] == "--dir" || args[i] == "--profile") && i + 1 < args.size()) {
+    if (args[i] == "--no-file-sql") {
+      fileSql = false;
+    } else if ((args[i] == "--plugin" || args[i] == "--dir" || args[i] == "--profile") && i + 1 < args.size()) {
       (args[i] == "--plugin" ? plugin : args[i] == "--dir" ? folder : profile) = args[i + 1];
       pluginNamed = pluginNamed || args[i] == "--plugin";
       ++i;
@@ -744,7 +751,7 @@ int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std:
   if (plugin == "none") plugin.clear();
   std::ostringstream script;
   script << file.rdbuf();
-  return PlayScenario(args[1], script.str(), plugin, folder, profile, in, out, err);
+  return PlayScenario(args[1], script.str(), plugin, folder, profile, in, out, err, fileSql);
 }
 
 bool ShippedModuleBesideProgram(std::string* path) {
@@ -759,7 +766,7 @@ bool ShippedModuleBesideProgram(std::string* path) {
 
 int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,
                  std::string folder, const std::string& profile, std::istream& in, std::ostream& out,
-                 std::ostream& err) {
+                 std::ostream& err, bool fileSql) {
   std::string error;
   if (folder.empty()) {
     folder = NewTempFolder(&error);
@@ -780,6 +787,7 @@ int PlayScenario(const std::string& name, const std::string& script, const std::
 
   clsHomeGuard home(folder);
   clsHostSession session;
+  session.sql.SetFileSqlAvailable(fileSql);
   if (!profile.empty() && !(error = session.settings.ApplyProfile(profile)).empty()) {
     err << "zqvhost: " << error << "\n";
     return 2;

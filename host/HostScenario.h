@@ -82,17 +82,18 @@
 
 namespace zqvhost {
 
-// args: "scenario", SCRIPT, then --plugin MODULE, --dir FOLDER, --profile NAME.
+// args: "scenario", SCRIPT, then --plugin MODULE, --dir FOLDER, --profile NAME,
+// --no-file-sql (the host's file SQL call answers 1223, as in the console).
 // Without --plugin the shipped module beside the program is loaded (exit 1
 // when it is not there); "--plugin none" plays the script without a plug-in.
 int RunHostScenario(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 // Plays the text of a script (named `name` in messages) as the command does:
 // `folder` empty makes a new one under the temporary folder; `plugin` and
-// `profile` may be empty.
+// `profile` may be empty; fileSql false: a host without the file SQL call.
 int PlayScenario(const std::string& name, const std::string& script, const std::string& plugin,
                  std::string folder, const std::string& profile, std::istream& in, std::ostream& out,
-                 std::ostream& err);
+                 std::ostream& err, bool fileSql = true);
 
 // The shipped module (kShippedModuleName) beside the running program: its
 // path in *path, or false when it is not there.

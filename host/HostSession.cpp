@@ -244,6 +244,7 @@ stcSqlError clsHostSession::Sql(const std::string& statement, stcSqlResult* resu
 std::string clsHostSession::Idle(int count, fmx::uint8 level) {
   if (!m_driver) return "No plug-in is loaded.";
   for (int i = 0; i < count; ++i) {
+    files.RefreshCatalogues();
     const std::string error = m_driver->Idle(level);
     if (!error.empty()) return error;
   }
@@ -268,6 +269,7 @@ bool clsHostSession::Settle(std::string* error, int quiet, int limit) {
     // (a cached entry dropped as a repeat of the logged value, say).
     const int64_t before = TotalChanges();
     const int64_t statements = sql.StatementCount();
+    files.RefreshCatalogues();
     *error = m_driver->Idle(0);
     if (!error->empty()) return false;
     calm = TotalChanges() == before && sql.StatementCount() == statements ? calm + 1 : 0;

@@ -61,6 +61,12 @@ clsSqlExecutor* clsOpenFiles::Sql(const clsDatabaseFile& file) const {
   return nullptr;
 }
 
+void clsOpenFiles::RefreshCatalogues() {
+  // A catalogue that cannot be read again stays as it was; the next step
+  // tries again.
+  for (stcOpenFile& open : m_files) open.file->RefreshCatalogue();
+}
+
 clsDatabaseFile* clsOpenFiles::Front() const { return m_files.empty() ? nullptr : m_files.back().file.get(); }
 
 std::vector<clsDatabaseFile*> clsOpenFiles::Files() const {

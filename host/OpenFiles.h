@@ -45,6 +45,9 @@ class clsOpenFiles {
   // The host's SQL on an open file; null when the file is not open here.
   clsSqlExecutor* Sql(const clsDatabaseFile& file) const;
   clsDatabaseFile* Front() const;
+  // Reads again the catalogue of each open file that another client changed
+  // (clsDatabaseFile::RefreshCatalogue); at the start of a step only.
+  void RefreshCatalogues();
   // The open files, the front one first.
   std::vector<clsDatabaseFile*> Files() const;
   std::string BringToFront(const std::string& name);

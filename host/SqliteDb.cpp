@@ -226,6 +226,8 @@ int XSqliteDb::Changes() const { return m_db ? sqlite3_changes(m_db) : 0; }
 
 int64_t XSqliteDb::TotalChanges() const { return m_db ? sqlite3_total_changes(m_db) : 0; }
 
+bool XSqliteDb::InTransaction() const { return m_db && !sqlite3_get_autocommit(m_db); }
+
 std::string XSqliteDb::QuoteName(const std::string& name) {
   std::string quoted = "\"";
   for (char c : name) {

@@ -117,6 +117,8 @@ class XSqliteDb {
   int Changes() const;
   // Rows written through this connection since it opened.
   int64_t TotalChanges() const;
+  // Whether a transaction is open on the connection.
+  bool InTransaction() const;
 
   // A transaction that rolls back unless Commit() was called. A commit that
   // fails (a full disk, a deferred constraint) rolls the whole transaction

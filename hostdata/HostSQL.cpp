@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <limits>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -21,10 +22,15 @@ namespace {
 struct stcQueuedSQL {
   UniString fileName;
   UniString statement;
+  std::uint64_t number;
 };
 
 // The deferred schema queue, oldest first; null until a statement is deferred.
 std::unique_ptr<std::deque<stcQueuedSQL>> m_udtSQLQueue;
+// The number of the newest queued statement, and the outcomes of the last
+// statements that ran, by number (an empty text: it succeeded).
+std::uint64_t m_intLastQueued = 0;
+std::map<std::uint64_t, UniString> m_mapQueuedOutcomes;
 
 const char kQueued[] = "SQL Queued.";
 
@@ -81,7 +87,8 @@ UniString Defer(const fmx::ExprEnv& environment, UniString fileName, const UniSt
       return UniString("Error Executing SQL: Could not allocate memory for SQL Queue.");
   }
   trace.Output(dlInfo, UniString("Adding to SQL Queue (first 100 chars): ") + statement.Left(100));
-  m_udtSQLQueue->push_back(stcQueuedSQL{fileName, statement});
+  m_udtSQLQueue->push_back(stcQueuedSQL{fileName, statement, m_intLastQueued + 1});
+  ++m_intLastQueued;
   *result = UniString(kQueued);
   return UniString();
 }
@@ -283,12 +290,40 @@ bool ProcessSQLQueue(const fmx::ExprEnv& environment) {
     DebugOutput(dlError, UniString("ProcessSQLQueue: ") + error);
   else
     DebugOutput(dlInfo, "ProcessSQLQueue: Success.");
+  m_mapQueuedOutcomes[taken.number] = error;
+  while (m_mapQueuedOutcomes.size() > kQueuedSQLOutcomesKept) m_mapQueuedOutcomes.erase(m_mapQueuedOutcomes.begin());
   return true;
 }
 
-void CleanUpSQLQueue() noexcept { m_udtSQLQueue.reset(); }
+void CleanUpSQLQueue() noexcept {
+  m_udtSQLQueue.reset();
+  m_mapQueuedOutcomes.clear();
+}
 
 std::size_t SQLQueueCount() noexcept { return m_udtSQLQueue ? m_udtSQLQueue->size() : 0; }
+
+std::uint64_t LastQueuedSQLNumber() noexcept { return m_intLastQueued; }
+
+enumQueuedSQLOutcome QueuedSQLOutcome(std::uint64_t number, UniString* error) {
+  const auto ran = m_mapQueuedOutcomes.find(number);
+  if (ran != m_mapQueuedOutcomes.end()) {
+    if (ran->second.IsEmpty()) return qoSucceeded;
+    if (error) *error = ran->second;
+    return qoFailed;
+  }
+  if (m_udtSQLQueue) {
+    for (const stcQueuedSQL& waiting : *m_udtSQLQueue)
+      if (waiting.number == number) return qoWaiting;
+  }
+  return qoUnknown;
+}
+
+bool HostLacksFileSQL(const fmx::ExprEnv& environment, const UniString& fileName) {
+  if (!RunningUnderFM_11_0_Plus()) return false;
+  XFileSQLRows rows;
+  return rows.Execute(environment, fileName.Trim(), UniString("select \"TableName\" from \"FileMaker_Tables\""),
+                      fmx::DataVect()) == fmx::kErrNotImplemented;
+}
 
 // Each call hands the entry point an exception record of its own; what it
 // answers already says whether the call did its work.

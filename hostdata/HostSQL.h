@@ -28,6 +28,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "core/UniString.h"
 #include "core/UniStringList.h"
@@ -113,6 +114,25 @@ void CleanUpSQLQueue() noexcept;
 
 // The number of statements waiting in the queue.
 std::size_t SQLQueueCount() noexcept;
+
+// What became of a queued statement. Each statement the queue takes gets a
+// number, counting from 1 in the process: LastQueuedSQLNumber answers the
+// number of the newest (0 before the first), so that a caller that sent a
+// schema change learns whether it was queued and, later, how it ended. The
+// outcomes of the last kQueuedSQLOutcomesKept statements that ran are kept;
+// an older one, one dropped at shutdown and a number never given answer
+// qoUnknown.
+enum enumQueuedSQLOutcome { qoWaiting, qoSucceeded, qoFailed, qoUnknown };
+constexpr std::size_t kQueuedSQLOutcomesKept = 256;
+std::uint64_t LastQueuedSQLNumber() noexcept;
+// *error (may be null) receives the error of a failed statement.
+enumQueuedSQLOutcome QueuedSQLOutcome(std::uint64_t number, UniString* error);
+
+// Whether the host lacks the file SQL call: on hosts 11 and later, a read of
+// the named file's table catalogue through that call answered error 1223 ("not
+// implemented"), as a host without the call does. Hosts before 11 have no
+// such call and the plug-in does not use it there: false.
+bool HostLacksFileSQL(const fmx::ExprEnv& environment, const UniString& fileName);
 
 // The rows of one file-SQL answer, read through the host's file-SQL entry
 // points (sdk/FMXFileSql.h) and owned for the holder's lifetime. Reads are

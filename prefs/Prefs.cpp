@@ -207,13 +207,23 @@ long clsPrefs::GetIntegerPref(UniString name, long defaultValue) {
   }
 }
 
-clsSingleVar clsPrefs::GetPref(UniString name, clsSingleVar defaultValue) {
+clsSingleVar clsPrefs::GetPref(UniString name, clsSingleVar defaultValue, UniString* error) {
+  if (error) error->Clear();
   LoadPrefs();
   clsMultiVar::iterator it;
   if (!FindPref(name, it)) return defaultValue;
   clsSingleVar copy(*it);
-  if (IsPasswordName(name))
-    copy.SetStringValue(UniString(DecryptPassword(it->GetValue_AsString().GetAnsiString(1)).c_str(), 1));
+  // A list of a password (a file of an older version) is answered as it is.
+  if (IsPasswordName(name) && (it->GetType() == pvtString || it->GetType() == pvtVariable)) {
+    AnsiString plain;
+    const UniString reason = DecryptSecret(it->GetStringValue().GetAnsiString(1), &plain);
+    if (reason.IsNotEmpty()) {
+      DebugOutput(dlError, UniString("GetPref: The stored password ") + it->GetName() +
+                               UniString(" cannot be read: ") + reason);
+      if (error) *error = reason;
+    }
+    copy.SetStringValue(UniString(plain.c_str(), 1));
+  }
   return copy;
 }
 
@@ -225,11 +235,16 @@ clsMultiVar::iterator clsPrefs::PrefForUpdate(const UniString& name, bool* found
   return it;
 }
 
-void clsPrefs::SetStringPref(UniString name, UniString value) {
+UniString clsPrefs::SetStringPref(UniString name, UniString value) {
   if (IsPasswordName(name) && value.IsNotEmpty()) {
-    const AnsiString stored = EncryptPassword(value.GetAnsiString(1));
+    AnsiString stored;
+    const UniString error = EncryptSecret(value.GetAnsiString(1), &stored);
     // Without its stored form a password is not kept at all (never in the clear).
-    if (stored.Length() == 0) return;
+    if (error.IsNotEmpty()) {
+      DebugOutput(dlError, UniString("SetStringPref: The password ") + name + UniString(" could not be sealed: ") +
+                               error);
+      return error;
+    }
     value = UniString(stored.c_str(), 1);
   }
   DebugOutput(dlFull, UniString("SetStringPref: ") + name + UniString(" = ") + ShownValue(name, value));
@@ -239,6 +254,7 @@ void clsPrefs::SetStringPref(UniString name, UniString value) {
     it->SetStringValue(value);
   else
     m_udtSystemPrefs.AddStringVar(name, value, true);
+  return UniString();
 }
 
 void clsPrefs::SetIntegerPref(UniString name, long value) {
@@ -254,14 +270,17 @@ void clsPrefs::SetIntegerPref(UniString name, long value) {
 
 void clsPrefs::SetBooleanPref(UniString name, bool value) { SetIntegerPref(name, value ? 1 : 0); }
 
-void clsPrefs::SetListPref(UniString name, UniString text) {
+UniString clsPrefs::SetListPref(UniString name, UniString text) {
+  // A password of several lines is sealed whole: no list of it reaches a file.
+  if (IsPasswordName(name)) return SetStringPref(name, text);
   UniStringList* list = new (std::nothrow) UniStringList();
-  if (list == nullptr) return;
+  const UniString noMemory("Could not allocate memory for the List Preference.");
+  if (list == nullptr) return noMemory;
   try {
     list->AddText(&text);
   } catch (const std::bad_alloc&) {
     delete list;
-    return;
+    return noMemory;
   }
   DebugOutput(dlFull, UniString("SetListPref: ") + name + UniString(" (") +
                           UniString(static_cast<long>(list->Count())) + UniString(" items)"));
@@ -271,4 +290,5 @@ void clsPrefs::SetListPref(UniString name, UniString text) {
     it->SetListValue(list, true);
   else
     m_udtSystemPrefs.AddListVar(name, list, true, true);
+  return UniString();
 }

@@ -22,12 +22,25 @@
 // themselves: the caller calls SavePrefs.
 //
 // Preferences whose name contains "password" (any case) keep their text in
-// the stored-secret form (core/StoredSecret.h); GetPref answers the plain
-// text, the debug log never sees it.
+// the stored-secret form (core/StoredSecret.h), a value of several lines too
+// (sealed whole, as one text); GetPref answers the plain text, the debug log
+// never sees it. A list file of such a name written by an older version is
+// read as it is until the preference is set again.
+//
+// A preferences file with lines that cannot be read (bytes that are not
+// UTF-8, a 0 byte, a line the value syntax refuses, a name given twice), or
+// one that cannot be read at all (a folder in its place, no permission), is
+// told once per run: an Error line in the debug log, after the files' debug
+// level is applied, and a notice that StartupFile shows (TakeNotices). The
+// lines and names are told, never a line's content. Before such a file is
+// written again it is copied beside it as "Damaged " + its name (a name no
+// reader of the store takes for one of its files); a file that could not be
+// read at all, or not copied, is never written over.
 #pragma once
 
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "core/NamedValues.h"
 #include "core/UniString.h"
@@ -59,20 +72,24 @@ class clsPrefs {
   // answers the default and stays as it is.
   long GetIntegerPref(UniString name, long defaultValue);
   // A copy of the stored variable, or the default when there is none. For a
-  // name containing "password" the copy holds the plain text.
-  clsSingleVar GetPref(UniString name, clsSingleVar defaultValue);
+  // name containing "password" the copy holds the plain text; a stored form
+  // that cannot be opened here (no key, another key, a damaged value) answers
+  // an empty text, puts the reason into *error (when given) and the debug log,
+  // and leaves the stored value as it is.
+  clsSingleVar GetPref(UniString name, clsSingleVar defaultValue, UniString* error = nullptr);
   // The name is in the local or the system set, as last loaded (no reload).
   bool PrefExists(UniString name) const;
 
   // ----- updates (nothing is saved; see SavePrefs)
-  // A name containing "password" stores the value's stored-secret form; when
-  // that cannot be made the preference is left as it was (the reason is in
-  // the debug log).
-  void SetStringPref(UniString name, UniString value);
+  // A name containing "password" stores the value's stored-secret form, lines
+  // and all; when that cannot be made the preference is left as it was and
+  // the reason is answered (empty on success).
+  UniString SetStringPref(UniString name, UniString value);
   void SetIntegerPref(UniString name, long value);
   void SetBooleanPref(UniString name, bool value);
-  // The text's lines (CR, LF or CR LF between them) as a list preference.
-  void SetListPref(UniString name, UniString text);
+  // The text's lines (CR, LF or CR LF between them) as a list preference; a
+  // name containing "password" keeps the whole text sealed, as SetStringPref.
+  UniString SetListPref(UniString name, UniString text);
 
   // ----- files
   // Re-reads a folder's files when due: at most once every 15 seconds, and
@@ -90,6 +107,14 @@ class clsPrefs {
   // changed and deleted only when this store loaded or wrote them and their
   // preference became empty or gone; no other file is touched.
   UniString SavePrefs();
+
+  // ----- what the user is told of the files
+  // A new run of the plug-in: the next LoadPrefs looks at the files at once,
+  // and every file known not to be read whole is told again.
+  void BeginRun();
+  // The notices about preferences files not read whole, one a line, each once
+  // per run; empty when there is none. Taking them empties the list.
+  UniString TakeNotices();
 
   // The local folder is known / the system folder exists (with create: was
   // made when missing). On false the folder members are left as they were.
@@ -120,6 +145,18 @@ class clsPrefs {
   void SetRootSource(RootSource source);
 
  private:
+  // A file of a folder that was not read whole, as it was when read.
+  struct stcFileTrouble {
+    UniString stamp;      // its date and size then
+    UniString path;       // its full path, as the user is told it
+    UniString detail;     // the lines skipped ("line 3 (B), line 5"), or why nothing was read
+    bool unreadable = false;  // nothing was read: it is never written over
+    bool keepCopy = false;    // saves write this file: a copy of it goes first
+    UniString copy;       // the copy's name (escaped); empty: none yet
+    UniString copyError;  // why the copy could not be made
+    bool told = false;
+  };
+
   // What the store knows of one folder's files.
   struct stcPrefsPlace {
     clsMultiVar* set = nullptr;   // m_udtLocalPrefs or m_udtSystemPrefs
@@ -132,6 +169,8 @@ class clsPrefs {
     std::map<UniString, UniString> stamps;
     // List files this store loaded or wrote (escaped name) -> their items.
     std::map<UniString, UniStringList> lists;
+    // Files not read whole at the last reload (escaped name).
+    std::map<UniString, stcFileTrouble> troubles;
   };
   enum enumScan { scUnknown, scMissing, scFound };
   struct stcScan;
@@ -154,6 +193,14 @@ class clsPrefs {
   void ListPrefFiles(stcPrefsPlace& place, clsMultiVar* out);
   bool ReloadPlace(stcPrefsPlace& place, const stcScan& scan);
   bool MigrateOlderVersion();
+  // Keeps the trouble of a file, with what was known of the same file as it
+  // was (its copy, whether it was told), and keeps a copy when one is due.
+  void NoteTrouble(stcPrefsPlace& place, const UniString& file, stcFileTrouble trouble,
+                   const std::map<UniString, stcFileTrouble>& before);
+  // Copies a file of the place beside it once; false when it could not be.
+  bool KeepCopy(stcPrefsPlace& place, const UniString& file, stcFileTrouble& trouble);
+  // Logs and queues every trouble not told yet in this run.
+  void TellTroubles();
   void ApplyDebugLevel();
   void SavePlace(stcPrefsPlace& place, UniString* firstError);
   unsigned long long SteadyNow() const;
@@ -175,6 +222,8 @@ class clsPrefs {
   unsigned long long m_ullLastPrefsCheck = 0;
   bool m_bolChecked = false;
   stcPrefsPlace m_udtPlaces[2];
+  // Notices about the files not yet taken by TakeNotices.
+  std::vector<UniString> m_vecNotices;
   SteadyClock m_fnClock;
   RootSource m_fnRootSource;
 };

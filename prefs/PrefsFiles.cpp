@@ -7,13 +7,24 @@
 // that record differs: a file appeared, vanished, or carries another date or
 // size. Dates are only compared for equality, so a file dated in the future
 // never stops later changes from being seen.
+//
+// The main preferences file is read byte by byte, so that a line whose bytes
+// are not UTF-8 or hold a 0 byte is known as such instead of being read as
+// something else; such a line, one the value syntax refuses and one that gives
+// a name again counts as a line that cannot be read. What was not read is told
+// (stcFileTrouble), and a file is never written over before it is copied.
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/DebugLog.h"
 #include "core/ProductInfo.h"
+#include "core/UTF8Codec.h"
+#include "files/XFileStream.h"
+#include "files/XMemoryStream.h"
 #include "prefs/Prefs.h"
 #include "prefs/PrefsPlatform.h"
 
@@ -93,18 +104,180 @@ void PickListFiles(const clsMultiVar& entries, clsMultiVar* out) {
   }
 }
 
-// Reads the lines of a preferences file into the set one line at a time, so
-// that a bad line (an open quote or curly bracket, a repeated name) costs only
-// itself; each is logged.
-void ParsePrefsLines(const UniStringList& lines, clsMultiVar* set) {
-  UniStringList one;
-  for (const UniString& line : lines) {
-    if (line.Trim().IsEmpty()) continue;  // would read as an unnamed empty entry
-    one.Clear();
-    one.Add(line);
-    const UniString error = set->ParseVariables(&one, /*add=*/true, /*commasDelimit=*/false, /*lineEndsEnd=*/true);
-    if (error.IsNotEmpty()) DebugOutput(dlError, UniString("Error Parsing Prefs: ") + error);
+// The name a copy of a file not read whole is kept under, beside it: never a
+// name the store reads (it does not begin with "ZQV Audit" and is not
+// "ZQV_Audit Prefs").
+UniString CopyName(const UniString& fileName, int number) {
+  UniString name = UniString("Damaged ") + fileName;
+  if (number > 1) name += UniString(" ") + UniString(static_cast<long>(number));
+  return name;
+}
+
+// The bytes of a file; the reason when it cannot be read.
+UniString ReadFileBytes(XFileSpec file, std::string* bytes) {
+  bytes->clear();
+  try {
+    XFileStream stream(16384);
+    if (!stream.AttachToFile(file, fmRead, UniString("XFSDataFork"))) return stream.ErrorString();
+    const std::int64_t size = stream.GetSize();
+    bytes->resize(static_cast<std::size_t>(size));
+    if (size > 0 && stream.ReadBytes(reinterpret_cast<unsigned char*>(&(*bytes)[0]), size) != size) {
+      const UniString error = stream.ErrorString();
+      return error.IsNotEmpty() ? error : UniString("The file could not be read to its end.");
+    }
+    return UniString();
+  } catch (const std::bad_alloc&) {
+    bytes->clear();
+    return UniString("Could not allocate memory for the file.");
   }
+}
+
+// The lines of a file's bytes as UniStringList::LoadFromFile reads them
+// (charset 1, byte-order marks honoured).
+UniString LinesOfBytes(const std::string& bytes, UniStringList* lines) {
+  try {
+    XMemoryStream stream(static_cast<std::int64_t>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(stream.GetBuffer(), bytes.data(), bytes.size());
+    return lines->LoadFromStream(&stream, false, false, 1);
+  } catch (const std::bad_alloc&) {
+    return UniString("Could not allocate memory for the file.");
+  }
+}
+
+// Bytes that the text-file reader takes for UTF-16: a mark of it, or a 0 in
+// every other one of the first four bytes.
+bool LooksUtf16(const std::string& bytes) {
+  const auto b = [&bytes](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  if (bytes.size() >= 2 && ((b(0) == 0xFE && b(1) == 0xFF) || (b(0) == 0xFF && b(1) == 0xFE))) return true;
+  if (bytes.size() >= 3 && b(0) == 0xEF && b(1) == 0xBB && b(2) == 0xBF) return false;
+  return bytes.size() >= 4 && ((b(0) == 0 && b(1) != 0 && b(2) == 0 && b(3) != 0) ||
+                               (b(0) != 0 && b(1) == 0 && b(2) != 0 && b(3) == 0));
+}
+
+// Well-formed UTF-8 without a 0 byte.
+bool ReadableBytes(const unsigned char* bytes, std::size_t length) {
+  std::size_t at = 0;
+  while (at < length) {
+    if (bytes[at] == 0) return false;
+    unsigned codePoint = 0;
+    int bad = 0;
+    const int used = UTF8ReadSequence(bytes + at, length - at, &codePoint, &bad);
+    if (used <= 0) return false;
+    at += static_cast<std::size_t>(used);
+  }
+  return true;
+}
+
+// The name a line gives before its "=", when it is one a preference may
+// bear; empty otherwise. Told in place of the line, whose value may be secret.
+UniString ShownName(const UniString& line) {
+  const int equals = line.Pos(static_cast<unsigned short>('='));
+  if (equals <= 1) return UniString();
+  UniString name = line.Left(equals - 1).Trim();
+  if (name.Length() >= 2 && name.GetBytes()[0] == '"' && name.GetBytes()[name.Length() - 1] == '"')
+    name = name.SubString(2, name.Length() - 2).Trim();
+  return name.Length() <= 64 && clsPrefs::IsStorableName(name) ? name : UniString();
+}
+
+// One line of a preferences file: its number, and its text when it can be read.
+struct stcPrefsLine {
+  int number = 0;
+  bool readable = true;
+  UniString text;  // the line, or only the name it gives when it cannot be read
+};
+
+// Splits a preferences file into its lines as the text-file reader does (CR,
+// LF or CR LF end a line; after the last line end there is no further line),
+// and tells the lines whose bytes cannot be read.
+std::vector<stcPrefsLine> SplitPrefsLines(const std::string& bytes) {
+  std::vector<stcPrefsLine> lines;
+  if (LooksUtf16(bytes)) {
+    UniStringList decoded;
+    LinesOfBytes(bytes, &decoded);
+    int number = 0;
+    for (const UniString& text : decoded) lines.push_back({++number, true, text});
+    return lines;
+  }
+  const unsigned char* data = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t size = bytes.size();
+  std::size_t at = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF ? 3 : 0;
+  int number = 0;
+  while (at < size) {
+    std::size_t end = at;
+    while (end < size && data[end] != '\r' && data[end] != '\n') ++end;
+    stcPrefsLine line;
+    line.number = ++number;
+    line.readable = ReadableBytes(data + at, end - at);
+    if (line.readable) {
+      line.text = UniString(data + at, 1, static_cast<int>(end - at));
+    } else {
+      const void* equals = std::memchr(data + at, '=', end - at);
+      const std::size_t nameLength = equals ? static_cast<const unsigned char*>(equals) - (data + at) : 0;
+      if (nameLength > 0 && ReadableBytes(data + at, nameLength))
+        line.text = ShownName(UniString(data + at, 1, static_cast<int>(nameLength)) + UniString("="));
+    }
+    lines.push_back(line);
+    at = end;
+    if (at < size) at += (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? 2 : 1;
+  }
+  return lines;
+}
+
+// Reads the lines of a preferences file into the set one line at a time, so
+// that a line that cannot be read costs only itself: its bytes are not UTF-8,
+// the value syntax refuses it (an open quote or curly bracket), or it gives a
+// name the set already has. Answers those lines as "line 3 (Name), line 5",
+// never with their content.
+UniString ParsePrefsLines(const std::vector<stcPrefsLine>& lines, clsMultiVar* set) {
+  constexpr int kToldLines = 20;  // the rest are counted
+  UniString told;
+  int skipped = 0;
+  const auto skip = [&](int number, const UniString& name) {
+    if (++skipped > kToldLines) return;
+    if (told.IsNotEmpty()) told += UniString(", ");
+    told += UniString("line ") + UniString(static_cast<long>(number));
+    if (name.IsNotEmpty()) told += UniString(" (") + name + UniString(")");
+  };
+  UniStringList one;
+  for (const stcPrefsLine& line : lines) {
+    if (!line.readable) {
+      skip(line.number, line.text);
+      continue;
+    }
+    if (line.text.Trim().IsEmpty()) continue;  // would read as an unnamed empty entry
+    one.Clear();
+    one.Add(line.text);
+    clsMultiVar parsed;
+    bool again = false;
+    if (parsed.ParseVariables(&one, /*add=*/true, /*commasDelimit=*/false, /*lineEndsEnd=*/true).IsEmpty()) {
+      for (const clsSingleVar& variable : parsed) again = again || set->HasVar(variable.GetName());
+      if (!again) {
+        for (const clsSingleVar& variable : parsed) set->AddVar(&variable, true);
+        continue;
+      }
+    }
+    skip(line.number, ShownName(line.text));
+  }
+  if (skipped > kToldLines)
+    told += UniString(" and ") + UniString(static_cast<long>(skipped - kToldLines)) + UniString(" more");
+  return told;
+}
+
+// What the user is told of a file not read whole.
+UniString NoticeOf(const UniString& path, const UniString& detail, bool unreadable, bool keepCopy,
+                   const UniString& copy, const UniString& copyError) {
+  const UniString file = UniString("The preferences file ") + path;
+  if (unreadable)
+    return file + UniString(" could not be read (") + detail +
+           UniString("); its preferences are not in use, and it is not written over.");
+  UniString notice = file + UniString(" has lines that could not be read and are not in use: ") + detail +
+                     UniString(".");
+  if (!keepCopy) return notice;
+  if (copy.IsNotEmpty())
+    return notice + UniString(" The file as it was is kept beside it as \"") +
+           XFileSpec::DecodeSlashes(copy, PrefsPathStyle()) + UniString("\".");
+  return notice + UniString(" It could not be copied aside (") + copyError +
+         UniString("), so it is not written over.");
 }
 
 // Steps into the sub-folder, making it first when asked.
@@ -120,6 +293,7 @@ bool EnterFolder(XFileSpec* folder, const UniString& name, bool create) {
 struct clsPrefs::stcScan {
   std::map<UniString, UniString> stamps;
   UniString mainFile;     // escaped name of the preferences file to read; empty: none
+  UniString mainFolder;   // escaped name of a folder in the preferences file's place; empty: none
   clsMultiVar listFiles;  // as GetLocalListPrefFiles answers them
 };
 
@@ -230,16 +404,23 @@ clsPrefs::enumScan clsPrefs::ScanPlace(stcPrefsPlace& place, stcScan* scan) {
   const UniString mainName = PrefsFileName(), oldName = OldPrefsFileName();
   bool hasMain = false, hasOld = false;
   for (const clsSingleVar& entry : entries) {
-    if (IsFolderEntry(entry)) continue;
     const UniString name = XFileSpec::DecodeSlashes(entry.GetName(), PrefsPathStyle());
+    if (IsFolderEntry(entry)) {
+      // A folder where the preferences file belongs hides the older file too.
+      if (name == mainName) {
+        scan->stamps[entry.GetName()] = StampOfEntry(entry);
+        scan->mainFolder = entry.GetName();
+      }
+      continue;
+    }
     if (name == mainName || name == oldName) {
       scan->stamps[entry.GetName()] = StampOfEntry(entry);
       (name == mainName ? hasMain : hasOld) = true;
     }
   }
-  if (hasMain)
+  if (scan->mainFolder.IsEmpty() && hasMain)
     scan->mainFile = XFileSpec::EncodeSlashes(mainName);
-  else if (hasOld)
+  else if (scan->mainFolder.IsEmpty() && hasOld)
     scan->mainFile = XFileSpec::EncodeSlashes(oldName);
   PickListFiles(entries, &scan->listFiles);
   for (const clsSingleVar& file : scan->listFiles) scan->stamps[file.GetName()] = StampOfEntry(file);
@@ -249,30 +430,79 @@ clsPrefs::enumScan clsPrefs::ScanPlace(stcPrefsPlace& place, stcScan* scan) {
 // ------------------------------------------------------------------ loading
 
 bool clsPrefs::ReloadPlace(stcPrefsPlace& place, const stcScan& scan) {
+  const enumPathStyle style = PrefsPathStyle();
+  const auto pathOf = [&place, style](const UniString& file) {
+    XFileSpec spec = *place.folder;
+    spec.AddFileOrDirName(file);
+    return spec.GetPath(style, true);
+  };
+  const auto stampOf = [&scan](const UniString& file) {
+    const auto found = scan.stamps.find(file);
+    return found == scan.stamps.end() ? UniString() : found->second;
+  };
+  const auto unreadable = [&](const UniString& file, const UniString& reason) {
+    stcFileTrouble trouble;
+    trouble.stamp = stampOf(file);
+    trouble.path = pathOf(file);
+    trouble.detail = reason;
+    trouble.unreadable = true;
+    return trouble;
+  };
+  std::map<UniString, stcFileTrouble> before;
+  before.swap(place.troubles);
+
+  // The preferences file: a file that cannot be read at all leaves the set as
+  // it was (and the list files unread), and is never written over.
   clsMultiVar fresh;
-  std::map<UniString, UniStringList> lists;
-  if (scan.mainFile.IsNotEmpty()) {
+  bool mainUnread = false;
+  if (scan.mainFolder.IsNotEmpty()) {
+    NoteTrouble(place, scan.mainFolder, unreadable(scan.mainFolder, UniString("a folder stands in its place")), before);
+    mainUnread = true;
+  } else if (scan.mainFile.IsNotEmpty()) {
     XFileSpec file = *place.folder;
     file.AddFileOrDirName(scan.mainFile);
-    UniStringList lines;
-    const UniString error = lines.LoadFromFile(file, 1);
+    std::string bytes;
+    const UniString error = ReadFileBytes(file, &bytes);
     if (error.IsNotEmpty()) {
-      DebugOutput(dlError, UniString("Could not Load Prefs: ") + error);
-      return false;
+      NoteTrouble(place, scan.mainFile, unreadable(scan.mainFile, error), before);
+      mainUnread = true;
+    } else {
+      const UniString skipped = ParsePrefsLines(SplitPrefsLines(bytes), &fresh);
+      if (skipped.IsNotEmpty()) {
+        stcFileTrouble trouble;
+        trouble.stamp = stampOf(scan.mainFile);
+        trouble.path = pathOf(scan.mainFile);
+        trouble.detail = skipped;
+        // Only the file of the current name is written again; the older one stays as it is.
+        trouble.keepCopy = XFileSpec::DecodeSlashes(scan.mainFile, style) == PrefsFileName();
+        NoteTrouble(place, scan.mainFile, trouble, before);
+      }
     }
-    ParsePrefsLines(lines, &fresh);
   }
+  if (mainUnread) {
+    for (const auto& [file, trouble] : before)
+      if (place.troubles.count(file) == 0 && trouble.unreadable) place.troubles[file] = trouble;
+    return false;
+  }
+
+  // The list files: one that cannot be read is left out (and never written
+  // over); the others are read.
+  bool complete = true;
+  std::map<UniString, UniStringList> lists;
   for (const clsSingleVar& entry : scan.listFiles) {
     clsMultiVar::const_iterator prefName;
     if (entry.GetArrayValue() == nullptr || !entry.GetArrayValue()->GetVar(UniString("PrefName"), prefName))
       continue;
     XFileSpec file = *place.folder;
     file.AddFileOrDirName(entry.GetName());
+    std::string bytes;
     UniStringList items;
-    const UniString error = items.LoadFromFile(file, 1);
+    UniString error = ReadFileBytes(file, &bytes);
+    if (error.IsEmpty()) error = LinesOfBytes(bytes, &items);
     if (error.IsNotEmpty()) {
-      DebugOutput(dlError, UniString("Could not Load Prefs: ") + error);
-      return false;
+      NoteTrouble(place, entry.GetName(), unreadable(entry.GetName(), error), before);
+      complete = false;
+      continue;
     }
     fresh.AddListVar(prefName->GetStringValue(), &items, true, false);
     lists[entry.GetName()] = std::move(items);
@@ -280,10 +510,92 @@ bool clsPrefs::ReloadPlace(stcPrefsPlace& place, const stcScan& scan) {
   *place.set = std::move(fresh);
   place.lists = std::move(lists);
   place.stamps = scan.stamps;
-  place.scanned = true;
+  // A file left out is read again at the next due look.
+  place.scanned = complete;
   *place.loaded = scan.mainFile.IsNotEmpty();
   LogSet(IsSystem(place) ? "System Prefs:" : "Local Prefs:", *place.set);
   return true;
+}
+
+void clsPrefs::NoteTrouble(stcPrefsPlace& place, const UniString& file, stcFileTrouble trouble,
+                           const std::map<UniString, stcFileTrouble>& before) {
+  const auto known = before.find(file);
+  if (known != before.end() && known->second.stamp == trouble.stamp) {
+    trouble.told = known->second.told;
+    trouble.copy = known->second.copy;
+    trouble.copyError = known->second.copyError;
+  }
+  if (trouble.keepCopy && trouble.copy.IsEmpty()) KeepCopy(place, file, trouble);
+  place.troubles[file] = std::move(trouble);
+}
+
+bool clsPrefs::KeepCopy(stcPrefsPlace& place, const UniString& file, stcFileTrouble& trouble) {
+  const enumPathStyle style = PrefsPathStyle();
+  XFileSpec& folder = *place.folder;
+  XFileSpec original = folder;
+  original.AddFileOrDirName(file);
+  std::string bytes;
+  trouble.copyError = ReadFileBytes(original, &bytes);
+  if (trouble.copyError.IsNotEmpty()) return false;
+  UniStringList names;
+  folder.XListFiles(&names, style);
+  std::set<UniString> taken(names.begin(), names.end());
+  const UniString fileName = XFileSpec::DecodeSlashes(file, style);
+  for (int number = 1; number <= 99; ++number) {
+    const UniString name = CopyName(fileName, number);
+    const UniString escaped = XFileSpec::EncodeSlashes(name);
+    if (taken.count(name) != 0) {
+      // A copy made before (in an earlier run) of the same bytes is that copy.
+      XFileSpec earlier = folder;
+      earlier.AddFileOrDirName(escaped);
+      std::string earlierBytes;
+      if (ReadFileBytes(earlier, &earlierBytes).IsNotEmpty() || earlierBytes != bytes) continue;
+    } else {
+      XFileSpec destination = folder;
+      if (!folder.XCopyFile(destination, file, escaped)) {
+        trouble.copyError = folder.ErrorString();
+        return false;
+      }
+    }
+    trouble.copy = escaped;
+    trouble.copyError.Clear();
+    if (trouble.told)
+      DebugOutput(dlWarning, UniString("The preferences file ") + trouble.path +
+                                 UniString(" is kept beside it as \"") + name + UniString("\"."));
+    return true;
+  }
+  trouble.copyError = UniString("every name for a copy is taken");
+  return false;
+}
+
+void clsPrefs::TellTroubles() {
+  for (stcPrefsPlace& place : m_udtPlaces) {
+    for (auto& [file, trouble] : place.troubles) {
+      if (trouble.told) continue;
+      const UniString notice = NoticeOf(trouble.path, trouble.detail, trouble.unreadable, trouble.keepCopy,
+                                        trouble.copy, trouble.copyError);
+      DebugOutput(dlError, UniString(trouble.unreadable ? "Could not Load Prefs: " : "Error Parsing Prefs: ") + notice);
+      m_vecNotices.push_back(notice);
+      trouble.told = true;
+    }
+  }
+}
+
+void clsPrefs::BeginRun() {
+  for (stcPrefsPlace& place : m_udtPlaces)
+    for (auto& entry : place.troubles) entry.second.told = false;
+  m_vecNotices.clear();
+  m_bolChecked = false;
+}
+
+UniString clsPrefs::TakeNotices() {
+  UniString notices;
+  for (const UniString& notice : m_vecNotices) {
+    if (notices.IsNotEmpty()) notices += UniString("\r");
+    notices += notice;
+  }
+  m_vecNotices.clear();
+  return notices;
 }
 
 bool clsPrefs::MigrateOlderVersion() {
@@ -314,15 +626,22 @@ bool clsPrefs::MigrateOlderVersion() {
     if (!product.XFileExists(fileName)) return false;
   }
   product.AddFileOrDirName(fileName);
-  UniStringList lines;
-  const UniString error = lines.LoadFromFile(product, 1);
+  const UniString path = product.GetPath(PrefsPathStyle(), true);
+  // The older file is only read, never written: what it holds stays there.
+  stcFileTrouble trouble;
+  trouble.path = path;
+  std::string bytes;
+  const UniString error = ReadFileBytes(product, &bytes);
   if (error.IsNotEmpty()) {
-    DebugOutput(dlError, UniString("Could not Load Prefs: ") + error);
+    trouble.detail = error;
+    trouble.unreadable = true;
+    System().troubles[path] = trouble;
     return false;
   }
-  DebugOutput(dlInfo, UniString("Migrating Prefs from ") + product.GetPath(PrefsPathStyle(), true));
+  DebugOutput(dlInfo, UniString("Migrating Prefs from ") + path);
   m_udtSystemPrefs.Clear();
-  ParsePrefsLines(lines, &m_udtSystemPrefs);
+  trouble.detail = ParsePrefsLines(SplitPrefsLines(bytes), &m_udtSystemPrefs);
+  if (trouble.detail.IsNotEmpty()) System().troubles[path] = trouble;
   LogSet("System Prefs:", m_udtSystemPrefs);
   return true;
 }
@@ -359,14 +678,17 @@ void clsPrefs::LoadPrefs() {
       systemReloaded = systemReloaded || IsSystem(place);
     }
   }
-  if (!reloaded) return;
-
-  // A first start of this version takes over the newest older version's
-  // preferences, but only where the plug-in's product folder exists and no
-  // preferences file is found.
-  const bool noFiles = scans[1].mainFile.IsEmpty() && (states[0] != scFound || scans[0].mainFile.IsEmpty());
-  const bool migrated = systemReloaded && states[1] == scMissing && noFiles && MigrateOlderVersion();
-  ApplyDebugLevel();
+  bool migrated = false;
+  if (reloaded) {
+    // A first start of this version takes over the newest older version's
+    // preferences, but only where the plug-in's product folder exists and no
+    // preferences file is found.
+    const bool noFiles = scans[1].mainFile.IsEmpty() && (states[0] != scFound || scans[0].mainFile.IsEmpty());
+    migrated = systemReloaded && states[1] == scMissing && noFiles && MigrateOlderVersion();
+    ApplyDebugLevel();
+  }
+  // Told once the files' own debug level holds, so that their lines reach the log.
+  TellTroubles();
   if (migrated) SavePrefs();
 }
 
@@ -382,6 +704,22 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
   };
   XFileSpec& folder = *place.folder;
   const enumLineEndingType ending = PrefsFileLineEnding();
+  // A file that could not be read at all is never written over, nor deleted.
+  const auto unreadable = [&place](const UniString& file) {
+    const auto found = place.troubles.find(file);
+    return found != place.troubles.end() && found->second.unreadable;
+  };
+  const auto notWrittenOver = [&](const UniString& file) {
+    return UniString("Could not Save Prefs: ") + place.troubles[file].path +
+           UniString(" could not be read, and is not written over.");
+  };
+  // Without the preferences file the set is not the folder's: nothing of the
+  // folder is written.
+  const UniString mainFile = XFileSpec::EncodeSlashes(PrefsFileName());
+  if (unreadable(mainFile)) {
+    fail(notWrittenOver(mainFile));
+    return;
+  }
 
   // Lists: each non-empty one in its file, written only when it changed.
   std::set<UniString> wanted;
@@ -396,6 +734,10 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
     if (!wanted.insert(file).second) continue;  // a later list of the same name is not the preference
     const auto known = place.lists.find(file);
     if (known != place.lists.end() && SameItems(known->second, *list) && folder.XFileExists(file)) continue;
+    if (unreadable(file)) {
+      fail(notWrittenOver(file));
+      continue;
+    }
     XFileSpec target = folder;
     target.AddFileOrDirName(file);
     const UniString error = list->SaveToFile(target, kPrefsCreator, kPrefsType, 1, true, ending);
@@ -408,7 +750,7 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
   }
   // List files of this store whose preference became empty or went away.
   for (auto it = place.lists.begin(); it != place.lists.end();) {
-    if (wanted.count(it->first) != 0) {
+    if (wanted.count(it->first) != 0 || unreadable(it->first)) {
       ++it;
       continue;
     }
@@ -441,6 +783,16 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
   // An empty set leaves no new file, but empties an existing one, so that
   // what was removed stays removed.
   if (lines.Count() == 0 && !folder.XFileExists(mainName) && !folder.XFileExists(OldPrefsFileName())) return;
+  const auto trouble = place.troubles.find(mainFile);
+  if (trouble != place.troubles.end()) {
+    // Lines that could not be read are kept in a copy before the file is written again.
+    if (trouble->second.keepCopy && trouble->second.copy.IsEmpty() && !KeepCopy(place, mainFile, trouble->second)) {
+      fail(UniString("Could not Save Prefs: ") + trouble->second.path +
+           UniString(" has lines that could not be read, and could not be copied aside (") +
+           trouble->second.copyError + UniString("); it is not written over."));
+      return;
+    }
+  }
   XFileSpec target = folder;
   target.AddFileOrDirName(mainName);
   const UniString error = lines.SaveToFile(target, kPrefsCreator, kPrefsType, 1, true, ending);
@@ -448,8 +800,10 @@ void clsPrefs::SavePlace(stcPrefsPlace& place, UniString* firstError) {
     fail(UniString("Could not Save Prefs: ") + error);
     return;
   }
+  // What was not read of the file as it was is in its copy now.
+  if (trouble != place.troubles.end()) place.troubles.erase(trouble);
   *place.loaded = true;
-  stamp(XFileSpec::EncodeSlashes(mainName));
+  stamp(mainFile);
 }
 
 UniString clsPrefs::SavePrefs() {

@@ -162,11 +162,15 @@ UniString SetPreference(const UniString& name, const UniString& value, UniString
     *error = UniString(kSetError) + UniString("Invalid Preference Name: ") + name;
     return UniString();
   }
-  // A return or a line feed between lines makes a list.
-  if (value.Pos(static_cast<unsigned short>('\r')) > 0 || value.Pos(static_cast<unsigned short>('\n')) > 0) {
-    g_udtPrefs.SetListPref(name, value);
-  } else {
-    g_udtPrefs.SetStringPref(name, value);
+  // A return or a line feed between lines makes a list, but a password is
+  // kept sealed whole, lines and all: a list would be a file in the clear.
+  const bool lines =
+      value.Pos(static_cast<unsigned short>('\r')) > 0 || value.Pos(static_cast<unsigned short>('\n')) > 0;
+  const UniString failed = lines && !NamesPasswordPref(name) ? g_udtPrefs.SetListPref(name, value)
+                                                             : g_udtPrefs.SetStringPref(name, value);
+  if (failed.IsNotEmpty()) {
+    *error = UniString(kSetError) + failed;
+    return UniString();
   }
   *save = true;
   return UniString("Preference Set.");
@@ -220,7 +224,13 @@ clsSingleVar DoConfigure(clsMultiVar* parameters, const fmx::ExprEnv& environmen
     } else if (password && !RunningUnderFullAccess(environment)) {
       error = UniString(kGetPasswordNeedsFullAccess);
     } else if (g_udtPrefs.PrefExists(prefName)) {
-      answer = g_udtPrefs.GetPref(prefName, clsSingleVar());
+      // A stored password that cannot be opened here is an error, never its
+      // value: not an empty text, not the default (the reason is in the log).
+      UniString unreadable;
+      answer = g_udtPrefs.GetPref(prefName, clsSingleVar(), &unreadable);
+      if (unreadable.IsNotEmpty())
+        error = UniString("ERROR: Configure: Could not Get Preference: The stored password ") + prefName +
+                UniString(" cannot be read by this user on this machine; set it again.");
       if (secretAnswer) *secretAnswer = password;
     } else if (hasValue) {
       answer.SetStringValue(prefValue.UpperCase() == UniString("<BLANK>") ? UniString() : prefValue);

@@ -20,10 +20,11 @@ extern clsNewCfgDlg* g_udtNewCfgDlg;
 // The parameters "Option", "PrefName" and "PrefValue" (texts):
 //   Option "Set": PrefName "DebugLevel" or "Debug Level" sets the debug level
 //     (None or Off, Error, Warning, Result, Info, Full, any case); any other
-//     name stores PrefValue under it (a value of several lines as a list);
-//     then the preferences are saved.
+//     name stores PrefValue under it (a value of several lines as a list, but
+//     a password sealed whole as one text); then the preferences are saved.
 //   Option "Get": the debug level, the stored value of the preference, else
-//     PrefValue ("<BLANK>" for an empty answer), else an error.
+//     PrefValue ("<BLANK>" for an empty answer), else an error; a stored
+//     password that this user cannot open on this machine is an error.
 //   Any other Option, none included: the configuration dialog, opened on the
 //     tab the option names; afterwards the functions are registered anew as
 //     the preferences "UseNewFunctions" and "AddHelp" changed.

@@ -147,6 +147,9 @@ int PluginInit(fmx::int16 apiVersion, fmx::uint8 appType, const fmx::unichar16* 
       trace.Output(dlInfo, UniString("Startup Common"));
       StartupCommon();
       trace.Output(dlInfo, UniString("Load Prefs"));
+      // A new run looks at the files at once and tells again what of them
+      // could not be read.
+      g_udtPrefs.BeginRun();
       g_udtPrefs.LoadPrefs();
       trace.Output(dlInfo, UniString("Internal Plugin Init"));
       Internal_PluginInit();

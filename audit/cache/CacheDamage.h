@@ -1,6 +1,9 @@
 // What makes the cache file damage: the answers of SQLite that say its
 // contents are no usable database, a header that forbids writing, and a file
-// emptied before SQLite opens it (by a power cut on some file systems).
+// emptied before SQLite opens it (a new cache is named "cache.db" only once
+// it holds its tables, so an empty one was emptied after it held them: by a
+// program, a failing disk or file system, or a power cut on a file system
+// that did not keep what it was told to write).
 // Damage is set aside and a new cache made (CacheRepair.cpp); everything else
 // that goes wrong (a lock held by another process, a folder that refuses
 // access, an I/O error, a full disk) is answered as an error and the file

@@ -83,6 +83,10 @@ class XCacheLookUp {
     return m_udtStatement &&
            sqlite3_bind_text(m_udtStatement, position, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
   }
+  bool Bind(int position, const std::string& bytes) {
+    return m_udtStatement &&
+           sqlite3_bind_text(m_udtStatement, position, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+  }
   bool Bind(int position, std::int64_t number) {
     return m_udtStatement && sqlite3_bind_int64(m_udtStatement, position, number) == SQLITE_OK;
   }
@@ -98,14 +102,39 @@ class XCacheLookUp {
   sqlite3_stmt* m_udtStatement = nullptr;
 };
 
-// Whether a capture in the cache names the capture as the one before it (the
-// index on "Capture Before" of each capture's first row finds it); false with
+// The rows of the capture's queue, as the mover reads them (?1 the file's
+// name, ?2 its path, ?3 its identity). Where a look-up has an index of its
+// own, "+" keeps the planner from the file's index, which would read every
+// row of the queue.
+const char kQueueRows[] =
+    "\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
+const char kQueueRowsBesideAnIndex[] =
+    "+\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
+
+bool BindQueue(XCacheLookUp& look, const stcCaptureJudged& capture) {
+  return look.Bind(1, capture.fileName) && look.Bind(2, capture.filePath) && look.Bind(3, capture.fileID);
+}
+
+// The distinct capture IDs a look-up answers; *failed is set when the cache
+// cannot say.
+std::vector<UniString> CaptureIDs(XCacheLookUp& look, bool* failed) {
+  std::vector<UniString> ids;
+  int code = SQLITE_ROW;
+  while ((code = look.Step()) == SQLITE_ROW) ids.push_back(look.Text(0));
+  if (code != SQLITE_DONE) *failed = true;
+  return ids;
+}
+
+// Whether a capture of the queue names `id` as the one before it (the index
+// on "Capture Before" of each capture's first row finds it); false with
 // *failed set when the cache cannot say.
-bool NamedAsBefore(sqlite3* cache, const UniString& id, bool* failed) {
-  XCacheLookUp look(cache,
-                    "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 AND \"Capture Rows\" IS NOT NULL "
-                    "LIMIT 1");
-  if (!look.Bind(1, id)) {
+bool NamedAsBefore(sqlite3* cache, const stcCaptureJudged& queue, const UniString& id, bool* failed) {
+  static const std::string sql = std::string(
+                                     "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?4 AND \"Capture "
+                                     "Rows\" IS NOT NULL AND ") +
+                                 kQueueRowsBesideAnIndex + " LIMIT 1";
+  XCacheLookUp look(cache, sql.c_str());
+  if (!BindQueue(look, queue) || !look.Bind(4, id)) {
     *failed = true;
     return false;
   }
@@ -114,22 +143,55 @@ bool NamedAsBefore(sqlite3* cache, const UniString& id, bool* failed) {
   return code == SQLITE_ROW;
 }
 
-// The other captures of the capture's record in the cache made from the same
+// The other captures of the capture's record in its queue made from the same
 // state of it (the same "before" ID).
 std::vector<UniString> SameBefore(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
-  std::vector<UniString> others;
-  XCacheLookUp look(cache,
-                    "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?1 AND "
-                    "\"Capture Rows\" IS NOT NULL AND \"Capture ID\"<>?2 AND \"Record ID\"=?3 AND \"File Name\"=?4");
-  if (!look.Bind(1, capture.before) || !look.Bind(2, capture.id) || !look.Bind(3, capture.recordID) ||
-      !look.Bind(4, capture.fileName)) {
+  static const std::string sql = std::string(
+                                     "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE \"Capture "
+                                     "Before\"=?4 AND \"Capture Rows\" IS NOT NULL AND \"Capture ID\"<>?5 AND "
+                                     "\"Record ID\"=?6 AND ") +
+                                 kQueueRowsBesideAnIndex;
+  XCacheLookUp look(cache, sql.c_str());
+  if (!BindQueue(look, capture) || !look.Bind(4, capture.before) || !look.Bind(5, capture.id) ||
+      !look.Bind(6, capture.recordID)) {
     *failed = true;
-    return others;
+    return {};
   }
-  int code = SQLITE_ROW;
-  while ((code = look.Step()) == SQLITE_ROW) others.push_back(look.Text(0));
-  if (code != SQLITE_DONE) *failed = true;
-  return others;
+  return CaptureIDs(look, failed);
+}
+
+// Whether the capture was made from an empty trigger: a new record's first
+// capture (or one of a record never audited, which Init would have given a
+// capture line).
+bool FoundEmpty(const stcCaptureJudged& capture) {
+  return capture.before.IsEmpty() && capture.hasFound && capture.found.IsEmpty();
+}
+
+// The other captures of the capture's record, through the same occurrence, in
+// its queue that were made from an empty trigger as well: those that found it
+// empty, and Init's. Rare (a record's first capture whose record holds
+// another's line), so the file's rows are read.
+std::vector<UniString> SameEmptyState(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
+  static const std::string sql = std::string(
+                                     "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE ") +
+                                 kQueueRows +
+                                 " AND \"Record ID\"=?4 AND \"Table ID\"=?5 AND \"Capture Rows\" IS NOT NULL AND "
+                                 "\"Capture ID\"<>?6 AND \"Capture Before\" IS NULL AND (\"Capture Found\"='' OR "
+                                 "(\"Capture Found\" IS NULL AND upper(\"Action\")='INIT'))";
+  XCacheLookUp look(cache, sql.c_str());
+  if (!BindQueue(look, capture) || !look.Bind(4, capture.recordID) || !look.Bind(5, std::int64_t(capture.tableID)) ||
+      !look.Bind(6, capture.id)) {
+    *failed = true;
+    return {};
+  }
+  return CaptureIDs(look, failed);
+}
+
+// Whether another capture of the record reached it: the record holds it, or a
+// capture of the queue names it as the one before it.
+bool Reached(sqlite3* cache, const stcCaptureJudged& queue, const stcCaptureLine& held, const UniString& other,
+             bool* failed) {
+  return (held.found && (held.own == other || held.before == other)) || NamedAsBefore(cache, queue, other, failed);
 }
 
 // The record's trigger text as the host holds it; false when the record is
@@ -175,7 +237,7 @@ enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache,
     bool failed = false;
     if (held.found && (held.own == capture.id || held.before == capture.id)) {
       verdict = cvWritten;
-    } else if (NamedAsBefore(cache, capture.id, &failed)) {
+    } else if (NamedAsBefore(cache, capture, capture.id, &failed)) {
       verdict = cvWritten;
     } else if (failed) {
       verdict = cvUndecided;
@@ -186,22 +248,26 @@ enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache,
                SameTriggerText(trigger, capture.found)) {
       verdict = cvNeverWritten;
       *why = UniString("the record's trigger still holds the text the capture found there.");
-    } else if (capture.before.IsNotEmpty()) {
+    } else if (capture.before.IsNotEmpty() || (FoundEmpty(capture) && held.found)) {
       // Of two captures made from one state of the record, at most one
       // reached it.
-      if (held.found && held.before == capture.before) {
+      if (held.found && capture.before.IsNotEmpty() && held.before == capture.before) {
         verdict = cvReplaced;
         *why = UniString("the capture ") + held.own + UniString(", made from the same state of the record, replaced it.");
       } else {
-        for (const UniString& other : SameBefore(cache, capture, &failed)) {
+        const bool empty = capture.before.IsEmpty();
+        for (const UniString& other :
+             empty ? SameEmptyState(cache, capture, &failed) : SameBefore(cache, capture, &failed)) {
           bool lookFailed = false;
-          const bool reached = (held.found && (held.own == other || held.before == other)) ||
-                               NamedAsBefore(cache, other, &lookFailed);
+          const bool reached = Reached(cache, capture, held, other, &lookFailed);
           failed = failed || lookFailed;
           if (!reached) continue;
           verdict = cvReplaced;
-          *why = UniString("the capture ") + other +
-                 UniString(", made from the same state of the record, replaced it.");
+          *why = empty ? UniString("the capture ") + other +
+                             UniString(", made like it from the record's empty trigger, reached the record: this "
+                                       "one was made for a new record of the same ID whose creation was never saved.")
+                       : UniString("the capture ") + other +
+                             UniString(", made from the same state of the record, replaced it.");
           break;
         }
         if (failed && verdict != cvReplaced) verdict = cvUndecided;

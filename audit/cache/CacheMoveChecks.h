@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "audit/structure/PluginVars.h"
 #include "core/NamedValues.h"
@@ -36,19 +37,39 @@ bool ReadRecordStamp(const UniString& text, unsigned long* seconds);
 // lives may be on its way, and waits for that run (the mover does not judge
 // it until then).
 //
+// The cache is asked only about the captures of the queue the capture moves
+// in: the rows the mover reads for its file (the file's name, and its path
+// and identity where a row knows them). A copy of the file (the same name
+// and identity, another folder) holds records of the same IDs whose captures
+// say nothing of this file's records.
+//
 // The record's trigger is read once per capture. The capture was
 // - written when the trigger holds its ID, or a later capture names it as
-//   the one before it (the trigger's line, or any row of the cache: a
+//   the one before it (the trigger's line, or any row of the queue: a
 //   capture finds only what the record holds);
 // - never written (the write was refused, or the process died first) when
 //   nothing names it and the trigger still holds what it found there: the ID
 //   before it, or, when it found no ID, that same text (a trigger without an
 //   ID that differs decides nothing: an error answer of a later call, say);
 // - replaced (never written) when another capture of the record made from
-//   the same state (the same "before" ID, never an empty one) reached it;
+//   the same state (the same "before" ID) reached it. An empty trigger is a
+//   state too: it is a new record's, and no record of one ID is made twice
+//   (record IDs are never given again to another record; a new record whose
+//   creation was never saved leaves its ID to the next one). So a capture
+//   that found the trigger empty is replaced when another capture that found
+//   it empty (or Init's, which is made only for a record whose trigger is
+//   empty) reached the record: this one was made for a record of the same ID
+//   that never came to be. Any other text without an ID is no state: a
+//   client without the plug-in writes "?" at every edit;
 // - undecided otherwise (the record is gone, the trigger cannot be read, a
-//   look-up failed, ...): the change moves as captured.
-// Only the two "never written" answers keep a change out of the log.
+//   look-up failed, ...): the change moves as captured. A new record whose
+//   creation was never saved, and whose ID no later record has taken yet,
+//   is such a case: nothing tells it from a record made and then deleted
+//   where no deletion is captured.
+// Only the two "never written" answers keep a change out of the log. Both
+// rest on the trigger field being written by the capture alone: a script or
+// an import that writes it (an empty text, or an older capture's text) can
+// make a written change look never written.
 enum enumCaptureVerdict : int { cvWritten = 1, cvNeverWritten = 2, cvReplaced = 3, cvUndecided = 4 };
 
 // What a capture left, as its cache row carries it.
@@ -56,7 +77,11 @@ struct stcCaptureJudged {
   UniString id, before, found;
   bool hasFound = false;
   std::int64_t recordID = 0;
-  UniString fileName;  // of the queue: the rows of another capture of the record
+  long tableID = 0;  // the occurrence it was captured through
+  // The queue the capture moves in, bound as the mover binds it: the file's
+  // name, and the path and identity (UTF-8) that its rows may carry.
+  UniString fileName;
+  std::string filePath, fileID;
 };
 
 // The verdict for the capture, and, when it keeps the change out, why (for

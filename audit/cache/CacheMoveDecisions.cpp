@@ -12,6 +12,7 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/ModelTree.h"
+#include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
 #include "hostdata/HostSQL.h"
 #include "hostdata/Quoting.h"
@@ -155,15 +156,24 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
 }  // namespace
 
 enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
-  const UniString logTable = LogTableOf(kind);
-  if (!MayChangeSchema(m_enmMode))
-    return m_udtVars.CheckForTable(m_udtTarget.ustrFile, logTable) ? enumBatchOutcome::done
-                                                                   : enumBatchOutcome::noLogTable;
-  UniStringList* customFields = entry.custom.IsEmpty() ? nullptr : const_cast<UniStringList*>(&entry.custom);
-  const bool changed = kind == ctAccessLog
-                           ? m_udtVars.MaybeSetupAccessLogTable(m_udtEnvironment, m_udtTarget.ustrFile, customFields, kImmediately)
-                           : m_udtVars.MaybeSetupAuditLogTable(m_udtEnvironment, m_udtTarget.ustrFile, customFields, kImmediately);
-  return changed ? enumBatchOutcome::schemaChanged : enumBatchOutcome::done;
+  // Idle time makes what the entry needs, or completes it (the entry then
+  // waits for the next call); a drain changes nothing and only asks whether
+  // another client has made it meanwhile. What cannot be had now keeps the
+  // entry waiting, never failing: the drain tells the user what it waits for.
+  const bool access = kind == ctAccessLog;
+  stcOwnTableLack lack;
+  const enumOwnTableState state =
+      m_udtVars.CheckLogTable(m_udtEnvironment, m_udtTarget.ustrFile, access,
+                              entry.custom.IsEmpty() ? nullptr : &entry.custom,
+                              MayChangeSchema(m_enmMode) ? otmMake : otmLook, &lack);
+  if (state == otsReady) return enumBatchOutcome::done;
+  if (state == otsChanged) return enumBatchOutcome::schemaChanged;
+  stcOwnTableLack& reported = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+  reported.bolTable = reported.bolTable || lack.bolTable;
+  for (const UniString& field : lack.ulstFields)
+    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
+  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  return enumBatchOutcome::noLogTable;
 }
 
 UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {
@@ -210,7 +220,10 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     capture.found = item.captureFound;
     capture.hasFound = item.hasCaptureFound;
     capture.recordID = item.recordID;
+    capture.tableID = item.tableID;
     capture.fileName = m_udtTarget.ustrFile;
+    capture.filePath = m_strPath;
+    capture.fileID = m_strID;
     UniString why;
     const enumCaptureVerdict verdict = JudgeCapture(m_udtEnvironment, m_udtVars.m_udtCacheDB, occurrence, capture,
                                                     &m_udtVars.m_udtKeptCheck, &why);
@@ -219,6 +232,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
                                  item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
                                  UniString(") is not logged: ") + why);
       entry.decision = stcBatchEntry::edDrop;
+      entry.unwrittenIn = occurrence;
       return UniString();
     }
   }
@@ -267,7 +281,11 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
     newest = written->second;
 
   bool write;
-  if (!newest.found) {
+  if (item.action == UniString(kChangeLost)) {
+    // A lost change is told whatever was logged before it: two losses of
+    // one record can read the same (one error, noticed in one second).
+    write = true;
+  } else if (!newest.found) {
     write = item.fieldValue.IsNotEmpty();
   } else {
     write = !(newest.value.Length() == item.fieldValue.Length() && newest.value == item.fieldValue);

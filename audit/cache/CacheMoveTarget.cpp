@@ -118,6 +118,9 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
     target->bolQuietWait = true;
     return true;
   }
+  // Everything waits for a log table that the host is not to be asked about
+  // again yet: idle time asks the host nothing, the file's ID included.
+  if (MayChangeSchema(mode) && vars.QueueWaitsForLogTable(file, target->intPending)) return true;
 
   // Something may move: the ID as the file holds it now. Entries that carry
   // an ID wait while it cannot be read.

@@ -318,12 +318,24 @@ void clsCacheMover::Housekeeping() {
 }
 
 void clsCacheMover::CountWaitingForTables() {
+  // Every entry of the kinds a table takes waits for it: those behind the
+  // one that needs what it lacks keep their order. A table the call did not
+  // reach waits when the model lacks it.
   const stcQueueMemory& queue = Queue();
   for (int kind = 0; kind < kCacheKinds; ++kind) {
     const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
-    if (rows <= 0 || m_udtVars.CheckForTable(m_udtTarget.ustrFile, LogTableOf(kind))) continue;
-    (kind == ctAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
+    if (rows <= 0) continue;
+    const bool access = kind == ctAccessLog;
+    stcOwnTableLack& lack = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+    if (lack.IsEmpty()) {
+      if (m_udtVars.CheckForTable(m_udtTarget.ustrFile, LogTableOf(kind))) continue;
+      lack.bolTable = true;
+    }
+    (access ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
   }
+  // Until something changes, idle time need not ask the host about them.
+  const bool access = m_pReport->udtAuditLogLack.IsEmpty() && !m_pReport->udtAccessLogLack.IsEmpty();
+  m_udtVars.NoteQueueWaitsForLogTable(m_udtTarget.ustrFile, access, m_udtTarget.intPending);
 }
 
 void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outcome) {
@@ -458,6 +470,8 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   for (std::size_t i = 0; i < count; ++i) {
     const stcBatchEntry::enumDecision decision = batch[i].decision;
     if (decision == stcBatchEntry::edDrop || decision == stcBatchEntry::edRemoveOnly) ++settled;
+    if (decision == stcBatchEntry::edDrop && batch[i].unwrittenIn.IsNotEmpty())
+      m_udtVars.m_udtCaptureNotes.CountDrop(m_udtTarget.ustrFile, batch[i].unwrittenIn, batch[i].item.captureID);
     anyToWrite = anyToWrite || decision == stcBatchEntry::edWrite;
   }
   if (anyToWrite && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msClaimed);
@@ -478,7 +492,11 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     }
     const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
     if (added.IsEmpty()) continue;
-    CountFailure(kind, batch[i].item);
+    // A log table that lacks a field the entry names (the model listed it)
+    // keeps the entry waiting: no failure of the entry's own.
+    if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
+                                      batch[i].custom.IsEmpty() ? nullptr : &batch[i].custom))
+      CountFailure(kind, batch[i].item);
     if (failure.IsEmpty()) failure = added;
     count = i;
     break;

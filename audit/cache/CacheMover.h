@@ -86,6 +86,10 @@ struct stcBatchEntry {
   // A claim of a run that has ended, which this run takes over in its
   // commit.
   bool takeOver = false;
+  // Dropped because its record never took the write (or another change
+  // replaced it): the occurrence it was judged in. The drop is counted
+  // (CaptureNotes.h) once its removal is committed.
+  UniString unwrittenIn;
 };
 
 // What the repeat check compares with: the newest value logged for a field of

@@ -192,8 +192,7 @@ bool Salvage(XFileSpec& folder, const std::string& from, const std::string& to, 
     sqlite3_close(target);
     return false;
   }
-  std::string schema = "BEGIN;\r";
-  for (enumCacheTable table : kCacheTables) schema += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
+  const std::string schema = "BEGIN;\r" + CacheCreateSchemaSQL();
   bool made = Run(target, "PRAGMA auto_vacuum=INCREMENTAL;") == SQLITE_OK && Run(target, schema) == SQLITE_OK;
 
   sqlite3* source = nullptr;
@@ -260,6 +259,9 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
   }
   if (made && !folder.XRenameFile(UniString(kCacheFileName), UniString(kSalvageName)))
     DebugOutput(dlError, UniString("Audit cache: Could not put the salvaged cache in place: ") + folder.ErrorString());
+  // The damaged file's new name and the salvaged file's are on the disk
+  // before anything is captured into it.
+  SyncCacheWayFolder(UniStringToUTF8(folder.GetPath(CachePathStyle(), true)));
 
   UniString notice = UniString("The audit cache was damaged and has been made anew; ") + Number(outcome.recovered) +
                      UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");

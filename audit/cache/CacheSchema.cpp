@@ -7,7 +7,7 @@ namespace {
 
 // Every column's name and declared type, by enumCacheColumn.
 constexpr stcCacheColumn kColumns[ccColumnCount] = {
-    {ccID, "ID", "INTEGER PRIMARY KEY"},
+    {ccID, "ID", "INTEGER PRIMARY KEY AUTOINCREMENT"},
     {ccLocalTimestamp, "Local Timestamp", "INTEGER"},
     {ccHostTimestamp, "Host Timestamp", "INTEGER"},
     {ccUserName, "User Name", "TEXT"},
@@ -78,9 +78,9 @@ constexpr std::size_t CountOf(const stcCacheColumn (&)[N]) {
 }
 
 const stcCacheTableDef kTables[] = {
-    {"ZQV Audit Log", "ZQV Audit Log by File", kAuditColumns, CountOf(kAuditColumns)},
-    {"ZQV Access Log", "ZQV Access Log by File", kAccessColumns, CountOf(kAccessColumns)},
-    {"ZQV Delete Log", "ZQV Delete Log by File", kDeleteColumns, CountOf(kDeleteColumns)},
+    {"ZQV Audit Log", "ZQV Audit Log by File", "ZQV Audit Log by File ID", kAuditColumns, CountOf(kAuditColumns)},
+    {"ZQV Access Log", "ZQV Access Log by File", "ZQV Access Log by File ID", kAccessColumns, CountOf(kAccessColumns)},
+    {"ZQV Delete Log", "ZQV Delete Log by File", "ZQV Delete Log by File ID", kDeleteColumns, CountOf(kDeleteColumns)},
 };
 
 // The table's columns but those the filter leaves out, in definition order.
@@ -137,20 +137,43 @@ std::string CacheCreateTableSQL(enumCacheTable table) {
   return CacheCreateTableSQL(table, CacheTableDef(table).name);
 }
 
-std::string CacheCreateIndexSQL(enumCacheTable table) {
-  const stcCacheTableDef& def = CacheTableDef(table);
+const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table) {
+  static const std::vector<stcCacheIndexDef> indexes[] = {
+      {{kTables[ctAuditLog].indexName, CacheIndexColumns(), ""},
+       {kTables[ctAuditLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"},
+       {kCacheCaptureIndex, {"Capture Before"}, "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL"}},
+      {{kTables[ctAccessLog].indexName, CacheIndexColumns(), ""},
+       {kTables[ctAccessLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"}},
+      {{kTables[ctDeleteLog].indexName, CacheIndexColumns(), ""},
+       {kTables[ctDeleteLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"}},
+  };
+  return indexes[table];
+}
+
+std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& index) {
   std::string columns;
-  for (const std::string& column : CacheIndexColumns())
-    columns += (columns.empty() ? "" : ", ") + CacheQuoted(column.c_str());
-  std::string sql = "CREATE INDEX IF NOT EXISTS " + CacheQuoted(def.indexName) + " ON " + CacheQuoted(def.name) +
-                    " (" + columns + ");\r";
-  if (table == ctAuditLog) {
-    const std::string before = CacheQuoted(CacheColumnName(ccCaptureBefore));
-    sql += "CREATE INDEX IF NOT EXISTS " + CacheQuoted(kCacheCaptureIndex) + " ON " + CacheQuoted(def.name) + " (" +
-           before + ") WHERE " + CacheQuoted(CacheColumnName(ccCaptureRows)) + " IS NOT NULL AND " + before +
-           " IS NOT NULL;\r";
-  }
+  for (const std::string& column : index.columns) columns += (columns.empty() ? "" : ", ") + CacheQuoted(column.c_str());
+  std::string sql = "CREATE INDEX IF NOT EXISTS " + CacheQuoted(index.name.c_str()) + " ON " +
+                    CacheQuoted(CacheTableDef(table).name) + " (" + columns + ")";
+  if (!index.where.empty()) sql += " WHERE " + index.where;
+  return sql + ";\r";
+}
+
+std::string CacheCreateIndexSQL(enumCacheTable table) {
+  std::string sql;
+  for (const stcCacheIndexDef& index : CacheIndexes(table)) sql += CacheCreateIndexSQL(table, index);
   return sql;
+}
+
+std::string CacheCreatePlacesSQL() {
+  return std::string("CREATE TABLE IF NOT EXISTS ") + CacheQuoted(kCachePlacesTable) +
+         " (\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT);\r";
+}
+
+std::string CacheCreateSchemaSQL() {
+  std::string sql;
+  for (enumCacheTable table : kCacheTables) sql += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
+  return sql + CacheCreatePlacesSQL();
 }
 
 namespace {

@@ -4,7 +4,12 @@
 //
 // "ZQV Audit Log" holds one row per captured field value, "ZQV Access Log"
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
-// a record. "ID" is SQLite's row id. "Move ID" stays NULL until the mover
+// a record. "ID" is SQLite's row id, given with AUTOINCREMENT: an ID is never
+// given twice in a table, also after the row that bore it was removed, so
+// that nothing a run remembers of a removed row (a failure, a row set aside,
+// a deletion seen) passes to a later row. A table of an older version, whose
+// IDs SQLite gave anew after the highest row was removed, is rebuilt once with
+// its rows and their IDs (CacheSetup.cpp). "Move ID" stays NULL until the mover
 // claims the row for a move into the user's database, and "Move Run" names
 // the run of the plug-in that claimed it (PluginRun.h); the captures never
 // write them. "File Path" is where the entry's file was when it was captured,
@@ -28,10 +33,18 @@
 // file name are found in cache order without reading those of the others.
 // Path and ID stay out of it: every capture writes ten or more index entries,
 // and the wider keys cost a capture more than the rare count of a file's rows
-// (once per queue and run) gains from them. The audit table has a second,
-// on "Capture Before" of each capture's first row (where "Capture Rows" is
-// not NULL): the mover looks up the captures that came after one of a record
-// by it, and a capture of many fields writes one entry into it.
+// (once per queue and run) gains from them. A second index, on ("File ID",
+// "File Name", "File Path") of the rows that carry an ID, lets StartupFile
+// find a file's entries captured under another name or at another path
+// without reading other files' rows. The audit table has a third, on
+// "Capture Before" of each capture's first row (where "Capture Rows" is not
+// NULL): the mover looks up the captures that came after one of a record by
+// it, and a capture of many fields writes one entry into it.
+//
+// "ZQV File Places" is no queue: per path at which StartupFile met a file,
+// the identity that file held ("File ID"); entries captured at a path where a
+// file of another identity was met since wait for their own file to be put
+// back there, and StartupFile says so. It keeps the paths met last.
 #pragma once
 
 #include <cstddef>
@@ -94,8 +107,17 @@ struct stcCacheColumn {
 struct stcCacheTableDef {
   const char* name;       // "ZQV Audit Log", ...
   const char* indexName;  // "ZQV Audit Log by File", ...
+  const char* idIndexName;  // "ZQV Audit Log by File ID", ...
   const stcCacheColumn* columns;  // in definition order
   std::size_t columnCount;
+};
+
+// One index of a cache table: its name, its columns in order, and the rows it
+// holds (empty: all).
+struct stcCacheIndexDef {
+  std::string name;
+  std::vector<std::string> columns;
+  std::string where;
 };
 
 const stcCacheTableDef& CacheTableDef(enumCacheTable table);
@@ -124,19 +146,31 @@ struct stcCacheEntry {
 };
 
 // ---- Statements, each made from the table's columns ----
-// CREATE TABLE "name" ("ID" INTEGER PRIMARY KEY, "Local Timestamp" INTEGER,
-// ...); followed by a carriage return.
+// CREATE TABLE "name" ("ID" INTEGER PRIMARY KEY AUTOINCREMENT, "Local
+// Timestamp" INTEGER, ...); followed by a carriage return.
 std::string CacheCreateTableSQL(enumCacheTable table);
-// The same for a table of another name (the rebuild of an old table).
+// The same for a table of another name.
 std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
-// The columns of each table's index, in order.
+// The columns of each table's index by file name, in order.
 const std::vector<std::string>& CacheIndexColumns();
-// CREATE INDEX IF NOT EXISTS "name by File" ON "name" ("File Name", "ID");
-// followed by a carriage return; for the audit table its index on "Capture
-// Before" follows.
+// The table's indexes: by file name, by file ID, and for the audit table by
+// the capture before.
+const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table);
+// CREATE INDEX IF NOT EXISTS "name" ON "table" (...) [WHERE ...]; followed by
+// a carriage return: one index, or every index of a table in their order.
+std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& index);
 std::string CacheCreateIndexSQL(enumCacheTable table);
-// The audit table's second index, by the capture a row names as before it.
+// The audit table's index by the capture a row names as before it.
 inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
+// The table of the paths at which StartupFile met a file, and the most paths
+// it keeps.
+inline constexpr char kCachePlacesTable[] = "ZQV File Places";
+inline constexpr int kCachePlacesKept = 1000;
+// CREATE TABLE IF NOT EXISTS "ZQV File Places" ("File Path" TEXT PRIMARY KEY,
+// "File ID" TEXT); followed by a carriage return.
+std::string CacheCreatePlacesSQL();
+// A whole new cache: every table with its indexes, and the places.
+std::string CacheCreateSchemaSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

@@ -10,10 +10,23 @@
 // writing), is replaced by a new cache holding every row that could still be
 // read, and the damaged file is moved aside. A file emptied before the
 // opening is moved aside before SQLite sees it, with the log beside it.
+//
+// Several processes may open the cache at once. A new cache is made whole
+// under a name of the run's own beside "cache.db", closed, and then put in
+// place only where no "cache.db" is there yet (never over one): a run that
+// finds one there removes its own and opens that one. So "cache.db" is never
+// seen without its tables, and an empty "cache.db" is one that was emptied
+// after it held its tables. A file that lacks tables, columns or indexes (an
+// older version's) is completed once, under the database's write lock, with
+// the tables probed again inside it: a second run that finds it completed
+// meanwhile does nothing. Before the first capture in a new cache folder is
+// confirmed, every folder on its way has been synced (SyncCacheFolder), so
+// that a power cut cannot take the folders, or the cache's name, back.
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,20 +43,34 @@
 namespace {
 
 const char kExecuting[] = "Executing SQL (first 100 chars): ";
+// A new cache is made under this name, followed by the run's ID.
+const char kNewCachePrefix[] = "cache.db.new-";
+// A new cache left under its own name longer than this was left by a run
+// that stopped while making it.
+const long kLeftNewCacheSeconds = 10 * 60;
 
-// The cache file that an opening of this run made and left without a byte
-// (it failed before its first write, on a full disk for instance). No cache
-// was expected in it: the next opening takes it for a new file, not for an
-// emptied cache, and does not set it aside and tell the user every time.
-std::string g_strMadeEmpty;
+void (*g_fncSetupHook)(enumCacheSetupStep) = nullptr;
+
+void SetupStep(enumCacheSetupStep step) {
+  if (g_fncSetupHook) g_fncSetupHook(step);
+}
 
 struct stcSetupOutcome {
   UniString error;       // empty on success
   bool damaged = false;  // the file is no usable database (IsCacheDamageAnswer)
+  bool gone = false;     // no file at the path could be opened
 };
 
-// One attempt to open the cache file and bring it into shape. On failure
-// everything it opened is closed again and the handle is null.
+// What a cache file lacks: the tables to make (with their indexes), and the
+// repair of those it has (columns, row IDs, indexes, the places table).
+struct stcSchemaPlan {
+  std::string create;
+  std::string repair;
+  bool Empty() const { return create.empty() && repair.empty(); }
+};
+
+// One attempt to open an existing cache file and bring it into shape. On
+// failure everything it opened is closed again and the handle is null.
 class clsCacheOpener {
  public:
   clsCacheOpener(clsPluginVars& vars, XCacheTrace& trace) : m_udtVars(vars), m_udtTrace(trace) {}
@@ -53,18 +80,22 @@ class clsCacheOpener {
 
  private:
   sqlite3* DB() const { return m_udtVars.m_udtCacheDB; }
-  // Ends the attempt with an error: the connection is closed.
+  // Ends the attempt with an error: the connection is closed (and with it
+  // any transaction rolled back).
   stcSetupOutcome Fail(const char* text, int code);
   int Exec(const std::string& sql);
   int QueryInteger(const char* sql, long long* value);
   void FinalizeProbe();
-  int ProbeTables(bool exists[3]);
-  // Columns of an existing table: appends to the repair script what the
-  // table lacks. Answers a SQLite code.
+  // Which of the names (tables) the file holds.
+  int Probe(const char* name, bool* exists);
+  // What the file lacks, as it stands now.
+  int PlanSchema(stcSchemaPlan* plan);
+  // Columns and row IDs of an existing table: appends to the repair script
+  // what the table lacks. Answers a SQLite code.
   int RepairTable(enumCacheTable table, std::string* script);
-  // Appends to the script the index of a table that existed, made anew when
-  // an older cache has it on other columns. Answers a SQLite code.
-  int RepairIndex(enumCacheTable table, std::string* script);
+  // Appends to the script the indexes a table lacks, made anew when an older
+  // cache has one on other columns. Answers a SQLite code.
+  int RepairIndexes(enumCacheTable table, std::string* script);
 
   clsPluginVars& m_udtVars;
   XCacheTrace& m_udtTrace;
@@ -75,6 +106,7 @@ stcSetupOutcome clsCacheOpener::Fail(const char* text, int code) {
   stcSetupOutcome outcome;
   outcome.error = UniString(text);
   outcome.damaged = IsCacheDamageAnswer(DB(), code);
+  outcome.gone = (code & 0xFF) == SQLITE_CANTOPEN;
   FinalizeProbe();
   CloseCacheDB(m_udtVars, m_udtTrace);
   return outcome;
@@ -109,42 +141,64 @@ void clsCacheOpener::FinalizeProbe() {
   m_udtTrace.Result(DB(), "finalize(stmtCheckForTable)", code);
 }
 
-int clsCacheOpener::ProbeTables(bool exists[3]) {
+int clsCacheOpener::Probe(const char* name, bool* exists) {
+  int code = sqlite3_bind_text(m_udtProbe, 1, name, -1, SQLITE_TRANSIENT);
+  if (code == SQLITE_OK) code = sqlite3_step(m_udtProbe);
+  m_udtTrace.Result(DB(), "step(stmtCheckForTable)", code);
+  *exists = code == SQLITE_ROW;
+  m_udtTrace.Result(DB(), "reset(stmtCheckForTable)", sqlite3_reset(m_udtProbe));
+  return code == SQLITE_ROW || code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+int clsCacheOpener::PlanSchema(stcSchemaPlan* plan) {
+  *plan = stcSchemaPlan();
   for (enumCacheTable table : kCacheTables) {
-    const char* name = CacheTableDef(table).name;
-    int code = sqlite3_bind_text(m_udtProbe, 1, name, -1, SQLITE_TRANSIENT);
-    if (code == SQLITE_OK) code = sqlite3_step(m_udtProbe);
-    m_udtTrace.Result(DB(), "step(stmtCheckForTable)", code);
-    exists[table] = code == SQLITE_ROW;
-    m_udtTrace.Result(DB(), "reset(stmtCheckForTable)", sqlite3_reset(m_udtProbe));
-    if (code != SQLITE_ROW && code != SQLITE_DONE) return code;
+    bool exists = false;
+    int code = Probe(CacheTableDef(table).name, &exists);
+    if (code != SQLITE_OK) return code;
+    if (!exists) {
+      plan->create += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
+      continue;
+    }
+    code = RepairTable(table, &plan->repair);
+    if (code != SQLITE_OK) return code;
   }
+  bool places = false;
+  const int code = Probe(kCachePlacesTable, &places);
+  if (code != SQLITE_OK) return code;
+  if (!places) plan->repair += CacheCreatePlacesSQL();
   return SQLITE_OK;
 }
 
 int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
   const stcCacheTableDef& def = CacheTableDef(table);
   std::vector<bool> hasColumn(def.columnCount, false);
-  bool idIsRowID = false;
+  bool idIsRowID = false, idNeverGivenTwice = false;
   for (std::size_t i = 0; i < def.columnCount; ++i) {
     const char* dataType = nullptr;
-    int primaryKey = 0;
+    int primaryKey = 0, autoIncrement = 0;
     const int code = sqlite3_table_column_metadata(DB(), nullptr, def.name, def.columns[i].name, &dataType,
-                                                   nullptr, nullptr, &primaryKey, nullptr);
+                                                   nullptr, nullptr, &primaryKey, &autoIncrement);
     if (code != SQLITE_OK && code != SQLITE_ERROR) return code;  // not "no such column"
     hasColumn[i] = code == SQLITE_OK;
-    if (i == 0 && hasColumn[0])
+    if (i == 0 && hasColumn[0]) {
       idIsRowID = primaryKey && dataType && sqlite3_stricmp(dataType, "INTEGER") == 0;
+      // A row ID given without AUTOINCREMENT is given again once the row
+      // that bore the highest was removed.
+      idNeverGivenTwice = idIsRowID && autoIncrement;
+    }
   }
 
   const std::string quoted = CacheQuoted(def.name);
-  if (!idIsRowID) {
-    // Without "ID" as its row id a table's rows cannot be addressed: it is
-    // made anew under the current definition, its rows copied in the order
-    // in which they were written, and they get their "ID" from SQLite.
+  if (!idNeverGivenTwice) {
+    // The table is made anew under the current definition and its rows
+    // copied in the order in which they were written: they keep their "ID"
+    // where it was the row ID (claims and what runs remember name rows by
+    // it), else SQLite gives them one. SQLite then gives the next row an ID
+    // above every ID kept.
     const std::string old = std::string(def.name) + " (old)";
     std::string columns;
-    for (std::size_t i = 1; i < def.columnCount; ++i) {
+    for (std::size_t i = idIsRowID ? 0 : 1; i < def.columnCount; ++i) {
       if (!hasColumn[i]) continue;
       if (!columns.empty()) columns += ", ";
       columns += CacheQuoted(def.columns[i].name);
@@ -154,7 +208,9 @@ int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
     if (!columns.empty())
       *script += "INSERT INTO " + quoted + " (" + columns + ") SELECT " + columns + " FROM " +
                  CacheQuoted(old.c_str()) + " ORDER BY rowid;\r";
+    // The old table's indexes go with it; the new table's are made after.
     *script += "DROP TABLE " + CacheQuoted(old.c_str()) + ";\r";
+    *script += CacheCreateIndexSQL(table);
     return SQLITE_OK;
   }
   for (std::size_t i = 1; i < def.columnCount; ++i) {
@@ -162,40 +218,42 @@ int clsCacheOpener::RepairTable(enumCacheTable table, std::string* script) {
     *script += "ALTER TABLE " + quoted + " ADD " + CacheQuoted(def.columns[i].name) + " " +
                def.columns[i].type + ";\r";
   }
-  return SQLITE_OK;
+  return RepairIndexes(table, script);
 }
 
-int clsCacheOpener::RepairIndex(enumCacheTable table, std::string* script) {
-  const stcCacheTableDef& def = CacheTableDef(table);
+int clsCacheOpener::RepairIndexes(enumCacheTable table, std::string* script) {
   sqlite3_stmt* statement = nullptr;
   int code = sqlite3_prepare_v2(DB(), "SELECT name FROM pragma_index_info(?) ORDER BY seqno", -1, &statement, nullptr);
-  if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, def.indexName, -1, SQLITE_STATIC);
-  std::vector<std::string> columns;
-  while (code == SQLITE_OK || code == SQLITE_ROW) {
-    code = sqlite3_step(statement);
-    if (code != SQLITE_ROW) break;
-    const unsigned char* name = sqlite3_column_text(statement, 0);
-    columns.push_back(name ? reinterpret_cast<const char*>(name) : "");
+  for (const stcCacheIndexDef& index : CacheIndexes(table)) {
+    if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, index.name.c_str(), -1, SQLITE_TRANSIENT);
+    std::vector<std::string> columns;
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
+      code = sqlite3_step(statement);
+      if (code != SQLITE_ROW) break;
+      const unsigned char* name = sqlite3_column_text(statement, 0);
+      columns.push_back(name ? reinterpret_cast<const char*>(name) : "");
+    }
+    if (code != SQLITE_DONE) break;
+    code = sqlite3_reset(statement);
+    if (columns == index.columns) continue;
+    if (!columns.empty()) *script += "DROP INDEX IF EXISTS " + CacheQuoted(index.name.c_str()) + ";\r";
+    *script += CacheCreateIndexSQL(table, index);
   }
   sqlite3_finalize(statement);
-  if (code != SQLITE_DONE) return code;
-  if (!columns.empty() && columns != CacheIndexColumns())
-    *script += "DROP INDEX IF EXISTS " + CacheQuoted(def.indexName) + ";\r";
-  *script += CacheCreateIndexSQL(table);
-  return SQLITE_OK;
+  return code == SQLITE_DONE || code == SQLITE_OK ? SQLITE_OK : code;
 }
 
 stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::string& path, bool existed) {
   const char* openText = existed ? "Could not open cache db." : "Could not create cache db.";
-  int code = sqlite3_open_v2(path.c_str(), &m_udtVars.m_udtCacheDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             CacheVfsName());
+  // Never made here: a file that went meanwhile is made anew, whole.
+  int code = sqlite3_open_v2(path.c_str(), &m_udtVars.m_udtCacheDB, SQLITE_OPEN_READWRITE, CacheVfsName());
   m_udtTrace.Result(DB(), "open", code);
   if (code != SQLITE_OK) return Fail(openText, code);
   sqlite3_busy_timeout(DB(), 1000);
 
-  // A file without pages gets incremental auto-vacuum before anything is
-  // written into it (the write-ahead log's header is), which needs no
-  // rebuild of the file.
+  // A file without pages (an older version was making it) gets incremental
+  // auto-vacuum before anything is written into it (the write-ahead log's
+  // header is), which needs no rebuild of the file.
   long long pages = 0;
   code = QueryInteger("PRAGMA page_count;", &pages);
   if (code != SQLITE_OK) return Fail(openText, code);
@@ -219,28 +277,29 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   code = sqlite3_prepare_v2(DB(), probe.c_str(), -1, &m_udtProbe, nullptr);
   m_udtTrace.Result(DB(), "prepare(stmtCheckForTable)", code);
   if (code != SQLITE_OK) return Fail("Could not prepare cache table check statement.", code);
-  bool exists[3] = {false, false, false};
-  code = ProbeTables(exists);
+  stcSchemaPlan plan;
+  code = PlanSchema(&plan);
   if (code != SQLITE_OK) return Fail(openText, code);
 
-  if (!exists[ctAuditLog] || !exists[ctAccessLog] || !exists[ctDeleteLog]) {
-    std::string script = "BEGIN TRANSACTION;\r";
-    for (enumCacheTable table : kCacheTables)
-      if (!exists[table]) script += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
-    code = Exec(script + "COMMIT;");
-    if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
-  }
-
-  std::string repair;
-  for (enumCacheTable table : kCacheTables) {
-    if (!exists[table]) continue;
-    code = RepairTable(table, &repair);
-    if (code == SQLITE_OK) code = RepairIndex(table, &repair);
-    if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
-  }
-  if (!repair.empty()) {
-    code = Exec("BEGIN TRANSACTION;\r" + repair + "COMMIT;");
-    if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
+  if (!plan.Empty()) {
+    // Made or repaired once: under the write lock, after probing again, for
+    // another run may have done it since the probe.
+    SetupStep(cssBeforeSchema);
+    const char* lockText = plan.create.empty() ? "Could not alter cache tables." : "Could not create cache tables.";
+    code = Exec("BEGIN IMMEDIATE;");
+    if (code != SQLITE_OK) return Fail(lockText, code);
+    code = PlanSchema(&plan);
+    if (code != SQLITE_OK) return Fail(lockText, code);
+    if (!plan.create.empty()) {
+      code = Exec(plan.create);
+      if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
+    }
+    if (!plan.repair.empty()) {
+      code = Exec(plan.repair);
+      if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
+    }
+    code = Exec("COMMIT;");
+    if (code != SQLITE_OK) return Fail(lockText, code);
   }
 
   // A damaged index hides rows from every statement that uses it: the
@@ -262,6 +321,141 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   return stcSetupOutcome();
 }
 
+// The folders on the cache's way that a power cut must not take back, each
+// synced once in this opening.
+class XCacheWay {
+ public:
+  void Sync(const std::string& folder) {
+    if (m_setSynced.insert(folder).second) SyncCacheWayFolder(folder);
+  }
+  // A folder that got another new entry after its sync.
+  void SyncAgain(const std::string& folder) {
+    m_setSynced.insert(folder);
+    SyncCacheWayFolder(folder);
+  }
+
+ private:
+  std::set<std::string> m_setSynced;
+};
+
+// The paths of an opening: the cache's folder and the two above it (the
+// preferences folder and "ZQV", in which "ZQV" and "ZQV Audit" were made),
+// the cache file, and the name under which this run makes a new one.
+struct stcCachePaths {
+  std::string preferences, zqv, folder, cache, made;
+  UniString madeName;
+};
+
+enum enumMade { mdPlaced, mdTaken, mdFailed };
+
+// Removes a new cache of the cache's folder, and the journal beside it
+// (which only a making that failed leaves), if there.
+void RemoveMade(XFileSpec folder, const UniString& name, bool failed) {
+  if (folder.XFileExists(name)) folder.XRemoveFile(name);
+  if (failed && folder.XFileExists(name + UniString("-journal"))) folder.XRemoveFile(name + UniString("-journal"));
+}
+
+// New caches that runs began and never put in place (they stopped while
+// making them), or left under both names (a file system without a rename
+// that never replaces puts the file in place by a second name): those older
+// than a making could take are removed.
+void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString& own) {
+  UniStringList names;
+  if (!folder.XListFiles(&names, CachePathStyle())) return;
+  const UniString prefix(kNewCachePrefix);
+  const unsigned long now = vars.Now().GetAsSeconds();
+  for (const UniString& name : names) {
+    if (name.Left(prefix.Length()) != prefix || name == own) continue;
+    const clsDateTime changed = folder.XGetModDate(name);
+    if (folder.ErrorString().IsNotEmpty()) continue;
+    const unsigned long then = changed.GetAsSeconds();
+    if (now > then && now - then > unsigned(kLeftNewCacheSeconds)) folder.XRemoveFile(name);
+  }
+}
+
+// Makes a new cache whole under the run's own name (every table, index and
+// the places; incremental auto-vacuum; synced by its commit), closes it and
+// puts it in place where no cache file is; its folder is synced then. When
+// another run put one there first, the own one is removed.
+UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
+                       XCacheWay& way, enumMade* made) {
+  *made = mdFailed;
+  sqlite3* db = nullptr;
+  int code = sqlite3_open_v2(paths.made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, CacheVfsName());
+  trace.Result(db, "open", code);
+  const char* failure = code == SQLITE_OK ? "Could not create cache tables." : "Could not create cache db.";
+  if (code == SQLITE_OK) {
+    const auto exec = [&](const std::string& sql) {
+      trace.Statement(kExecuting, sql);
+      const int result = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+      trace.Result(db, "exec", result);
+      return result;
+    };
+    code = exec("PRAGMA auto_vacuum=INCREMENTAL;\rPRAGMA journal_mode=DELETE;\rPRAGMA synchronous=FULL;");
+    if (code == SQLITE_OK) code = exec("BEGIN TRANSACTION;\r" + CacheCreateSchemaSQL() + "COMMIT;");
+  }
+  const int closed = sqlite3_close(db);
+  trace.Result(nullptr, "close", closed);
+  if (code == SQLITE_OK) code = closed;
+  if (code != SQLITE_OK) {
+    RemoveMade(folderSpec, paths.madeName, true);
+    return UniString(failure);
+  }
+
+  SetupStep(cssBeforePlace);
+  switch (PlaceCacheFile(paths.made, paths.cache)) {
+    case cpPlaced:
+      *made = mdPlaced;
+      way.SyncAgain(paths.folder);
+      return UniString();
+    case cpTaken:
+      // Another run's cache is in place: it is opened, and this one goes.
+      *made = mdTaken;
+      RemoveMade(folderSpec, paths.madeName, false);
+      return UniString();
+    case cpFailed:
+      break;
+  }
+  DebugOutput(dlError, UniString("SetupCacheDB: Could not put the new cache ") + UTF8ToUniString(paths.made) +
+                           UniString(" in place."));
+  RemoveMade(folderSpec, paths.madeName, true);
+  return UniString("Could not create cache db.");
+}
+
+// Opens the cache file, made whole first where there is none; a file set
+// aside or removed meanwhile by another run is made anew.
+stcSetupOutcome OpenOrMake(clsPluginVars& vars, XCacheTrace& trace, const XFileSpec& folderSpec,
+                           const stcCachePaths& paths, XCacheWay& way) {
+  stcSetupOutcome outcome;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    XFileSpec file = folderSpec;
+    file.AddFileOrDirName(UniString(kCacheFileName));
+    bool existed = file.XFileExists(UniString());
+    if (existed && CacheFileIsEmptied(paths.cache)) {
+      // SQLite would take it for a new database and delete the log beside it.
+      const UniString aside = SetEmptiedCacheAside(vars, trace);
+      if (aside.IsNotEmpty()) {
+        outcome.error = aside;
+        return outcome;
+      }
+      existed = false;
+    }
+    if (!existed) {
+      // A first start in this folder: the folders on its way may be new,
+      // made by the cache or by the preferences store.
+      way.Sync(paths.preferences);
+      way.Sync(paths.zqv);
+      enumMade made = mdFailed;
+      outcome.error = MakeNewCache(vars, trace, folderSpec, paths, way, &made);
+      if (outcome.error.IsNotEmpty()) return outcome;
+      existed = made == mdTaken;
+    }
+    outcome = clsCacheOpener(vars, trace).Open(paths.folder, paths.cache, existed);
+    if (!outcome.gone || file.XFileExists(UniString())) break;
+  }
+  return outcome;
+}
+
 // 128 random bits as 32 lower-case hexadecimal digits, from the system's
 // random source (the plug-in's generator where it cannot be read).
 std::string NewRunID(MTRand& random) {
@@ -274,40 +468,58 @@ std::string NewRunID(MTRand& random) {
   return text;
 }
 
+std::string PathOf(XFileSpec spec) { return UniStringToUTF8(spec.GetPath(CachePathStyle(), true)); }
+
 }  // namespace
+
+void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step)) { g_fncSetupHook = hook; }
 
 UniString clsPluginVars::SetupCacheDB() {
   clsFuncDebug function(UniString("SetupCacheDB"), dlFull);
   if (m_udtCacheDB) return UniString();
   XCacheTrace trace(&function);
 
-  XFileSpec file;
-  const UniString error = LocateCacheFolder(&file);
+  XFileSpec folder;
+  std::vector<std::string> madeIn;
+  const UniString error = LocateCacheFolder(&folder, &madeIn);
   if (error.IsNotEmpty()) return error;
-  const std::string folder = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
-  file.AddFileOrDirName(UniString(kCacheFileName));
-  const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
-  if (path.empty()) return UniString("Could not create cache db.");
+  XCacheWay way;
+  for (const std::string& parent : madeIn) way.Sync(parent);
 
-  bool existed = file.XFileExists(UniString());
-  if (existed && path != g_strMadeEmpty && CacheFileIsEmptied(path)) {
-    // SQLite would take it for a new database and delete the log beside it.
-    const UniString aside = SetEmptiedCacheAside(*this, trace);
-    if (aside.IsNotEmpty()) return aside;
-    existed = false;
-  }
-  stcSetupOutcome outcome = clsCacheOpener(*this, trace).Open(folder, path, existed);
-  bool made = !existed;  // the opening makes the file
+  stcCachePaths paths;
+  paths.folder = PathOf(folder);
+  XFileSpec above = folder;
+  above.RemoveFileOrDirName();
+  paths.zqv = PathOf(above);
+  above.RemoveFileOrDirName();
+  paths.preferences = PathOf(above);
+  XFileSpec file = folder;
+  file.AddFileOrDirName(UniString(kCacheFileName));
+  paths.cache = PathOf(file);
+  const std::string runID = NewRunID(m_udtRandom);
+  paths.madeName = UniString(kNewCachePrefix) + UniString(runID.c_str());
+  file = folder;
+  file.AddFileOrDirName(paths.madeName);
+  paths.made = PathOf(file);
+  if (paths.folder.empty() || paths.cache.empty() || paths.made.empty()) return UniString("Could not create cache db.");
+  RemoveLeftNewCaches(*this, folder, paths.madeName);
+
+  stcSetupOutcome outcome = OpenOrMake(*this, trace, folder, paths, way);
   if (outcome.damaged) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.
     const UniString moved = ReplaceDamagedCache(*this, trace);
     if (moved.IsNotEmpty()) return outcome.error;
-    made = !file.XFileExists(UniString());  // else the salvaged cache is in place
-    outcome = clsCacheOpener(*this, trace).Open(folder, path, false);
+    outcome = OpenOrMake(*this, trace, folder, paths, way);
   }
-  g_strMadeEmpty = outcome.error.IsNotEmpty() && made ? path : std::string();
-  // The run begins with its first open cache: from here on it may claim.
-  if (m_udtCacheDB) m_udtRun.Start(folder, NewRunID(m_udtRandom));
+  if (!m_udtCacheDB) return outcome.error;
+  // The run begins with its first open cache: from here on it may claim. A
+  // folder "Runs" that its start made is a new entry of the cache's folder.
+  XFileSpec runs = folder;
+  runs.AddFileOrDirName(UniString("Runs"));
+  const std::string runsPath = PathOf(runs);
+  const bool runsThere = CacheFilePresence(runsPath, paths.folder) == fpFound;
+  m_udtRun.Start(paths.folder, runID);
+  if (!runsThere && CacheFilePresence(runsPath, paths.folder) == fpFound) way.SyncAgain(paths.folder);
   return outcome.error;
 }

@@ -6,6 +6,7 @@
 
 #include "audit/cache/CachePlatform.h"
 #include "audit/structure/PluginVars.h"
+#include "core/SystemText.h"
 #include "files/XFileSpec.h"
 
 const char kCacheFileName[] = "cache.db";
@@ -174,17 +175,37 @@ void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace) {
   vars.m_bolCacheWal = false;
 }
 
-UniString LocateCacheFolder(XFileSpec* folder) {
+UniString LocateCacheFolder(XFileSpec* folder, std::vector<std::string>* madeIn) {
   if (!folder->FindSysFolder(sfPreferences)) return UniString("Could not find Preferences folder.");
   for (const char* name : {"ZQV", "ZQV Audit"}) {
+    const UniString parent = folder->GetPath(CachePathStyle(), true);
     folder->AddFileOrDirName(UniString(name));
+    if (folder->XDirExists(UniString())) continue;
     // A folder made by someone else between the test and the creation is
     // just as good.
-    if (!folder->XDirExists(UniString()) && !folder->XCreateDir(UniString()) &&
-        !folder->XDirExists(UniString()))
+    if (folder->XCreateDir(UniString())) {
+      if (madeIn) madeIn->push_back(UniStringToUTF8(parent));
+    } else if (!folder->XDirExists(UniString())) {
       return UniString("Could not create ") + UniString(name) + UniString(" folder in Preferences folder.");
+    }
   }
   return UniString();
+}
+
+namespace {
+
+bool (*g_fncFolderSync)(const std::string&) = nullptr;
+
+}  // namespace
+
+void SetCacheFolderSync(bool (*sync)(const std::string& folder)) { g_fncFolderSync = sync; }
+
+void SyncCacheWayFolder(const std::string& folder) {
+  if (folder.empty()) return;
+  const bool synced = g_fncFolderSync ? g_fncFolderSync(folder) : SyncCacheFolder(folder);
+  if (!synced)
+    DebugOutput(dlWarning, UniString("Audit cache: Could not sync the folder ") + UTF8ToUniString(folder) +
+                               UniString("; its new entries reach the disk when the system writes them."));
 }
 
 UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* movedTo) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/AnsiString.h"
 #include "core/DebugLog.h"
@@ -125,7 +126,24 @@ void SetCacheCheckpointBound(int frames);
 
 // The folder "ZQV Audit" in the folder "ZQV" of the user's preferences
 // folder, made when missing. Answers an error text, empty on success.
-UniString LocateCacheFolder(XFileSpec* folder);
+// *madeIn (may be null) receives the folders in which a folder was made, in
+// their order (the platform's path style, UTF-8).
+UniString LocateCacheFolder(XFileSpec* folder, std::vector<std::string>* madeIn = nullptr);
+
+// Syncs a folder of the cache's way (SyncCacheFolder, CachePlatform.h); a
+// folder that cannot be synced is logged at level Warning.
+void SyncCacheWayFolder(const std::string& folder);
+// For tests: called with each folder the cache syncs, in place of the
+// platform's SyncCacheFolder (null: the platform's own).
+void SetCacheFolderSync(bool (*sync)(const std::string& folder));
+
+// For tests: called at two moments of the cache's opening: just before the
+// tables of a cache file are made or repaired under its write lock (another
+// connection may make or repair them first), and just before a new cache,
+// made whole under a name of the run's own, is put in place (another run may
+// put its own there first). Null: nothing.
+enum enumCacheSetupStep { cssBeforeSchema = 0, cssBeforePlace = 1 };
+void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step));
 
 // Closes the cache and moves its damaged file (and a journal beside it) aside
 // under the free name "cache.db.bad-YYYYMMDD-HHMMSS" (a counter appended when

@@ -28,6 +28,27 @@ bool HasBlank(const UniString& text) {
   return false;
 }
 
+// The first line that begins with the label: its 0-based start and end (the
+// index of the line break after it, or the length); false when none does.
+bool FindCaptureLine(const UniString& trigger, int* lineStart, int* lineEnd) {
+  const UniString label(kCaptureLabel);
+  const unsigned short* units = trigger.GetBytes();
+  const int length = trigger.Length();
+  // Each line in turn, cut at CR, LF or CR LF.
+  for (int start = 0; start < length;) {
+    int end = start;
+    while (end < length && units[end] != kCR && units[end] != kLF) ++end;
+    if (trigger.SubString(start + 1, end - start).Left(label.Length()) == label) {
+      *lineStart = start;
+      *lineEnd = end;
+      return true;
+    }
+    start = end + 1;
+    if (end < length && units[end] == kCR && start < length && units[start] == kLF) ++start;
+  }
+  return false;
+}
+
 }  // namespace
 
 UniString CaptureLineText(const UniString& own, const UniString& before) {
@@ -38,30 +59,39 @@ UniString CaptureLineText(const UniString& own, const UniString& before) {
 
 stcCaptureLine ReadCaptureLine(const UniString& trigger) {
   stcCaptureLine read;
+  int start = 0, end = 0;
+  if (!FindCaptureLine(trigger, &start, &end)) return read;
   const UniString label(kCaptureLabel);
-  const unsigned short* units = trigger.GetBytes();
-  const int length = trigger.Length();
-  // Each line in turn, cut at CR, LF or CR LF.
-  for (int start = 0; start < length;) {
-    int end = start;
-    while (end < length && units[end] != kCR && units[end] != kLF) ++end;
-    const UniString line = trigger.SubString(start + 1, end - start);
-    if (line.Left(label.Length()) == label) {
-      const UniString rest = line.SubString(label.Length() + 1, line.Length() - label.Length()).Trim();
-      const int after = rest.Pos(UniString(kCaptureAfter));
-      UniString own = after > 0 ? rest.Left(after - 1).Trim() : rest;
-      UniString before = after > 0 ? rest.SubString(after + UniString(kCaptureAfter).Length(), rest.Length()).Trim()
-                                   : UniString();
-      if (own.IsEmpty() || HasBlank(own) || HasBlank(before)) return read;
-      read.found = true;
-      read.own = own;
-      read.before = before;
-      return read;
-    }
-    start = end + 1;
-    if (end < length && units[end] == kCR && start < length && units[start] == kLF) ++start;
-  }
+  const UniString line = trigger.SubString(start + 1, end - start);
+  const UniString rest = line.SubString(label.Length() + 1, line.Length() - label.Length()).Trim();
+  const int after = rest.Pos(UniString(kCaptureAfter));
+  UniString own = after > 0 ? rest.Left(after - 1).Trim() : rest;
+  UniString before =
+      after > 0 ? rest.SubString(after + UniString(kCaptureAfter).Length(), rest.Length()).Trim() : UniString();
+  if (own.IsEmpty() || HasBlank(own) || HasBlank(before)) return read;
+  read.found = true;
+  read.own = own;
+  read.before = before;
   return read;
+}
+
+UniString WithoutCaptureLine(const UniString& trigger) {
+  int start = 0, end = 0;
+  if (!FindCaptureLine(trigger, &start, &end)) return trigger;
+  const unsigned short* units = trigger.GetBytes();
+  // The line break before the line goes with it (CR LF as one); a first
+  // line takes the break after it instead.
+  int cutFrom = start, cutTo = end;
+  if (start > 0) {
+    --cutFrom;
+    if (cutFrom > 0 && units[cutFrom] == kLF && units[cutFrom - 1] == kCR) --cutFrom;
+  } else if (end < trigger.Length()) {
+    ++cutTo;
+    if (units[end] == kCR && cutTo < trigger.Length() && units[cutTo] == kLF) ++cutTo;
+  }
+  UniString kept = cutFrom > 0 ? trigger.Left(cutFrom) : UniString();
+  if (cutTo < trigger.Length()) kept += trigger.SubString(cutTo + 1, trigger.Length() - cutTo);
+  return kept;
 }
 
 bool SameTriggerText(const UniString& a, const UniString& b) { return UnitsWithCR(a) == UnitsWithCR(b); }

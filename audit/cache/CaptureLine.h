@@ -11,9 +11,16 @@
 //   Capture: <ID>                  (the trigger held no ID)
 //   Capture: <ID> after <before>
 //
-// Init's text carries the same line. The label is the plug-in's own: "ID: "
-// belongs to the "New Portal Record" answer, "UniqueID: " to the marker of a
-// record a roll-back makes anew.
+// Init's text carries the same line, and so does the answer of a failed
+// capture, after its error text: the record's next captures are then made
+// after it, as after any other (two of them made from that state cannot both
+// have reached the record), and a failure that recurs differs by its ID.
+//
+//   ERROR: Record: Error adding field values to audit cache.
+//   Capture: <ID> after <before>
+//
+// The label is the plug-in's own: "ID: " belongs to the "New Portal Record"
+// answer, "UniqueID: " to the marker of a record a roll-back makes anew.
 #pragma once
 
 #include "core/UniString.h"
@@ -33,6 +40,11 @@ struct stcCaptureLine {
   UniString before;  // empty when the line names none
 };
 stcCaptureLine ReadCaptureLine(const UniString& trigger);
+
+// The trigger text without its capture line (the one ReadCaptureLine reads)
+// and the line break before it: what a failed capture answered, its error
+// text alone.
+UniString WithoutCaptureLine(const UniString& trigger);
 
 // Two trigger texts are the same when they hold the same characters, a line
 // break in any of its forms (CR, LF, CR LF) counting as one.

@@ -3,6 +3,7 @@
 
 #include "core/DebugLog.h"
 #include "dynwin/StatusWindow.h"
+#include "hostdata/Calculations.h"
 #include "files/OSServices.h"
 #include "prefs/Prefs.h"
 
@@ -85,6 +86,11 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
     shown = true;
   }
 
+  // The host is asked again about the log tables that entries wait for.
+  UniString fileName;
+  if (DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true).IsEmpty())
+    vars.LookAtOwnTablesAgain(fileName, false);
+
   const unsigned long start = vars.Now().GetAsSeconds();
   stcCacheMoveReport report;
   const long total = vars.ProcessCache(environment, true, &report);
@@ -93,6 +99,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   int lastPercent = 0;
   int withoutProgress = 0;
   while (count != 0) {
+    if (settings.fncDone && settings.fncDone()) break;
     if (!shown && Elapsed(start, vars.Now().GetAsSeconds()) > kDrainWindowDelaySeconds) {
       OpenProgressWindow(settings.bolAllowCancel);
       ShowStatusText();
@@ -130,29 +137,69 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   long left = count - report.intMoved;
   if (left < 0) left = 0;
   result.intRemaining = left + report.intSetAside;
+  result.intSetAside = report.intSetAside;
   result.intWaitingForAuditLog = report.intWaitingForAuditLog;
   result.intWaitingForAccessLog = report.intWaitingForAccessLog;
+  result.udtAuditLogLack = report.udtAuditLogLack;
+  result.udtAccessLogLack = report.udtAccessLogLack;
   result.intWaitingForAnotherRun = report.intWaitingForAnotherRun;
   result.bolWaitMayHaveEnded = report.bolWaitMayHaveEnded;
   return result;
 }
 
+namespace {
+
+// "the field "A"", "the fields "A" and "B"", "the fields "A", "B" and "C"".
+UniString FieldNames(const UniStringList& fields) {
+  UniString names = UniString(fields.Count() == 1 ? "the field " : "the fields ");
+  for (unsigned int i = 0; i < fields.Count(); ++i) {
+    if (i > 0) names += UniString(i + 1 == fields.Count() ? " and " : ", ");
+    names += UniString("\"") + fields.At(i) + UniString("\"");
+  }
+  return names;
+}
+
+// The line for entries that wait for one log table.
+UniString WaitingForTable(long count, const char* table, const stcOwnTableLack& lack) {
+  const bool one = count == 1;
+  const bool fields = !lack.bolTable && lack.ulstFields.IsNotEmpty();
+  UniString line = UniString(count) +
+                   UniString(one ? " cached entry of this file waits for " : " cached entries of this file wait for ");
+  if (fields) {
+    line += FieldNames(lack.ulstFields) + UniString(" of its table \"") + UniString(table) + UniString("\"");
+  } else {
+    line += UniString("its table \"") + UniString(table) + UniString("\"");
+  }
+  const bool plural = fields && lack.ulstFields.Count() > 1;
+  if (lack.ustrRefusal.IsNotEmpty()) {
+    UniString refusal = lack.ustrRefusal;
+    if (refusal.Right(1) == UniString(".")) refusal = refusal.Left(refusal.Length() - 1);
+    line += UniString(fields ? ", which the host refused to add: " : ", which the host refused to make: ") + refusal +
+            UniString(plural ? ". The plug-in asks for them again " : ". The plug-in asks for it again ") +
+            UniString(one ? "when the file is next opened or initialised; it moves then."
+                          : "when the file is next opened or initialised; they move then.");
+    return line;
+  }
+  line += UniString(fields ? ", which the plug-in adds at idle time while the file is open; "
+                           : ", which the plug-in makes at idle time while the file is open; ") +
+          UniString(one ? "it moves then." : "they move then.");
+  return line;
+}
+
+}  // namespace
+
 UniString DescribeDrainWaiting(const stcDrainResult& drained) {
   const struct {
     long count;
     const char* table;
-  } waiting[] = {{drained.intWaitingForAuditLog, "ZQV Audit Log"}, {drained.intWaitingForAccessLog, "ZQV Access Log"}};
+    const stcOwnTableLack& lack;
+  } waiting[] = {{drained.intWaitingForAuditLog, "ZQV Audit Log", drained.udtAuditLogLack},
+                 {drained.intWaitingForAccessLog, "ZQV Access Log", drained.udtAccessLogLack}};
   UniString lines;
   for (const auto& wait : waiting) {
     if (wait.count <= 0) continue;
-    const bool one = wait.count == 1;
     if (lines.IsNotEmpty()) lines += UniString("\r");
-    lines += UniString(wait.count) +
-             UniString(one ? " cached entry of this file waits for its table \""
-                           : " cached entries of this file wait for its table \"") +
-             UniString(wait.table) +
-             UniString(one ? "\", which the plug-in makes at idle time while the file is open; it moves then."
-                           : "\", which the plug-in makes at idle time while the file is open; they move then.");
+    lines += WaitingForTable(wait.count, wait.table, wait.lack);
   }
   if (drained.intWaitingForAnotherRun > 0 && !drained.bolWaitMayHaveEnded) {
     const bool one = drained.intWaitingForAnotherRun == 1;

@@ -18,7 +18,14 @@
 // A drain also ends when the mover makes no progress for a while (an entry it
 // can neither move nor set aside); the entries left are then reported, as are
 // those the mover set aside.
+//
+// A drain never changes the file's schema. Before its first step the host is
+// asked again whether the log tables that entries wait for are there now
+// (another client may have made them), so that they move at once when they
+// are.
 #pragma once
+
+#include <functional>
 
 #include "audit/structure/PluginVars.h"
 #include "sdk/FMXExprEnv.h"
@@ -27,16 +34,22 @@
 struct stcDrainSettings {
   bool bolWindowAtOnce = false;  // show the window before the first step
   bool bolAllowCancel = true;    // the window's Cancel button is enabled
+  // Asked after each step: true ends the drain there (what its caller
+  // needs has moved). None: the drain runs until nothing more can move.
+  std::function<bool()> fncDone;
 };
 
 // How a drain ended.
 struct stcDrainResult {
   bool bolCancelled = false;  // Cancel was pressed
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
-  // Entries that wait because a log table of the file is missing: the
-  // drain never makes one; idle time does, and they move then.
+  long intSetAside = 0;       // of those, the entries set aside after failing to move
+  // Entries that wait because a log table of the file is missing, or lacks
+  // a custom field they name: the drain never makes one; idle time does,
+  // unless the host refused it. What each table lacks, and why.
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
+  stcOwnTableLack udtAuditLogLack, udtAccessLogLack;
   // Entries that wait for another copy of the host with the file open; and
   // whether that copy may have ended (no lock tells that it lives, as on a
   // volume without locks: its entries move ten minutes after its end).
@@ -45,7 +58,8 @@ struct stcDrainResult {
 };
 
 // The lines that tell how many entries a drain left waiting and what makes
-// them move: for each missing log table, and for another copy of the host;
+// them move: for each log table that is missing or lacks fields (and the
+// host's reason, where it refused them), and for another copy of the host;
 // empty when none wait.
 UniString DescribeDrainWaiting(const stcDrainResult& drained);
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CaptureLine.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
@@ -174,12 +175,17 @@ bool HasYear(const UniString& text) {
 
 }  // namespace
 
+bool IsNewPortalRow(const UniString& trigger) {
+  return trigger.Trim().IsEmpty() || BeginsWith(trigger, kNewPortalRecord);
+}
+
 bool IsFailedCaptureText(const UniString& trigger) {
   return IsFailureText(trigger) && !BeginsWith(trigger, kUndeletedRecord);
 }
 
 UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp) {
-  return failureText + UniString(kReturn) + UniString("(noticed ") + localTimestamp + UniString(")");
+  return WithoutCaptureLine(failureText) + UniString(kReturn) + UniString("(noticed ") + localTimestamp +
+         UniString(")");
 }
 
 clsCaptureCall::clsCaptureCall(enumCaptureFunction function, const fmx::ExprEnv& environment)
@@ -213,7 +219,7 @@ enumCaptureStart clsCaptureCall::Start() {
     m_ustrError = Fail(UniString("Plug-in Variables Class is NULL."));
     return csError;
   }
-  m_ustrError = ReadContext();
+  m_ustrError = ReadContext(true);
   if (m_ustrError.IsNotEmpty()) return csError;
   if (FullAccessRule()) return csAnswered;
 
@@ -272,6 +278,17 @@ enumCaptureStart clsCaptureCall::Start() {
     m_ustrError = Search(&found);
   }
   if (m_ustrError.IsNotEmpty()) return csError;
+  // The layout's own record, shown through an occurrence that is not
+  // audited (a record in a portal is not the layout's; a new portal row
+  // keeps its answer).
+  if (!rollBack && m_intFunction == cfRecord && LayoutOccurrenceHasBlankEdge() &&
+      (found ? !IsRelated(m_ustrOccurrence) : !IsNewPortalRow(m_ustrTriggerArgument))) {
+    DebugOutput(dlInfo, UniString("Record: the table occurrence of the layout \"") + context.ustrLayoutName +
+                            UniString("\" is not audited (its name begins or ends with a blank); nothing was "
+                                      "captured."));
+    m_ustrAnswer = m_ustrTriggerArgument;
+    return csAnswered;
+  }
   if (!found) return csNotFound;
   DebugOutput(dlInfo, UniString(FunctionName()) + UniString(": the record is in the table occurrence \"") +
                           m_ustrOccurrence + UniString("\" (") + DecimalText(m_intOccurrenceID) + UniString(")."));
@@ -283,12 +300,18 @@ enumCaptureStart clsCaptureCall::Start() {
   return csFound;
 }
 
+void clsCaptureCall::ReadPlace() {
+  m_pVars = m_udtPluginVars;
+  if (m_pVars && ReadContext(false).IsNotEmpty()) m_udtContext = stcCallContext();
+}
+
 // The context calculation, and its lines taken apart. The layout's field
 // names end the context: the first call on a layout asks the host for them,
 // later ones take the lines kept then, until the file's model is loaded
 // again. Put after the context's last line break they give the lines that
-// one calculation of both would give.
-UniString clsCaptureCall::ReadContext() {
+// one calculation of both would give. Without layoutFields they are not
+// asked for.
+UniString clsCaptureCall::ReadContext(bool layoutFields) {
   UniString answer;
   UniString error =
       DoEvaluate(m_udtEnvironment, ContextCalculation(m_intFunction, RunningUnderFM_11_0_Plus()), &answer, false);
@@ -302,8 +325,8 @@ UniString clsCaptureCall::ReadContext() {
 
   const UniString fileName = lines.At(7);
   const std::string key = std::string("layout fields\r") + lines.At(6).GetAnsiString(1).c_str();
-  const UniStringList* names = m_pVars->KeptList(fileName, key);
-  if (!names) {
+  const UniStringList* names = layoutFields ? m_pVars->KeptList(fileName, key) : nullptr;
+  if (!names && layoutFields) {
     UniString text;
     error = DoEvaluate(m_udtEnvironment, UniString(kLayoutFieldNames), &text, false);
     if (error.IsNotEmpty()) return Fail(UniString("Could not get user/db information; ") + error);
@@ -314,14 +337,14 @@ UniString clsCaptureCall::ReadContext() {
   }
   // The names follow the context's last line break, the first on the line
   // it began (which is empty).
-  UniStringList& layoutFields = m_udtContext.ulstLayoutFields;
-  layoutFields.Assign(names);
+  UniStringList& fields = m_udtContext.ulstLayoutFields;
+  if (names) fields.Assign(names);
   const UniString tail = lines.At(namesLine);
   if (tail.IsNotEmpty()) {
-    if (layoutFields.IsEmpty()) {
-      layoutFields.Add(tail);
+    if (fields.IsEmpty()) {
+      fields.Add(tail);
     } else {
-      UniString& first = *layoutFields.IterAt(0);
+      UniString& first = *fields.IterAt(0);
       first = tail + first;
     }
   }
@@ -457,6 +480,27 @@ bool clsCaptureCall::IsRelated(const UniString& name) const {
   return name.IsNotEmpty() && m_ulstRelated.IndexOf(name, false) >= 0;
 }
 
+// Whether the layout's occurrence is one whose name begins or ends with a
+// blank: as the host names it in the context, or, where that came trimmed,
+// every occurrence of that trimmed name in "TableIDs" (which keeps the
+// host's names as they are).
+bool clsCaptureCall::LayoutOccurrenceHasBlankEdge() const {
+  const UniString& name = m_udtContext.ustrLayoutTableName;
+  if (name.IsEmpty()) return false;
+  if (name.Trim().Length() != name.Length()) return true;
+  const UniString wanted = name.UpperCase();
+  bool seen = false;
+  for (const UniString& line : m_ulstTableIDs) {
+    int equals = 0;
+    for (int at = line.Pos(UniString("=")); at > 0; at = line.Pos(UniString("="), false, at + 1)) equals = at;
+    const UniString listed = equals > 0 ? line.Left(equals - 1) : UniString();
+    if (listed.Trim().UpperCase() != wanted) continue;
+    if (listed.Trim().Length() == listed.Length()) return false;
+    seen = true;
+  }
+  return seen;
+}
+
 long clsCaptureCall::OccurrenceIDOf(const UniString& name) const {
   return ModelValueOf(m_ulstTableIDs, name).ToInt();
 }
@@ -560,6 +604,11 @@ UniString clsCaptureCall::QueryCandidates(const std::vector<UniString>& fields, 
   for (const UniString& related : m_ulstRelated) {
     if (candidates.IndexOf(related, false) < 0) candidates.Add(related);
   }
+  // The layout's own occurrence last, when the search left it: a record
+  // copied or imported from another table with its trigger text names that
+  // table, yet it is the layout's own record.
+  if (candidates.IndexOf(m_udtContext.ustrLayoutTableName, false) < 0)
+    candidates.Add(m_udtContext.ustrLayoutTableName);
   const UniString& fileName = m_udtContext.ustrFileName;
   const UniString recordID = DecimalText(m_udtContext.intRecordID);
   std::vector<UniString> taking;

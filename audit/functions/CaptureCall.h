@@ -11,8 +11,11 @@
 // related occurrences and the occurrence's siblings); then the record's time
 // stamp is looked for the same way in the time stamp field, together with the
 // trigger text the record holds: a record of another table with the same ID
-// and second does not hold it. When records of two base tables still match,
-// the call fails and captures nothing, so that Init can take the record up.
+// and second does not hold it. Every statement asks the layout's own
+// occurrence last when the search left it: a record copied or imported with
+// its trigger text names the table it came from, which does not hold it. When
+// records of two base tables still match, the call fails and captures
+// nothing, so that Init can take the record up.
 // Names and values reach the statements only as quoted names and texts.
 //
 // The tree is never held across a host call: a calculation or a statement may
@@ -21,6 +24,11 @@
 //
 // A record that a roll-back is writing is not searched for: the roll-back
 // names its occurrence (audit/structure/CaptureNotes.h).
+//
+// An occurrence whose name begins or ends with a blank cannot be read by its
+// name, and is not audited (the file's model names it). Record's edit of the
+// layout's own record through such an occurrence captures nothing and
+// answers the trigger text as the record held it, capture line and all.
 #pragma once
 
 #include <cstdint>
@@ -39,7 +47,7 @@ enum enumCaptureFunction : int { cfRecord = 0, cfRecordDelete = 1, cfAccessLog =
 // How the common beginning ended.
 enum enumCaptureStart : int {
   csError = 0,     // Error() holds the text; nothing is captured
-  csAnswered = 1,  // full access or suspension: Answer() is the answer; nothing is captured
+  csAnswered = 1,  // full access, suspension, an occurrence not audited: Answer() is the answer; nothing is captured
   csNotFound = 2,  // no occurrence found: the record's occurrence is the one the search ended with
   csFound = 3,     // the occurrence is found and its table entry and preferences reached
 };
@@ -68,6 +76,12 @@ struct stcCallContext {
   UniStringList ulstLayoutFields;
 };
 
+// Whether a record whose occurrence no search found is a new portal row, by
+// the trigger text it held: none yet, or a "New Portal Record" text (the row
+// is not yet where the host's SQL reads). Any other record was captured, or
+// written by the host, before: not finding it is a failed capture.
+bool IsNewPortalRow(const UniString& trigger);
+
 // Whether a trigger text is what a failed capture answered ("ERROR:" from its
 // own steps, "Error:" from its time stamp query): the change it was called
 // for was lost. The text a roll-back leaves in a record it makes anew is
@@ -76,9 +90,9 @@ bool IsFailedCaptureText(const UniString& trigger);
 
 // The entry that tells of such a lost change, made by the next capture of the
 // record: its action, and the value it logs on the trigger field, the
-// failure's text and, on a line of its own, when that capture found it (two
-// such entries of one record are never taken for a repeated value).
-inline constexpr char kChangeLost[] = "Change Lost";
+// failure's error text (without the failed capture's own capture line) and,
+// on a line of its own, when that capture found it. Its action is
+// kChangeLost (OwnNames.h).
 UniString LostChangeValue(const UniString& failureText, const UniString& localTimestamp);
 
 class clsCaptureCall {
@@ -92,6 +106,11 @@ class clsCaptureCall {
 
   // Runs the common beginning.
   enumCaptureStart Start();
+  // For a call that goes no further (Record's arguments were refused): the
+  // context calculation alone, so that Context() names the file and the
+  // layout's occurrence (both empty when the host could not say). Loads
+  // nothing and asks the host nothing else.
+  void ReadPlace();
 
   // "ERROR: " + function + ": " + reason.
   UniString Fail(const UniString& reason) const;
@@ -116,7 +135,7 @@ class clsCaptureCall {
   const UniStringList& CustomFields() const { return m_ulstCustomFields; }
 
  private:
-  UniString ReadContext();
+  UniString ReadContext(bool layoutFields);
   bool FullAccessRule();
   bool Suspended(clsMultiVar& fileBranch);
   UniString ReadIDs(clsMultiVar& fileBranch);
@@ -131,6 +150,7 @@ class clsCaptureCall {
   UniString CheckOneTable(const std::vector<UniString>& candidates, const std::vector<size_t>& matches) const;
   UniString ReachTable();
   bool IsRelated(const UniString& name) const;
+  bool LayoutOccurrenceHasBlankEdge() const;
   long OccurrenceIDOf(const UniString& name) const;
   UniString OccurrenceNamed(long id) const;
 

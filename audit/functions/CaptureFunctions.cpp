@@ -103,7 +103,7 @@ void AddText(clsMultiVar& set, const UniString& name, const UniString& value) {
 // in the debug log says the same.
 UniString NoteLostChange(clsCaptureCall& call, UniStringList* custom, const stcCaptureOrigin& origin) {
   const stcCallContext& context = call.Context();
-  const UniString& lost = call.TriggerArgument();
+  const UniString lost = WithoutCaptureLine(call.TriggerArgument());
   DebugOutput(dlError, UniString("Record: a change of record ") + DecimalText(context.intRecordID) +
                            UniString(" in \"") + call.Occurrence() +
                            UniString("\" was lost before this capture; its capture had answered: ") + lost);
@@ -205,6 +205,20 @@ UniString CaptureChange(clsCaptureCall& call, stcCaptureOrigin* origin) {
   return error.IsEmpty() ? error : call.Fail(error);
 }
 
+// The answer of a failed capture, which the host stores in the record's
+// trigger field: the error text, then a capture line of its own (the
+// capture's ID when it had one, else a new one) after the ID the record
+// held. The record's next captures are made after it, so that of two made
+// from that state the one that never reached the record is told apart (the
+// trigger's error text alone would hold no ID).
+UniString FailedCaptureAnswer(const UniString& error, const UniString& captureID, const UniString& held) {
+  clsPluginVars* vars = m_udtPluginVars;
+  if (!vars) return error;
+  const stcCaptureLine before = ReadCaptureLine(held);
+  return error + UniString(kReturn) +
+         CaptureLineText(captureID.IsNotEmpty() ? captureID : vars->NewCaptureID(), before.own);
+}
+
 // How a Record call ended, told to what the run keeps of its captures: a
 // failed capture is counted under its file and the record's table (one that
 // ends in an exception too), and a roll-back writing the record learns
@@ -250,27 +264,41 @@ class XRecordOutcome {
 fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
                             fmx::Data& result) {
   return RunCallbackFrame(kRecordStyle, arguments, result, [&environment](clsCallbackFrame& frame) {
-    if (frame.ArgumentCount() < 2) {
-      frame.SetCountError(UniString("Record"));
-      return;
-    }
-    if (!frame.ExtractArgument(0, UniString(kTimestampField), petDateTime)) {
-      frame.SetError(UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."));
-      return;
-    }
-    if (!frame.ExtractArgument(1, UniString(kTriggerField), petText)) {
-      frame.SetError(UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field."));
-      return;
-    }
     clsCaptureCall call(cfRecord, environment);
     XRecordOutcome outcome(call);
+    // A failure is counted, and answered with its own capture line.
+    const auto fail = [&frame, &call, &outcome](const UniString& error, const UniString& captureID) {
+      outcome.Tell(rcFailed, error);
+      frame.SetError(FailedCaptureAnswer(error, captureID, call.TriggerArgument()));
+    };
+    UniString refused;
+    if (frame.ArgumentCount() < 2)
+      refused = UniString("ERROR: Record: Incorrect number of parameters.");
+    else if (!frame.ExtractArgument(0, UniString(kTimestampField), petDateTime))
+      refused = UniString("ERROR: Record: The first parameter must be the ZQV Audit Timestamp field.");
+    else if (!frame.ExtractArgument(1, UniString(kTriggerField), petText))
+      refused = UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field.");
+    if (refused.IsNotEmpty()) {
+      // A trigger calculation wired wrongly fails every change of its table:
+      // each is counted under the file and the table in front, which the
+      // context calculation tells.
+      call.ReadPlace();
+      fail(refused, UniString());
+      return;
+    }
     call.SetRecordArguments(Parameter(frame, kTimestampField)->GetDateTimeValue(),
                             Parameter(frame, kTriggerField)->GetStringValue());
     const enumCaptureStart start = call.Start();
-    if (start == csError) outcome.Tell(rcFailed, call.Error());
-    if (start == csAnswered) outcome.Tell(rcNotAudited, UniString());
-    if (EndedAtStart(frame, call, start)) return;
-    if (start == csNotFound) {
+    if (start == csError) {
+      fail(call.Error(), UniString());
+      return;
+    }
+    if (start == csAnswered) {
+      outcome.Tell(rcNotAudited, UniString());
+      frame.Answer().SetStringValue(call.Answer());
+      return;
+    }
+    if (start == csNotFound && IsNewPortalRow(call.TriggerArgument())) {
       outcome.Tell(rcNotCalled, UniString());
       // A new portal row: its next call finds it by this text.
       const UniString cr(kReturn);
@@ -279,13 +307,21 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
                                     call.Context().ustrLocalTimestamp);
       return;
     }
-    stcCaptureOrigin origin;
-    const UniString error = CaptureChange(call, &origin);
-    outcome.Tell(error.IsEmpty() ? rcCaptured : rcFailed, error);
-    if (error.IsNotEmpty()) {
-      frame.SetError(error);
+    if (start == csNotFound) {
+      // A record captured or written before, shown where no occurrence the
+      // search asks holds it: its change is lost, and counted.
+      fail(call.Fail(UniString(
+               "Could not find the Table this Record is being Edited in!  The change could not be captured.")),
+           UniString());
       return;
     }
+    stcCaptureOrigin origin;
+    const UniString error = CaptureChange(call, &origin);
+    if (error.IsNotEmpty()) {
+      fail(error, origin.ustrCaptureID);
+      return;
+    }
+    outcome.Tell(rcCaptured, error);
     frame.Answer().SetStringValue(TriggerText(call, origin));
   });
 }

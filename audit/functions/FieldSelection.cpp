@@ -171,6 +171,17 @@ UniString SelectByPattern(clsMultiVar& prefs, const stcFieldTypes& fieldTypes, U
   return UniString();
 }
 
+}  // namespace
+
+bool SelectFieldsByPattern(const UniString& choice, const UniString& kind, const UniString& pattern,
+                           const UniStringList& fieldTypes, UniStringList* fields, UniString* reason) {
+  fields->Clear();
+  const stcFieldTypes types(fieldTypes);
+  return PatternTest(choice, kind, pattern, types, fields, reason);
+}
+
+namespace {
+
 // "Specific Layout": the walk over the named layout's fields; its related
 // fields of the record's occurrence, else its own fields.
 UniString SelectBySpecificLayout(const fmx::ExprEnv& environment, clsPluginVars& vars,

@@ -74,6 +74,15 @@ struct stcFieldSelectionInput {
 UniString SelectAuditFields(enumFieldSelectionPolicy policy, const fmx::ExprEnv& environment,
                             clsPluginVars& vars, const stcFieldSelectionInput& input, UniStringList* fields);
 
+// The "Pattern" kind's test on its own: the fields of a table's "FieldTypes"
+// lines (name = type) that pass the standard filter and whose names fit the
+// stored "Pattern Choice", "Pattern Type" and "Pattern", in their order, into
+// *fields (cleared first). Letters compare in any case where they are ASCII,
+// and only in the case written where they are not, on every platform. False,
+// with the reason, when the regular expression does not compile.
+bool SelectFieldsByPattern(const UniString& choice, const UniString& kind, const UniString& pattern,
+                           const UniStringList& fieldTypes, UniStringList* fields, UniString* reason);
+
 // Whether a field passes the standard filter: not one of the two audit
 // fields, and its type (its "FieldTypes" value; empty when the table has no
 // such field) neither contains "CALCULATION" nor is "SUMMARY".

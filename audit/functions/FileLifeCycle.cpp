@@ -16,6 +16,8 @@
 #include "core/HostCall.h"
 #include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
+#include "hostdata/HostSQL.h"
+#include "prefs/Prefs.h"
 
 namespace {
 
@@ -62,8 +64,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString error = DoEvaluate(environment, UniString("Get(FileName)"), &fileName, false);
   if (error.IsNotEmpty()) return Text(prefix + UniString("Could not get File Name; ") + error);
   // The file is opened: the count of its changes whose capture failed
-  // starts again.
+  // starts again, and so does the count of those kept out of its log.
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
+  vars->m_udtCaptureNotes.ForgetDrops(fileName);
   // The file's model is read afresh and its suspension flags start again at
   // 0; table preferences the user changed but idle time has not yet saved
   // stay with the new model.
@@ -71,6 +74,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
+  // The file opens: what the host refused for its own tables is asked for
+  // again.
+  vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
   // a line, in the order NoticeLines.h gives. A damaged cache that was made
   // anew is also shown in a message on a desktop host.
@@ -82,6 +88,13 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkCacheFile, notice);
     if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
   }
+  // A preferences file not read whole, told once per run.
+  notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
+  // A host without the file SQL call cannot read a record's values, nor the
+  // file's ID: no change is captured, and no entry reaches the log.
+  if (HostLacksFileSQL(environment, fileName))
+    notices.Add(nkHostLacks, UniString("This host lacks the file SQL call (error 1223), which auditing needs: "
+                                       "nothing in this file can be audited."));
   // The file's ID for this opening of the file: a file that has none gets
   // one now, so that every capture in it records it. Its table is made at
   // once (the model is loaded anew with it); a host that refuses leaves the
@@ -95,6 +108,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   UniString path;
   if (made.IsEmpty() && DoEvaluate(environment, FilePathCalculation(), &path, true).IsEmpty()) {
     vars->KeepFileID(fileName, path, id);
+    // Its entries that failed to move are tried again.
+    vars->TryFailedEntriesAgain(fileName, path, id);
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
@@ -156,8 +171,11 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->ForgetFileID(fileName);
   if (answer.IsEmpty()) answer = fileName + UniString(" shut down.");
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
-  // Whatever the first line says: the changes whose capture failed while
-  // the file was open. Their count starts again with the next opening.
+  // Whatever the first line says: the captured changes kept out of the log,
+  // and those whose capture failed, while the file was open. Their counts
+  // start again with the next opening.
+  notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
+  vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
   return Text(notices.After(answer));

@@ -50,6 +50,9 @@ const char* const kFailureTexts[] = {"ERROR:", "Error:"};
 const char kNotFullAccess[] = "The ZQVAudit_Init function must be run by a Full Access user.";
 const char kLogTableCreated[] =
     "The ZQV Audit Log table did not exist but has now been created.  Please run the Init function again.";
+// The last try to make or complete the table failed: the host's reason
+// follows.
+const char kLogTableFailed[] = "The ZQV Audit Log table could not be created or extended: ";
 const char kCancelled[] = "Initialization Cancelled.";
 const int kMessageWidth = 400;
 const double kPumpSeconds = 0.001;
@@ -374,9 +377,25 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
-  if (vars->MaybeSetupAuditLogTable(environment, fileName, nullptr, false)) {
-    SimpleMessageDialog(UniString(kLogTableCreated), kMessageWidth, MsgDlg_OK);
-    return Failure(kLogTableCreated);
+  // The log table with the custom fields that the file's waiting entries
+  // name, so that the drain below moves them. The host is asked anew what
+  // the file's own tables have (another client may have made them), and
+  // what it refused is asked for again. A change that is queued, or whose
+  // last try failed, ends the call: the user runs Init again once idle time
+  // has run the queue.
+  vars->LookAtOwnTablesAgain(fileName, true);
+  UniStringList customFields;
+  error = vars->CachedCustomFieldNames(fileName, false, &customFields);
+  if (error.IsNotEmpty()) DebugOutput(dlWarning, UniString("Init: ") + error);
+  stcOwnTableLack lack;
+  if (vars->CheckLogTable(environment, fileName, false, &customFields, otmQueue, &lack) != otsReady) {
+    UniString text(kLogTableCreated);
+    if (lack.ustrRefusal.IsNotEmpty()) {
+      text = UniString(kLogTableFailed) + lack.ustrRefusal;
+      if (text.Right(1) != UniString(".")) text += UniString(".");
+    }
+    SimpleMessageDialog(text, kMessageWidth, MsgDlg_OK);
+    return Failure(text);
   }
   ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
 
@@ -462,6 +481,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   notices.Add(nkLeftOut, leftOut);
+  notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   return Answer(notices.After(answer));
 }

@@ -35,9 +35,11 @@
 #include <vector>
 
 #include "audit/functions/AuditFunctions.h"
+#include "audit/functions/CacheDrain.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
@@ -358,6 +360,14 @@ clsSingleVar RollBackChange(stcRollBack& call) {
   if (!RequiredLogValue(call.logRecord, "Field ID", &fieldID)) return Failure("Could not extract Original Field ID.");
   const UniString fieldName = NameOfID(fieldIDs, fieldID);
   if (fieldName.IsEmpty()) return Failure("The Original Field for the Roll Back data no longer exists.");
+  // A container's entry holds only the text the host shows for it (a file's
+  // name): written back, it would replace the data with that text.
+  UniStringList fieldTypes;
+  CopyList(*table, "FieldTypes", &fieldTypes);
+  if (ValueOfName(fieldTypes, fieldName).UpperCase().Pos(UniString("CONTAINER")) > 0)
+    return Failure(UniString("\"") + fieldName +
+                   UniString("\" is a container field; the log holds only its text, so its data cannot be Rolled "
+                             "Back."));
   UniString value;
   if (!LogValue(call.logRecord, "Field Value", &value)) return Failure("Could not extract Original Field Value.");
 
@@ -495,9 +505,76 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
   return sources;
 }
 
+// The deleted record's changes that wait in the cache are part of the
+// history it is made from: the file's entries are moved into the log first,
+// in their order, up to and including the record's last one, under the
+// progress window as when the file closes. An error text when some of the
+// record's entries still wait then (how many, and why), empty when none does.
+UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
+  UniStringList siblingIDs;
+  clsMultiVar* table = nullptr;
+  UniString error = FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table);
+  if (error.IsEmpty()) error = CopyList(*table, "SiblingIDs", &siblingIDs);
+  if (error.IsNotEmpty()) return error;
+  // The queue the mover moves for this file: its name, its path, its ID.
+  UniString path;
+  DoEvaluate(call.environment, FilePathCalculation(), &path, true);
+  UniString fileID;
+  error = call.vars.ReadFileID(call.environment, call.fileName, &fileID);
+  if (error.IsNotEmpty()) call.trace.Output(dlWarning, error);
+  clsPluginVars::stcRecordEntries entries;
+  error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &entries);
+  if (error.IsNotEmpty()) return error;
+  if (entries.intCount == 0) return UniString();
+
+  call.trace.Output(dlInfo, UniString(entries.intCount) +
+                                UniString(" cached entries of the record move into the log before it is made anew."));
+  stcDrainResult drained;
+  {
+    XProgressWindowCloser closer;
+    stcDrainSettings settings;
+    settings.bolWindowAtOnce = false;
+    settings.bolAllowCancel = true;
+    settings.fncDone = [&]() { return !call.vars.QueueHoldsRowsUpTo(call.fileName, path, fileID, entries); };
+    drained = DrainCache(call.vars, call.environment, settings);
+  }
+  clsPluginVars::stcRecordEntries left;
+  error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &left);
+  if (error.IsNotEmpty()) return error;
+  if (left.intCount == 0) return UniString();
+
+  // Why they wait: what the drain met, in the words its notices use.
+  const bool one = left.intCount == 1;
+  UniString why;
+  if (drained.bolCancelled) {
+    why = UniString(one ? "moving it was cancelled." : "moving them was cancelled.");
+  } else {
+    why = DescribeDrainWaiting(drained).StrSub(UniString("\r"), UniString(" "));
+    if (why.IsEmpty() && drained.intSetAside > 0)
+      why = UniString(one ? "it failed to move (the Debug Log says why) and is tried again when the file is next "
+                            "opened."
+                          : "they failed to move (the Debug Log says why) and are tried again when the file is next "
+                            "opened.");
+    if (why.IsEmpty()) why = UniString(one ? "it could not be moved (the Debug Log says why)."
+                                           : "they could not be moved (the Debug Log says why).");
+  }
+  return UniString(left.intCount) +
+         UniString(one ? " cached entry of this record has not reached the log yet, and the deletion is rolled back "
+                         "only once it has: "
+                       : " cached entries of this record have not reached the log yet, and the deletion is rolled "
+                         "back only once they have: ") +
+         why;
+}
+
 // A logged deletion: the record made anew with its newest logged values, and
 // its logged changes copied to it.
 clsSingleVar RollBackDeletion(stcRollBack& call) {
+  {
+    std::int64_t deletedID = 0;
+    if (!LoggedRecordID(call.logRecord, &deletedID)) return Failure(kNoRecordID);
+    const UniString waiting = MoveRecordEntriesFirst(call, deletedID);
+    if (waiting.IsNotEmpty()) return Failure(waiting);
+  }
   // Record stays quiet while this call writes the record: the trigger
   // calculations the host runs for these writes must not capture them.
   clsSuspendRecordGuard suspend(call.vars, call.environment, call.fileName, 2);

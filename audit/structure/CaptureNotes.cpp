@@ -47,6 +47,43 @@ UniString XCaptureNotes::DescribeFailures(const UniString& fileName) const {
 
 void XCaptureNotes::ForgetFailures(const UniString& fileName) { m_mapFailures.erase(UpperKey(fileName)); }
 
+void XCaptureNotes::CountDrop(const UniString& fileName, const UniString& table, const UniString& captureID) {
+  if (fileName.Trim().IsEmpty()) return;
+  stcFileDrops& drops = m_mapDrops[UpperKey(fileName)];
+  if (!drops.setCaptures.insert(std::string(captureID.GetAnsiString(1).c_str())).second) return;
+  ++drops.intTotal;
+  const UniString wanted = table.Trim().UpperCase();
+  for (auto& counted : drops.vecTables) {
+    if (counted.first.Trim().UpperCase() == wanted) {
+      ++counted.second;
+      return;
+    }
+  }
+  drops.vecTables.emplace_back(table.Trim(), 1);
+}
+
+UniString XCaptureNotes::DescribeDrops(const UniString& fileName) const {
+  const auto found = m_mapDrops.find(UpperKey(fileName));
+  if (found == m_mapDrops.end() || found->second.intTotal == 0) return UniString();
+  const stcFileDrops& drops = found->second;
+  const bool one = drops.intTotal == 1;
+  UniString line = UniString(drops.intTotal) +
+                   UniString(one ? " captured change was not logged since the file was opened, as its record never "
+                                   "took it"
+                                 : " captured changes were not logged since the file was opened, as their records "
+                                   "never took them") +
+                   UniString(" (a write refused or undone, or an import or restore that wrote the trigger field): ");
+  bool first = true;
+  for (const auto& counted : drops.vecTables) {
+    if (!first) line += UniString(", ");
+    first = false;
+    line += UniString(counted.second) + UniString(" in \"") + counted.first + UniString("\"");
+  }
+  return line + UniString(".");
+}
+
+void XCaptureNotes::ForgetDrops(const UniString& fileName) { m_mapDrops.erase(UpperKey(fileName)); }
+
 stcRollBackWrite XCaptureNotes::PopRollBackWrite() {
   if (m_vecWrites.empty()) return stcRollBackWrite();
   stcRollBackWrite write = m_vecWrites.back();

@@ -1,15 +1,19 @@
 // What the captures of this run leave for the functions that report on them:
-// the changes whose capture failed, counted per file and table, and the one
-// write a roll-back is making, which the capture of that write takes up.
+// the changes whose capture failed, and the captured changes the mover kept
+// out of the log because their records never took them, each counted per
+// file and table; and the one write a roll-back is making, which the capture
+// of that write takes up.
 //
 // Kept in memory only: a count is a fact of this run (a new file would sit on
 // the same full disk that failed the capture). The lasting witness of a
 // failed capture is the record itself: its trigger field holds the failure's
-// text until the next capture, which logs that a change was lost.
+// text until the next capture, which logs that a change was lost; a change
+// kept out of the log leaves a Warning line in the debug log.
 #pragma once
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -52,6 +56,18 @@ class XCaptureNotes {
   // The file was opened or is closing: its count starts again.
   void ForgetFailures(const UniString& fileName);
 
+  // ---- Captured changes kept out of the log ------------------------------------
+  // The mover dropped the entries of a capture (its ID) of a record of the
+  // table (an occurrence's name) in the file: the record never took its
+  // write, or another change made from the same state replaced it. Counted
+  // once per capture, however many batches its entries are dropped in.
+  void CountDrop(const UniString& fileName, const UniString& table, const UniString& captureID);
+  // One line: how many captured changes were kept out of the file's log
+  // since it was opened, and how many in each table; empty when none.
+  UniString DescribeDrops(const UniString& fileName) const;
+  // The file was opened or is closing: its count starts again.
+  void ForgetDrops(const UniString& fileName);
+
   // ---- A roll-back's write ---------------------------------------------------
   // A roll-back is about to write `write`'s record; Pop, when the write is
   // over, answers it with the capture's outcome. (A write inside another's
@@ -68,5 +84,11 @@ class XCaptureNotes {
     UniString ustrLastError;
   };
   std::map<std::string, stcFileFailures> m_mapFailures;  // by UpperKey of the file's name
+  struct stcFileDrops {
+    std::vector<std::pair<UniString, long>> vecTables;  // in the order first met
+    long intTotal = 0;
+    std::set<std::string> setCaptures;  // the captures counted
+  };
+  std::map<std::string, stcFileDrops> m_mapDrops;  // by UpperKey of the file's name
   std::vector<stcRollBackWrite> m_vecWrites;
 };

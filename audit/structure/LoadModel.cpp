@@ -496,20 +496,23 @@ void LeaveOutBlankNames(std::vector<stcOccurrence>& occurrences, const UniString
       audited = audited || SameName(field.ustrName, UniString(kTriggerField));
       if (HasBlankEdge(field.ustrName)) blank.push_back(field.ustrName);
     }
+    bool shadowed = false;
+    for (const UniString& line : layoutIDs) shadowed = shadowed || SameName(ModelLineName(line), occurrence.ustrName);
     if (HasBlankEdge(occurrence.ustrHostName)) {
       occurrence.bolBlankName = true;
       // A hash no host text holds: the occurrence is a base table of its own.
       occurrence.ustrHash = UniString(kApart) + occurrence.ustrHostName;
       occurrence.ulstFieldIDs = std::make_unique<UniStringList>();
       occurrence.ulstFieldTypes = std::make_unique<UniStringList>();
-      if (audited)
+      // A layout that bears its name answered the host's field list in its
+      // place, which then cannot tell whether the table carries the trigger
+      // field: it is named all the same.
+      if (audited || shadowed)
         notes->push_back(UniString("Table not audited: ") + Quoted(occurrence.ustrHostName) +
                          UniString(" (its name begins or ends with a blank)"));
       continue;
     }
     if (blank.empty() || !occurrence.ulstFieldIDs || !occurrence.ulstFieldTypes) continue;
-    bool shadowed = false;
-    for (const UniString& line : layoutIDs) shadowed = shadowed || SameName(ModelLineName(line), occurrence.ustrName);
     if (shadowed) continue;
     occurrence.ulstFieldIDs = WithoutBlankEdgedNames(*occurrence.ulstFieldIDs);
     occurrence.ulstFieldTypes = WithoutBlankEdgedNames(*occurrence.ulstFieldTypes);

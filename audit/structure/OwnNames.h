@@ -21,6 +21,11 @@ inline constexpr const char* kOwnTables[] = {kAuditLogTable, kAccessLogTable, kP
 inline constexpr char kTriggerField[] = "ZQV Audit Trigger";
 inline constexpr char kTimestampField[] = "ZQV Audit Timestamp";
 
+// The log action of an entry that tells of a change whose capture failed
+// (logged on the trigger field). Each such entry is a loss of its own: it
+// is never dropped as a repeat of the value logged before it.
+inline constexpr char kChangeLost[] = "Change Lost";
+
 // Whether a name is one of the plug-in's tables (ASCII case ignored; a name
 // with a blank at either end is another table's).
 bool IsOwnTable(const UniString& name);

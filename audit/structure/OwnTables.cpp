@@ -3,17 +3,33 @@
 // are created or completed just before the plug-in writes into them.
 //
 // The file's model decides whether anything may be missing. The model can be
-// wrong about a table that exists (a layout named like the table makes the
-// host answer the layout's fields for it), so before anything is created or
-// added, one query of the host's catalogue confirms what the table has; that
-// answer holds until the file's next load. An existing table is never
-// dropped: only absent tables are created and absent fields added.
+// wrong about a table (a layout named like the table makes the host answer
+// the layout's fields for it; another client may have made the table since
+// the model was read), so before anything is created or added, one query of
+// the host's catalogue confirms what the table has. That answer holds until
+// the file's next load, except that while something the writes need is
+// missing and is not being made, the host is asked again at the first look
+// after a queued change of the table ran, after Init or ShutdownFile asked
+// for it, and otherwise at most once a minute: idle time stays quiet. What
+// the host shows and the model lacks has the model loaded anew. An existing
+// table is never dropped: only absent tables are created and absent fields
+// added.
+//
+// A change the host refused is remembered with its reason and not asked
+// again until the file's next StartupFile or Init (a refusal lasts, as far
+// as anyone can tell); the entries that need it wait, and the answers that
+// tell of them give the reason. A change queued for idle time is not queued
+// twice; its outcome is learnt from the queue.
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
+#include "hostdata/HostSQL.h"
 #include "hostdata/HostVersion.h"
 #include "hostdata/SchemaChanges.h"
 #include "hostdata/SchemaQueries.h"
@@ -76,6 +92,47 @@ bool IsTableThere(const UniString& error) {
   return error.Pos(UniString("A Table named")) == 1 && error.Pos(UniString("already exists")) > 0;
 }
 
+// How long a look waits before it asks the host again about a table that
+// lacks something and is not being made.
+constexpr unsigned long kAskAgainSeconds = 60;
+
+// The host's reason for refusing a change, without the schema operation's
+// own words in front.
+UniString HostReason(const UniString& answer) {
+  for (const char* prefix : {"Error Adding Table: ", "Error Adding Field: "}) {
+    const UniString words(prefix);
+    if (answer.Pos(words) == 1) return answer.SubString(words.Length() + 1, -1);
+  }
+  return answer;
+}
+
+using tFieldList = std::vector<std::pair<UniString, UniString>>;  // name, type
+
+// What the catalogue shows missing of the wanted fields.
+void MissingOf(const stcFileMemory::stcCatalogue& catalogue, const tFieldList& wanted, stcOwnTableLack* lack) {
+  *lack = stcOwnTableLack();
+  if (!catalogue.bolExists) {
+    lack->bolTable = true;
+    return;
+  }
+  for (const auto& field : wanted)
+    if (!HasName(catalogue.ulstFields, field.first)) lack->ulstFields.Add(field.first);
+}
+
+// Asks the host what the table has; false (logged) when its fields cannot be
+// read.
+bool AskCatalogue(const fmx::ExprEnv& environment, const UniString& tableName, const char* fieldsMessage,
+                  unsigned long now, stcFileMemory::stcCatalogue* catalogue) {
+  *catalogue = stcFileMemory::stcCatalogue();
+  catalogue->ulngAskedAt = now;
+  catalogue->bolExists = TableExists(environment, UniString(), tableName);
+  if (!catalogue->bolExists) return true;
+  const UniString error = GetFieldNames(environment, UniString(), tableName, &catalogue->ulstFields, true);
+  if (error.IsEmpty()) return true;
+  DebugOutput(dlError, UniString(fieldsMessage) + error);
+  return false;
+}
+
 }  // namespace
 
 bool IsOwnTable(const UniString& name) {
@@ -105,150 +162,321 @@ UniString TypeOf(const stcField& field) {
 
 }  // namespace
 
-bool clsPluginVars::MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, UniString fileName,
-                                            UniStringList* customFields, bool immediate) {
-  static const stcOwnTable table = {kAuditLogTable, kAuditLogFields, 18, true,
+const clsPluginVars::stcOwnTable& clsPluginVars::OwnLogTable(bool accessLog) {
+  static const stcOwnTable audit = {kAuditLogTable, kAuditLogFields, 18, true,
                                     "MaybeSetupAuditLogTable: Could not add audit table: ",
                                     "MaybeSetupAuditLogTable: Error adding audit fields: "};
-  return MaybeSetupTable(table, environment, fileName, customFields, immediate);
+  static const stcOwnTable access = {kAccessLogTable, kAccessLogFields, 15, true,
+                                     "MaybeSetupAccessLogTable: Could not add access table: ",
+                                     "MaybeSetupAccessLogTable: Error adding access fields: "};
+  return accessLog ? access : audit;
+}
+
+bool clsPluginVars::MaybeSetupAuditLogTable(const fmx::ExprEnv& environment, UniString fileName,
+                                            UniStringList* customFields, bool immediate) {
+  return CheckLogTable(environment, fileName, false, customFields, immediate ? otmMake : otmQueue, nullptr) ==
+         otsChanged;
 }
 
 bool clsPluginVars::MaybeSetupAccessLogTable(const fmx::ExprEnv& environment, UniString fileName,
                                              UniStringList* customFields, bool immediate) {
-  static const stcOwnTable table = {kAccessLogTable, kAccessLogFields, 15, true,
-                                    "MaybeSetupAccessLogTable: Could not add access table: ",
-                                    "MaybeSetupAccessLogTable: Error adding access fields: "};
-  return MaybeSetupTable(table, environment, fileName, customFields, immediate);
+  return CheckLogTable(environment, fileName, true, customFields, immediate ? otmMake : otmQueue, nullptr) ==
+         otsChanged;
 }
 
 bool clsPluginVars::MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate) {
   static const stcOwnTable table = {kPrefsTable, kPrefsFields, 10, false,
                                     "MaybeSetupPrefsTable: Could not add prefs table: ",
                                     "MaybeSetupPrefsTable: Error adding prefs fields: "};
-  return MaybeSetupTable(table, environment, fileName, nullptr, immediate);
+  return CheckOwnTable(table, environment, fileName, nullptr, immediate ? otmMake : otmQueue, nullptr) == otsChanged;
 }
 
 bool clsPluginVars::MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate) {
   static const stcOwnTable table = {kFileIDTable, kFileIDFields, 1, false,
                                     "MaybeSetupFileIDTable: Could not add file table: ",
                                     "MaybeSetupFileIDTable: Error adding file fields: "};
-  return MaybeSetupTable(table, environment, fileName, nullptr, immediate);
+  return CheckOwnTable(table, environment, fileName, nullptr, immediate ? otmMake : otmQueue, nullptr) == otsChanged;
 }
 
-bool clsPluginVars::MaybeSetupTable(const stcOwnTable& own, const fmx::ExprEnv& environment, UniString fileName,
-                                    UniStringList* customFields, bool immediate) {
+enumOwnTableState clsPluginVars::CheckLogTable(const fmx::ExprEnv& environment, UniString fileName, bool accessLog,
+                                               const UniStringList* customFields, enumOwnTableMode mode,
+                                               stcOwnTableLack* lack) {
+  return CheckOwnTable(OwnLogTable(accessLog), environment, fileName, customFields, mode, lack);
+}
+
+namespace {
+
+// The fields a table must have: the standard ones, then the custom ones. A
+// custom name that repeats a standard or an earlier custom field (ASCII case
+// ignored), or that holds a line break or a NUL, would spoil every statement
+// made with it: it is left out.
+tFieldList WantedFields(const char* table, const stcField* fields, int count, bool custom,
+                        const UniStringList* customFields) {
+  tFieldList wanted;
+  for (int i = 0; i < count; ++i) wanted.emplace_back(UniString(fields[i].name), TypeOf(fields[i]));
+  if (!custom || !customFields) return wanted;
+  for (const UniString& line : *customFields) {
+    const UniString name = line.GetName(kEquals);
+    if (name.IsEmpty()) continue;
+    bool refused = name.Pos(static_cast<unsigned short>(13)) > 0 || name.Pos(static_cast<unsigned short>(10)) > 0 ||
+                   name.Pos(static_cast<unsigned short>(0)) > 0;
+    for (const auto& field : wanted) refused = refused || SameName(field.first, name);
+    if (refused) {
+      DebugOutput(dlWarning, UniString("Custom field \"") + name + UniString("\" of \"") + UniString(table) +
+                                 UniString("\" is left out: its name is taken or holds a line break."));
+      continue;
+    }
+    wanted.emplace_back(name, UniString("varchar"));
+  }
+  return wanted;
+}
+
+}  // namespace
+
+enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx::ExprEnv& environment,
+                                               UniString fileName, const UniStringList* customFields,
+                                               enumOwnTableMode mode, stcOwnTableLack* lack) {
+  stcOwnTableLack unused;
+  if (!lack) lack = &unused;
+  *lack = stcOwnTableLack();
   fileName = fileName.Trim();
-  if (fileName.IsEmpty()) return false;
+  if (fileName.IsEmpty()) return otsReady;
   const UniString tableName(own.table);
 
   // The model: the file must be loaded; the table's entry may be an alias of
   // its base table's first occurrence.
   clsMultiVar* tables = nullptr;
-  if (FindTables(m_udtVars, fileName, nullptr, &tables).IsNotEmpty()) return false;
+  if (FindTables(m_udtVars, fileName, nullptr, &tables).IsNotEmpty()) return otsReady;
   clsMultiVar* entry = nullptr;
   const bool inModel = ResolveTable(*tables, tableName, &entry).IsEmpty();
   long fieldCount = 0;
   const bool validCount = inModel && FindInteger(*entry, UniString("FieldCount"), &fieldCount) == tlFound &&
                           fieldCount != 0;
   UniStringList* modelFields = nullptr;
-  if (validCount && FindList(*entry, UniString("FieldIDs"), &modelFields) != tlFound) return false;
-
-  // The fields the table must have: the standard ones, then the custom ones.
-  // A custom name that repeats a standard or an earlier custom field (ASCII
-  // case ignored), or that holds a line break or a NUL, would spoil every
-  // statement made with it: it is left out.
-  std::vector<std::pair<UniString, UniString>> wanted;
-  for (int i = 0; i < own.count; ++i) wanted.emplace_back(UniString(own.fields[i].name), TypeOf(own.fields[i]));
-  if (own.custom && customFields) {
-    for (const UniString& line : *customFields) {
-      const UniString name = line.GetName(kEquals);
-      if (name.IsEmpty()) continue;
-      bool refused = name.Pos(static_cast<unsigned short>(13)) > 0 || name.Pos(static_cast<unsigned short>(10)) > 0 ||
-                     name.Pos(static_cast<unsigned short>(0)) > 0;
-      for (const auto& field : wanted) refused = refused || SameName(field.first, name);
-      if (refused) {
-        DebugOutput(dlWarning, UniString("Custom field \"") + name + UniString("\" of \"") + tableName +
-                                   UniString("\" is left out: its name is taken or holds a line break."));
-        continue;
-      }
-      wanted.emplace_back(name, UniString("varchar"));
-    }
-  }
+  if (validCount && FindList(*entry, UniString("FieldIDs"), &modelFields) != tlFound) return otsReady;
 
   // What the table has. A model that lists every wanted field is believed;
-  // otherwise the host's catalogue is asked once per load.
+  // otherwise the host's catalogue decides.
+  const tFieldList wanted = WantedFields(own.table, own.fields, own.count, own.custom, customFields);
   if (modelFields) {
     bool complete = true;
     for (const auto& field : wanted) complete = complete && ModelIndexOfName(*modelFields, field.first) >= 0;
-    if (complete) return false;
+    if (complete) return otsReady;
   }
   stcFileMemory& memory = m_udtFiles.Of(fileName);
   const std::string tableKey = UpperKey(tableName);
+  const unsigned long now = Now().GetAsSeconds();
+  // What the model lacks, as a key (the tree is not looked at again once
+  // the host has been asked).
+  std::string behind = tableKey;
+  for (const auto& field : wanted)
+    if (!modelFields || ModelIndexOfName(*modelFields, field.first) < 0) behind += "\r" + UpperKey(field.first);
+
+  // What the table's queued changes came to. Once one has run (or its
+  // outcome is lost), the host is asked again.
+  bool queueRan = false;
+  for (auto& [key, change] : memory.mapOwnChanges) {
+    if (key.first != tableKey || change.intQueued == 0) continue;
+    UniString error;
+    const enumQueuedSQLOutcome outcome = QueuedSQLOutcome(change.intQueued, &error);
+    if (outcome == qoWaiting) continue;
+    if (outcome == qoFailed) {
+      change.ustrRefusal = error;
+      change.bolAskAgain = false;
+    } else if (outcome == qoSucceeded) {
+      change.ustrRefusal = UniString();
+    }
+    change.intQueued = 0;
+    queueRan = true;
+  }
+
   auto known = memory.mapCatalogue.find(tableKey);
+  if (known != memory.mapCatalogue.end()) {
+    // Asked before: again when a queued change ran, or once a minute while
+    // something is missing.
+    MissingOf(known->second, wanted, lack);
+    const unsigned long asked = known->second.ulngAskedAt;
+    if (queueRan || (!lack->IsEmpty() && (now < asked || now - asked >= kAskAgainSeconds))) {
+      memory.mapCatalogue.erase(known);
+      known = memory.mapCatalogue.end();
+    }
+  }
   if (known == memory.mapCatalogue.end()) {
     stcFileMemory::stcCatalogue catalogue;
-    catalogue.bolExists = TableExists(environment, UniString(), tableName);
-    if (catalogue.bolExists) {
-      const UniString error = GetFieldNames(environment, UniString(), tableName, &catalogue.ulstFields, true);
-      if (error.IsNotEmpty()) {
-        DebugOutput(dlError, UniString(own.fieldsMessage) + error);
-        return false;
-      }
+    if (!AskCatalogue(environment, tableName, own.fieldsMessage, now, &catalogue)) {
+      *lack = stcOwnTableLack();
+      return otsReady;
     }
     known = memory.mapCatalogue.emplace(tableKey, std::move(catalogue)).first;
   }
   stcFileMemory::stcCatalogue& catalogue = known->second;
+  MissingOf(catalogue, wanted, lack);
 
-  UniString error;
-  bool changed = false;
-  if (catalogue.bolExists) {
-    for (const auto& field : wanted) {
-      if (HasName(catalogue.ulstFields, field.first)) continue;
-      const auto refusalKey = std::make_pair(tableKey, UpperKey(field.first));
-      if (memory.setRefused.count(refusalKey)) continue;
-      const UniString answer =
-          AddField(environment, UniString(), tableName, field.first, field.second, true, immediate);
-      if (answer.IsEmpty() || IsAlreadyThere(answer)) {
-        catalogue.ulstFields.Add(field.first);
-        if (answer.IsEmpty()) changed = true;
-        continue;
-      }
-      // Refused for a lasting reason, as far as anyone can tell: tried once.
-      memory.setRefused.insert(refusalKey);
-      error += answer;
-      changed = true;
-    }
-    if (error.IsNotEmpty()) DebugOutput(dlError, UniString(own.fieldsMessage) + error);
+  if (lack->IsEmpty()) {
+    // The host shows what the model lacks: the model is behind. Loaded anew
+    // once per opening of the file for what it lacks; a model that still
+    // lacks the same misreads it, and the host's word stands.
+    if (memory.setModelBehind.insert(behind).second)
+      LoadCurrentFile(environment, fileName, true, rkDirtyPrefsAndSuspensions);
+    return otsReady;
+  }
+
+  // Each missing part, the table or a field: waiting in the queue, refused,
+  // or to be asked for now (never while draining; a refused one only when
+  // it is asked for again, except by Init, which always asks again).
+  struct stcPart {
+    std::pair<std::string, std::string> key;
+    UniString field, type;  // empty field: the table
+  };
+  std::vector<stcPart> parts;
+  if (lack->bolTable) {
+    parts.push_back({std::make_pair(tableKey, std::string()), UniString(), UniString()});
   } else {
-    const auto refusalKey = std::make_pair(tableKey, std::string());
-    if (memory.setRefused.count(refusalKey)) return false;
+    for (const auto& field : wanted)
+      if (HasName(lack->ulstFields, field.first))
+        parts.push_back({std::make_pair(tableKey, UpperKey(field.first)), field.first, field.second});
+  }
+  auto refusalOf = [&](const stcPart& part) {
+    const auto change = memory.mapOwnChanges.find(part.key);
+    return change == memory.mapOwnChanges.end() ? UniString() : change->second.ustrRefusal;
+  };
+  auto describeRefusals = [&]() {
+    lack->ustrRefusal = UniString();
+    for (const stcPart& part : parts) {
+      const UniString refusal = HostReason(refusalOf(part));
+      if (refusal.IsEmpty() || lack->ustrRefusal.Pos(refusal) > 0) continue;
+      if (lack->ustrRefusal.IsNotEmpty()) lack->ustrRefusal += UniString("; ");
+      lack->ustrRefusal += refusal;
+    }
+  };
+  std::vector<const stcPart*> toAsk;
+  bool anyQueued = false;
+  for (const stcPart& part : parts) {
+    const auto change = memory.mapOwnChanges.find(part.key);
+    const bool queued = change != memory.mapOwnChanges.end() && change->second.intQueued != 0;
+    const bool refused = change != memory.mapOwnChanges.end() && change->second.ustrRefusal.IsNotEmpty() &&
+                         !change->second.bolAskAgain;
+    anyQueued = anyQueued || queued;
+    if (mode == otmLook || queued || (refused && mode == otmMake)) continue;
+    toAsk.push_back(&part);
+  }
+  if (toAsk.empty()) {
+    describeRefusals();
+    // Init's changes wait in the queue: it answers as when it queued them.
+    return mode == otmQueue && anyQueued ? otsChanged : otsWaiting;
+  }
+
+  // Ask for them. A change that ran at once and was refused is remembered
+  // with the host's reason; a queued one with its number in the queue.
+  const bool immediate = mode == otmMake;
+  UniString error;
+  bool tableMadeMeanwhile = false;
+  auto noteAnswer = [&](const stcPart& part, const UniString& answer, std::uint64_t queuedBefore) {
+    stcFileMemory::stcOwnChange& change = memory.mapOwnChanges[part.key];
+    if (answer.IsEmpty()) {
+      change.bolAskAgain = false;
+      if (LastQueuedSQLNumber() != queuedBefore) {
+        change.intQueued = LastQueuedSQLNumber();  // its earlier refusal stays until it is made
+      } else {
+        memory.mapOwnChanges.erase(part.key);
+      }
+      return;
+    }
+    change.ustrRefusal = HostReason(answer);
+    change.bolAskAgain = false;
+    change.intQueued = 0;
+    error += answer;
+  };
+  if (lack->bolTable) {
     clsMultiVar columns;
     for (const auto& field : wanted) columns.AddStringVar(field.first, field.second, true);
-    error = AddTable(environment, UniString(), tableName, &columns, immediate);
-    if (error.IsNotEmpty()) {
-      DebugOutput(dlError, UniString(own.creationMessage) + error);
-      // A table made meanwhile is looked at anew at the next call; any other
-      // refusal is not tried again.
-      if (IsTableThere(error)) {
-        memory.mapCatalogue.erase(known);
-      } else {
-        memory.setRefused.insert(refusalKey);
-      }
+    const std::uint64_t before = LastQueuedSQLNumber();
+    const UniString answer = AddTable(environment, UniString(), tableName, &columns, immediate);
+    if (IsTableThere(answer)) {
+      // Made meanwhile (by another client): looked at anew at the next call.
+      DebugOutput(dlError, UniString(own.creationMessage) + answer);
+      tableMadeMeanwhile = true;
     } else {
-      catalogue.bolExists = true;
-      for (const auto& field : wanted) catalogue.ulstFields.Add(field.first);
+      noteAnswer(*toAsk.front(), answer, before);
+      if (error.IsNotEmpty()) {
+        DebugOutput(dlError, UniString(own.creationMessage) + error);
+      } else if (immediate) {
+        catalogue.bolExists = true;
+        for (const auto& field : wanted) catalogue.ulstFields.Add(field.first);
+      }
     }
-    changed = true;
+  } else {
+    for (const stcPart* part : toAsk) {
+      const std::uint64_t before = LastQueuedSQLNumber();
+      const UniString answer = AddField(environment, UniString(), tableName, part->field, part->type, true, immediate);
+      if (IsAlreadyThere(answer)) {
+        catalogue.ulstFields.Add(part->field);
+        memory.mapOwnChanges.erase(part->key);
+        continue;
+      }
+      noteAnswer(*part, answer, before);
+      if (answer.IsEmpty() && immediate) catalogue.ulstFields.Add(part->field);
+    }
+    if (error.IsNotEmpty()) DebugOutput(dlError, UniString(own.fieldsMessage) + error);
   }
-  if (!changed) return false;
+  if (tableMadeMeanwhile) memory.mapCatalogue.erase(tableKey);
+  describeRefusals();
 
   // The model follows the schema: rebuilt at once, or dropped to be loaded
   // anew by its next user once the queued statements have run. Either way
   // the preferences that wait to be saved and the suspension flags stay.
   if (!immediate) {
     DropFileBranch(fileName);
-  } else if (error.IsEmpty()) {
+  } else if (error.IsEmpty() && !tableMadeMeanwhile) {
     LoadCurrentFile(environment, fileName, true, rkDirtyPrefsAndSuspensions);
   }
+  return otsChanged;
+}
+
+bool clsPluginVars::LogTableLacksField(const fmx::ExprEnv& environment, const UniString& fileName, bool accessLog,
+                                       const UniStringList* customFields) {
+  const UniString file = fileName.Trim();
+  const stcOwnTable& own = OwnLogTable(accessLog);
+  const UniString tableName(own.table);
+  const tFieldList wanted = WantedFields(own.table, own.fields, own.count, own.custom, customFields);
+  stcFileMemory& memory = m_udtFiles.Of(file);
+  stcFileMemory::stcCatalogue catalogue;
+  if (!AskCatalogue(environment, tableName, own.fieldsMessage, Now().GetAsSeconds(), &catalogue)) return false;
+  stcOwnTableLack lack;
+  MissingOf(catalogue, wanted, &lack);
+  memory.mapCatalogue[UpperKey(tableName)] = catalogue;
+  if (lack.IsEmpty()) return false;
+  // The model listed what the host does not show: it is read anew.
+  LoadCurrentFile(environment, file, true, rkDirtyPrefsAndSuspensions);
+  return true;
+}
+
+void clsPluginVars::LookAtOwnTablesAgain(const UniString& fileName, bool retryRefused) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  memory.mapCatalogue.clear();
+  if (!retryRefused) return;
+  memory.setModelBehind.clear();
+  for (auto& [key, change] : memory.mapOwnChanges)
+    if (change.ustrRefusal.IsNotEmpty()) change.bolAskAgain = true;
+}
+
+void clsPluginVars::NoteQueueWaitsForLogTable(const UniString& fileName, bool accessLog, long pending) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  memory.strQueueWaitsFor = UpperKey(UniString(accessLog ? kAccessLogTable : kAuditLogTable));
+  memory.intQueueWaitsWith = pending;
+}
+
+bool clsPluginVars::QueueWaitsForLogTable(const UniString& fileName, long pending) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  if (memory.strQueueWaitsFor.empty() || memory.intQueueWaitsWith != pending) return false;
+  const auto known = memory.mapCatalogue.find(memory.strQueueWaitsFor);
+  if (known == memory.mapCatalogue.end()) return false;
+  const unsigned long now = Now().GetAsSeconds();
+  const unsigned long asked = known->second.ulngAskedAt;
+  if (now < asked || now - asked >= kAskAgainSeconds) return false;
+  for (const auto& [key, change] : memory.mapOwnChanges)
+    if (key.first == memory.strQueueWaitsFor && change.intQueued != 0 &&
+        QueuedSQLOutcome(change.intQueued, nullptr) != qoWaiting)
+      return false;
   return true;
 }

@@ -50,6 +50,29 @@ struct sqlite3;
 struct sqlite3_stmt;
 class clsFuncDebug;
 
+// What one of the plug-in's tables lacks for a write: the table itself, or
+// some of its fields; and why it is not made now.
+struct stcOwnTableLack {
+  bool bolTable = false;     // the table is missing
+  UniStringList ulstFields;  // the fields it lacks, when it is there
+  UniString ustrRefusal;     // the host's reason for refusing them; empty: none refused
+  bool IsEmpty() const { return !bolTable && ulstFields.IsEmpty(); }
+};
+
+// How a write finds one of the plug-in's tables.
+enum enumOwnTableState {
+  otsReady,    // complete: write
+  otsChanged,  // made, completed or queued now (or tried): write nothing in this call
+  otsWaiting,  // something is missing and is not made now (see the lack)
+};
+
+// What a look at one of the plug-in's tables may do about what it lacks.
+enum enumOwnTableMode {
+  otmMake,   // make it at once (idle time)
+  otmQueue,  // queue the changes for idle time (Init), asking again for what was refused
+  otmLook,   // change nothing (a drain): only ask the host whether it is complete now
+};
+
 // What one ProcessCache call did, for the callers that drain the cache.
 struct stcCacheMoveReport {
   bool bolMoved = false;  // an item was written into the log or dropped
@@ -61,6 +84,8 @@ struct stcCacheMoveReport {
   // and for "ZQV Access Log" (actions).
   long intWaitingForAuditLog = 0;
   long intWaitingForAccessLog = 0;
+  // What each of the two tables lacks for them.
+  stcOwnTableLack udtAuditLogLack, udtAccessLogLack;
   // Nothing could move because another live copy of the host is moving or
   // writing the first of the file's entries: the entries that wait for it;
   // and whether a copy waited for may have ended since it was last seen (no
@@ -253,6 +278,54 @@ class clsPluginVars {
                                 bool immediate);
   bool MaybeSetupPrefsTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
   bool MaybeSetupFileIDTable(const fmx::ExprEnv& environment, UniString fileName, bool immediate);
+  // A log table ("ZQV Access Log", or "ZQV Audit Log") as entries with these
+  // custom-field lines need it (null: none), and what it lacks (`lack` may
+  // be null). Where the model lacks something, the host's catalogue decides:
+  // asked once per load of the model, and again at the next look after a
+  // queued change of the table ran, after Init or ShutdownFile asked for it
+  // (LookAtOwnTablesAgain), and, while something waits, once a minute. A
+  // table or field the host shows and the model lacks (another client made
+  // it) has the model loaded anew.
+  enumOwnTableState CheckLogTable(const fmx::ExprEnv& environment, UniString fileName, bool accessLog,
+                                  const UniStringList* customFields, enumOwnTableMode mode,
+                                  stcOwnTableLack* lack);
+  // After a write into a log table failed: whether the host shows the table
+  // lacking a field the write needs (the model said it was there; the model
+  // is loaded anew). Asks the host.
+  bool LogTableLacksField(const fmx::ExprEnv& environment, const UniString& fileName, bool accessLog,
+                          const UniStringList* customFields);
+  // A move found everything of the file's queue waiting for a log table
+  // (`accessLog`: "ZQV Access Log") with `pending` entries that could move;
+  // and whether that still holds: the same count, the host's answer about
+  // the table kept and not a minute old, and no queued change of the table
+  // run since. While it holds, idle time need not ask the host anything.
+  void NoteQueueWaitsForLogTable(const UniString& fileName, bool accessLog, long pending);
+  bool QueueWaitsForLogTable(const UniString& fileName, long pending);
+  // The next look at the file's own tables asks the host; with retryRefused,
+  // what the host refused is asked for again too (the file opens, or Init).
+  void LookAtOwnTablesAgain(const UniString& fileName, bool retryRefused);
+  // A record's cached changes and deletions (its ID under any of the
+  // occurrences given) that may move into the file at that path holding
+  // that ID (the mover's queue): how many, and the newest row of each kind.
+  struct stcRecordEntries {
+    long intCount = 0;
+    std::int64_t intLast[3] = {0, 0, 0};  // by cache table kind; 0: none
+  };
+  UniString CachedRecordEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                                std::int64_t recordID, const UniStringList& tableIDs, stcRecordEntries* entries);
+  // Whether that queue still holds a row of a kind up to the newest of the
+  // record's rows of that kind (the drain has not passed them yet).
+  bool QueueHoldsRowsUpTo(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                          const stcRecordEntries& entries);
+  // The cached entries that failed to move into the file at that path
+  // holding that ID, and those set aside, are tried again as if they had
+  // never failed (the file opens again).
+  void TryFailedEntriesAgain(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  // The custom log fields that the file's cached entries for a log table
+  // name ("ZQV Access Log", or "ZQV Audit Log" for changes and deletions), in
+  // the order they were first captured, as custom-field lines ("name=");
+  // an error text.
+  UniString CachedCustomFieldNames(const UniString& fileName, bool accessLog, UniStringList* names);
 
   // ---- The file's identity (FileIdentity.cpp) --------------------------------
   // A random 128-bit ID, as 32 hexadecimal digits, kept in the one record of
@@ -389,8 +462,9 @@ class clsPluginVars {
   bool ReleaseLoadedBranch(const UniString& fileName, bool force, enumReloadKeep keep, clsFuncDebug& trace);
   // The machine's addresses, asked anew at every load.
   void ReadMachineAddresses(const fmx::ExprEnv& environment);
-  bool MaybeSetupTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
-                       UniStringList* customFields, bool immediate);
+  static const stcOwnTable& OwnLogTable(bool accessLog);
+  enumOwnTableState CheckOwnTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
+                                  const UniStringList* customFields, enumOwnTableMode mode, stcOwnTableLack* lack);
 
   // What waits for a file whose branch was dropped or is being replaced: the
   // "Prefs" marked "_Dirty", keyed by their base table's first occurrence

@@ -66,6 +66,15 @@ void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row)
   queue->second.mapDeleteSeen.erase(row);
 }
 
+void XQueueMemory::ForgetFailures(const stcQueueKey& key) {
+  auto queue = m_mapQueues.find(key);
+  if (queue == m_mapQueues.end()) return;
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    queue->second.mapFailures[kind].clear();
+    queue->second.setAside[kind].clear();
+  }
+}
+
 const stcFileMemory* XFileMemory::Find(const UniString& fileName) const {
   const auto found = m_mapFiles.find(stcFileKey(fileName));
   return found == m_mapFiles.end() ? nullptr : &found->second;

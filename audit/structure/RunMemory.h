@@ -101,6 +101,9 @@ class XQueueMemory {
   void ForgetPendingCount(const stcQueueKey& key);
   // Forgets a row's failures and its deletion sighting (it moved).
   void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);
+  // Forgets the failures and the set-aside rows of a queue: they are tried
+  // again (its file is opened again).
+  void ForgetFailures(const stcQueueKey& key);
 
  private:
   std::map<stcQueueKey, stcQueueMemory> m_mapQueues;
@@ -117,19 +120,42 @@ struct stcFileMemory {
   bool bolAuditLogTypes = false, bolAccessLogTypes = false;
   UniStringList ulstAuditLogTypes, ulstAccessLogTypes;
   // The host's catalogue of the plug-in's own tables, asked when the model
-  // shows one missing or short, by upper-case table name.
+  // shows one missing or short, by upper-case table name, and when it was
+  // asked (seconds of the state object's clock).
   struct stcCatalogue {
     bool bolExists = false;
     UniStringList ulstFields;
+    unsigned long ulngAskedAt = 0;
   };
   std::map<std::string, stcCatalogue> mapCatalogue;
   // Lists the captures work out from the model and the layouts, by the
   // caller's key.
   std::map<std::string, UniStringList> mapKeptLists;
-  // Schema changes the host refused for a lasting reason, tried once per
-  // run: (upper-case table, upper-case field; an empty field stands for the
-  // table's creation); and the record of the file's ID.
-  std::set<std::pair<std::string, std::string>> setRefused;
+  // The schema changes of the plug-in's own tables asked of the host, by
+  // (upper-case table, upper-case field; an empty field stands for the
+  // table's creation): how the last one ended. A change the host refused is
+  // not asked again, since nothing here changes a lasting refusal, until the
+  // file's next StartupFile or Init; its reason stays until the change is
+  // made, for the answers that tell what waits for it. What the host was
+  // asked, the file keeps across loads of its model.
+  struct stcOwnChange {
+    UniString ustrRefusal;        // the host's reason; empty: not refused
+    bool bolAskAgain = false;     // refused, and asked for again at the next chance
+    std::uint64_t intQueued = 0;  // the queued statement of the last try, its outcome not learnt yet
+  };
+  std::map<std::pair<std::string, std::string>, stcOwnChange> mapOwnChanges;
+  // The log table (upper-case name) that the last move found lacking what
+  // the first waiting entry needs, and how many entries could move then:
+  // while nothing changed and the host is not to be asked about that table
+  // again yet, idle time asks the host nothing.
+  std::string strQueueWaitsFor;
+  long intQueueWaitsWith = 0;
+  // What the model was loaded anew for because the host showed a table, or
+  // fields of it, that the model lacked (another client made them): the
+  // upper-case table and the fields it lacked. Once per opening of the file,
+  // since a model that still lacks the same then reads them otherwise.
+  std::set<std::string> setModelBehind;
+  // The record of the file's ID was refused.
   bool bolFileIDRecordRefused = false;
 };
 

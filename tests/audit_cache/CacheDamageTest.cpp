@@ -203,9 +203,10 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
 }
 
 // An empty file that is being made is no emptied cache and stays for SQLite:
-// one that another connection holds, and one that an opening of this run
-// made and left without a byte (it failed before its first write, as on a
-// full disk), which is not set aside and told at every later call.
+// one that another connection holds (an older version making it). A new
+// cache whose making fails before its first write (as on a full disk) leaves
+// no file of the cache's name behind, and nothing beside it: the next call
+// makes it anew, and nothing is told.
 TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
   struct XNoFault {
     ~XNoFault() { SetCacheFileFault(nullptr); }
@@ -233,7 +234,8 @@ TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
                                                                                                    : SQLITE_OK;
   });
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache tables.");
-  EXPECT_EQ(ReadFile(CachePath()), "");
+  EXPECT_FALSE(fs::exists(CachePath()));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 0);
   SetCacheFileFault(nullptr);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
 

@@ -1,9 +1,11 @@
 // Opening, making and repairing "cache.db".
+#include <chrono>
 #include <filesystem>
 
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
+#include "audit/cache/CacheVfs.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
 
@@ -36,9 +38,11 @@ const std::vector<std::string> kDeleteColumns = {
     "File Path TEXT",         "File ID TEXT",            "Move Run TEXT"};
 
 // The statement with which an older version made a table: the current one
-// without the columns named.
-std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without) {
+// without the columns named, and its row IDs given without AUTOINCREMENT
+// (as every version before gave them) unless `autoIncrement` says.
+std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without, bool autoIncrement = false) {
   std::string sql = CacheCreateTableSQL(table);
+  if (!autoIncrement) sql.erase(sql.find(" AUTOINCREMENT"), 14);
   for (const std::string& column : without) {
     for (const char* type : {" TEXT", " INTEGER PRIMARY KEY", " INTEGER"}) {
       const std::string piece = "\"" + column + "\"" + type;
@@ -51,6 +55,10 @@ std::string OlderTable(enumCacheTable table, const std::vector<std::string>& wit
   }
   return sql;
 }
+
+// The tables a cache holds, in name order (SQLite's own left out).
+const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
+const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log", "ZQV Delete Log", "ZQV File Places"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -71,14 +79,23 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     EXPECT_EQ(Columns(db, "ZQV Access Log"), kAccessColumns);
     EXPECT_EQ(Columns(db, "ZQV Delete Log"), kDeleteColumns);
     for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
-      const std::string index = std::string(table) + " by File";
-      std::vector<std::string> indexes{index};
+      const std::string byFile = std::string(table) + " by File", byID = byFile + " ID";
+      std::vector<std::string> indexes{byFile, byID};
       if (std::string(table) == "ZQV Audit Log") indexes.insert(indexes.begin(), "ZQV Audit Log by Capture Before");
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "') ORDER BY name")),
                 indexes);
-      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + index + "')")),
+      EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + byFile + "')")),
                 (std::vector<std::string>{"File Name", "ID"}));
+      // Only rows that carry a file ID are in the index by file ID.
+      EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='" + byID + "'"),
+                "CREATE INDEX \"" + byID + "\" ON \"" + table +
+                    "\" (\"File ID\", \"File Name\", \"File Path\") WHERE \"File ID\" IS NOT NULL");
+      // Row IDs are never given twice.
+      EXPECT_NE(db.One("SELECT sql FROM sqlite_master WHERE name='" + std::string(table) + "'")
+                    .find("\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT"),
+                std::string::npos);
     }
+    EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
     // Only a capture's first row, when it names a capture before it, is in
     // the second index.
     EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"),
@@ -112,7 +129,8 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run"})),
+                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run"},
+                                 true)),
               SQLITE_OK);
     // An older cache's index, on other columns.
     ASSERT_EQ(db.Exec("CREATE INDEX \"ZQV Access Log by File\" ON \"ZQV Access Log\" (\"File Name\", \"ID\", "
@@ -165,7 +183,8 @@ TEST_F(CacheTest, AnAuditTableWithoutTheCaptureColumnsGetsThemAndTheirIndex) {
 
 TEST_F(CacheTest, ATableWithoutItsRowIDIsRebuiltWithItsRowsInOrder) {
   std::string textID = CacheCreateTableSQL(ctAuditLog);
-  textID.replace(textID.find("\"ID\" INTEGER PRIMARY KEY"), 24, "\"ID\" TEXT");
+  const std::string rowID = "\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT";
+  textID.replace(textID.find(rowID), rowID.size(), "\"ID\" TEXT");
   const struct {
     const char* name;
     std::string create;
@@ -195,7 +214,7 @@ TEST_F(CacheTest, ATableWithoutItsRowIDIsRebuiltWithItsRowsInOrder) {
     EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""),
               (std::vector<std::vector<std::string>>{{"1", "b"}, {"2", "a"}, {"3", "c"}}));
     EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log by File'"), "1");
-    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+    EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   }
 }
 
@@ -210,7 +229,7 @@ TEST_F(CacheTest, AFailedCreationLeavesNothingBehindAndIsTriedAgain) {
   {
     XInspect db(CachePath());
     // The script's first table was rolled back, and no lock stayed behind.
-    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "0");
+    EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), std::vector<std::string>{});
     EXPECT_EQ(db.Exec("BEGIN IMMEDIATE; COMMIT;"), SQLITE_OK);
     ASSERT_EQ(db.Exec("DROP VIEW \"ZQV Access Log\";"), SQLITE_OK);
   }
@@ -218,7 +237,7 @@ TEST_F(CacheTest, AFailedCreationLeavesNothingBehindAndIsTriedAgain) {
   ASSERT_NE(vars->m_udtCacheDB, nullptr);
   EXPECT_EQ(sqlite3_get_autocommit(vars->m_udtCacheDB), 1);
   XInspect db(CachePath());
-  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+  EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
 }
 
 TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
@@ -238,7 +257,7 @@ TEST_F(CacheTest, AFileThatIsNoDatabaseIsMovedAsideUnderAFreeName) {
   EXPECT_EQ(ReadFile(moved), garbage);
   EXPECT_EQ(ReadFile(earlier), "an earlier one");
   XInspect db(CachePath());
-  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='table'"), "3");
+  EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   const std::string log = Log();
   const size_t line = log.find("Err : Audit cache: The cache db " + CachePath());
   ASSERT_NE(line, std::string::npos) << log;
@@ -313,4 +332,281 @@ TEST_F(CacheTest, CapturesLeaveTheCheckpointToIdleTimeWithinABound) {
   for (int i = 0; i < 30; ++i) ASSERT_EQ(Utf8(Audit(big.Get(), stcEntry(), nullptr, &ids, &types)), "");
   EXPECT_LT(size(wal), (100 + 20) * (pageSize + 24) + 32);
   EXPECT_GT(size(CachePath()), 20 * 40000ULL);
+}
+
+namespace {
+
+// The row IDs of a cache table, in order.
+std::vector<std::string> IDs(XInspect& db, const char* table) {
+  return Firsts(db.Rows(std::string("SELECT \"ID\" FROM \"") + table + "\" ORDER BY \"ID\""));
+}
+
+}  // namespace
+
+// A row ID is never given twice, in a new cache and in one an older version
+// made (whose tables are rebuilt once, their rows keeping their IDs): a new
+// capture after the last row of a table was removed gets a new ID, so that
+// nothing a run remembers of the removed row passes to it.
+TEST_F(CacheTest, RowIDsAreNeverGivenTwice) {
+  const char* const tables[] = {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"};
+  UniStringList ids = Lines({"Note=1"}), types = Lines({"Note=Text"});
+  XRecord record({{"Note", "a"}});
+  // One capture of each kind; the record ID tells the deletions apart.
+  const auto captureEach = [&](std::int64_t record) {
+    stcEntry entry;
+    entry.recordID = record;
+    EXPECT_EQ(Utf8(Audit(XRecord({{"Note", "a"}}).Get(), entry, nullptr, &ids, &types)), "");
+    EXPECT_EQ(Utf8(Access(entry)), "");
+    EXPECT_EQ(Utf8(Delete(entry)), "");
+  };
+  for (const bool older : {false, true}) {
+    SCOPED_TRACE(older ? "a cache of an older version" : "a new cache");
+    vars.reset();
+    fs::remove_all(Folder());
+    if (older) {
+      // Rows 1 and 2 in each table, written by the older version; its access
+      // table also lacks a later column.
+      MakeFolder();
+      XInspect db(CachePath());
+      std::string script = OlderTable(ctAuditLog, {}) + OlderTable(ctAccessLog, {"Move Run"}) +
+                           OlderTable(ctDeleteLog, {}) +
+                           "CREATE INDEX \"ZQV Audit Log by File\" ON \"ZQV Audit Log\" (\"File Name\", \"ID\");";
+      for (const char* table : tables)
+        for (const char* value : {"first", "second"})
+          script += std::string("INSERT INTO \"") + table + "\" (\"User Name\") VALUES ('" + value + "');";
+      ASSERT_EQ(db.Exec(script), SQLITE_OK);
+    }
+    vars.reset(new clsPluginVars());
+    ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+    if (!older) {
+      captureEach(1);
+      captureEach(2);
+    }
+    XInspect db(CachePath());
+    for (const char* table : tables) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(IDs(db, table), (std::vector<std::string>{"1", "2"}));
+      ASSERT_EQ(db.Exec(std::string("DELETE FROM \"") + table + "\" WHERE \"ID\"=2;"), SQLITE_OK);
+    }
+    if (older) {
+      EXPECT_EQ(Columns(db, "ZQV Access Log"), kAccessColumns);
+      EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Move Run\" FROM \"ZQV Access Log\""),
+                (std::vector<std::vector<std::string>>{{"1", "first", "(null)"}}));
+      EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name LIKE '%(old)%'"), "0");
+    }
+    captureEach(3);
+    for (const char* table : tables) {
+      SCOPED_TRACE(table);
+      EXPECT_EQ(IDs(db, table), (std::vector<std::string>{"1", "3"}));
+    }
+    // The next run keeps counting from where the last one stopped.
+    ASSERT_EQ(db.Exec("DELETE FROM \"ZQV Access Log\" WHERE \"ID\"=3;"), SQLITE_OK);
+    Restart();
+    ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+    EXPECT_EQ(Utf8(Access(stcEntry())), "");
+    EXPECT_EQ(IDs(db, "ZQV Access Log"), (std::vector<std::string>{"1", "4"}));
+  }
+}
+
+namespace {
+
+// A second run of the plug-in in the same preferences folder, which the
+// setup hook lets in at one moment of this run's opening; what it answered,
+// and whether it came in.
+struct stcOtherRun {
+  enumCacheSetupStep step = cssBeforeSchema;
+  std::unique_ptr<clsPluginVars> vars;
+  std::string answer = "(not called)";
+  std::string captured;
+};
+stcOtherRun* g_pOtherRun = nullptr;
+
+void LetOtherRunIn(enumCacheSetupStep step) {
+  stcOtherRun* other = g_pOtherRun;
+  if (!other || step != other->step) return;
+  g_pOtherRun = nullptr;  // once, and not inside its own opening
+  other->vars.reset(new clsPluginVars());
+  other->answer = Utf8(other->vars->SetupCacheDB());
+  other->captured = Utf8(other->vars->AddToAccessCache("01/02/2024 03:04:05", "01/02/2024 03:04:06", "Bob", "bob",
+                                                       "[Full Access]", 7, "View", "the other run", "Sales",
+                                                       "Invoices", 1065089, "Invoice Entry", 7, nullptr));
+}
+
+class XOtherRunComesIn {
+ public:
+  explicit XOtherRunComesIn(stcOtherRun* other) {
+    g_pOtherRun = other;
+    SetCacheSetupHook(LetOtherRunIn);
+  }
+  ~XOtherRunComesIn() {
+    SetCacheSetupHook(nullptr);
+    g_pOtherRun = nullptr;
+  }
+};
+
+}  // namespace
+
+// Two runs opening one cache at once: the tables of a cache that lacks them,
+// and the repair of an older one, are made once, under the write lock with
+// the tables probed again inside it. Here the other run makes them (and
+// captures) between this run's probe and its creation: this run finds them
+// made, makes nothing, and starts as usual.
+TEST_F(CacheTest, TablesAreMadeOrRepairedOnceWhenAnotherRunComesBetween) {
+  const struct {
+    const char* name;
+    std::string made;  // what an earlier version left in cache.db
+    std::vector<std::string> accessIDs;
+  } cases[] = {
+      {"a cache without its tables", "PRAGMA journal_mode=WAL;", {"1", "2"}},
+      {"an older cache whose row IDs need the repair",
+       OlderTable(ctAuditLog, {}) + OlderTable(ctAccessLog, {}) + OlderTable(ctDeleteLog, {}) +
+           "INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('older');",
+       {"1", "2", "3"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vars.reset();
+    fs::remove_all(Folder());
+    MakeFolder();
+    {
+      XInspect db(CachePath());
+      ASSERT_EQ(db.Exec(c.made), SQLITE_OK);
+    }
+    vars.reset(new clsPluginVars());
+    capture->Clear();
+    stcOtherRun other;
+    {
+      XOtherRunComesIn comesIn(&other);
+      EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    }
+    // The tables were made, or repaired, by one of the two runs alone.
+    const std::string log = Log();
+    size_t scripts = 0;
+    for (const char* start : {"Executing SQL (first 100 chars): CREATE TABLE \"ZQV Audit Log\"",
+                              "Executing SQL (first 100 chars): ALTER TABLE \"ZQV Audit Log\""})
+      for (size_t at = log.find(start); at != std::string::npos; at = log.find(start, at + 1)) ++scripts;
+    EXPECT_EQ(scripts, 1u) << log;
+    EXPECT_EQ(other.answer, "");
+    EXPECT_EQ(other.captured, "");
+    EXPECT_EQ(Utf8(Access(stcEntry())), "");
+
+    XInspect db(CachePath());
+    EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
+    EXPECT_EQ(Columns(db, "ZQV Access Log"), kAccessColumns);
+    EXPECT_EQ(IDs(db, "ZQV Access Log"), c.accessIDs);
+    EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Access Log\" WHERE \"User Name\"='Bob'"), "1");
+    EXPECT_NE(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Access Log'").find("AUTOINCREMENT"),
+              std::string::npos);
+    EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE type='index' AND tbl_name='ZQV Access Log'"), "2");
+  }
+}
+
+// Two runs making a new cache at once: each makes it whole under a name of
+// its own, and only the first to put it in place keeps it; the other finds
+// a cache there, removes its own, and opens that one. Both runs' captures
+// are kept, nothing is left beside the cache, and nothing is told (no cache
+// was emptied). A new cache left by a run that stopped while making it is
+// removed once it is older than a making could take; a fresh one is not.
+TEST_F(CacheTest, TwoRunsMakingANewCacheAtOnceKeepBothRunsCaptures) {
+  MakeFolder();
+  const std::string left = zqvtest::NativeJoin(Folder(), "cache.db.new-0123456789abcdef0123456789abcdef");
+  const std::string fresh = zqvtest::NativeJoin(Folder(), "cache.db.new-fedcba9876543210fedcba9876543210");
+  WriteFile(left, "left");
+  WriteFile(fresh, "fresh");
+  fs::last_write_time(left, fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  stcOtherRun other;
+  other.step = cssBeforePlace;
+  {
+    XOtherRunComesIn comesIn(&other);
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  }
+  EXPECT_EQ(other.answer, "");
+  EXPECT_EQ(other.captured, "");
+  EXPECT_EQ(Utf8(Access(stcEntry())), "");
+  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+  EXPECT_EQ(Utf8(other.vars->m_ustrCacheNotice), "");
+
+  // Of the new caches, only the fresh one of another run is left.
+  std::vector<std::string> made;
+  for (const auto& entry : fs::directory_iterator(Folder())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("cache.db.new-", 0) == 0) made.push_back(name);
+  }
+  EXPECT_EQ(made, std::vector<std::string>{"cache.db.new-fedcba9876543210fedcba9876543210"});
+  XInspect db(CachePath());
+  EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\" ORDER BY \"ID\""),
+            (std::vector<std::vector<std::string>>{{"1", "Bob"}, {"2", "Ann"}}));
+}
+
+// A cache folder where no new file can be made answers the error, leaves
+// nothing behind and is tried again by the next call.
+TEST_F(CacheTest, ANewCacheThatCannotBeMadeIsAnErrorAndTriedAgain) {
+  struct XNoFault {
+    ~XNoFault() { SetCacheFileFault(nullptr); }
+  } noFault;
+  SetCacheFileFault([](enumCacheFileCall call, const char* path) {
+    return call == cfcOpen && std::string(path).find("cache.db.new-") != std::string::npos ? SQLITE_CANTOPEN
+                                                                                           : SQLITE_OK;
+  });
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache db.");
+  EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 0);
+  SetCacheFileFault(nullptr);
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+}
+
+namespace {
+
+std::vector<std::string>* g_pSynced = nullptr;
+
+bool RecordSync(const std::string& folder) {
+  if (g_pSynced) g_pSynced->push_back(folder);
+  return SyncCacheFolder(folder);
+}
+
+}  // namespace
+
+// Before the first capture in a new cache folder is confirmed, each folder
+// on its way has had the folder it was made in synced, whether the cache or
+// the preferences store made it, and the cache's folder once the cache, and
+// again once the folder "Runs", is in it. A later start syncs nothing.
+TEST_F(CacheTest, AFirstStartSyncsTheFoldersOnTheCachesWay) {
+  std::vector<std::string> synced;
+  g_pSynced = &synced;
+  SetCacheFolderSync(RecordSync);
+  struct XSyncAgain {
+    ~XSyncAgain() {
+      SetCacheFolderSync(nullptr);
+      g_pSynced = nullptr;
+    }
+  } syncAgain;
+  const std::string zqv = zqvtest::NativeJoin(Config(), "ZQV");
+  const auto plain = [](std::string path) {
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\')) path.pop_back();
+    return path;
+  };
+  const auto syncedPlain = [&] {
+    std::vector<std::string> out;
+    for (const std::string& folder : synced) out.push_back(plain(folder));
+    return out;
+  };
+  // An empty preferences folder: the cache makes "ZQV" and "ZQV Audit".
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(syncedPlain(), (std::vector<std::string>{plain(Config()), zqv, Folder(), Folder()}));
+  EXPECT_EQ(Utf8(Access(stcEntry())), "");
+
+  synced.clear();
+  Restart();
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(syncedPlain(), std::vector<std::string>{});
+
+  // The folders made by the preferences store, no cache yet.
+  vars.reset();
+  fs::remove_all(Folder());
+  MakeFolder();
+  synced.clear();
+  vars.reset(new clsPluginVars());
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(syncedPlain(), (std::vector<std::string>{plain(Config()), zqv, Folder(), Folder()}));
 }

@@ -84,6 +84,21 @@ class XScopedPreferencesFolder {
   std::unique_ptr<zqvtest::ScopedEnv> m_udtEnv;
 };
 
+// A file's path as the host's "Get(FilePath)" gives it ("file:/..."), from
+// the platform's own path (posix/, win/).
+std::string HostFilePath(const std::string& nativePath);
+
+// For the object's life the platform's file calls refuse to look into the
+// folder at this path (permission denied), as a folder that cannot be read
+// does (posix/: the file layer's fault injector; win/: WinCalls').
+class XScopedRefusedFolder {
+ public:
+  explicit XScopedRefusedFolder(const std::string& folder);
+  ~XScopedRefusedFolder();
+  XScopedRefusedFolder(const XScopedRefusedFolder&) = delete;
+  XScopedRefusedFolder& operator=(const XScopedRefusedFolder&) = delete;
+};
+
 // Every test gets its own preferences folder and its own
 // state object over it; the debug log runs at level Full into a capture.
 class CacheTest : public ::testing::Test {

@@ -60,14 +60,22 @@ TEST(StoredSecret, RoundTripsAndStoresNoPlainText) {
   EXPECT_EQ(Str(DecryptPassword(AnsiString(""))), "");
 }
 
-TEST(StoredSecret, ValuesNotInTheStoredFormPassUnchanged) {
+// A value written by hand (no prefix) reads as it is; a value with the prefix
+// is a stored form and never reads as the secret when it cannot be opened.
+TEST(StoredSecret, HandWrittenValuesReadAsTheyAreDamagedStoredFormsAreRefused) {
   XFixedKeyStore store(7);
   XScopedStore installed(&store);
-  for (const char* text : {"hand written", "zqvs1", "zqvs1:", "zqvs1:not*base64", "zqvs1:c2hvcnQ",
+  for (const char* text : {"hand written", "zqvs1", "zqvs:AAAA", " zqvs1:AAAA",
                            "ZQVS1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}) {
     AnsiString plain;
     EXPECT_EQ(DecryptSecret(AnsiString(text), &plain), UniString()) << text;
     EXPECT_EQ(Str(plain), text);
+  }
+  for (const char* text : {"zqvs1:", "zqvs1:AAAA", "zqvs1:not*base64", "zqvs1:c2hvcnQ",
+                           "zqvs1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA="}) {
+    AnsiString plain("before");
+    EXPECT_EQ(DecryptSecret(AnsiString(text), &plain), UniString("The stored secret is not well formed.")) << text;
+    EXPECT_EQ(Str(plain), "");
   }
 }
 

@@ -378,7 +378,7 @@ TEST_F(AuditIdle, ADeletionIsLoggedOnlyWhenTheRecordIsGone) {
   ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Things\";\"seen\")"), "OK");
   EXPECT_EQ(Move(), "2;0;0;");  // makes the access log table
   EXPECT_EQ(Move(), "2;1;0;");  // the deletion waits; the access entry moves
-  EXPECT_EQ(Move(), "1;0;0;");
+  EXPECT_EQ(Move(), "0;0;0;");  // nothing may move while the deletion waits
   ASSERT_EQ(Eval("ZQVTest_ShiftClock(61)"), "OK");
   EXPECT_EQ(Move(), "1;1;0;");
   EXPECT_EQ(Move(), "0;0;0;");

@@ -146,6 +146,25 @@ class Capture : public e2e::AuditTestHost {
     return found;
   }
 
+  // A text's first line, and the rest after it (empty without one).
+  static std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\r')); }
+  static std::string AfterFirstLine(const std::string& text) {
+    const size_t at = text.find('\r');
+    return at == std::string::npos ? "" : text.substr(at + 1);
+  }
+
+  // The IDs of a trigger text's capture line: its own, and the one after
+  // " after " (empty without).
+  static std::string Own(const std::string& text) {
+    const std::string ids = Line(text, "Capture: ").substr(9);
+    return ids.substr(0, ids.find(' '));
+  }
+  static std::string Before(const std::string& text) {
+    const std::string line = Line(text, "Capture: ");
+    const size_t at = line.find(" after ");
+    return at == std::string::npos ? "" : line.substr(at + 7);
+  }
+
   // The line of a trigger text that begins with the label.
   static std::string Line(const std::string& text, const std::string& label) {
     const size_t at = text.find(label);
@@ -305,7 +324,9 @@ TEST_F(Capture, ArgumentsAreChecked) {
       {"ZQVAudit_AccessLog(\"   \"; \"notes\")",
        "ERROR: AccessLog: You must specify the Action to Log ('Action' parameter)."},
   };
-  for (const auto& c : cases) EXPECT_EQ(Eval(c.call), c.answer) << c.call;
+  // Record's refusals carry a capture line after their first line, as every
+  // failed capture's answer does.
+  for (const auto& c : cases) EXPECT_EQ(FirstLine(Eval(c.call)), c.answer) << c.call;
   EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
 }
 
@@ -413,6 +434,148 @@ TEST_F(Capture, SearchCases) {
   }
 }
 
+// A record whose trigger names another table: copied from a table alike in
+// every field with its trigger text (an archive made by copying records), or
+// given the text of a portal's table or of an unrelated one (imported or
+// restored from another file, whose tables are numbered alike). The table
+// its trigger names does not hold it; the layout's own occurrence does, and
+// each function files it there: no "New Portal Record", no denied deletion.
+TEST_F(Capture, ARecordWhoseTriggerNamesAnotherTableIsTheLayoutsOwn) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenFile("Shop", [](clsFileBuilder& b) {
+    b.Table("Contacts").Field("Name", kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
+    b.Record({{"Name", "Ann"}}).Record({{"Name", "Bob"}}).Record({{"Name", "Cy"}});
+    for (const char* table : {"Orders", "Archive"})
+      b.Table(table).Field("Item", kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
+    b.Record({{"Item", "Pen"}}, "Orders").Record({{"Item", "Ink"}}, "Orders").Record({{"Item", ""}}, "Archive");
+    b.Table("Notes").Field("Text", kValueText).AuditFields().Record({{"Text", "first"}});
+    b.Layout("Contact Detail", "Contacts", {"Name", "Orders::Item"}).Layout("Order Form", "Orders", {"Item"});
+    b.Layout("Archive Form", "Archive", {"Item"}).Layout("Note Form", "Notes", {"Text"});
+  });
+  settings.SetClock(1700000000);
+  // Every record has its time stamp and trigger text from a capture.
+  const auto edit = [this](const char* layout, const char* occurrence, int64_t record, const char* field,
+                           const char* value) {
+    EXPECT_EQ(files.GoToLayout("Shop", layout), "");
+    const std::string trigger = Edit(occurrence, record, {{field, value}});
+    EXPECT_EQ(Line(trigger, "Table Name: "), std::string("Table Name: ") + occurrence) << trigger;
+    return trigger;
+  };
+  const std::string ordersText = edit("Order Form", "Orders", 1, "Item", "Quill");
+  const std::string notesText = edit("Note Form", "Notes", 1, "Text", "second");
+  edit("Contact Detail", "Contacts", 2, "Name", "Bo");
+  edit("Contact Detail", "Contacts", 3, "Name", "Cyd");
+  // The archive's copy of order 1, time stamp and trigger text with it; then
+  // the original changes.
+  clsDatabaseFile* shop = files.Find("Shop");
+  const stcBaseTable* orders = BaseTable("Shop", "Orders");
+  const stcBaseTable* archive = BaseTable("Shop", "Archive");
+  ASSERT_TRUE(orders && archive && orders != archive);
+  tFieldValues copy;
+  for (const char* name : {"Item", "ZQV Audit Timestamp", "ZQV Audit Trigger"}) {
+    const stcField* from = shop->Catalogue().FindField(orders->id, name);
+    const stcField* to = shop->Catalogue().FindField(archive->id, name);
+    ASSERT_TRUE(from && to) << name;
+    clsHostValue value;
+    ASSERT_EQ(shop->ReadStored(orders->id, 1, from->id, &value), "");
+    copy.emplace_back(to->id, value);
+  }
+  ASSERT_EQ(shop->SetFields(archive->id, 1, copy), "");
+  edit("Order Form", "Orders", 1, "Item", "Brush");
+  SetTrigger("Contacts", 2, ordersText);
+  SetTrigger("Contacts", 3, notesText);
+
+  const struct {
+    const char* name;
+    const char* layout;
+    const char* occurrence;  // the layout's
+    int64_t record;
+    const char* field;
+  } cases[] = {
+      {"a sibling's record copied", "Archive Form", "Archive", 1, "Item"},
+      {"a portal's table", "Contact Detail", "Contacts", 2, "Name"},
+      {"an unrelated table", "Contact Detail", "Contacts", 3, "Name"},
+  };
+  const auto last = [](const std::vector<std::string>& rows) { return rows.empty() ? "(none)" : rows.back(); };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string filed =
+        std::to_string(c.record) + "|" + c.occurrence + "|" + std::to_string(OccurrenceID(c.occurrence));
+    ASSERT_EQ(files.GoToLayout("Shop", c.layout), "");
+    ASSERT_EQ(files.GoToRecord("Shop", c.record), "");
+    EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Viewed\")"), "Viewed Logged.");
+    EXPECT_EQ(last(Cache("ZQV Access Log", "\"Record ID\", \"Table Name\", \"Table ID\"")), filed);
+    EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "1");
+    EXPECT_EQ(last(Cache("ZQV Delete Log", "\"Action\", \"Record ID\", \"Table Name\", \"Table ID\"")),
+              "Delete|" + filed);
+    const size_t before = Cache("ZQV Audit Log", "\"ID\"").size();
+    const std::string trigger = Edit(c.occurrence, c.record, {{c.field, c.name}});
+    EXPECT_EQ(Line(trigger, "Table Name: "), std::string("Table Name: ") + c.occurrence) << trigger;
+    const std::vector<std::string> rows =
+        Cache("ZQV Audit Log", "\"Action\", \"Field Value\", \"Record ID\", \"Table Name\", \"Table ID\"");
+    EXPECT_EQ(std::vector<std::string>(rows.begin() + std::min(before, rows.size()), rows.end()),
+              std::vector<std::string>{std::string("Change|") + c.name + "|" + filed});
+  }
+  // Nothing was lost.
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile").find("could not be captured"), std::string::npos);
+}
+
+// A record that was captured before and that no occurrence the search asks
+// holds (its trigger names an occurrence that is gone, and it is shown
+// through a layout of a table that neither is its own nor relates to it):
+// its change is lost, and counted. A new portal row is not found either, and
+// answers "New Portal Record".
+TEST_F(Capture, ARecordNoSearchFindsIsAFailedCapture) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(files.GoToLayout("Shop", "Plain Layout"), "");
+  SetTrigger("Orders", 1, std::string("Table Name: Gone") + kCR + "Table ID: 999");
+  const std::string lost = "ERROR: Record: Could not find the Table this Record is being Edited in!  The change "
+                           "could not be captured.";
+  EXPECT_EQ(FirstLine(Edit("Orders", 1, {{"Item", "Cap"}})), lost);
+  EXPECT_EQ(Edit("Orders", 2, {{"Item", "Hat"}}).rfind("New Portal Record", 0), 0u);
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), 0u);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.\r1 change could not be captured since the file was "
+                                           "opened: 1 in \"Plain\"; the last reason: " + lost);
+}
+
+// An occurrence whose name ends with a blank cannot be read by its name, so
+// it is not audited: StartupFile names it whatever its layout is called (a
+// layout of the same name answers the host's field list in its place), and
+// an edit through it captures nothing and leaves the record's trigger text
+// as it was, with the capture line the record held.
+TEST_F(Capture, AnOccurrenceWithABlankAtItsEdgeIsNotAudited) {
+  Start({"DebugLevel=\"Warning\""});
+  int number = 0;
+  for (const char* layout : {"Fld ", "Card"}) {
+    SCOPED_TRACE(std::string("layout \"") + layout + "\"");
+    const std::string file = "Blank" + std::to_string(++number);
+    OpenFile(file, [layout](clsFileBuilder& b) {
+      b.Table("Items").Field("Name", kValueText).AuditFields().Record({{"Name", "a"}});
+      b.Occurrence("Fld ", "Items");
+      b.Layout("Item Form", "Items", {"Name"}).Layout(layout, "Fld ", {"Name"});
+    });
+    settings.SetClock(1700000000);
+    EXPECT_EQ(Eval("ZQVAudit_StartupFile"),
+              file + " loaded.\rTable not audited: \"Fld \" (its name begins or ends with a blank)");
+    ASSERT_EQ(files.GoToLayout(file, "Item Form"), "");
+    std::string trigger;
+    settings.StepClock(1);
+    ASSERT_EQ(commit.Edit(file, "Items", 1, {{"Name", "b"}}, &trigger), "");
+    ASSERT_EQ(Line(trigger, "Table Name: "), "Table Name: Items");
+    const size_t cached = Cache("ZQV Audit Log", "\"ID\"").size();
+    ASSERT_EQ(files.GoToLayout(file, layout), "");
+    for (const char* value : {"c", "d"}) {
+      std::string through;
+      settings.StepClock(1);
+      ASSERT_EQ(commit.Edit(file, "Fld ", 1, {{"Name", value}}, &through), "");
+      EXPECT_EQ(through, trigger);
+    }
+    EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);
+    EXPECT_EQ(Eval("ZQVAudit_ShutdownFile").find("could not be captured"), std::string::npos);
+  }
+}
+
 // ---- Answers without a capture ----
 
 TEST_F(Capture, ANewPortalRecordAnswerCachesNothing) {
@@ -482,7 +645,8 @@ TEST_F(Capture, AShortContextLoadsNothing) {
     HostValueToData(value, &result);
     return fmx::errcode(0);
   });
-  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; \"\")"), "ERROR: Record: User/db information is blank!");
+  EXPECT_EQ(FirstLine(Eval("ZQVAudit_Record(ZQV Audit Timestamp; \"\")")),
+            "ERROR: Record: User/db information is blank!");
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "ERROR: AccessLog: User/db information is blank!");
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Eval("ZQVTest_Branch"), "(not loaded)");
@@ -557,7 +721,7 @@ TEST_F(Capture, AuditFieldSelection) {
     const std::string answer = Edit("Customers", 1, {{"Notes", c.name}});
     const std::vector<std::string> names = Cache("ZQV Audit Log", "\"Field Name\"", "Change");
     if (std::string(c.fields).rfind("ERROR:", 0) == 0) {
-      EXPECT_EQ(answer, c.fields);
+      EXPECT_EQ(FirstLine(answer), c.fields);
       EXPECT_EQ(names.size(), before);
     } else {
       EXPECT_EQ(answer.rfind("Last Audit Timestamp: ", 0), 0u) << answer;
@@ -703,20 +867,29 @@ TEST_F(Capture, RecordIDsPastTheThirtyTwoBitRange) {
 }
 
 // A change whose capture failed leaves its failure's text in the record's
-// trigger field, and nothing else. The failures are counted per table until
-// the file closes (ShutdownFile names them), and the record's next capture
-// logs that a change was lost, in an entry of its own before its values.
+// trigger field, and a capture line of its own after the one the record
+// held. The failures are counted per table until the file closes
+// (ShutdownFile names them), and the record's next capture logs that a
+// change was lost, in an entry of its own before its values, with the error
+// text alone.
 TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
   Start({"DebugLevel=\"Error\""});
   OpenShop();
-  Edit("Customers", 1, {{"City", "Bergen"}});
+  const std::string captured = Edit("Customers", 1, {{"City", "Bergen"}});
   // The cache refuses every change, as a full disk would.
   CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
   const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
-  EXPECT_EQ(Edit("Customers", 1, {{"City", "Molde"}}), failed);
-  EXPECT_EQ(Edit("Customers", 1, {{"City", "Rome"}}), failed);
+  const std::string first = Edit("Customers", 1, {{"City", "Molde"}});
+  EXPECT_EQ(FirstLine(first), failed);
+  const std::string id = "[0-9a-f]{32}-[0-9]+";
+  EXPECT_TRUE(std::regex_match(AfterFirstLine(first), std::regex("Capture: " + id + " after " + id))) << first;
+  EXPECT_EQ(Before(first), Own(captured));
+  // A failure that recurs differs by its ID, made after the one before.
+  const std::string second = Edit("Customers", 1, {{"City", "Rome"}});
+  EXPECT_EQ(FirstLine(second), failed);
+  EXPECT_EQ(Before(second), Own(first));
   ASSERT_EQ(files.GoToLayout("Shop", "Order Detail"), "");
-  EXPECT_EQ(Edit("Orders", 2, {{"Qty", "5"}}), failed);
+  EXPECT_EQ(FirstLine(Edit("Orders", 2, {{"Qty", "5"}})), failed);
   CacheRows("DROP TRIGGER refuse");
 
   ASSERT_EQ(files.GoToLayout("Shop", "Customer Detail"), "");
@@ -744,6 +917,137 @@ TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.");
 }
 
+// A trigger calculation wired wrongly, or a field pattern that does not
+// compile, fails every change of its table: each answer keeps its error text
+// on the first line, and the failures are counted under the file and the
+// table in front, as every failed capture is.
+TEST_F(Capture, WiringMistakesAreCountedAsFailedCaptures) {
+  Start({"DebugLevel=\"Warning\""});
+  const auto wired = [](const char* calculation) {
+    stcFieldDef trigger;
+    trigger.name = "ZQV Audit Trigger";
+    trigger.type = kValueText;
+    trigger.autoEnter = kAutoEnterCalculation;
+    trigger.autoEnterFormula = calculation;
+    trigger.autoEnterReplace = true;
+    return trigger;
+  };
+  OpenFile("Shop", [&wired](clsFileBuilder& b) {
+    stcFieldDef timestamp;
+    timestamp.name = "ZQV Audit Timestamp";
+    timestamp.type = kValueTimestamp;
+    timestamp.autoEnter = kAutoEnterModificationTimestamp;
+    // Each table a field of its own: tables alike in every field would be
+    // taken for one.
+    b.Table("One").Field("One Note", kValueText).Field(timestamp);
+    b.Field(wired("ZQVAudit_Record( ZQV Audit Timestamp )")).Record({{"One Note", "a"}});
+    b.Table("Swapped").Field("Swapped Note", kValueText).Field(timestamp);
+    b.Field(wired("ZQVAudit_Record( ZQV Audit Trigger ; ZQV Audit Timestamp )")).Record({{"Swapped Note", "a"}});
+    b.Table("Patterned").Field("Patterned Note", kValueText).AuditFields().Record({{"Patterned Note", "a"}});
+    b.Table("ZQV Audit Prefs");
+    for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
+                             "Pattern Type", "Pattern", "User Fields", "Custom Fields"})
+      b.Field(name, kValueText);
+    for (const char* table : {"One", "Swapped", "Patterned"})
+      b.Layout(std::string(table) + " Form", table, {std::string(table) + " Note"});
+  });
+  WritePrefs("Patterned", {{"Audit Type", "Pattern"}, {"Pattern Type", "Match Regex"}, {"Pattern", "(unclosed"}});
+  const struct {
+    const char* table;
+    const char* answer;  // its first line
+  } cases[] = {
+      {"One", "ERROR: Record: Incorrect number of parameters."},
+      {"Swapped", "ERROR: Record: The first parameter must be the ZQV Audit Timestamp field."},
+      {"Patterned", "ERROR: Record: Could not compile Regular Expression Pattern: "},
+  };
+  std::string last;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    ASSERT_EQ(files.GoToLayout("Shop", std::string(c.table) + " Form"), "");
+    const std::string answer = Edit(c.table, 1, {{std::string(c.table) + " Note", "b"}});
+    last = FirstLine(answer);
+    EXPECT_EQ(last.substr(0, std::string(c.answer).size()), c.answer) << answer;
+    EXPECT_EQ(Line(answer, "Capture: ").rfind("Capture: ", 0), 0u) << answer;
+  }
+  EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), 0u);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"),
+            "Shop shut down.\r3 changes could not be captured since the file was opened: 1 in \"One\", 1 in "
+            "\"Swapped\", 1 in \"Patterned\"; the last reason: " + last);
+}
+
+// The captures after a failed one. The next capture of the record reaches
+// the cache, but its write never reaches the record (undone, as a host that
+// dies there leaves it); the user edits again. Both captures found the failed
+// capture's text, and the one that reached the record tells the other apart:
+// the value never written is not logged, and the one lost change is told
+// once. Two captures that found the same text without an ID ("?", which a
+// host without the plug-in writes at every edit) both reached the record,
+// and both are logged.
+TEST_F(Capture, TheCapturesAfterAFailedCaptureAreJudgedByWhatReachedTheRecord) {
+  Start({"DebugLevel=\"Error\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  CacheRows("CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+  const std::string failed = "ERROR: Record: Error adding field values to audit cache.";
+  const std::string failure = Edit("Customers", 1, {{"City", "Molde"}});
+  EXPECT_EQ(FirstLine(failure), failed);
+  CacheRows("DROP TRIGGER refuse");
+  {
+    XSqliteDb::Transaction undone(files.Find("Shop")->Db());
+    Edit("Customers", 1, {{"City", "e2"}});
+  }
+  EXPECT_EQ(Column("Shop", "Customers", "ZQV Audit Trigger"), std::vector<std::string>{failure});
+  Edit("Customers", 1, {{"City", "e3"}});
+  IdleUntilMoved();
+  // The City changes and the lost one, each row's first line.
+  const auto logged = [this]() {
+    std::vector<std::string> rows;
+    for (const std::string& row : LogRows("Shop", "\"Action\", \"Field Name\", \"Field Value\"")) {
+      if (row.find("|City|") != std::string::npos || row.find("|ZQV Audit Trigger|") != std::string::npos)
+        rows.push_back(FirstLine(row));
+    }
+    return rows;
+  };
+  EXPECT_EQ(logged(), (std::vector<std::string>{"Change|City|Bergen", "Change Lost|ZQV Audit Trigger|" + failed,
+                                                "Change|City|e3"}));
+
+  for (const char* value : {"r1", "r2"}) {
+    SetTrigger("Customers", 1, "?");
+    Edit("Customers", 1, {{"City", value}});
+  }
+  IdleUntilMoved();
+  const std::vector<std::string> rows = logged();
+  EXPECT_EQ(std::vector<std::string>(rows.end() - std::min<size_t>(rows.size(), 2), rows.end()),
+            (std::vector<std::string>{"Change|City|r1", "Change|City|r2"}));
+}
+
+// Each lost change is a fact of its own: two failed captures of one record
+// whose "Change Lost" entries read the same (the same error, noticed in the
+// same second) are both logged, never taken for a repeat of the other.
+TEST_F(Capture, EveryLostChangeIsLoggedThoughItsTextRepeats) {
+  Start({"DebugLevel=\"Error\""});
+  OpenShop();
+  Edit("Customers", 1, {{"City", "Bergen"}});
+  for (const char* value : {"Oslo", "Hamar"}) {
+    SCOPED_TRACE(value);
+    settings.SetClock(1700000100);
+    CacheRows(
+        "CREATE TEMP TRIGGER refuse BEFORE INSERT ON \"ZQV Audit Log\" BEGIN SELECT RAISE(ABORT, 'full'); END;");
+    EXPECT_EQ(FirstLine(Edit("Customers", 1, {{"City", "Molde"}})),
+              "ERROR: Record: Error adding field values to audit cache.");
+    CacheRows("DROP TRIGGER refuse");
+    Edit("Customers", 1, {{"City", value}});
+  }
+  IdleUntilMoved();
+  std::vector<std::string> rows;
+  for (const std::string& row : LogRows("Shop", "\"Action\", \"Field Name\", \"Field Value\"")) {
+    if (row.find("|City|") != std::string::npos || row.find("|ZQV Audit Trigger|") != std::string::npos)
+      rows.push_back(FirstLine(row));
+  }
+  const std::string lost = "Change Lost|ZQV Audit Trigger|ERROR: Record: Error adding field values to audit cache.";
+  EXPECT_EQ(rows, (std::vector<std::string>{"Change|City|Bergen", lost, "Change|City|Oslo", lost, "Change|City|Hamar"}));
+}
+
 // The host's SQL failing, then throwing: the time stamp search's own error
 // texts, then each function's crash answer; nothing is cached.
 TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
@@ -758,7 +1062,7 @@ TEST_F(Capture, AFailingOrThrowingServiceCapturesNothing) {
   });
   const std::string failed = ": Could not query related tables for timestamp fields: Error Executing SQL; FileMaker "
                              "Error: Table is locked (301)";
-  EXPECT_EQ(Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)"), "Error: Record" + failed);
+  EXPECT_EQ(FirstLine(Eval("ZQVAudit_Record(ZQV Audit Timestamp; ZQV Audit Trigger)")), "Error: Record" + failed);
   EXPECT_EQ(Eval("ZQVAudit_AccessLog(\"Seen\")"), "Error: AccessLog" + failed);
   EXPECT_EQ(Eval("ZQVAudit_RecordDelete"), "0");
   EXPECT_EQ(Cache("ZQV Audit Log", "\"ID\"").size(), cached);

@@ -3,6 +3,7 @@
 // afterwards.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,52 @@ TEST_F(ConfigureVersion, PasswordsAreSealedInTheFileHiddenInTheLogAndReadOnlyWit
   ASSERT_NE(log.find("ConfigureCallback"), std::string::npos);
   EXPECT_EQ(log.find("s3cret-Value"), std::string::npos);
   EXPECT_NE(log.find("<hidden>"), std::string::npos);
+}
+
+// A password is kept sealed whatever its value: one line or several (never a
+// list file in the clear), and read back as it was set. No file the plug-in
+// writes holds it, the debug log at the level Full included.
+TEST_F(ConfigureVersion, PasswordsOfOneOrSeveralLinesReachNoFileInTheClear) {
+  struct Case {
+    const char* value;
+    std::vector<const char*> parts;  // pieces of it no file may hold
+  } cases[] = {
+      {"s3cret-Alpha", {"s3cret-Alpha"}},
+      {"s3cr=t-Bravo\rline2-Charlie", {"Bravo", "line2-Charlie"}},
+      {"Delta-one\nEcho-two\r\nFoxtrot-3", {"Delta-one", "Echo-two", "Foxtrot-3"}},
+      {"Golf \"quoted\"; {x}=y\r", {"Golf \"quoted"}},
+  };
+  Start({}, true);
+  const std::string levelSet = Call("ZQVAudit_Configure", {"Set", "DebugLevel", "Full"});
+  const std::string location = "Debug Level Set to \"Full\"; File Location=";
+  ASSERT_EQ(levelSet.substr(0, location.size()), location);
+  int i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    const std::string name = "Admin Password " + std::to_string(i++);
+    // Through Configure and through Version alike.
+    EXPECT_EQ(Call(i % 2 ? "ZQVAudit_Configure" : "ZQVAudit_Version", {"Set", name, c.value}), "Preference Set.");
+    EXPECT_EQ(Call("ZQVAudit_Configure", {"Get", name}), c.value);
+    EXPECT_EQ(Call("ZQVAudit_Version", {"Get", name}), c.value);
+    EXPECT_FALSE(Exists(SystemPrefsFolder() + "/ZQV Audit " + name));
+  }
+  // A new run reads them back.
+  EXPECT_EQ(driver.Shutdown(), "");
+  Start({}, true);
+  EXPECT_EQ(Call("ZQVAudit_Configure", {"Get", "admin password 1"}), cases[1].value);
+  EXPECT_EQ(driver.Shutdown(), "");
+
+  namespace fs = std::filesystem;
+  int files = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(Folder()))) {
+    if (!entry.is_regular_file()) continue;
+    ++files;
+    const std::string bytes = ReadFile(entry.path().u8string());
+    for (const Case& c : cases)
+      for (const char* part : c.parts) EXPECT_EQ(bytes.find(part), std::string::npos) << entry.path().u8string();
+  }
+  EXPECT_NE(ReadFile(levelSet.substr(location.size())).find("<hidden>"), std::string::npos);
+  EXPECT_GT(files, 2);
 }
 
 }  // namespace

@@ -342,7 +342,7 @@ TEST_F(Init, NamesTheChangesWhoseCaptureFailed) {
   std::string trigger;
   settings.StepClock(1);
   ASSERT_EQ(commit.Edit("Shop", "People", 1, {{"Name", "Anne"}}, &trigger), "");
-  EXPECT_EQ(trigger, failed);
+  EXPECT_EQ(trigger.substr(0, trigger.find('\r')), failed);
   CacheRows("DROP TRIGGER refuse");
   const std::string line =
       "\r1 change could not be captured since the file was opened: 1 in \"People\"; the last reason: " + failed;

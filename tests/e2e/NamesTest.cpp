@@ -63,8 +63,8 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
        "Table not audited: \" Lead\" (its name begins or ends with a blank)"},
       // The occurrence is not audited, but its records are its table's: the
       // first audit's trigger text names that table, whose own occurrence
-      // then holds the record. Its layout shows none of that occurrence's
-      // fields, so an edit there logs nothing; a deletion is logged.
+      // then holds the record. An edit through it is not audited (the record
+      // keeps Init's text); a deletion is logged.
       {"occurrence with a blank at its end", "Based", "Occ ", "Note", "Occ Form", "ID",
        "Table not audited: \"Occ \" (its name begins or ends with a blank)"},
       // The table is audited without its one field: only its deletion is
@@ -96,6 +96,8 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
     const std::string id = std::to_string(OccurrenceID(file, c.occurrence));
     if (c.logged.empty()) {
       EXPECT_EQ(trigger.rfind("New Portal Record\r", 0), 0u) << trigger;
+    } else if (c.occurrence.back() == ' ') {
+      EXPECT_EQ(trigger.rfind("Init Timestamp: ", 0), 0u) << trigger;
     } else {
       const bool named = trigger.find("\rTable ID: " + id + "\r") != std::string::npos ||
                          trigger.find("\rTable ID: " + tableID + "\r") != std::string::npos;

@@ -251,6 +251,7 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
   LogChange("mark-case", " undelete ", "People", "", "3", "1");
   LogChange("mark-bad", "Undelete", "People", "", "x", "1");
   LogChange("lost", "Change Lost", "People", "ZQV Audit Trigger", "ERROR: Record: x\r(noticed y)", "1");
+  LogChange("container", "Change", "People", "Photo", "portrait.png", "1");
 
   const struct {
     const char* id;
@@ -274,9 +275,13 @@ TEST_F(RollBack, AnswersForWhatCannotBeRolledBack) {
       {"mark-case", kUndeleteMark},
       {"mark-bad", "ERROR: RollBack: This entry marks a Deletion that was Rolled Back; it holds no value to Roll Back."},
       {"lost", "ERROR: RollBack: This entry tells of a change that was lost; it holds no value to Roll Back."},
+      {"container",
+       "ERROR: RollBack: \"Photo\" is a container field; the log holds only its text, so its data cannot be Rolled "
+       "Back."},
   };
   for (const auto& c : cases) EXPECT_EQ(RollBackOf(c.id), c.answer) << c.id;
   EXPECT_EQ(Value(1, "Name"), "First");
+  EXPECT_EQ(Value(1, "Photo"), "");
   // Nothing else was written: no record made, no other name changed.
   EXPECT_EQ(People(), (std::vector<tRow>{{"1", "First"}, {"3", "Cy"}}));
   EXPECT_EQ(Suspend(), "0");

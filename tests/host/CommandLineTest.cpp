@@ -45,6 +45,20 @@ TEST(CommandLine, LoadsListsCallsAndShutsDown) {
   }
 }
 
+// `plugin` opens no file: the plug-in's calculations and statements are
+// answered as with no file open (100), not as calls the host lacks (1223).
+TEST(CommandLine, APluginRunHasNoFileOpen) {
+  std::string out, err;
+  EXPECT_EQ(RunZqvhost({"plugin", ZQV_FIXTURE_PLUGIN, "--call", "Fixture_Env", "--call", "Fixture_SQL",
+                        "select 1"},
+                       &out, &err),
+            0)
+      << err;
+  EXPECT_NE(out.find("Call Fixture_Env: text \"error 100\"\nCall Fixture_SQL: text \"error 100: \"\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST(CommandLine, ReportsRefusalsAndUsageErrors) {
   std::string out, err;
   EXPECT_EQ(RunZqvhost({"plugin", ZQV_FIXTURE_PLUGIN, "--app-type", "3"}, &out, &err), 1);

@@ -419,3 +419,32 @@ TEST(DatabaseFile, AnUnreadableFileTellsTheRealError) {
   EXPECT_EQ(error.find("is not a database file"), std::string::npos) << error;
   EXPECT_NE(error.find("Could not open"), std::string::npos) << error;
 }
+
+// Two connections to one file, as two clients of a shared file: each shows
+// the tables and fields the other made once it reads its catalogue again at
+// its next step; another client's record writes leave the catalogue as it
+// was read.
+TEST(DatabaseFile, ACatalogueReadAgainShowsAnotherClientsTablesAndFields) {
+  const std::string path = NewPath("Shared");
+  std::unique_ptr<clsDatabaseFile> one, other;
+  ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &one));
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &other));
+  long table = 0;
+  ASSERT_EQ("", one->AddTable("Made Elsewhere", &table));
+  stcFieldDef note;
+  note.name = "Note";
+  note.type = kValueText;
+  ASSERT_EQ("", one->AddField(table, note));
+  EXPECT_EQ(other->Catalogue().FindOccurrence("Made Elsewhere"), nullptr);
+  ASSERT_EQ("", other->RefreshCatalogue());
+  const stcOccurrence* made = other->Catalogue().FindOccurrence("Made Elsewhere");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(other->Catalogue().FindField(made->baseTableId, "Note"), nullptr);
+
+  const std::uint64_t stamp = other->Catalogue().Stamp();
+  ASSERT_EQ("", one->NewRecord(table, {}));
+  ASSERT_EQ("", other->RefreshCatalogue());
+  ASSERT_EQ("", one->RefreshCatalogue());  // its own changes are in its catalogue already
+  EXPECT_EQ(other->Catalogue().Stamp(), stamp);
+  EXPECT_NE(one->Catalogue().FindField(table, "Note"), nullptr);
+}

@@ -218,6 +218,11 @@ TEST_F(HostScenario, RefusesBadLinesAndFailsFailedSteps) {
       {".open Shop.zqvdb\n.delete 99\n", 1, ":2: this step failed"},
       {".idle 3\n", 1, "No plug-in is loaded."},
       {".close\n", 1, "No file is open."},
+      // A calculation is evaluated in a file: before one is open, and after
+      // the last one closed.
+      {"1 + 1\n", 1, ":1: this step failed: ? error 100: No file is open; a calculation needs an open file."},
+      {".open Shop.zqvdb\n.close\nGet ( FileName )\n", 1,
+       ":3: this step failed: ? error 100: No file is open; a calculation needs an open file."},
       {".open Shop.zqvdb\n1 +\n", 1, "? error 1203"},
       {".open Shop.zqvdb\nLeft(\"?\"; 1)\n", 1, ":2: this step failed: ?"},
       {".open Shop.zqvdb\nselect \"Nope\" from \"Contacts\"\n", 1, "? error 102"},

@@ -196,6 +196,44 @@ TEST_F(HostSQL, AStatementWhoseFileCannotBeToldIsRefused) {
   EXPECT_FALSE(HasTable("Audit", "X"));
 }
 
+// A caller that queued a schema change learns how it ended: waiting, then
+// succeeded, or failed with the host's error; a statement dropped at
+// shutdown, or a number never given, is unknown.
+TEST_F(HostSQL, TheOutcomeOfAQueuedStatementIsLearnt) {
+  std::string answer;
+  const std::uint64_t before = LastQueuedSQLNumber();
+  ASSERT_EQ(Sql("create table \"Made\" (\"X\" varchar)", &answer), "");
+  const std::uint64_t made = LastQueuedSQLNumber();
+  ASSERT_EQ(Sql("create table \"Made\" (\"X\" varchar)", &answer), "");
+  const std::uint64_t twice = LastQueuedSQLNumber();
+  EXPECT_EQ(made, before + 1);
+  EXPECT_EQ(twice, made + 1);
+  UniString error;
+  EXPECT_EQ(QueuedSQLOutcome(made, &error), qoWaiting);
+  EXPECT_TRUE(ProcessSQLQueue(env));
+  EXPECT_EQ(QueuedSQLOutcome(made, &error), qoSucceeded);
+  EXPECT_EQ(QueuedSQLOutcome(twice, &error), qoWaiting);
+  EXPECT_TRUE(ProcessSQLQueue(env));
+  EXPECT_EQ(QueuedSQLOutcome(twice, &error), qoFailed);
+  EXPECT_NE(U8(error).find("Error Executing File SQL; FileMaker Error: "), std::string::npos) << U8(error);
+  EXPECT_EQ(QueuedSQLOutcome(twice + 1, nullptr), qoUnknown);
+
+  ASSERT_EQ(Sql("create table \"Dropped\" (\"X\" varchar)", &answer), "");
+  CleanUpSQLQueue();
+  EXPECT_EQ(QueuedSQLOutcome(LastQueuedSQLNumber(), nullptr), qoUnknown);
+  EXPECT_EQ(QueuedSQLOutcome(made, nullptr), qoUnknown);
+}
+
+// A host without the file SQL call is told from one that has it; before host
+// 11 the plug-in does not use the call.
+TEST_F(HostSQL, AHostWithoutTheFileSqlCallIsTold) {
+  EXPECT_FALSE(HostLacksFileSQL(env, U("Audit")));
+  sql.SetFileSqlAvailable(false);
+  EXPECT_TRUE(HostLacksFileSQL(env, U("Audit")));
+  UseProfile("10");
+  EXPECT_FALSE(HostLacksFileSQL(env, U("Audit")));
+}
+
 TEST_F(HostSQL, AnswersOfDoSQL) {
   struct {
     const char* statement;

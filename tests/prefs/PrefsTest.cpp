@@ -6,6 +6,7 @@
 // 15-second throttle with the store's clock seam.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/SecretKeyStore.h"
+#include "core/StoredSecret.h"
 #include "prefs/Prefs.h"
 #include "prefs/PrefsPlatform.h"
 #include "tests/prefs/PrefsTestPlatform.h"
@@ -124,6 +127,42 @@ class ScopedLogCapture {
   XDebugCaptureSink m_sink;
 };
 
+// A key store with a fixed key, or none at all (a lost key), installed for
+// the scope of a test.
+class XScopedKey : public XSecretKeyStore {
+ public:
+  explicit XScopedKey(unsigned char fill, bool lost = false)
+      : m_fill(fill), m_lost(lost), m_previous(SetSecretKeyStore(this)) {}
+  ~XScopedKey() override { SetSecretKeyStore(m_previous); }
+  UniString GetKey(unsigned char* key, bool /*create*/) override {
+    if (m_lost) return UniString("There is no secret key.");
+    for (int i = 0; i < kKeyBytes; ++i) key[i] = m_fill;
+    return UniString();
+  }
+
+ private:
+  unsigned char m_fill;
+  bool m_lost;
+  XSecretKeyStore* m_previous;
+};
+
+// Every file under a folder, by path, with its bytes.
+std::vector<std::pair<std::string, std::string>> FilesUnder(const std::string& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const auto& entry : fs::recursive_directory_iterator(fs::u8path(folder)))
+    if (entry.is_regular_file()) files.emplace_back(entry.path().u8string(), Read(entry.path().u8string()));
+  return files;
+}
+
+// A notice names the file by its full path, then says what; answers what it
+// says after the path, or "" when the path is not the file's.
+std::string AfterPath(const std::string& notice, const std::string& fileName) {
+  const std::string head = "The preferences file ";
+  const std::size_t at = notice.find(fileName + " ");
+  if (notice.rfind(head, 0) != 0 || at == std::string::npos) return "";
+  return notice.substr(at + fileName.size());
+}
+
 // ------------------------------------------------------------------ store
 
 TEST_F(PrefsTest, LocalShadowsSystemAndNewKeysGoToSystem) {
@@ -212,6 +251,108 @@ TEST_F(PrefsTest, PasswordsAreKeptSealedAndNeverLogged) {
   EXPECT_NE(all.find("<hidden>"), std::string::npos) << all;
   EXPECT_EQ(all.find("s3cret"), std::string::npos) << all;
   EXPECT_EQ(all.find(stored), std::string::npos) << all;
+}
+
+// A password is sealed whatever its value: lines and all, as one text (never
+// a list file in the clear), and read back as it was set.
+TEST_F(PrefsTest, PasswordsOfOneOrSeveralLinesAreSealedWhole) {
+  const char* const values[] = {"s3cret-Alpha", "s3cr=t-Bravo\rline2-Charlie", "Delta-one\nEcho-two\r\nFoxtrot-3",
+                                "Golf \"q\"; {x}=y", "Hotel-tail\r"};
+  m_prefs.LoadPrefs();
+  ScopedLogCapture log(dlFull);
+  int i = 0;
+  for (const char* value : values) {
+    const UniString name(("Password" + std::to_string(i)).c_str());
+    // Both roads that could make a list keep it sealed.
+    EXPECT_EQ(U8(i % 2 ? m_prefs.SetListPref(name, UniString(value)) : m_prefs.SetStringPref(name, UniString(value))),
+              "");
+    ++i;
+  }
+  ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
+
+  clsPrefs fresh;
+  Attach(fresh);
+  i = 0;
+  for (const char* value : values) {
+    const clsSingleVar read = fresh.GetPref(UniString(("password" + std::to_string(i++)).c_str()), clsSingleVar());
+    EXPECT_EQ(read.GetType(), pvtString) << value;
+    EXPECT_EQ(U8(read.GetStringValue()), value);
+  }
+  const auto files = FilesUnder(m_root);
+  std::vector<std::string> names;
+  for (const auto& file : files) names.push_back(fs::u8path(file.first).filename().u8string());
+  EXPECT_EQ(names, std::vector<std::string>{"ZQV Audit Prefs"});
+  for (const char* part : {"s3cret", "Alpha", "Bravo", "Charlie", "Delta", "Echo", "Foxtrot", "Golf", "Hotel"}) {
+    for (const auto& file : files) EXPECT_EQ(file.second.find(part), std::string::npos) << file.first;
+    EXPECT_EQ(log.All().find(part), std::string::npos) << part;
+  }
+}
+
+// A list file of a password written by an older version reads as it is; other
+// saves leave it; the next setting of that password seals it and removes the file.
+TEST_F(PrefsTest, OlderPasswordListFileReadsUntilThatPasswordIsSet) {
+  Put(SystemFile("ZQV Audit Prefs"), FileText({"A=1"}));
+  Put(SystemFile("ZQV Audit MailPassword"), kBom + "old-one\nold-two");
+  EXPECT_EQ(U8(m_prefs.GetPref(UniString("mailpassword"), clsSingleVar()).GetValue_AsString()), "old-one\rold-two");
+  m_prefs.SetIntegerPref(UniString("A"), 2);
+  ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
+  EXPECT_EQ(Read(SystemFile("ZQV Audit MailPassword")), kBom + "old-one\nold-two");
+
+  ASSERT_EQ(U8(m_prefs.SetStringPref(UniString("MailPassword"), UniString("new-one\rnew-two"))), "");
+  ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
+  EXPECT_FALSE(fs::exists(SystemFile("ZQV Audit MailPassword")));
+  EXPECT_NE(Read(SystemFile("ZQV Audit Prefs")).find("MailPassword=\"zqvs1:"), std::string::npos);
+  EXPECT_EQ(ReadBack("MailPassword"), "new-one\rnew-two");
+}
+
+// A stored form that cannot be opened here is an error, never a value, and
+// stays as it is through reads and other saves; a value written by hand
+// without the prefix reads as it is.
+TEST_F(PrefsTest, StoredPasswordThatCannotBeOpenedIsAnError) {
+  std::string sealed;
+  {
+    XScopedKey key(7);
+    ASSERT_EQ(U8(m_prefs.SetStringPref(UniString("MyPassword"), UniString("s3cret"))), "");
+    ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
+    const std::string file = Read(SystemFile("ZQV Audit Prefs"));
+    sealed = file.substr(file.find("MyPassword="));
+  }
+  const struct {
+    const char* what;
+    std::string line;  // the password's line in the file
+    unsigned char key;
+    bool lost;
+    const char* reason;  // null: it reads as "plain words"
+  } cases[] = {
+      {"the key lost", sealed, 7, true, "There is no secret key."},
+      {"another key", sealed, 8, false, "The stored secret cannot be opened with this user's key."},
+      {"a damaged value", "MyPassword=\"zqvs1:AAAA\"", 7, false, "The stored secret is not well formed."},
+      {"a value written by hand", "MyPassword=\"plain words\"", 7, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string before = FileText({"A=1", c.line});
+    Put(SystemFile("ZQV Audit Prefs"), before);
+    XScopedKey key(c.key, c.lost);
+    clsPrefs prefs;
+    Attach(prefs);
+    prefs.LoadPrefs();
+    {
+      ScopedLogCapture log(dlError);
+      UniString error("not touched");
+      const clsSingleVar read = prefs.GetPref(UniString("mypassword"), clsSingleVar(), &error);
+      EXPECT_EQ(U8(error), c.reason ? c.reason : "");
+      EXPECT_EQ(U8(read.GetStringValue()), c.reason ? "" : "plain words");
+      if (c.reason) {
+        EXPECT_NE(log.All().find(std::string("GetPref: The stored password MyPassword cannot be read: ") + c.reason),
+                  std::string::npos)
+            << log.All();
+      }
+    }
+    prefs.SetIntegerPref(UniString("A"), 1);
+    ASSERT_EQ(U8(prefs.SavePrefs()), "");
+    EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), before);
+  }
 }
 
 TEST_F(PrefsTest, PrefExistsAnswersFromTheLoadedSets) {
@@ -419,6 +560,108 @@ TEST_F(PrefsTest, BadLineLosesOnlyItself) {
   ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
   EXPECT_EQ(m_prefs.GetIntegerPref(UniString("E"), 0), 5);
   EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), FileText({R"(DebugLevel="Error")", "A=1", "C=3", "E=5"}));
+}
+
+// A file with lines that cannot be read is told once per run, after the
+// file's own debug level holds, by line numbers and names, never by content;
+// before it is written again it is copied once beside it, permissions and all.
+TEST_F(PrefsTest, LinesThatCannotBeReadAreToldAndKeptInACopy) {
+  const std::string binary = std::string("\xFF\xFE") + "zz-binary-zz" + std::string(1, '\0') + "qq-after-nul";
+  const std::string original = FileText({R"(DebugLevel="Error")", "A=1", binary, R"(AdminPassword="hunter2-secret)",
+                                         "B=2", "A=9", std::string("Key=\"cut-") + "\xC3" + "off\"", "C=3"});
+  Put(SystemFile("ZQV Audit Prefs"), original);
+  fs::permissions(SystemFile("ZQV Audit Prefs"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::perms mode = fs::status(SystemFile("ZQV Audit Prefs")).permissions();
+  const std::string told =
+      " has lines that could not be read and are not in use: line 3, line 4 (AdminPassword), line 6 (A), line 7 "
+      "(Key). The file as it was is kept beside it as \"Damaged ZQV Audit Prefs\".";
+
+  ScopedLogCapture log(dlNone);
+  EXPECT_EQ(m_prefs.GetIntegerPref(UniString("A"), 0), 1);
+  EXPECT_EQ(m_prefs.GetIntegerPref(UniString("B"), 0), 2);
+  EXPECT_EQ(m_prefs.GetIntegerPref(UniString("C"), 0), 3);
+  const std::string notice = U8(m_prefs.TakeNotices());
+  EXPECT_EQ(AfterPath(notice, "ZQV Audit Prefs"), told) << notice;
+  EXPECT_EQ(U8(m_prefs.TakeNotices()), "");
+  EXPECT_NE(log.All().find("Error Parsing Prefs: " + notice), std::string::npos) << log.All();
+  EXPECT_EQ(Read(SystemFile("Damaged ZQV Audit Prefs")), original);
+  EXPECT_EQ(fs::status(SystemFile("Damaged ZQV Audit Prefs")).permissions(), mode);
+
+  // Read again (a list file appeared), and in a new run: told again only in
+  // the new run, and never copied twice.
+  Put(SystemFile("ZQV Audit Colors"), "red");
+  m_now += 15;
+  m_prefs.LoadPrefs();
+  EXPECT_EQ(U8(m_prefs.TakeNotices()), "");
+  m_prefs.BeginRun();
+  m_prefs.LoadPrefs();
+  EXPECT_EQ(U8(m_prefs.TakeNotices()), notice);
+  for (const char* part : {"hunter2", "zz-binary", "qq-after", "cut-"}) {
+    EXPECT_EQ(log.All().find(part), std::string::npos) << part;
+    EXPECT_EQ(notice.find(part), std::string::npos) << part;
+  }
+
+  m_prefs.SetIntegerPref(UniString("D"), 4);
+  ASSERT_EQ(U8(m_prefs.SavePrefs()), "");
+  EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")),
+            FileText({R"(DebugLevel="Error")", "A=1", "B=2", "C=3", "D=4"}));
+  EXPECT_EQ(Read(SystemFile("Damaged ZQV Audit Prefs")), original);
+  EXPECT_FALSE(fs::exists(SystemFile("Damaged ZQV Audit Prefs 2")));
+
+  // A later damage of another content gets a copy of its own.
+  Put(SystemFile("ZQV Audit Prefs"), FileText({"E=5", "E=6"}));
+  m_now += 15;
+  m_prefs.LoadPrefs();
+  EXPECT_NE(U8(m_prefs.TakeNotices()).find("line 2 (E). The file as it was is kept beside it as \"Damaged ZQV Audit Prefs 2\"."),
+            std::string::npos);
+}
+
+// A file there but not readable at all (a folder in its place, refused) is
+// told with the reason; its set stays as it was and it is never written over.
+TEST_F(PrefsTest, FileThatCannotBeReadIsToldAndNeverWrittenOver) {
+  const struct {
+    const char* what;
+    const char* file;  // the one that cannot be read
+    bool folder;       // a folder in its place, else its opening is refused
+  } cases[] = {
+      {"a folder in the preferences file's place", "ZQV Audit Prefs", true},
+      {"a preferences file that may not be read", "ZQV Audit Prefs", false},
+      {"a list file that may not be read", "ZQV Audit Colors", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(m_system);
+    Put(SystemFile("ZQV_Audit Prefs"), FileText({"Old=1"}));  // never read while the new name is there
+    if (c.folder) {
+      fs::create_directories(SystemFile(c.file) + "/inside");
+    } else {
+      Put(SystemFile("ZQV Audit Prefs"), FileText({"A=1"}));
+      Put(SystemFile("ZQV Audit Colors"), "red");
+    }
+    clsPrefs prefs;
+    Attach(prefs);
+    std::string notice, error;
+    {
+      XScopedReadRefusal refused(c.folder ? "none" : c.file);
+      prefs.LoadPrefs();
+      notice = U8(prefs.TakeNotices());
+      prefs.SetListPref(UniString("Colors"), UniString("blue\ngreen"));
+      error = U8(prefs.SavePrefs());
+    }
+    EXPECT_FALSE(prefs.PrefExists(UniString("Old")));
+    const std::string after = AfterPath(notice, c.file);
+    EXPECT_EQ(after.rfind(" could not be read (", 0), 0u) << notice;
+    EXPECT_NE(after.find(c.folder ? "(a folder stands in its place)" : ")"), std::string::npos) << notice;
+    EXPECT_EQ(after.substr(after.find(");")), "); its preferences are not in use, and it is not written over.");
+    EXPECT_NE(error.find(std::string(c.file) + " could not be read, and is not written over."), std::string::npos)
+        << error;
+    if (c.folder) {
+      EXPECT_TRUE(fs::is_directory(SystemFile(c.file) + "/inside"));
+    } else {
+      EXPECT_EQ(Read(SystemFile("ZQV Audit Colors")), "red");
+      EXPECT_EQ(Read(SystemFile("ZQV Audit Prefs")), FileText({"A=1"}));
+    }
+  }
 }
 
 TEST_F(PrefsTest, DebugLevelNonePersists) {

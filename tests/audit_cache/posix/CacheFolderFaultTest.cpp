@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "audit/cache/CachePlatform.h"
 #include "files/posix/FileCalls.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
@@ -29,4 +30,19 @@ TEST_F(CacheTest, AFolderThatCannotBeMadeIsReportedAndTriedAgain) {
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     EXPECT_TRUE(FileExists(CachePath()));
   }
+}
+
+// The platform's folder sync: fsync of the folder itself, through the file
+// layer's seam; a folder that is not there cannot be synced.
+TEST_F(CacheTest, AFolderIsSyncedByItsOwnFsync) {
+  MakeFolder();
+  std::vector<std::string> synced;
+  FileCalls::SetFaultInjector([&synced](FileCalls::enumFileCall call, const std::string& path) {
+    if (call == FileCalls::fcSync) synced.push_back(path);
+    return 0;
+  });
+  EXPECT_TRUE(SyncCacheFolder(Folder()));
+  EXPECT_FALSE(SyncCacheFolder(Folder() + "/missing"));
+  FileCalls::SetFaultInjector({});
+  EXPECT_EQ(synced, std::vector<std::string>{Folder()});
 }

@@ -4,6 +4,11 @@
 // entry whose capture was confirmed is in the log exactly once after a fresh
 // process has drained the cache, and the cache is empty; an edit whose write
 // never reached its record is not in the log.
+//
+// The crash tests draw their kill moments at random: ZQV_CRASH_SEED repeats
+// a run (each prints its seed). ZQV_CRASH_ROUNDS sets the rounds of the test
+// of new records and failed captures (6 by default, as CI runs it; 60 or
+// more by hand, about half a second a round).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -11,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -33,10 +39,34 @@
 namespace {
 
 using namespace zqvhost;
-using e2e::XConsoleChild;
 
 // A calculation's text constant.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The seed of a crash test's random choices: ZQV_CRASH_SEED, or a new one
+// (printed, so that a run can be repeated).
+unsigned CrashSeed() {
+  unsigned seed = std::random_device()();
+  if (const char* given = std::getenv("ZQV_CRASH_SEED")) seed = unsigned(std::strtoul(given, nullptr, 10));
+  std::cout << "Crash test seed: " << seed << " (set ZQV_CRASH_SEED to repeat)\n";
+  return seed;
+}
+
+// A write of a record of "Things" by a client without the plug-in, into the
+// file while no child has it open: the name, and "?" in the trigger field,
+// as such a client's calculation answers.
+void WriteWithoutThePlugIn(const std::string& path, int64_t record, const std::string& name) {
+  std::unique_ptr<clsDatabaseFile> file;
+  ASSERT_EQ(clsDatabaseFile::Open(path, &file), "");
+  const stcOccurrence* things = file->Catalogue().FindOccurrence("Things");
+  ASSERT_NE(things, nullptr);
+  const long table = things->baseTableId;
+  ASSERT_EQ(file->SetFields(table,
+                            record,
+                            {{file->Catalogue().FindField(table, "Name")->id, clsHostValue::Text(name)},
+                             {file->Catalogue().FindField(table, "ZQV Audit Trigger")->id, clsHostValue::Text("?")}}),
+            "");
+}
 
 class AuditConsole : public ::testing::Test {
  protected:
@@ -481,6 +511,294 @@ TEST_F(AuditConsole, AChangeOfAnotherLiveProcessWaitsForIt) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
   }
   EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"before", "slow"}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
+// Children make new records and edit records after a failed capture, and
+// are killed: right after a new record's capture is on the disk, before the
+// host saves the record (the next child then makes another new record, which
+// gets that ID, before its idle time, or has idle time first); right after
+// the capture that follows a failed one (after its "Change Lost" entry, or
+// after its values), the next child editing the record again before its idle
+// time; and at random moments of a batch of new records and edits. A fresh
+// child moves what is left. Every value a record took is logged once, and
+// each failed capture is told by one "Change Lost" row. A value no record
+// took is a phantom, and fails the test; but a new record whose creation was
+// never saved, and whose ID no record took before idle time, cannot be told
+// from a record made and deleted where no deletion is captured (the guide
+// names the case among its limits): such a phantom is counted and printed
+// apart.
+TEST_F(AuditConsole, NewRecordsAndCapturesAfterAFailedOneSurviveKills) {
+  MakeShop();
+  const unsigned seed = CrashSeed();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  auto between = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  int rounds = 6;
+  if (const char* given = std::getenv("ZQV_CRASH_ROUNDS")) rounds = std::max(1, std::atoi(given));
+
+  // Every value sent, unique: whether a record took it, and what it is.
+  enum enumValue { vEdit, vCreation, vFailed };
+  struct stcValue {
+    enumValue kind = vEdit;
+    bool reached = false;
+    // A killed creation whose ID no record took before idle time: a phantom
+    // of it is the documented limit.
+    bool limit = false;
+  };
+  std::map<std::string, stcValue> values;
+  int failedCaptures = 0;
+  const std::string kSet = "Set \"Name\".";
+  const std::string kCreated = "1 record written.";
+
+  // One answer line a child's input waits for, and the value it confirms.
+  struct stcLine {
+    std::string value;
+    std::string answer;  // empty: any
+  };
+  struct stcInput {
+    std::string text;
+    std::vector<stcLine> lines;
+    void Add(const std::string& line, const std::string& value = "", const std::string& answer = "") {
+      text += line + "\n";
+      lines.push_back(stcLine{value, answer});
+    }
+  };
+  auto edit = [&](stcInput* input, int record, const std::string& value, enumValue kind = vEdit) {
+    values[value].kind = kind;
+    input->Add(".record " + std::to_string(record), "", "Record " + std::to_string(record) + ".");
+    input->Add(".set Name = " + Quoted(value), value, kSet);
+  };
+  auto create = [&](stcInput* input, const std::string& value) {
+    values[value].kind = vCreation;
+    input->Add("INSERT INTO Things (Name) VALUES ('" + value + "')", value, kCreated);
+  };
+  auto idle = [&](stcInput* input, int messages) {
+    for (int i = 0; i < messages; ++i) input->Add(".idle 0", "", "Idle 0.");
+  };
+  // Reads a child's answers up to a line (all of them when it ends first):
+  // an answer that came confirms its value. Answers the lines read.
+  auto read = [&](XConsoleChild& child, const stcInput& input, size_t from, size_t upTo) {
+    std::string answer;
+    size_t at = from;
+    while (at < upTo && child.ReadLine(&answer)) {
+      const stcLine& line = input.lines[at++];
+      if (!line.answer.empty()) EXPECT_EQ(answer, line.answer) << line.value;
+      if (!line.value.empty() && answer == line.answer && values[line.value].kind != vFailed)
+        values[line.value].reached = true;
+    }
+    return at;
+  };
+  // After a child has ended: a value some record holds reached it.
+  auto look = [&]() {
+    for (const std::string& name : Column("Things", "Name"))
+      if (values.count(name)) values[name].reached = true;
+  };
+  // A child that reads its whole input (or dies on the way), then quits.
+  auto run = [&](stcInput input) {
+    input.text += ".quit\n";
+    auto child = StartChild();
+    child->Send(input.text);
+    read(*child, input, 0, input.lines.size());
+    const int status = child->Wait();
+    look();
+    return status;
+  };
+  auto killed = [](int status) { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; };
+
+  // Every record gets its first capture.
+  {
+    stcInput input;
+    for (int record = 1; record <= 3; ++record) edit(&input, record, "first-" + std::to_string(record));
+    idle(&input, 2);
+    EXPECT_EQ(run(input), 0) << ReadErrors();
+  }
+
+  for (int round = 0; round < rounds; ++round) {
+    const std::string r = std::to_string(round);
+    switch (round % 3) {
+      case 0: {
+        // A new record's creation killed after its capture; then another new
+        // record before idle time, or idle time first.
+        stcInput stopped;
+        stopped.Add("ZQVTest_StopAt(\"captured\")", "", "OK");
+        create(&stopped, "c" + r);
+        EXPECT_TRUE(killed(run(stopped))) << "the capture never got there";
+        const bool takenFirst = between(0, 1) == 1;
+        values["c" + r].limit = !takenFirst;
+        stcInput next;
+        if (takenFirst) {
+          create(&next, "n" + r);
+        } else {
+          next.Add("ZQVAudit_StartupFile", "", "Shop loaded.");  // idle time moves the file's entries
+        }
+        idle(&next, 4);
+        if (!takenFirst) create(&next, "n" + r);
+        idle(&next, 2);
+        EXPECT_EQ(run(next), 0) << ReadErrors();
+        break;
+      }
+      case 1: {
+        // A failed capture (the cache refuses it), then the record's next
+        // capture killed before its record is written; the record edited
+        // again before idle time.
+        const int record = between(1, 3);
+        stcInput failing;
+        failing.Add("ZQVAudit_StartupFile", "", "Shop loaded.");
+        failing.Add("ZQVTest_CacheSQL(\"CREATE TEMP TRIGGER refuse BEFORE INSERT ON \\\"ZQV Audit Log\\\" BEGIN "
+                    "SELECT RAISE(ABORT, 'full'); END;\")",
+                    "", "");
+        edit(&failing, record, "f" + r, vFailed);
+        failing.Add("ZQVTest_CacheSQL(\"DROP TRIGGER refuse\")", "", "");
+        failing.Add("ZQVTest_StopAt(\"captured\";" + std::to_string(between(1, 2)) + ")", "", "OK");
+        edit(&failing, record, "k" + r);
+        run(failing);
+        ++failedCaptures;
+        stcInput again;
+        edit(&again, record, "e" + r);
+        idle(&again, 4);
+        EXPECT_EQ(run(again), 0) << ReadErrors();
+        break;
+      }
+      default: {
+        // New records and edits, killed after a random number of answers.
+        stcInput batch;
+        const int actions = between(2, 5);
+        for (int i = 0; i < actions; ++i) {
+          const std::string value = r + "-" + std::to_string(i);
+          if (between(0, 1) == 1) {
+            create(&batch, "i" + value);
+            values["i" + value].limit = true;  // whether a record took its ID before idle time is not known
+          } else {
+            edit(&batch, between(1, 3), "e" + value);
+          }
+        }
+        idle(&batch, between(1, 4));
+        auto child = StartChild();
+        child->Send(batch.text);
+        const size_t done = read(*child, batch, 0, size_t(between(0, int(batch.lines.size()))));
+        std::this_thread::sleep_for(std::chrono::microseconds(between(0, 3000)));
+        child->Kill();
+        read(*child, batch, done, batch.lines.size());
+        child->Wait();
+        look();
+        break;
+      }
+    }
+  }
+
+  // A fresh child moves what is left.
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"last\")"), "OK");
+    std::string answer;
+    for (int i = 0; i < 1000; ++i) {
+      answer = child->Ask("ZQVTest_Move(0)");
+      if (answer.rfind("0;", 0) == 0) break;
+    }
+    EXPECT_EQ(answer, "0;0;0;");
+    child->Send(".quit\n");
+    const int status = child->Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
+  }
+
+  const std::vector<std::string> actions = Column("ZQV Audit Log", "Action");
+  const std::vector<std::string> logged = Column("ZQV Audit Log", "Field Value");
+  ASSERT_EQ(actions.size(), logged.size());
+  std::map<std::string, int> times;
+  int changesLost = 0;
+  for (size_t i = 0; i < logged.size(); ++i) {
+    if (actions[i] == "Change Lost") {
+      ++changesLost;
+    } else {
+      ++times[logged[i]];
+    }
+  }
+  std::vector<std::string> lost, doubled, phantoms, apart;
+  int reached = 0;
+  for (const auto& [value, sent] : values) {
+    const int count = times.count(value) ? times[value] : 0;
+    times.erase(value);
+    if (sent.kind == vFailed) {
+      if (count > 0) phantoms.push_back(value + " (its capture failed)");
+      continue;
+    }
+    reached += sent.reached ? 1 : 0;
+    if (sent.reached && count == 0) lost.push_back(value);
+    if (count > 1) doubled.push_back(value);
+    if (!sent.reached && count > 0) (sent.kind == vCreation && sent.limit ? apart : phantoms).push_back(value);
+  }
+  const auto names = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) text += " " + name;
+    return text;
+  };
+  EXPECT_EQ(lost.size(), 0u) << "lost:" << names(lost);
+  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << names(doubled);
+  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << names(phantoms);
+  EXPECT_EQ(changesLost, failedCaptures) << "\"Change Lost\" rows";
+  for (const auto& stray : times) ADD_FAILURE() << "logged, never sent: " << stray.first;
+  EXPECT_EQ(CacheRows(), 0);
+  std::cout << "Crash test of new records and failed captures: " << rounds << " rounds, " << values.size()
+            << " values, " << reached << " taken by their records, " << failedCaptures
+            << " failed captures; lost " << lost.size() << ", doubled " << doubled.size() << ", phantoms "
+            << phantoms.size() << "; killed creations whose ID no record took before idle time, logged (the "
+            << "documented limit): " << apart.size() << names(apart) << ".\n";
+}
+
+// Two captures that found the same text without an ID both reached the
+// record: a client without the plug-in wrote "?" before each. Both are
+// logged (no rule may take them for captures made from one state).
+TEST_F(AuditConsole, TwoCapturesAfterWritesWithoutThePlugInAreBothLogged) {
+  MakeShop();
+  WriteWithoutThePlugIn(ShopPath(), 1, "w1");
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask(".record 1"), "Record 1.");
+    EXPECT_EQ(child->Ask(".set Name = \"r1\""), "Set \"Name\".");
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  WriteWithoutThePlugIn(ShopPath(), 1, "w2");
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask(".record 1"), "Record 1.");
+    EXPECT_EQ(child->Ask(".set Name = \"r2\""), "Set \"Name\".");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"r1", "r2"}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
+// A new record made and captured in a process killed right after, then
+// deleted where no deletion is captured: the record existed, and its value
+// is logged, though no record holds its ID any more; the next new record
+// gets an ID of its own.
+TEST_F(AuditConsole, ARecordMadeAndDeletedUncapturedIsLogged) {
+  MakeShop();
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("INSERT INTO Things (Name) VALUES ('made')"), "1 record written.");
+    child->Kill();
+    child->Wait();
+  }
+  {
+    // Deleted by a client whose deletion calls no RecordDelete.
+    std::unique_ptr<clsDatabaseFile> file;
+    ASSERT_EQ(clsDatabaseFile::Open(ShopPath(), &file), "");
+    ASSERT_EQ(file->DeleteRecord(file->Catalogue().FindOccurrence("Things")->baseTableId, 4), "");
+  }
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("INSERT INTO Things (Name) VALUES ('next')"), "1 record written.");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"made", "next"}));
+  EXPECT_EQ(Column("ZQV Audit Log", "Record ID"), (std::vector<std::string>{"4", "5"}));
   EXPECT_EQ(CacheRows(), 0);
 }
 

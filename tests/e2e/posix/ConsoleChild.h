@@ -1,31 +1,47 @@
-// A child "zqvhost console" with the test build of the plug-in, as a user
-// would run it: the tests of processes that share one cache (and are killed)
-// drive it line by line.
+// A child "zqvhost console FILE --plugin MODULE" with the test build of the
+// plug-in, driven line by line: the tests that need a second copy of the host
+// (another process, as another user's host would be) or a process to kill.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 #include <vector>
 
-namespace e2e {
-
 // One child "zqvhost console FILE --plugin MODULE": lines go to its input,
 // its answers come back one per line. Its error output goes to a file.
 class XConsoleChild {
  public:
-  XConsoleChild(const std::string& file, const std::string& errorFile) {
+  // `environment`: "NAME=value" settings of the child's own, beside those it
+  // inherits.
+  XConsoleChild(const std::string& file, const std::string& errorFile,
+                const std::vector<std::string>& environment = {}) {
     int input[2], output[2];
-    // Close-on-exec: a second child must not hold this one's input open.
+    // Close-on-exec: a second child must not hold this one's input open (it
+    // would never see the end of its input).
     if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
     const std::vector<std::string> args = {ZQVHOST_PROGRAM, "console", file, "--plugin", ZQV_AUDIT_TEST_MODULE};
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    // The environment is made before the fork: the child only execs.
+    std::vector<std::string> settings;
+    for (char** entry = environ; *entry; ++entry) {
+      const std::string setting = *entry;
+      bool replaced = false;
+      for (const std::string& own : environment)
+        replaced = replaced || setting.compare(0, own.find('=') + 1, own, 0, own.find('=') + 1) == 0;
+      if (!replaced) settings.push_back(setting);
+    }
+    settings.insert(settings.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (const std::string& setting : settings) envp.push_back(const_cast<char*>(setting.c_str()));
+    envp.push_back(nullptr);
     m_pid = fork();
     if (m_pid == 0) {
       dup2(input[0], 0);
@@ -33,7 +49,7 @@ class XConsoleChild {
       const int error = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       if (error >= 0) dup2(error, 2);
       for (int fd : {input[0], input[1], output[0], output[1]}) close(fd);
-      execv(argv[0], argv.data());
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
     close(input[0]);
@@ -111,5 +127,3 @@ class XConsoleChild {
   int m_status = 0;
   std::string m_buffer;
 };
-
-}  // namespace e2e

@@ -50,7 +50,6 @@
 namespace {
 
 using namespace zqvhost;
-using e2e::XConsoleChild;
 
 // The rounds in CI: the sanitizers slow the copies down some threefold, and
 // the test runs twice in each build (alone, and in its program's whole run).

@@ -27,7 +27,6 @@
 namespace {
 
 using namespace zqvhost;
-using e2e::XConsoleChild;
 
 const char kWaitForLiveCopy[] =
     "cached entries of this file wait for another copy of the host that has the file open and is moving or writing "

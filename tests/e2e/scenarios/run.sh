@@ -2,7 +2,9 @@
 # Runs the scenarios of the shipped plug-in through zqvhost, each in a new
 # folder under TMPDIR with its own copy of the module (the plug-in keeps
 # files beside itself), in the time zone UTC.
-#   run.sh ZQVHOST MODULE play SCRIPT        the script with the plug-in
+#   run.sh ZQVHOST MODULE play SCRIPT [OPTION...]
+#                                            the script with the plug-in, and
+#                                            zqvhost's options given
 #   run.sh ZQVHOST MODULE bare SCRIPT        the script without a plug-in
 #   run.sh ZQVHOST MODULE then FIRST SECOND  FIRST without a plug-in, then
 #                                            SECOND with it on the same folder
@@ -16,6 +18,12 @@
 #                                            lines between "```scenario" and
 #                                            "```") with the plug-in, then
 #                                            PAGE's command lines (below)
+#   run.sh ZQVHOST MODULE doc-before-8.5 PAGE
+#                                            the walk-through alone on a host
+#                                            of version 8.0, where a comment
+#                                            line "# before 8.5: TEXT" just
+#                                            before an .expect block stands
+#                                            for that block's lines
 # The command lines of a page are the lines of its code blocks (indented, or
 # fenced but for "scenario" and "text" blocks) that run build/host/zqvhost,
 # alone or after `printf '...' |`, which types the console's input. Each runs
@@ -151,7 +159,7 @@ if [ ${#wine[@]} -gt 0 ]; then
 fi
 
 case "$mode" in
-  play) zqvhost scenario "$(path "$1")" --plugin "$copy" --dir "$run" ;;
+  play) zqvhost scenario "$(path "$1")" --plugin "$copy" --dir "$run" "${@:2}" ;;
   bare) zqvhost scenario "$(path "$1")" --plugin none --dir "$run" ;;
   then)
     zqvhost scenario "$(path "$1")" --plugin none --dir "$run"
@@ -180,6 +188,18 @@ case "$mode" in
     # The command lines name the Linux build's files; the Windows run plays
     # the walk-through alone.
     if [ ${#wine[@]} -eq 0 ]; then doc_commands "$1"; fi
+    ;;
+  doc-before-8.5)
+    sed -n '/^```scenario$/,/^```$/{/^```/d;p}' "$1" | awk '
+      /^# before 8\.5: / { text = substr($0, 15); next }
+      text != "" && /^\.expect$/ { print; print text; skip = 1; next }
+      skip && /^\.end$/ { skip = 0; text = "" }
+      !skip { print }' >"$work/walk-through.scenario"
+    if ! grep -q '^' "$work/walk-through.scenario"; then
+      echo "run.sh: $1 holds no scenario" >&2
+      exit 1
+    fi
+    zqvhost scenario "$(path "$work/walk-through.scenario")" --plugin "$copy" --dir "$run" --profile 8.0 </dev/null
     ;;
   crash)
     mkfifo "$work/in"

@@ -530,20 +530,24 @@ UniString RunID(const fmx::ExprEnv&, const tArguments&) {
   return UTF8ToUniString(vars->m_udtRun.ID());
 }
 
-// (step): the process kills itself the moment the mover has "claimed" a
-// row, "added" its record or "removed" the row, or a capture has "captured"
-// a change before the host writes its record, as a crash there would end it;
-// any other step removes the stop. "OK".
+// (step { ; times }): the process kills itself the moment the mover has
+// "claimed" a row, "added" its record or "removed" the row, or a capture has
+// "captured" a change before the host writes its record, as a crash there
+// would end it: the first time it gets there, or the times-th time (a
+// capture that first notes a lost change gets there twice); any other step
+// removes the stop. "OK".
 UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
   UniString error;
   clsPluginVars* vars = Vars(&error);
   if (!vars) return error;
   const clsPluginVars::enumMoveStep at = StepNamed(Argument(arguments, 0));
+  const long times = arguments.size() > 1 ? Argument(arguments, 1).Trim().ToInt() : 1;
   if (at == 0) {
     vars->SetMoveStepHook(nullptr);
   } else {
-    vars->SetMoveStepHook([at](clsPluginVars::enumMoveStep reached) {
-      if (reached == at) KillThisProcess();
+    auto left = std::make_shared<long>(times > 1 ? times : 1);
+    vars->SetMoveStepHook([at, left](clsPluginVars::enumMoveStep reached) {
+      if (reached == at && --*left == 0) KillThisProcess();
     });
   }
   return UniString("OK");
@@ -611,7 +615,7 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9020, "ZQVTest_ShiftClock", "ZQVTest_ShiftClock( seconds )", 1, 1, TestCallback, nullptr}, ShiftClock},
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
-      {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step )", 1, 1, TestCallback, nullptr}, StopAt},
+      {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step { ; times } )", 1, 2, TestCallback, nullptr}, StopAt},
       {{9251, "ZQVTest_PauseAt", "ZQVTest_PauseAt( step ; seconds )", 2, 2, TestCallback, nullptr}, PauseAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9581, "ZQVTest_HoldAt", "ZQVTest_HoldAt( step ; folder )", 2, 2, TestCallback, nullptr}, HoldAt},

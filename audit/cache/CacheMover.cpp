@@ -96,6 +96,9 @@ struct stcKindSQL {
   const char* getError;
 };
 
+// The run's memory numbers the kinds as the cache numbers its tables.
+static_assert(int(ctDeleteLog) == kDeletionKind, "the deletion kind");
+
 const stcKindSQL kAuditSQL = {"stmtGetAuditCacheItem", "stmtRemoveAuditCacheItem", "stmtClaimAuditCacheItem",
                               "Could not prepare get audit cache item statement.",
                               "Error executing GetAuditCacheItem"};

@@ -63,7 +63,7 @@ void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row)
   auto queue = m_mapQueues.find(key);
   if (queue == m_mapQueues.end() || kind < 0 || kind >= kCacheKinds) return;
   queue->second.mapFailures[kind].erase(row);
-  queue->second.mapDeleteSeen.erase(row);
+  if (kind == kDeletionKind) queue->second.mapDeleteSeen.erase(row);
 }
 
 void XQueueMemory::ForgetFailures(const stcQueueKey& key) {

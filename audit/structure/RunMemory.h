@@ -18,6 +18,9 @@
 // The kinds of cached entries, as the cache numbers its tables: changes,
 // logged actions, deletions.
 inline constexpr int kCacheKinds = 3;
+// The kind of deletions (each kind's tables number their rows apart, so a
+// row's ID names a row only together with its kind).
+inline constexpr int kDeletionKind = 2;
 
 // A file's name as a key: trimmed, ASCII letters upper-cased, UTF-8 (the
 // host compares file names so).

@@ -119,13 +119,17 @@ void XPluginRun::End() {
 void XPluginRun::Touch() {
   if (!Started() || m_bolLocked) return;
   const std::int64_t now = Seconds();
-  if (m_bolTouched && now >= m_lngTouched && now - m_lngTouched < kTouchEverySeconds) return;
+  // A sign goes into the cache the run has open now (a damaged cache made
+  // anew holds none yet).
+  sqlite3* cache = !m_bolHasFile && m_fncCache ? m_fncCache() : nullptr;
+  const bool recent = m_bolTouched && now >= m_lngTouched && now - m_lngTouched < kTouchEverySeconds;
+  if (recent && (m_bolHasFile || cache == m_udtSignedIn)) return;
   // A failure is tried again at the next call.
-  const bool touched = m_bolHasFile ? TouchRunFile(FileOf(m_strID))
-                                    : m_fncCache && WriteSign(m_fncCache(), m_strID, now);
+  const bool touched = m_bolHasFile ? TouchRunFile(FileOf(m_strID)) : WriteSign(cache, m_strID, now);
   if (!touched) return;
   m_lngTouched = now;
   m_bolTouched = true;
+  m_udtSignedIn = cache;
 }
 
 void XPluginRun::Renew() {

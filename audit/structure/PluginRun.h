@@ -149,6 +149,7 @@ class XPluginRun {
   stcRunFault m_udtFault;
   std::int64_t m_lngTouched = 0;  // seconds since 1970
   bool m_bolTouched = false;
+  sqlite3* m_udtSignedIn = nullptr;  // the connection the last sign went through
 };
 
 // The mark an ID of a run without its file begins with.

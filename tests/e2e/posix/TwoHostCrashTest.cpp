@@ -17,9 +17,9 @@
 // of a record that never came to be, a limit the guide names: such values
 // are counted and printed apart.
 //
-// In CI it runs kTwoHostRounds rounds (about 12 seconds; 10 rounds in the
-// sanitizer build). By hand: ZQV_TWO_HOST_ROUNDS sets more (1,000 rounds
-// take some eight minutes), ZQV_CRASH_SEED repeats a run's choices (the seed
+// In CI it runs kTwoHostRounds rounds (5 to 15 seconds, as busy as the
+// machine is; 10 rounds in the sanitizer build). By hand: ZQV_TWO_HOST_ROUNDS
+// sets more (1,000 rounds take three to eight minutes), ZQV_CRASH_SEED repeats a run's choices (the seed
 // is printed; the moments of the kills depend on timing), and
 // ZQV_TWO_HOST_FAULT=nolocks runs every copy as on a volume without locks,
 // =nospace every copy without its run file (ZQVTest_RunFault): the copies

@@ -377,7 +377,7 @@ void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString&
 // the places; incremental auto-vacuum; synced by its commit), closes it and
 // puts it in place where no cache file is; its folder is synced then. When
 // another run put one there first, the own one is removed.
-UniString MakeNewCache(clsPluginVars& vars, XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
+UniString MakeNewCache(XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
                        XCacheWay& way, enumMade* made) {
   *made = mdFailed;
   sqlite3* db = nullptr;
@@ -446,7 +446,7 @@ stcSetupOutcome OpenOrMake(clsPluginVars& vars, XCacheTrace& trace, const XFileS
       way.Sync(paths.preferences);
       way.Sync(paths.zqv);
       enumMade made = mdFailed;
-      outcome.error = MakeNewCache(vars, trace, folderSpec, paths, way, &made);
+      outcome.error = MakeNewCache(trace, folderSpec, paths, way, &made);
       if (outcome.error.IsNotEmpty()) return outcome;
       existed = made == mdTaken;
     }

@@ -207,10 +207,10 @@ UniString DescribeDrainWaiting(const stcDrainResult& drained) {
     lines += UniString(drained.intWaitingForAnotherRun) +
              UniString(one ? " cached entry of this file waits for another copy of the host that has the file open "
                              "and is moving or writing the entries before it; it moves once that copy has done so, "
-                             "or has quit."
+                             "has closed the file, or has quit."
                            : " cached entries of this file wait for another copy of the host that has the file open "
                              "and is moving or writing the entries before them; they move once that copy has done "
-                             "so, or has quit.");
+                             "so, has closed the file, or has quit.");
   } else if (drained.intWaitingForAnotherRun > 0) {
     // No lock shows whether that copy lives (a volume without locks, or a
     // copy that could not make its run file): it was seen lately.

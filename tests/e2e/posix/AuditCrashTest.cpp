@@ -464,7 +464,8 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   std::string notice;
   EXPECT_TRUE(second->ReadLine(&notice));
   EXPECT_EQ(notice, "4 cached entries of this file wait for another copy of the host that has the file open and is "
-                    "moving or writing the entries before them; they move once that copy has done so, or has quit.")
+                    "moving or writing the entries before them; they move once that copy has done so, has closed the "
+                    "file, or has quit.")
       << closed;
 
   std::string answer;
@@ -583,7 +584,9 @@ TEST_F(AuditConsole, NewRecordsAndCapturesAfterAFailedOneSurviveKills) {
     size_t at = from;
     while (at < upTo && child.ReadLine(&answer)) {
       const stcLine& line = input.lines[at++];
-      if (!line.answer.empty()) EXPECT_EQ(answer, line.answer) << line.value;
+      if (!line.answer.empty()) {
+        EXPECT_EQ(answer, line.answer) << line.value;
+      }
       if (!line.value.empty() && answer == line.answer && values[line.value].kind != vFailed)
         values[line.value].reached = true;
     }

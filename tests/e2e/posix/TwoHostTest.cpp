@@ -30,7 +30,7 @@ using namespace zqvhost;
 
 const char kWaitForLiveCopy[] =
     "cached entries of this file wait for another copy of the host that has the file open and is moving or writing "
-    "the entries before them; they move once that copy has done so, or has quit.";
+    "the entries before them; they move once that copy has done so, has closed the file, or has quit.";
 const char kWaitForSeenCopy[] =
     "cached entries of this file wait for another copy of the host, or one that ended less than ten minutes ago, "
     "which had the file open and was moving or writing the entries before them; they move once that copy has done "

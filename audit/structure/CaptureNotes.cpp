@@ -12,6 +12,29 @@ UniString OneLine(const UniString& text) {
   return line.StrSub(UniString("\n"), UniString(" "));
 }
 
+// One more in the table's count (tables in the order first met; names
+// compared trimmed, ASCII case ignored).
+void CountIn(std::vector<std::pair<UniString, long>>* tables, const UniString& table) {
+  const UniString wanted = table.Trim().UpperCase();
+  for (auto& counted : *tables) {
+    if (counted.first.Trim().UpperCase() == wanted) {
+      ++counted.second;
+      return;
+    }
+  }
+  tables->emplace_back(table.Trim(), 1);
+}
+
+// "1 in "A", 2 in "B"".
+UniString ListCounts(const std::vector<std::pair<UniString, long>>& tables) {
+  UniString list;
+  for (const auto& counted : tables) {
+    if (list.IsNotEmpty()) list += UniString(", ");
+    list += UniString(counted.second) + UniString(" in \"") + counted.first + UniString("\"");
+  }
+  return list;
+}
+
 }  // namespace
 
 void XCaptureNotes::CountFailure(const UniString& fileName, const UniString& table, const UniString& error) {
@@ -19,14 +42,7 @@ void XCaptureNotes::CountFailure(const UniString& fileName, const UniString& tab
   stcFileFailures& failures = m_mapFailures[UpperKey(fileName)];
   ++failures.intTotal;
   failures.ustrLastError = error;
-  const UniString wanted = table.Trim().UpperCase();
-  for (auto& counted : failures.vecTables) {
-    if (counted.first.Trim().UpperCase() == wanted) {
-      ++counted.second;
-      return;
-    }
-  }
-  failures.vecTables.emplace_back(table.Trim(), 1);
+  CountIn(&failures.vecTables, table);
 }
 
 UniString XCaptureNotes::DescribeFailures(const UniString& fileName) const {
@@ -35,13 +51,7 @@ UniString XCaptureNotes::DescribeFailures(const UniString& fileName) const {
   const stcFileFailures& failures = found->second;
   UniString line = UniString(failures.intTotal) +
                    UniString(failures.intTotal == 1 ? " change could not be captured" : " changes could not be captured") +
-                   UniString(" since the file was opened: ");
-  bool first = true;
-  for (const auto& counted : failures.vecTables) {
-    if (!first) line += UniString(", ");
-    first = false;
-    line += UniString(counted.second) + UniString(" in \"") + counted.first + UniString("\"");
-  }
+                   UniString(" since the file was opened: ") + ListCounts(failures.vecTables);
   return line + UniString("; the last reason: ") + OneLine(failures.ustrLastError);
 }
 
@@ -52,14 +62,7 @@ void XCaptureNotes::CountDrop(const UniString& fileName, const UniString& table,
   stcFileDrops& drops = m_mapDrops[UpperKey(fileName)];
   if (!drops.setCaptures.insert(std::string(captureID.GetAnsiString(1).c_str())).second) return;
   ++drops.intTotal;
-  const UniString wanted = table.Trim().UpperCase();
-  for (auto& counted : drops.vecTables) {
-    if (counted.first.Trim().UpperCase() == wanted) {
-      ++counted.second;
-      return;
-    }
-  }
-  drops.vecTables.emplace_back(table.Trim(), 1);
+  CountIn(&drops.vecTables, table);
 }
 
 UniString XCaptureNotes::DescribeDrops(const UniString& fileName) const {
@@ -73,13 +76,7 @@ UniString XCaptureNotes::DescribeDrops(const UniString& fileName) const {
                                  : " captured changes were not logged since the file was opened, as their records "
                                    "never took them") +
                    UniString(" (a write refused or undone, or an import or restore that wrote the trigger field): ");
-  bool first = true;
-  for (const auto& counted : drops.vecTables) {
-    if (!first) line += UniString(", ");
-    first = false;
-    line += UniString(counted.second) + UniString(" in \"") + counted.first + UniString("\"");
-  }
-  return line + UniString(".");
+  return line + ListCounts(drops.vecTables) + UniString(".");
 }
 
 void XCaptureNotes::ForgetDrops(const UniString& fileName) { m_mapDrops.erase(UpperKey(fileName)); }

@@ -53,15 +53,18 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZQV_SANITIZE=ON -DZ
 # modules included; the GUI tests run in the normal build.
 cmake --build build-asan -j "$jobs" --target tests_unit tests_fuzz tests_e2e
 stage "the sanitizer build"
-# The unit tests, and the fuzz targets' corpora replayed once (fuzz/).
+# The unit tests, and the fuzz targets' corpora replayed once (fuzz/). Each
+# test runs once here, in a process of its own: the one-process runs of
+# whole programs (<program>.whole), which look for what a test leaves behind
+# for the next, run in the normal build.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz'
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L 'unit|fuzz' -E '[.]whole([.][0-9]+)?$'
 stage "its unit and fuzz tests"
 # The end-to-end tests too: the audit functions, the mover and the module's
 # life cycle in the emulated host. Leaks are not looked for there: GTK and the
 # test programs keep what they allocate for the process's life.
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L e2e -E '[.]whole([.][0-9]+)?$'
 stage "its end-to-end tests"
 
 # The Windows build: cross-compiled with mingw-w64 (started above), its tests

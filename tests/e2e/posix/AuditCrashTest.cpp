@@ -38,6 +38,14 @@
 
 namespace {
 
+// The random kill rounds of the test of entries and edits: the sanitizers
+// slow the children down some threefold, and that build runs fewer.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRandomRounds = 12;
+#else
+constexpr int kRandomRounds = 30;
+#endif
+
 using namespace zqvhost;
 
 // A calculation's text constant.
@@ -174,7 +182,7 @@ TEST_F(AuditConsole, ACapturedChangeReachesTheLogAtIdleTime) {
 }
 
 // Children capture marked changes and move them at idle time, and are
-// killed at random moments (30 rounds), right after each step of a move, and
+// killed at random moments (30 rounds; 12 in the sanitizer build), right after each step of a move, and
 // right after a capture of an edit is on the disk and before the host writes
 // the record (once with no later edit of the record, once with the record
 // written again by the next process before its idle time); then a fresh
@@ -315,7 +323,6 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << stop << ": the move never got there";
   }
 
-  const int kRandomRounds = 30;
   for (int end = round + kRandomRounds; round < end; ++round) {
     auto child = StartChild();
     std::string text;

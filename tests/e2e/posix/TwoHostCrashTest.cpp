@@ -51,8 +51,7 @@ namespace {
 
 using namespace zqvhost;
 
-// The rounds in CI: the sanitizers slow the copies down some threefold, and
-// the test runs twice in each build (alone, and in its program's whole run).
+// The rounds in CI: the sanitizers slow the copies down some threefold.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kTwoHostRounds = 10;
 #else

@@ -231,6 +231,153 @@ tFieldList WantedFields(const char* table, const stcField* fields, int count, bo
   return wanted;
 }
 
+// One missing part of an own table: the table itself (empty field) or a
+// field, with its key among the file's own-table changes.
+struct stcOwnPart {
+  std::pair<std::string, std::string> key;
+  UniString field, type;
+};
+
+// What the table's queued changes came to: a failed one keeps the host's
+// reason. True when one has run (or its outcome is lost): the host is then
+// asked again.
+bool SettleQueuedChanges(stcFileMemory& memory, const std::string& tableKey) {
+  bool ran = false;
+  for (auto& [key, change] : memory.mapOwnChanges) {
+    if (key.first != tableKey || change.intQueued == 0) continue;
+    UniString error;
+    const enumQueuedSQLOutcome outcome = QueuedSQLOutcome(change.intQueued, &error);
+    if (outcome == qoWaiting) continue;
+    if (outcome == qoFailed) {
+      change.ustrRefusal = error;
+      change.bolAskAgain = false;
+    } else if (outcome == qoSucceeded) {
+      change.ustrRefusal = UniString();
+    }
+    change.intQueued = 0;
+    ran = true;
+  }
+  return ran;
+}
+
+// The table's catalogue as this run knows it, asked of the host when it was
+// never asked, when a queued change ran, or once a minute while something is
+// missing; null when the host cannot say.
+stcFileMemory::stcCatalogue* KnownCatalogue(const fmx::ExprEnv& environment, stcFileMemory& memory,
+                                            const std::string& tableKey, const UniString& tableName,
+                                            const char* fieldsMessage, const tFieldList& wanted, bool queueRan,
+                                            unsigned long now) {
+  auto known = memory.mapCatalogue.find(tableKey);
+  if (known != memory.mapCatalogue.end()) {
+    stcOwnTableLack lack;
+    MissingOf(known->second, wanted, &lack);
+    const unsigned long asked = known->second.ulngAskedAt;
+    if (queueRan || (!lack.IsEmpty() && (now < asked || now - asked >= kAskAgainSeconds))) {
+      memory.mapCatalogue.erase(known);
+      known = memory.mapCatalogue.end();
+    }
+  }
+  if (known == memory.mapCatalogue.end()) {
+    stcFileMemory::stcCatalogue catalogue;
+    if (!AskCatalogue(environment, tableName, fieldsMessage, now, &catalogue)) return nullptr;
+    known = memory.mapCatalogue.emplace(tableKey, std::move(catalogue)).first;
+  }
+  return &known->second;
+}
+
+// The missing parts: the table, or each missing field.
+std::vector<stcOwnPart> MissingParts(const stcOwnTableLack& lack, const std::string& tableKey,
+                                     const tFieldList& wanted) {
+  std::vector<stcOwnPart> parts;
+  if (lack.bolTable) {
+    parts.push_back({std::make_pair(tableKey, std::string()), UniString(), UniString()});
+    return parts;
+  }
+  for (const auto& field : wanted)
+    if (HasName(lack.ulstFields, field.first))
+      parts.push_back({std::make_pair(tableKey, UpperKey(field.first)), field.first, field.second});
+  return parts;
+}
+
+// The hosts' reasons for refusing the parts, each once, into the lack.
+void DescribeRefusals(const stcFileMemory& memory, const std::vector<stcOwnPart>& parts, stcOwnTableLack* lack) {
+  lack->ustrRefusal = UniString();
+  for (const stcOwnPart& part : parts) {
+    const auto change = memory.mapOwnChanges.find(part.key);
+    if (change == memory.mapOwnChanges.end()) continue;
+    const UniString refusal = HostReason(change->second.ustrRefusal);
+    if (refusal.IsEmpty() || lack->ustrRefusal.Pos(refusal) > 0) continue;
+    if (lack->ustrRefusal.IsNotEmpty()) lack->ustrRefusal += UniString("; ");
+    lack->ustrRefusal += refusal;
+  }
+}
+
+// How asking for the parts ended.
+struct stcAskOutcome {
+  UniString ustrError;                 // the host's refusals, empty when none
+  bool bolTableMadeMeanwhile = false;  // another client made the table
+};
+
+// Asks the host for the parts (the table with every wanted field, or the
+// fields), at once or queued. A change that ran at once and was refused is
+// remembered with the host's reason; a queued one with its number in the
+// queue; what was made at once joins the catalogue.
+stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory,
+                          stcFileMemory::stcCatalogue& catalogue, const UniString& tableName,
+                          const char* creationMessage, const char* fieldsMessage, const tFieldList& wanted,
+                          const std::vector<const stcOwnPart*>& toAsk, bool table, bool immediate) {
+  stcAskOutcome outcome;
+  auto noteAnswer = [&](const stcOwnPart& part, const UniString& answer, std::uint64_t queuedBefore) {
+    stcFileMemory::stcOwnChange& change = memory.mapOwnChanges[part.key];
+    if (answer.IsEmpty()) {
+      change.bolAskAgain = false;
+      if (LastQueuedSQLNumber() != queuedBefore) {
+        change.intQueued = LastQueuedSQLNumber();  // its earlier refusal stays until it is made
+      } else {
+        memory.mapOwnChanges.erase(part.key);
+      }
+      return;
+    }
+    change.ustrRefusal = HostReason(answer);
+    change.bolAskAgain = false;
+    change.intQueued = 0;
+    outcome.ustrError += answer;
+  };
+  if (table) {
+    clsMultiVar columns;
+    for (const auto& field : wanted) columns.AddStringVar(field.first, field.second, true);
+    const std::uint64_t before = LastQueuedSQLNumber();
+    const UniString answer = AddTable(environment, UniString(), tableName, &columns, immediate);
+    if (IsTableThere(answer)) {
+      // Made meanwhile (by another client): looked at anew at the next call.
+      DebugOutput(dlError, UniString(creationMessage) + answer);
+      outcome.bolTableMadeMeanwhile = true;
+      return outcome;
+    }
+    noteAnswer(*toAsk.front(), answer, before);
+    if (outcome.ustrError.IsNotEmpty()) {
+      DebugOutput(dlError, UniString(creationMessage) + outcome.ustrError);
+    } else if (immediate) {
+      catalogue.bolExists = true;
+      for (const auto& field : wanted) catalogue.ulstFields.Add(field.first);
+    }
+    return outcome;
+  }
+  for (const stcOwnPart* part : toAsk) {
+    const std::uint64_t before = LastQueuedSQLNumber();
+    const UniString answer = AddField(environment, UniString(), tableName, part->field, part->type, true, immediate);
+    if (IsAlreadyThere(answer)) {
+      catalogue.ulstFields.Add(part->field);
+      memory.mapOwnChanges.erase(part->key);
+      continue;
+    }
+    noteAnswer(*part, answer, before);
+    if (answer.IsEmpty() && immediate) catalogue.ulstFields.Add(part->field);
+  }
+  if (outcome.ustrError.IsNotEmpty()) DebugOutput(dlError, UniString(fieldsMessage) + outcome.ustrError);
+  return outcome;
+}
+
 }  // namespace
 
 enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx::ExprEnv& environment,
@@ -265,52 +412,17 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   }
   stcFileMemory& memory = m_udtFiles.Of(fileName);
   const std::string tableKey = UpperKey(tableName);
-  const unsigned long now = Now().GetAsSeconds();
   // What the model lacks, as a key (the tree is not looked at again once
   // the host has been asked).
   std::string behind = tableKey;
   for (const auto& field : wanted)
     if (!modelFields || ModelIndexOfName(*modelFields, field.first) < 0) behind += "\r" + UpperKey(field.first);
 
-  // What the table's queued changes came to. Once one has run (or its
-  // outcome is lost), the host is asked again.
-  bool queueRan = false;
-  for (auto& [key, change] : memory.mapOwnChanges) {
-    if (key.first != tableKey || change.intQueued == 0) continue;
-    UniString error;
-    const enumQueuedSQLOutcome outcome = QueuedSQLOutcome(change.intQueued, &error);
-    if (outcome == qoWaiting) continue;
-    if (outcome == qoFailed) {
-      change.ustrRefusal = error;
-      change.bolAskAgain = false;
-    } else if (outcome == qoSucceeded) {
-      change.ustrRefusal = UniString();
-    }
-    change.intQueued = 0;
-    queueRan = true;
-  }
-
-  auto known = memory.mapCatalogue.find(tableKey);
-  if (known != memory.mapCatalogue.end()) {
-    // Asked before: again when a queued change ran, or once a minute while
-    // something is missing.
-    MissingOf(known->second, wanted, lack);
-    const unsigned long asked = known->second.ulngAskedAt;
-    if (queueRan || (!lack->IsEmpty() && (now < asked || now - asked >= kAskAgainSeconds))) {
-      memory.mapCatalogue.erase(known);
-      known = memory.mapCatalogue.end();
-    }
-  }
-  if (known == memory.mapCatalogue.end()) {
-    stcFileMemory::stcCatalogue catalogue;
-    if (!AskCatalogue(environment, tableName, own.fieldsMessage, now, &catalogue)) {
-      *lack = stcOwnTableLack();
-      return otsReady;
-    }
-    known = memory.mapCatalogue.emplace(tableKey, std::move(catalogue)).first;
-  }
-  stcFileMemory::stcCatalogue& catalogue = known->second;
-  MissingOf(catalogue, wanted, lack);
+  const bool queueRan = SettleQueuedChanges(memory, tableKey);
+  stcFileMemory::stcCatalogue* catalogue = KnownCatalogue(environment, memory, tableKey, tableName,
+                                                          own.fieldsMessage, wanted, queueRan, Now().GetAsSeconds());
+  if (!catalogue) return otsReady;
+  MissingOf(*catalogue, wanted, lack);
 
   if (lack->IsEmpty()) {
     // The host shows what the model lacks: the model is behind. Loaded anew
@@ -324,34 +436,10 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   // Each missing part, the table or a field: waiting in the queue, refused,
   // or to be asked for now (never while draining; a refused one only when
   // it is asked for again, except by Init, which always asks again).
-  struct stcPart {
-    std::pair<std::string, std::string> key;
-    UniString field, type;  // empty field: the table
-  };
-  std::vector<stcPart> parts;
-  if (lack->bolTable) {
-    parts.push_back({std::make_pair(tableKey, std::string()), UniString(), UniString()});
-  } else {
-    for (const auto& field : wanted)
-      if (HasName(lack->ulstFields, field.first))
-        parts.push_back({std::make_pair(tableKey, UpperKey(field.first)), field.first, field.second});
-  }
-  auto refusalOf = [&](const stcPart& part) {
-    const auto change = memory.mapOwnChanges.find(part.key);
-    return change == memory.mapOwnChanges.end() ? UniString() : change->second.ustrRefusal;
-  };
-  auto describeRefusals = [&]() {
-    lack->ustrRefusal = UniString();
-    for (const stcPart& part : parts) {
-      const UniString refusal = HostReason(refusalOf(part));
-      if (refusal.IsEmpty() || lack->ustrRefusal.Pos(refusal) > 0) continue;
-      if (lack->ustrRefusal.IsNotEmpty()) lack->ustrRefusal += UniString("; ");
-      lack->ustrRefusal += refusal;
-    }
-  };
-  std::vector<const stcPart*> toAsk;
+  const std::vector<stcOwnPart> parts = MissingParts(*lack, tableKey, wanted);
+  std::vector<const stcOwnPart*> toAsk;
   bool anyQueued = false;
-  for (const stcPart& part : parts) {
+  for (const stcOwnPart& part : parts) {
     const auto change = memory.mapOwnChanges.find(part.key);
     const bool queued = change != memory.mapOwnChanges.end() && change->second.intQueued != 0;
     const bool refused = change != memory.mapOwnChanges.end() && change->second.ustrRefusal.IsNotEmpty() &&
@@ -361,73 +449,24 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
     toAsk.push_back(&part);
   }
   if (toAsk.empty()) {
-    describeRefusals();
+    DescribeRefusals(memory, parts, lack);
     // Init's changes wait in the queue: it answers as when it queued them.
     return mode == otmQueue && anyQueued ? otsChanged : otsWaiting;
   }
 
-  // Ask for them. A change that ran at once and was refused is remembered
-  // with the host's reason; a queued one with its number in the queue.
   const bool immediate = mode == otmMake;
-  UniString error;
-  bool tableMadeMeanwhile = false;
-  auto noteAnswer = [&](const stcPart& part, const UniString& answer, std::uint64_t queuedBefore) {
-    stcFileMemory::stcOwnChange& change = memory.mapOwnChanges[part.key];
-    if (answer.IsEmpty()) {
-      change.bolAskAgain = false;
-      if (LastQueuedSQLNumber() != queuedBefore) {
-        change.intQueued = LastQueuedSQLNumber();  // its earlier refusal stays until it is made
-      } else {
-        memory.mapOwnChanges.erase(part.key);
-      }
-      return;
-    }
-    change.ustrRefusal = HostReason(answer);
-    change.bolAskAgain = false;
-    change.intQueued = 0;
-    error += answer;
-  };
-  if (lack->bolTable) {
-    clsMultiVar columns;
-    for (const auto& field : wanted) columns.AddStringVar(field.first, field.second, true);
-    const std::uint64_t before = LastQueuedSQLNumber();
-    const UniString answer = AddTable(environment, UniString(), tableName, &columns, immediate);
-    if (IsTableThere(answer)) {
-      // Made meanwhile (by another client): looked at anew at the next call.
-      DebugOutput(dlError, UniString(own.creationMessage) + answer);
-      tableMadeMeanwhile = true;
-    } else {
-      noteAnswer(*toAsk.front(), answer, before);
-      if (error.IsNotEmpty()) {
-        DebugOutput(dlError, UniString(own.creationMessage) + error);
-      } else if (immediate) {
-        catalogue.bolExists = true;
-        for (const auto& field : wanted) catalogue.ulstFields.Add(field.first);
-      }
-    }
-  } else {
-    for (const stcPart* part : toAsk) {
-      const std::uint64_t before = LastQueuedSQLNumber();
-      const UniString answer = AddField(environment, UniString(), tableName, part->field, part->type, true, immediate);
-      if (IsAlreadyThere(answer)) {
-        catalogue.ulstFields.Add(part->field);
-        memory.mapOwnChanges.erase(part->key);
-        continue;
-      }
-      noteAnswer(*part, answer, before);
-      if (answer.IsEmpty() && immediate) catalogue.ulstFields.Add(part->field);
-    }
-    if (error.IsNotEmpty()) DebugOutput(dlError, UniString(own.fieldsMessage) + error);
-  }
-  if (tableMadeMeanwhile) memory.mapCatalogue.erase(tableKey);
-  describeRefusals();
+  const stcAskOutcome asked =
+      AskForParts(environment, memory, *catalogue, tableName, own.creationMessage, own.fieldsMessage, wanted, toAsk,
+                  lack->bolTable, immediate);
+  if (asked.bolTableMadeMeanwhile) memory.mapCatalogue.erase(tableKey);
+  DescribeRefusals(memory, parts, lack);
 
   // The model follows the schema: rebuilt at once, or dropped to be loaded
   // anew by its next user once the queued statements have run. Either way
   // the preferences that wait to be saved and the suspension flags stay.
   if (!immediate) {
     DropFileBranch(fileName);
-  } else if (error.IsEmpty() && !tableMadeMeanwhile) {
+  } else if (asked.ustrError.IsEmpty() && !asked.bolTableMadeMeanwhile) {
     LoadCurrentFile(environment, fileName, true, rkDirtyPrefsAndSuspensions);
   }
   return otsChanged;

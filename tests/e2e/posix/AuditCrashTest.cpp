@@ -34,6 +34,7 @@
 #include "host/SqliteDb.h"
 #include "tests/e2e/AuditTestHost.h"
 #include "tests/e2e/posix/ConsoleChild.h"
+#include "tests/e2e/posix/ConsoleTest.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -76,46 +77,13 @@ void WriteWithoutThePlugIn(const std::string& path, int64_t record, const std::s
             "");
 }
 
-class AuditConsole : public ::testing::Test {
+class AuditConsole : public XConsoleTest {
  protected:
-  AuditConsole()
-      : m_root(zqvtest::MakeTempDir("console")),
-        m_config(m_root + "/config"),
-        m_env("XDG_CONFIG_HOME", m_config.c_str()),
-        m_display("DISPLAY", nullptr) {
-    m_previousPipe = signal(SIGPIPE, SIG_IGN);
-  }
-  ~AuditConsole() override { signal(SIGPIPE, m_previousPipe); }
-
-  // "Shop": "Things" (Name, audited) with three records, closed again for
-  // the children.
-  void MakeShop() {
-    std::unique_ptr<clsDatabaseFile> file;
-    ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
-    clsFileBuilder builder(*file);
-    builder.Table("Things").Field("Name", kValueText).AuditFields();
-    builder.Layout("Things", "Things", {"Name"});
-    builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
-    ASSERT_EQ(builder.Error(), "");
-  }
-
-  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
-  std::string ErrorFile() const { return m_root + "/stderr.txt"; }
-  std::string CachePath() const { return m_config + "/ZQV/ZQV Audit/cache.db"; }
-
-  // Starts a child and reads its greeting.
-  std::unique_ptr<XConsoleChild> StartChild() {
-    auto child = std::make_unique<XConsoleChild>(ShopPath(), ErrorFile());
-    std::string greeting;
-    EXPECT_TRUE(child->Started());
-    EXPECT_TRUE(child->ReadLine(&greeting));
-    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.") << ReadErrors();
-    return child;
-  }
+  AuditConsole() : XConsoleTest("console") {}
 
   // The preferences the next child reads.
   void WritePrefs(const std::vector<std::string>& lines) {
-    const std::string folder = m_config + "/ZQV/ZQV Audit/1.0";
+    const std::string folder = CacheFolder() + "/1.0";
     std::filesystem::create_directories(folder);
     std::ofstream out(folder + "/ZQV Audit Prefs", std::ios::binary | std::ios::trunc);
     out << "\xEF\xBB\xBF";
@@ -125,23 +93,6 @@ class AuditConsole : public ::testing::Test {
   static std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-
-  std::string ReadErrors() const {
-    std::string text;
-    if (FILE* f = fopen(ErrorFile().c_str(), "rb")) {
-      char chunk[4096];
-      size_t n;
-      while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
-      fclose(f);
-    }
-    return text;
-  }
-
-  // The values of one field of one of the file's tables (the file is opened
-  // while no child runs).
-  std::vector<std::string> Column(const std::string& table, const std::string& field) {
-    return e2e::ClosedFileColumn(ShopPath(), table, field);
   }
 
   // The rows of the cache's three tables, all files together.
@@ -156,12 +107,6 @@ class AuditConsole : public ::testing::Test {
     }
     return rows;
   }
-
- private:
-  std::string m_root, m_config;
-  zqvtest::ScopedEnv m_env;
-  zqvtest::ScopedEnv m_display;  // no window can open in a child
-  void (*m_previousPipe)(int) = SIG_DFL;
 };
 
 // The first idle message makes "ZQV Audit Log", the next one moves the

@@ -45,6 +45,7 @@
 #include "host/DatabaseFile.h"
 #include "tests/e2e/AuditTestHost.h"
 #include "tests/e2e/posix/ConsoleChild.h"
+#include "tests/e2e/posix/ConsoleTest.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -77,57 +78,23 @@ struct stcCopy {
   std::size_t read = 0;
 };
 
-class TwoHostCrash : public ::testing::Test {
+class TwoHostCrash : public XConsoleTest {
  protected:
-  TwoHostCrash()
-      : m_root(zqvtest::MakeTempDir("twohosts")),
-        m_config(m_root + "/config"),
-        m_env("XDG_CONFIG_HOME", m_config.c_str()),
-        m_display("DISPLAY", nullptr) {
-    m_previousPipe = signal(SIGPIPE, SIG_IGN);
-  }
-  ~TwoHostCrash() override { signal(SIGPIPE, m_previousPipe); }
+  TwoHostCrash() : XConsoleTest("twohosts") {}
 
   void MakeShop() {
-    std::unique_ptr<clsDatabaseFile> file;
-    ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
-    clsFileBuilder builder(*file);
-    builder.Table("Things").Field("Name", kValueText).AuditFields();
-    builder.Layout("Things", "Things", {"Name"});
-    for (int record = 1; record <= 2 * kRecordsPerCopy; ++record)
-      builder.Record({{"Name", "r" + std::to_string(record)}});
-    ASSERT_EQ(builder.Error(), "");
+    std::vector<std::string> names;
+    for (int record = 1; record <= 2 * kRecordsPerCopy; ++record) names.push_back("r" + std::to_string(record));
+    XConsoleTest::MakeShop(names);
   }
 
-  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
-
-  std::unique_ptr<XConsoleChild> StartChild() {
-    auto child = std::make_unique<XConsoleChild>(ShopPath(), m_root + "/stderr.txt");
-    std::string greeting;
-    EXPECT_TRUE(child->Started());
-    EXPECT_TRUE(child->ReadLine(&greeting));
-    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.");
-    if (!Fault().empty()) {
-      EXPECT_EQ(child->Ask("ZQVTest_RunFault(\"" + Fault() + "\")"), "OK");
-    }
-    return child;
-  }
+  std::unique_ptr<XConsoleChild> StartChild() { return XConsoleTest::StartChild(Fault()); }
 
   // The run fault every copy is given (ZQV_TWO_HOST_FAULT), or none.
   static std::string Fault() {
     const char* fault = std::getenv("ZQV_TWO_HOST_FAULT");
     return fault ? fault : "";
   }
-
-  std::vector<std::string> Column(const std::string& table, const std::string& field) {
-    return e2e::ClosedFileColumn(ShopPath(), table, field);
-  }
-
- private:
-  std::string m_root, m_config;
-  zqvtest::ScopedEnv m_env;
-  zqvtest::ScopedEnv m_display;
-  void (*m_previousPipe)(int) = SIG_DFL;
 };
 
 TEST_F(TwoHostCrash, NoValueLostOrTwiceWhateverDies) {

@@ -22,6 +22,7 @@
 #include "host/SqliteDb.h"
 #include "tests/e2e/AuditTestHost.h"
 #include "tests/e2e/posix/ConsoleChild.h"
+#include "tests/e2e/posix/ConsoleTest.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
@@ -36,49 +37,20 @@ const char kWaitForSeenCopy[] =
     "which had the file open and was moving or writing the entries before them; they move once that copy has done "
     "so, or ten minutes after it ended.";
 
-class TwoHosts : public ::testing::Test {
+class TwoHosts : public XConsoleTest {
  protected:
-  TwoHosts()
-      : m_root(zqvtest::MakeTempDir("hosts")),
-        m_config(m_root + "/config"),
-        m_env("XDG_CONFIG_HOME", m_config.c_str()),
-        m_display("DISPLAY", nullptr) {
-    m_previousPipe = signal(SIGPIPE, SIG_IGN);
-  }
-  ~TwoHosts() override { signal(SIGPIPE, m_previousPipe); }
+  TwoHosts() : XConsoleTest("hosts") {}
 
   void SetUp() override { MakeShop(); }
 
-  // "Shop": "Things" (Name, audited) with three records, and no cache yet.
+  // "Shop" with its three records, and no cache yet.
   void MakeShop() {
-    std::filesystem::remove_all(m_config);
+    std::filesystem::remove_all(ConfigFolder());
     std::filesystem::remove(ShopPath());
-    std::unique_ptr<clsDatabaseFile> file;
-    ASSERT_EQ(clsDatabaseFile::Create(ShopPath(), &file), "");
-    clsFileBuilder builder(*file);
-    builder.Table("Things").Field("Name", kValueText).AuditFields();
-    builder.Layout("Things", "Things", {"Name"});
-    builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
-    ASSERT_EQ(builder.Error(), "");
+    XConsoleTest::MakeShop();
   }
 
-  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
-  std::string CacheFolder() const { return m_config + "/ZQV/ZQV Audit"; }
   std::string RunsFolder() const { return CacheFolder() + "/Runs"; }
-
-  // Starts a copy of the host; a run fault, when given, is set before
-  // anything opens the cache.
-  std::unique_ptr<XConsoleChild> Start(const std::string& fault = "") {
-    auto child = std::make_unique<XConsoleChild>(ShopPath(), m_root + "/stderr.txt");
-    std::string greeting;
-    EXPECT_TRUE(child->Started());
-    EXPECT_TRUE(child->ReadLine(&greeting));
-    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.");
-    if (!fault.empty()) {
-      EXPECT_EQ(child->Ask("ZQVTest_RunFault(\"" + fault + "\")"), "OK");
-    }
-    return child;
-  }
 
   // A function's whole answer on one line, its lines joined by " | ".
   static std::string AskAll(XConsoleChild& child, const std::string& calculation) {
@@ -156,7 +128,7 @@ class TwoHosts : public ::testing::Test {
   // Makes "ZQV Audit Prefs" (so that ShutdownFile has its preferences
   // table), and "ZQV Access Log" with a first entry moved into it.
   void MakeAccessLog() {
-    auto child = Start();
+    auto child = StartChild();
     EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"warm\")"), "OK");
     EXPECT_EQ(child->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
@@ -164,12 +136,6 @@ class TwoHosts : public ::testing::Test {
   }
 
   static std::string Capture(const std::string& notes) { return "ZQVTest_CaptureAccess(\"Things\";\"" + notes + "\")"; }
-
- private:
-  std::string m_root, m_config;
-  zqvtest::ScopedEnv m_env;
-  zqvtest::ScopedEnv m_display;
-  void (*m_previousPipe)(int) = SIG_DFL;
 };
 
 // A copy of the host claims three entries and dies before its first record.
@@ -183,7 +149,7 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
     MakeShop();
     MakeAccessLog();
     {
-      auto killed = Start();
+      auto killed = StartChild();
       for (const char* value : {"k1", "k2", "k3"}) EXPECT_EQ(killed->Ask(Capture(value)), "OK");
       EXPECT_EQ(killed->Ask("ZQVTest_StopAt(\"claimed\")"), "OK");
       killed->Send(".idle 0\n");
@@ -193,8 +159,8 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
       const int status = killed->Wait();
       ASSERT_TRUE(WIFSIGNALED(status)) << "the claim never got there";
     }
-    auto first = Start();
-    auto second = Start();
+    auto first = StartChild();
+    auto second = StartChild();
     EXPECT_EQ(second->Ask(Capture("q1")), "OK");  // opens the cache
     EXPECT_EQ(first->Ask(Capture("p1")), "OK");
     XHold hold(*first, step, ".idle 0");
@@ -219,7 +185,7 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
 // capture stays and is logged, and a row already gone is no failure.
 TEST_F(TwoHosts, ARemovalTakesOnlyTheRowItClaimed) {
   MakeAccessLog();
-  auto host = Start();
+  auto host = StartChild();
   EXPECT_EQ(host->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_EQ(host->Ask(Capture("first")), "OK");
   const std::string id = host->Ask("ZQVTest_CacheSQL(\"SELECT max(\\\"ID\\\") FROM \\\"ZQV Access Log\\\"\")");
@@ -269,12 +235,12 @@ TEST_F(TwoHosts, ARunWithoutItsFileIsNotTakenForEnded) {
     std::string told = test.told;
     told.replace(told.find("%CACHE%"), 7, CacheFolder());
 
-    auto claimer = Start(test.fault);
+    auto claimer = StartChild(test.fault);
     EXPECT_EQ(AskAll(*claimer, "ZQVAudit_StartupFile"), "Shop loaded. | " + told + tail);
     for (const char* value : {"a1", "a2"}) EXPECT_EQ(claimer->Ask(Capture(value)), "OK");
     XHold hold(*claimer, "claimed", ".idle 0");
 
-    auto other = Start();
+    auto other = StartChild();
     EXPECT_EQ(other->Ask(Capture("b1")), "OK");
     for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
     EXPECT_EQ(AskAll(*other, "ZQVAudit_ShutdownFile( False )"),
@@ -305,14 +271,14 @@ TEST_F(TwoHosts, ARunWithoutItsFileIsNotTakenForEnded) {
 TEST_F(TwoHosts, RunsWithoutLocks) {
   MakeAccessLog();
   {
-    auto host = Start("nolocks");
+    auto host = StartChild("nolocks");
     EXPECT_EQ(host->Ask(Capture("e1")), "OK");
     EXPECT_EQ(RunFiles().size(), 1u);
     Quit(*host);
     EXPECT_EQ(RunFiles().size(), 0u) << "the file of a run without a lock stays";
   }
   {
-    auto killed = Start("nolocks");
+    auto killed = StartChild("nolocks");
     EXPECT_EQ(killed->Ask(Capture("k1")), "OK");
     EXPECT_EQ(killed->Ask("ZQVTest_StopAt(\"claimed\")"), "OK");
     killed->Send(".idle 0\n");
@@ -321,7 +287,7 @@ TEST_F(TwoHosts, RunsWithoutLocks) {
     }
     killed->Wait();
   }
-  auto next = Start("nolocks");
+  auto next = StartChild("nolocks");
   EXPECT_EQ(next->Ask(Capture("n1")), "OK");
   EXPECT_EQ(RunFiles().size(), 2u);
   EXPECT_EQ(AskAll(*next, "ZQVAudit_ShutdownFile( False )"), std::string("Shop shut down. | 3 ") + kWaitForSeenCopy);
@@ -332,7 +298,7 @@ TEST_F(TwoHosts, RunsWithoutLocks) {
 
   // A run stalls after its claim; the other, ten minutes on, takes it for
   // ended and moves its entry.
-  auto stalled = Start("nolocks");
+  auto stalled = StartChild("nolocks");
   EXPECT_EQ(stalled->Ask(Capture("s1")), "OK");
   {
     XHold hold(*stalled, "claimed", ".idle 0");
@@ -358,7 +324,7 @@ TEST_F(TwoHosts, RunsWithoutLocks) {
 // the file again waits for it as before, until that copy closes the file
 // again.
 TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
-  auto closer = Start();
+  auto closer = StartChild();
   EXPECT_EQ(closer->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_EQ(closer->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
   EXPECT_EQ(closer->Ask(".record 1"), "Record 1.");
@@ -367,7 +333,7 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
             "Shop shut down. | 1 cached entry of this file waits for its table \"ZQV Audit Log\", which the plug-in makes at "
             "idle time while the file is open; it moves then.");
 
-  auto other = Start();
+  auto other = StartChild();
   EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   EXPECT_EQ(other->Ask(".record 2"), "Record 2.");
   EXPECT_EQ(other->Ask(".set Name = \"other\""), "Set \"Name\".");
@@ -398,9 +364,9 @@ TEST_F(TwoHosts, IdleTimeIsQuietWhileEverythingWaitsForALiveCopy) {
   MakeAccessLog();
   std::filesystem::create_directories(CacheFolder() + "/1.0");
   std::ofstream(CacheFolder() + "/1.0/ZQV Audit Prefs") << "\xEF\xBB\xBF" << "DebugLevel=\"Info\"\n";
-  auto claimer = Start();
+  auto claimer = StartChild();
   EXPECT_EQ(claimer->Ask(Capture("c1")), "OK");
-  auto waiter = Start();
+  auto waiter = StartChild();
   EXPECT_EQ(waiter->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   {
     XHold hold(*claimer, "claimed", ".idle 0");

@@ -1,0 +1,86 @@
+// What the tests that drive console children share: a folder of the test's
+// own with the preferences folder in it (every child's cache lives there),
+// the file "Shop" the children open, and the start of a child.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/posix/ConsoleChild.h"
+#include "tests/support/TestEnv.h"
+
+class XConsoleTest : public ::testing::Test {
+ protected:
+  explicit XConsoleTest(const char* folder)
+      : m_root(zqvtest::MakeTempDir(folder)),
+        m_config(m_root + "/config"),
+        m_env("XDG_CONFIG_HOME", m_config.c_str()),
+        m_display("DISPLAY", nullptr) {
+    // A child that dies while a line is on its way must not end the test.
+    m_previousPipe = signal(SIGPIPE, SIG_IGN);
+  }
+  ~XConsoleTest() override { signal(SIGPIPE, m_previousPipe); }
+
+  // "Shop": "Things" (Name, audited) with a record of each name, closed
+  // again for the children.
+  void MakeShop(const std::vector<std::string>& names = {"one", "two", "three"}) {
+    std::unique_ptr<zqvhost::clsDatabaseFile> file;
+    ASSERT_EQ(zqvhost::clsDatabaseFile::Create(ShopPath(), &file), "");
+    zqvhost::clsFileBuilder builder(*file);
+    builder.Table("Things").Field("Name", zqvhost::kValueText).AuditFields();
+    builder.Layout("Things", "Things", {"Name"});
+    for (const std::string& name : names) builder.Record({{"Name", name}});
+    ASSERT_EQ(builder.Error(), "");
+  }
+
+  std::string ShopPath() const { return m_root + "/Shop.zqvdb"; }
+  std::string ErrorFile() const { return m_root + "/stderr.txt"; }
+  std::string ConfigFolder() const { return m_config; }
+  std::string CacheFolder() const { return m_config + "/ZQV/ZQV Audit"; }
+  std::string CachePath() const { return CacheFolder() + "/cache.db"; }
+
+  // Starts a child and reads its greeting; a run fault, when given, is set
+  // before anything opens the cache.
+  std::unique_ptr<XConsoleChild> StartChild(const std::string& fault = "") {
+    auto child = std::make_unique<XConsoleChild>(ShopPath(), ErrorFile());
+    std::string greeting;
+    EXPECT_TRUE(child->Started());
+    EXPECT_TRUE(child->ReadLine(&greeting));
+    EXPECT_EQ(greeting, "File \"Shop\" is open; type .help for the commands.") << ReadErrors();
+    if (!fault.empty()) {
+      EXPECT_EQ(child->Ask("ZQVTest_RunFault(\"" + fault + "\")"), "OK");
+    }
+    return child;
+  }
+
+  // What the children wrote to their error output.
+  std::string ReadErrors() const {
+    std::string text;
+    if (FILE* f = fopen(ErrorFile().c_str(), "rb")) {
+      char chunk[4096];
+      size_t n;
+      while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) text.append(chunk, n);
+      fclose(f);
+    }
+    return text;
+  }
+
+  // The values of one field of one of the file's tables (the file is opened
+  // while no child runs).
+  std::vector<std::string> Column(const std::string& table, const std::string& field) {
+    return e2e::ClosedFileColumn(ShopPath(), table, field);
+  }
+
+ private:
+  std::string m_root, m_config;
+  zqvtest::ScopedEnv m_env;
+  zqvtest::ScopedEnv m_display;  // no window can open in a child
+  void (*m_previousPipe)(int) = SIG_DFL;
+};

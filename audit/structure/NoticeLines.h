@@ -40,7 +40,6 @@ class XNoticeLines {
     if (lines.IsNotEmpty()) lines += UniString("\r");
     lines += text;
   }
-  bool IsEmpty() const { return m_mapLines.empty(); }
   // The first line with every notice after it, in their order.
   UniString After(const UniString& firstLine) const {
     UniString answer = firstLine;

@@ -391,8 +391,8 @@ TEST_F(AuditConsole, AKillBeforeTheRemovalDecidesNoEntryTwice) {
 
 // Two processes on one file and one cache: what one has claimed and not yet
 // written is not a crash leftover for the other while the first lives. The
-// first waits three seconds after its claim, as a slow host would; the
-// second finds the claimed rows and leaves them; every value is logged once.
+// first holds after its claim, as a slow host would; the second finds the
+// claimed rows and leaves them; every value is logged once.
 TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   MakeShop();
   auto first = StartChild();
@@ -401,9 +401,7 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
   for (const char* marker : {"p1", "p2", "p3"})
     EXPECT_EQ(first->Ask(std::string("ZQVTest_CaptureAccess(\"Things\";\"") + marker + "\")"), "OK");
-  EXPECT_EQ(first->Ask("ZQVTest_PauseAt(\"claimed\";3)"), "OK");
-  ASSERT_TRUE(first->Send(".idle 0\n"));  // claims, then waits
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XHold claimed(*first, "claimed", ".idle 0");
 
   auto second = StartChild();
   EXPECT_EQ(second->Ask("ZQVTest_CaptureAccess(\"Things\";\"q1\")"), "OK");
@@ -420,9 +418,7 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
                     "file, or has quit.")
       << closed;
 
-  std::string answer;
-  EXPECT_TRUE(first->ReadLine(&answer));
-  EXPECT_EQ(answer, "Idle 0.");
+  EXPECT_EQ(claimed.Release(), "Idle 0.");
   second->Ask("ZQVTest_Drain");
   for (auto* child : {first.get(), second.get()}) {
     child->Send(".quit\n");
@@ -436,8 +432,8 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
 }
 
 // Two processes on one file and one cache: a change the first has captured
-// and not yet written into its record (a slow host keeps it three seconds
-// after the capture) is not judged by the second while the first lives. The
+// and not yet written into its record (a slow host holds it after the
+// capture) is not judged by the second while the first lives. The
 // record does not hold it yet, and will: judged then, it would be dropped as
 // never written. The first logs it once its write is done.
 TEST_F(AuditConsole, AChangeOfAnotherLiveProcessWaitsForIt) {
@@ -446,17 +442,13 @@ TEST_F(AuditConsole, AChangeOfAnotherLiveProcessWaitsForIt) {
   EXPECT_EQ(first->Ask(".record 1"), "Record 1.");
   EXPECT_EQ(first->Ask(".set Name = \"before\""), "Set \"Name\".");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
-  EXPECT_EQ(first->Ask("ZQVTest_PauseAt(\"captured\";3)"), "OK");
-  ASSERT_TRUE(first->Send(".set Name = \"slow\"\n"));  // captured, then the write waits
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  XHold captured(*first, "captured", ".set Name = \"slow\"");  // captured, then the write waits
 
   auto second = StartChild();
   EXPECT_EQ(second->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.") << i;
 
-  std::string answer;
-  EXPECT_TRUE(first->ReadLine(&answer));
-  EXPECT_EQ(answer, "Set \"Name\".");
+  EXPECT_EQ(captured.Release(), "Set \"Name\".");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
   for (auto* child : {first.get(), second.get()}) {
     child->Send(".quit\n");

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/DatabaseFile.h"
@@ -77,6 +81,33 @@ class XConsoleTest : public ::testing::Test {
   std::vector<std::string> Column(const std::string& table, const std::string& field) {
     return e2e::ClosedFileColumn(ShopPath(), table, field);
   }
+
+  // A child holds the next time its mover (or capture) reaches the step; the
+  // line that gets it there is sent (not waited for) and the test goes on
+  // once it holds, whatever the timing. Release lets it go on.
+  class XHold {
+   public:
+    XHold(XConsoleChild& child, const std::string& step, const std::string& line)
+        : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
+      EXPECT_EQ(child.Ask("ZQVTest_HoldAt(\"" + step + "\";\"" + m_folder + "\")"), "OK");
+      EXPECT_TRUE(child.Send(line + "\n"));
+      for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder + "/held"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      m_held = std::filesystem::exists(m_folder + "/held");
+      EXPECT_TRUE(m_held) << step << " never reached";
+    }
+    // Lets the copy go on; answers the held line's answer.
+    std::string Release() {
+      std::ofstream(m_folder + "/go").put('1');
+      std::string answer;
+      if (!m_child.ReadLine(&answer)) return "(none)";
+      return answer;
+    }
+   private:
+    std::string m_folder;
+    XConsoleChild& m_child;
+    bool m_held = false;
+  };
 
  private:
   std::string m_root, m_config;

@@ -64,33 +64,6 @@ class TwoHosts : public XConsoleTest {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
-  // A copy holds the next time its mover (or capture) reaches the step; the
-  // line that gets it there is sent (not waited for) and the test goes on
-  // once it holds. Release lets it go on.
-  class XHold {
-   public:
-    XHold(XConsoleChild& child, const std::string& step, const std::string& line)
-        : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
-      EXPECT_EQ(child.Ask("ZQVTest_HoldAt(\"" + step + "\";\"" + m_folder + "\")"), "OK");
-      EXPECT_TRUE(child.Send(line + "\n"));
-      for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder + "/held"); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      m_held = std::filesystem::exists(m_folder + "/held");
-      EXPECT_TRUE(m_held) << step << " never reached";
-    }
-    // Lets the copy go on; answers the held line's answer.
-    std::string Release() {
-      std::ofstream(m_folder + "/go").put('1');
-      std::string answer;
-      if (!m_child.ReadLine(&answer)) return "(none)";
-      return answer;
-    }
-   private:
-    std::string m_folder;
-    XConsoleChild& m_child;
-    bool m_held = false;
-  };
-
   // How often each value is in the file's audit log and access log (read
   // beside the copies that have it open, as the host's files allow).
   std::map<std::string, int> Logged() {

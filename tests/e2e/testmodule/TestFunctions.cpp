@@ -461,28 +461,6 @@ clsPluginVars::enumMoveStep StepNamed(const UniString& name) {
                                          : clsPluginVars::enumMoveStep(0);
 }
 
-// (step; seconds): the mover (or a capture) waits that long the first time
-// it reaches the step, as a slow host would keep it there, while another process works on
-// the same cache; any other step removes the pause. "OK".
-UniString PauseAt(const fmx::ExprEnv&, const tArguments& arguments) {
-  UniString error;
-  clsPluginVars* vars = Vars(&error);
-  if (!vars) return error;
-  const clsPluginVars::enumMoveStep at = StepNamed(Argument(arguments, 0));
-  const int milliseconds = int(Argument(arguments, 1).Trim().ToInt()) * 1000;
-  if (at == 0) {
-    vars->SetMoveStepHook(nullptr);
-  } else {
-    auto once = std::make_shared<bool>(false);
-    vars->SetMoveStepHook([at, milliseconds, once](clsPluginVars::enumMoveStep reached) {
-      if (reached != at || *once) return;
-      *once = true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    });
-  }
-  return UniString("OK");
-}
-
 // (step; folder): the mover (or a capture) holds the first time it reaches
 // the step: it makes the file "held" in the folder and goes on once the test
 // has made the file "go" there (after a minute at most), so that another
@@ -616,7 +594,6 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step { ; times } )", 1, 2, TestCallback, nullptr}, StopAt},
-      {{9251, "ZQVTest_PauseAt", "ZQVTest_PauseAt( step ; seconds )", 2, 2, TestCallback, nullptr}, PauseAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9581, "ZQVTest_HoldAt", "ZQVTest_HoldAt( step ; folder )", 2, 2, TestCallback, nullptr}, HoldAt},
       {{9582, "ZQVTest_RunFault", "ZQVTest_RunFault( fault )", 1, 1, TestCallback, nullptr}, RunFault},

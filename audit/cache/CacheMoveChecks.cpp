@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CaptureLine.h"
 #include "audit/cache/CacheTimeStamp.h"
@@ -102,14 +103,10 @@ class XCacheLookUp {
   sqlite3_stmt* m_udtStatement = nullptr;
 };
 
-// The rows of the capture's queue, as the mover reads them (?1 the file's
-// name, ?2 its path, ?3 its identity). Where a look-up has an index of its
-// own, "+" keeps the planner from the file's index, which would read every
-// row of the queue.
-const char kQueueRows[] =
-    "\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
-const char kQueueRowsBesideAnIndex[] =
-    "+\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
+// The rows of the capture's queue where a look-up has an index of its own:
+// "+" keeps the planner from the file's index, which would read every row of
+// the queue.
+const std::string kQueueRowsBesideAnIndex = std::string("+") + kCacheQueueRows;
 
 bool BindQueue(XCacheLookUp& look, const stcCaptureJudged& capture) {
   return look.Bind(1, capture.fileName) && look.Bind(2, capture.filePath) && look.Bind(3, capture.fileID);
@@ -174,7 +171,7 @@ bool FoundEmpty(const stcCaptureJudged& capture) {
 std::vector<UniString> SameEmptyState(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
   static const std::string sql = std::string(
                                      "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE ") +
-                                 kQueueRows +
+                                 kCacheQueueRows +
                                  " AND \"Record ID\"=?4 AND \"Table ID\"=?5 AND \"Capture Rows\" IS NOT NULL AND "
                                  "\"Capture ID\"<>?6 AND \"Capture Before\" IS NULL AND (\"Capture Found\"='' OR "
                                  "(\"Capture Found\" IS NULL AND upper(\"Action\")='INIT'))";

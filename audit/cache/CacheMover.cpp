@@ -908,12 +908,10 @@ void clsPluginVars::SettleRunEntries(const fmx::ExprEnv& environment) {
   const UniString path = CurrentFilePath(environment);
   UniString id;
   if (!KeptFileID(fileName, path, &id) && ReadFileID(environment, fileName, &id).IsNotEmpty()) id = UniString();
-  // The rows of the file's queue (as the mover reads them) that name this
-  // run as their capture's or their claim's: the run is no longer named, as
-  // in rows of a run that has ended.
-  const char kQueue[] =
-      " AND \"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR "
-      "\"File ID\"=?3)";
+  // The rows of the file's queue that name this run as their capture's or
+  // their claim's: the run is no longer named, as in rows of a run that has
+  // ended.
+  const std::string kQueue = std::string(" AND ") + kCacheQueueRows;
   std::vector<std::string> statements;
   statements.push_back("UPDATE " + QuotedTable(ctAuditLog) + " SET \"Capture Run\"=NULL WHERE \"Capture Run\"=?4" +
                        kQueue);

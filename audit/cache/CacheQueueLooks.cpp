@@ -25,12 +25,6 @@ const char kAccessLogCustomSQL[] =
     "SELECT \"Custom Fields\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND \"Custom Fields\" IS NOT NULL AND "
     "\"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
 
-// The rows of one queue, as the mover reads them: ?1 file name, ?2 path, ?3
-// the file's ID.
-const char kQueueRows[] =
-    " WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR "
-    "\"File ID\"=?3)";
-
 // The two kinds of a record's entries: its changes and its deletions.
 const enumCacheTable kRecordKinds[] = {ctAuditLog, ctDeleteLog};
 
@@ -61,7 +55,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
   if (ids.empty()) return UniString();
   for (enumCacheTable kind : kRecordKinds) {
     const std::string sql = std::string("SELECT count(*), max(\"ID\") FROM ") +
-                            CacheQuoted(CacheTableDef(kind).name) + kQueueRows +
+                            CacheQuoted(CacheTableDef(kind).name) + " WHERE " + kCacheQueueRows +
                             " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ")";
     sqlite3_stmt* statement = nullptr;
     UniString error;
@@ -90,7 +84,7 @@ bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniStrin
   for (enumCacheTable kind : kRecordKinds) {
     if (entries.intLast[kind] <= 0) continue;
     const std::string sql = std::string("SELECT EXISTS(SELECT 1 FROM ") + CacheQuoted(CacheTableDef(kind).name) +
-                            kQueueRows + " AND \"ID\"<=?4)";
+                            " WHERE " + kCacheQueueRows + " AND \"ID\"<=?4)";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     // A look that fails says that rows may be there: the drain goes on.

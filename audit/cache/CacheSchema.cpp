@@ -105,12 +105,10 @@ std::string NameList(const std::vector<enumCacheColumn>& columns, const char* af
 
 std::string Table(enumCacheTable table) { return CacheQuoted(kTables[table].name); }
 
-// The rows of one queue: the file's name, and the path and ID where known.
-const char kQueueWhere[] =
-    " WHERE \"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR "
-    "\"File ID\"=?3)";
-
 }  // namespace
+
+const char kCacheQueueRows[] =
+    "\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
 
 const stcCacheTableDef& CacheTableDef(enumCacheTable table) { return kTables[table]; }
 
@@ -232,11 +230,11 @@ const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table) {
 }
 
 std::string CacheCountSQL(enumCacheTable table) {
-  return "SELECT count(\"ID\") FROM " + Table(table) + kQueueWhere;
+  return "SELECT count(\"ID\") FROM " + Table(table) + " WHERE " + kCacheQueueRows;
 }
 
 std::string CacheReadSQL(enumCacheTable table) {
-  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + kQueueWhere + " ORDER BY \"ID\"";
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows + " ORDER BY \"ID\"";
 }
 
 std::string CacheClaimSQL(enumCacheTable table) {

@@ -195,3 +195,8 @@ std::string CacheRemoveSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);
+
+// The rows of one file's queue, as the mover reads them: the file's name
+// (?1), and its path (?2) and identity (?3) where the row knows them. A
+// condition without WHERE or AND.
+extern const char kCacheQueueRows[];

@@ -291,12 +291,7 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
     // file's start would.
     EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"last\")"), "OK");
     markers["last"] = 1;
-    std::string answer;
-    for (int i = 0; i < 1000; ++i) {
-      answer = child->Ask("ZQVTest_Move(0)");
-      if (answer.rfind("0;", 0) == 0) break;
-    }
-    EXPECT_EQ(answer, "0;0;0;");
+    EXPECT_EQ(MoveWhatIsLeft(*child), "0;0;0;");
     EXPECT_EQ(child->Ask("ZQVTest_Drain"), "1;0;0;0;");
     child->Send(".quit\n");
     const int status = child->Wait();
@@ -329,14 +324,9 @@ TEST_F(AuditConsole, EntriesSurviveKillsExactlyOnce) {
     if (!change.second && times(change.first) > 0) phantoms.push_back(change.first);
     logged.erase(change.first);
   }
-  const auto names = [](const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& name : list) text += " " + name;
-    return text;
-  };
-  EXPECT_EQ(lost.size(), 0u) << "lost:" << names(lost);
-  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << names(doubled);
-  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << names(phantoms);
+  EXPECT_EQ(lost.size(), 0u) << "lost:" << Listed(lost);
+  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << Listed(doubled);
+  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << Listed(phantoms);
   for (const auto& stray : logged) ADD_FAILURE() << "logged, never captured: " << stray.first;
   EXPECT_GT(confirmed, 0);
   EXPECT_EQ(edits["e-stopped-2"], false);
@@ -638,12 +628,7 @@ TEST_F(AuditConsole, NewRecordsAndCapturesAfterAFailedOneSurviveKills) {
   {
     auto child = StartChild();
     EXPECT_EQ(child->Ask("ZQVTest_CaptureAccess(\"Things\";\"last\")"), "OK");
-    std::string answer;
-    for (int i = 0; i < 1000; ++i) {
-      answer = child->Ask("ZQVTest_Move(0)");
-      if (answer.rfind("0;", 0) == 0) break;
-    }
-    EXPECT_EQ(answer, "0;0;0;");
+    EXPECT_EQ(MoveWhatIsLeft(*child), "0;0;0;");
     child->Send(".quit\n");
     const int status = child->Wait();
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << "\n" << ReadErrors();
@@ -675,14 +660,9 @@ TEST_F(AuditConsole, NewRecordsAndCapturesAfterAFailedOneSurviveKills) {
     if (count > 1) doubled.push_back(value);
     if (!sent.reached && count > 0) (sent.kind == vCreation && sent.limit ? apart : phantoms).push_back(value);
   }
-  const auto names = [](const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& name : list) text += " " + name;
-    return text;
-  };
-  EXPECT_EQ(lost.size(), 0u) << "lost:" << names(lost);
-  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << names(doubled);
-  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << names(phantoms);
+  EXPECT_EQ(lost.size(), 0u) << "lost:" << Listed(lost);
+  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << Listed(doubled);
+  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << Listed(phantoms);
   EXPECT_EQ(changesLost, failedCaptures) << "\"Change Lost\" rows";
   for (const auto& stray : times) ADD_FAILURE() << "logged, never sent: " << stray.first;
   EXPECT_EQ(CacheRows(), 0);
@@ -690,7 +670,7 @@ TEST_F(AuditConsole, NewRecordsAndCapturesAfterAFailedOneSurviveKills) {
             << " values, " << reached << " taken by their records, " << failedCaptures
             << " failed captures; lost " << lost.size() << ", doubled " << doubled.size() << ", phantoms "
             << phantoms.size() << "; killed creations whose ID no record took before idle time, logged (the "
-            << "documented limit): " << apart.size() << names(apart) << ".\n";
+            << "documented limit): " << apart.size() << Listed(apart) << ".\n";
 }
 
 // Two captures that found the same text without an ID both reached the

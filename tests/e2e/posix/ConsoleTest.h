@@ -82,6 +82,24 @@ class XConsoleTest : public ::testing::Test {
     return e2e::ClosedFileColumn(ShopPath(), table, field);
   }
 
+  // Has a child move the cache's entries batch by batch until a batch moves
+  // nothing (2,000 batches at most); answers that batch's "ZQVTest_Move".
+  static std::string MoveWhatIsLeft(XConsoleChild& child) {
+    std::string answer;
+    for (int i = 0; i < 2000; ++i) {
+      answer = child.Ask("ZQVTest_Move(0)");
+      if (answer.rfind("0;", 0) == 0) break;
+    }
+    return answer;
+  }
+
+  // The names of a list, each after a blank, for a failure's message.
+  static std::string Listed(const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& name : list) text += " " + name;
+    return text;
+  }
+
   // A child holds the next time its mover (or capture) reaches the step; the
   // line that gets it there is sent (not waited for) and the test goes on
   // once it holds, whatever the timing. Release lets it go on.

@@ -269,12 +269,7 @@ TEST_F(TwoHostCrash, NoValueLostOrTwiceWhateverDies) {
     if (!Fault().empty()) {
       EXPECT_EQ(child->Ask("ZQVTest_ShiftClock(601)"), "OK");
     }
-    std::string answer;
-    for (int i = 0; i < 2000; ++i) {
-      answer = child->Ask("ZQVTest_Move(0)");
-      if (answer.rfind("0;", 0) == 0) break;
-    }
-    EXPECT_EQ(answer, "0;0;0;");
+    EXPECT_EQ(MoveWhatIsLeft(*child), "0;0;0;");
     EXPECT_EQ(child->Ask("ZQVTest_Drain"), "1;0;0;0;");
     child->Send(".quit\n");
     EXPECT_EQ(child->Wait(), 0);
@@ -314,15 +309,10 @@ TEST_F(TwoHostCrash, NoValueLostOrTwiceWhateverDies) {
   }
   for (const auto& id : ids)
     if (id.second > 1) idsTwice.push_back(id.first);
-  const auto names = [](const std::vector<std::string>& list) {
-    std::string text;
-    for (const std::string& name : list) text += " " + name;
-    return text;
-  };
-  EXPECT_EQ(lost.size(), 0u) << "lost:" << names(lost);
-  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << names(doubled);
-  EXPECT_EQ(idsTwice.size(), 0u) << "log IDs twice:" << names(idsTwice);
-  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << names(phantoms);
+  EXPECT_EQ(lost.size(), 0u) << "lost:" << Listed(lost);
+  EXPECT_EQ(doubled.size(), 0u) << "doubled:" << Listed(doubled);
+  EXPECT_EQ(idsTwice.size(), 0u) << "log IDs twice:" << Listed(idsTwice);
+  EXPECT_EQ(phantoms.size(), 0u) << "phantoms:" << Listed(phantoms);
   for (const auto& stray : logged) ADD_FAILURE() << "logged, never captured: " << stray.first;
   EXPECT_GT(confirmed, 0);
   std::cout << "Two-host crash test: " << killed << " copies killed, " << stopped << " stopped at a step, " << quit
@@ -330,7 +320,7 @@ TEST_F(TwoHostCrash, NoValueLostOrTwiceWhateverDies) {
             << " edits, " << reached << " written; " << creations.size() << " new records, " << made
             << " made; lost " << lost.size() << ", doubled " << doubled.size() << ", log IDs twice "
             << idsTwice.size() << ", phantoms " << phantoms.size() << "; killed creations logged (a limit) "
-            << creationPhantoms.size() << names(creationPhantoms) << ".\n";
+            << creationPhantoms.size() << Listed(creationPhantoms) << ".\n";
 }
 
 }  // namespace

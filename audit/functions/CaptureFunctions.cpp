@@ -219,6 +219,25 @@ UniString FailedCaptureAnswer(const UniString& error, const UniString& captureID
          CaptureLineText(captureID.IsNotEmpty() ? captureID : vars->NewCaptureID(), before.own);
 }
 
+// A call whose arguments were refused, made while the plug-in writes the
+// record itself with capture suspended (CaptureNotes.h): it answers the text
+// the plug-in writes into the trigger field, not its error, and is not
+// counted as a failed capture; the refusal is kept for the writer to tell.
+// False when no such write is under way.
+bool KeptOwnWrite(clsCallbackFrame& frame, const clsCaptureCall& call, const UniString& refused) {
+  clsPluginVars* vars = m_udtPluginVars;
+  const stcCallContext& context = call.Context();
+  if (!vars || context.ustrFileName.IsEmpty()) return false;
+  stcOwnWrite* write = vars->m_udtCaptureNotes.OwnWriteOf(context.ustrFileName, context.intRecordID);
+  if (!write) return false;
+  write->ustrRefusal = refused;
+  frame.Trace(dlWarning, refused + UniString(" (the plug-in's own write of record ") +
+                             DecimalText(context.intRecordID) +
+                             UniString(": the record keeps the trigger text it wrote)"));
+  frame.Answer().SetStringValue(write->ustrTriggerText);
+  return true;
+}
+
 // How a Record call ended, told to what the run keeps of its captures: a
 // failed capture is counted under its file and the record's table (one that
 // ends in an exception too), and a roll-back writing the record learns
@@ -242,12 +261,16 @@ class XRecordOutcome {
     clsPluginVars* vars = m_udtPluginVars;
     const stcCallContext& context = m_udtCall.Context();
     if (!vars || context.ustrFileName.IsEmpty()) return;
+    stcRollBackWrite* write = vars->m_udtCaptureNotes.RollBackWriteOf(context.ustrFileName, context.intRecordID);
     if (outcome == rcFailed) {
-      const UniString table =
-          m_udtCall.Occurrence().IsNotEmpty() ? m_udtCall.Occurrence() : context.ustrLayoutTableName;
+      // The record's table: the one the search found, else the one a
+      // roll-back writing the record names, else the table in front.
+      UniString table = m_udtCall.Occurrence();
+      if (table.IsEmpty() && write) table = write->ustrOccurrence;
+      if (table.IsEmpty()) table = context.ustrLayoutTableName;
       vars->m_udtCaptureNotes.CountFailure(context.ustrFileName, table, error);
     }
-    if (stcRollBackWrite* write = vars->m_udtCaptureNotes.RollBackWriteOf(context.ustrFileName, context.intRecordID)) {
+    if (write) {
       write->intOutcome = outcome;
       write->ustrError = error;
     }
@@ -280,9 +303,12 @@ fmx::errcode RecordCallback(fmx::int16, const fmx::ExprEnv& environment, const f
       refused = UniString("ERROR: Record: The second parameter must be the ZQV Audit Trigger field.");
     if (refused.IsNotEmpty()) {
       // A trigger calculation wired wrongly fails every change of its table:
-      // each is counted under the file and the table in front, which the
-      // context calculation tells.
+      // each is counted under the file and the record's table (the table in
+      // front, unless a roll-back names it), which the context calculation
+      // tells. The plug-in's own write with capture suspended is no change:
+      // the record keeps what the plug-in wrote, as it would wired right.
       call.ReadPlace();
+      if (KeptOwnWrite(frame, call, refused)) return;
       fail(refused, UniString());
       return;
     }

@@ -9,7 +9,11 @@
 //
 // While Init writes trigger fields the host runs the records' trigger
 // calculations, which call Record: "SuspendRecord" is held at 2 so that
-// Record answers the trigger text unchanged. The state object's pump counter
+// Record answers the trigger text unchanged. Each write is marked as the
+// plug-in's own, so that a calculation wired wrongly (its arguments refused)
+// answers the init text as well rather than its error: the record is not
+// taken for a failed capture by the next Init. Init names such a table after
+// its first line. The state object's pump counter
 // is held as well, so that idle time, which the message pump may let run,
 // neither saves preferences nor moves cache entries under the loops.
 //
@@ -19,6 +23,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
@@ -148,6 +154,9 @@ class XInit {
   bool InitTable(const UniString& table, const UniStringList& tableIDs);
 
   long Failures() const { return m_intFailures; }
+  // One line for each table whose trigger calculation refused its arguments
+  // at Init's write (in the order met); empty when none did.
+  UniString DescribeRefusals() const;
 
  private:
   // Copies a list of the table's entry; false (logged) when it is missing or
@@ -165,7 +174,20 @@ class XInit {
   clsPluginVars& m_udtVars;
   const stcInitContext& m_udtContext;
   long m_intFailures = 0;
+  std::vector<std::pair<UniString, UniString>> m_vecRefusals;  // table, the first refusal met
 };
+
+UniString XInit::DescribeRefusals() const {
+  UniString lines;
+  for (const auto& [table, refusal] : m_vecRefusals) {
+    if (lines.IsNotEmpty()) lines += UniString("\r");
+    lines += UniString("The calculation of \"") + UniString(kTriggerField) + UniString("\" in \"") + table +
+             UniString("\" is wired wrongly: at Init's write it answered \"") + refusal +
+             UniString("\", and every change of its records is lost until it reads ZQVAudit_Record( ") +
+             UniString(kTimestampField) + UniString(" ; ") + UniString(kTriggerField) + UniString(" ).");
+  }
+  return lines;
+}
 
 bool XInit::CopyTableList(const UniString& table, const char* name, const char* missing, const char* invalid,
                           UniStringList* copy) {
@@ -337,8 +359,19 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
                              CaptureLineText(origin.ustrCaptureID, UniString());
   clsMultiVar values;
   AddText(values, UniString(kTriggerField), initText);
-  error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, /*skipTableCheck=*/true,
-                           /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+  UniString refusal;
+  {
+    clsOwnWrite own(m_udtVars, c.ustrFileName, recordID, initText);
+    error = UpdateRecordByID(m_udtEnvironment, UniString(), table, recordID, &values, /*skipTableCheck=*/true,
+                             /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+    refusal = own.End();
+  }
+  if (refusal.IsNotEmpty()) {
+    const UniString key = table.Trim().UpperCase();
+    bool known = false;
+    for (const auto& noted : m_vecRefusals) known = known || noted.first.Trim().UpperCase() == key;
+    if (!known) m_vecRefusals.emplace_back(table, refusal);
+  }
   if (error.IsNotEmpty()) {
     Warn(UniString("Could not update trigger field: ") + error);
     ++m_intFailures;
@@ -483,5 +516,6 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
+  notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
   return Answer(notices.After(answer));
 }

@@ -634,10 +634,19 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
 
   // The new record, found again by a marker in its trigger field. Should a
   // later step fail, the marker stays and tells the record apart.
+  // Both writes are marked as the plug-in's own: a trigger calculation that
+  // refuses its arguments (wired wrongly) answers what they write, as a wired
+  // one does while capture is suspended, so that the marker finds the record
+  // and its trigger field ends empty.
   const UniString marker = UniString(kMarker) + call.vars.GenerateID();
   clsMultiVar markerValues;
   AddText(markerValues, UniString(kTriggerField), marker);
-  error = AddRecord(call.environment, UniString(), call.occurrence, &markerValues, true, true);
+  UniString refusal;
+  {
+    clsOwnWrite own(call.vars, call.fileName, 0, marker);
+    error = AddRecord(call.environment, UniString(), call.occurrence, &markerValues, true, true);
+    refusal = own.End();
+  }
   if (error.IsNotEmpty()) return Failure(UniString("Could not recreate the record: ") + error);
   std::int64_t newID = 0;
   error = FindRowid(call.environment, call.occurrence, markerValues, &newID);
@@ -674,8 +683,18 @@ clsSingleVar RollBackDeletion(stcRollBack& call) {
     AddText(values, fieldName, value);
   }
 
-  error = UpdateRecordByID(call.environment, UniString(), call.occurrence, newID, &values,
-                           /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+  {
+    clsOwnWrite own(call.vars, call.fileName, newID, UniString());
+    error = UpdateRecordByID(call.environment, UniString(), call.occurrence, newID, &values,
+                             /*skipTableCheck=*/true, /*skipRecordCheck=*/true, /*skipFieldCheck=*/true);
+    const UniString refused = own.End();
+    if (refusal.IsEmpty()) refusal = refused;
+  }
+  if (refusal.IsNotEmpty())
+    call.trace.Output(dlWarning, UniString("The calculation of \"") + UniString(kTriggerField) +
+                                     UniString("\" in \"") + call.occurrence +
+                                     UniString("\" is wired wrongly: at the roll-back's write it answered \"") +
+                                     refusal + UniString("\"; none of its record's changes is captured."));
   if (error.IsNotEmpty()) return Failure(UniString("Could not restore record values: ") + error);
 
   // The copies go in in the order the entries were logged, oldest first, so

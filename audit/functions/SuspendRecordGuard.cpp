@@ -36,3 +36,28 @@ clsSuspendRecordGuard::~clsSuspendRecordGuard() {
     // Nothing may leave a destructor; the failure to allocate is all that can throw here.
   }
 }
+
+clsOwnWrite::clsOwnWrite(clsPluginVars& vars, const UniString& fileName, std::int64_t recordID,
+                         const UniString& triggerText)
+    : m_udtNotes(vars.m_udtCaptureNotes) {
+  stcOwnWrite write;
+  write.strFileKey = UpperKey(fileName);
+  write.intRecordID = recordID;
+  write.ustrTriggerText = triggerText;
+  m_udtNotes.PushOwnWrite(write);
+}
+
+clsOwnWrite::~clsOwnWrite() {
+  if (m_bolEnded) return;
+  try {
+    m_udtNotes.PopOwnWrite();
+  } catch (...) {
+    // Nothing may leave a destructor.
+  }
+}
+
+UniString clsOwnWrite::End() {
+  if (m_bolEnded) return UniString();
+  m_bolEnded = true;
+  return m_udtNotes.PopOwnWrite().ustrRefusal;
+}

@@ -12,7 +12,14 @@
 // deferred schema change). At the end the branch is looked up again by the
 // file's name; a dropped branch is loaded again first, since the flag it had
 // waits for the next load of the model and would come back held.
+//
+// clsOwnWrite marks one such write for as long as it lasts: the record's
+// trigger calculation, should it refuse its arguments (wired wrongly),
+// answers the text the write puts into the trigger field rather than its
+// error, and the refusal is kept for the writer to tell (CaptureNotes.h).
 #pragma once
+
+#include <cstdint>
 
 #include "audit/structure/PluginVars.h"
 #include "core/UniString.h"
@@ -38,4 +45,22 @@ class clsSuspendRecordGuard {
   UniString m_ustrFileName;
   long m_intSaved = 0;
   bool m_bolHeld = false;
+};
+
+class clsOwnWrite {
+ public:
+  // The write of the record (0: a record being made) of the file, putting
+  // `triggerText` into its trigger field.
+  clsOwnWrite(clsPluginVars& vars, const UniString& fileName, std::int64_t recordID, const UniString& triggerText);
+  ~clsOwnWrite();
+  clsOwnWrite(const clsOwnWrite&) = delete;
+  clsOwnWrite& operator=(const clsOwnWrite&) = delete;
+
+  // The write is over: the error of a trigger calculation that refused its
+  // arguments during it, empty when none did.
+  UniString End();
+
+ private:
+  XCaptureNotes& m_udtNotes;
+  bool m_bolEnded = false;
 };

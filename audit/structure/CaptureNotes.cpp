@@ -95,3 +95,18 @@ stcRollBackWrite* XCaptureNotes::RollBackWriteOf(const UniString& fileName, std:
   }
   return nullptr;
 }
+
+stcOwnWrite XCaptureNotes::PopOwnWrite() {
+  if (m_vecOwnWrites.empty()) return stcOwnWrite();
+  stcOwnWrite write = m_vecOwnWrites.back();
+  m_vecOwnWrites.pop_back();
+  return write;
+}
+
+stcOwnWrite* XCaptureNotes::OwnWriteOf(const UniString& fileName, std::int64_t recordID) {
+  const std::string key = UpperKey(fileName);
+  for (auto write = m_vecOwnWrites.rbegin(); write != m_vecOwnWrites.rend(); ++write) {
+    if (write->strFileKey == key && (write->intRecordID == recordID || write->intRecordID == 0)) return &*write;
+  }
+  return nullptr;
+}

@@ -1,8 +1,10 @@
 // What the captures of this run leave for the functions that report on them:
 // the changes whose capture failed, and the captured changes the mover kept
 // out of the log because their records never took them, each counted per
-// file and table; and the one write a roll-back is making, which the capture
-// of that write takes up.
+// file and table; the one write a roll-back is making, which the capture of
+// that write takes up; and the writes the plug-in makes itself while capture
+// of the record is suspended, which a trigger calculation wired wrongly must
+// not spoil.
 //
 // Kept in memory only: a count is a fact of this run (a new file would sit on
 // the same full disk that failed the capture). The lasting witness of a
@@ -44,6 +46,21 @@ struct stcRollBackWrite {
   UniString ustrError;
 };
 
+// A write the plug-in makes itself while capture of the record is suspended
+// (Init writing its init text, a roll-back making a deleted record anew). A
+// wired trigger calculation answers the trigger text unchanged then; one that
+// refuses its arguments (wired wrongly) answers ustrTriggerText instead of
+// its error, so that the record holds what the plug-in wrote, as a record
+// wired right would, and nothing takes the write for a lost change.
+struct stcOwnWrite {
+  std::string strFileKey;        // the file's name as a key (UpperKey)
+  std::int64_t intRecordID = 0;  // 0: a record being made, whose ID is not known yet
+  UniString ustrTriggerText;     // what the write puts into the trigger field
+  // Filled by a trigger calculation that refused its arguments during the
+  // write: its error, for the writer to tell.
+  UniString ustrRefusal;
+};
+
 class XCaptureNotes {
  public:
   // ---- Failed captures -------------------------------------------------------
@@ -77,6 +94,15 @@ class XCaptureNotes {
   // The innermost write under way for the record of the file, or null.
   stcRollBackWrite* RollBackWriteOf(const UniString& fileName, std::int64_t recordID);
 
+  // ---- The plug-in's own writes ----------------------------------------------
+  // The same for a write the plug-in makes with capture suspended: Push
+  // before it, Pop when it is over (innermost first).
+  void PushOwnWrite(const stcOwnWrite& write) { m_vecOwnWrites.push_back(write); }
+  stcOwnWrite PopOwnWrite();
+  // The innermost own write under way for the record of the file (or for a
+  // record being made in it), or null.
+  stcOwnWrite* OwnWriteOf(const UniString& fileName, std::int64_t recordID);
+
  private:
   struct stcFileFailures {
     std::vector<std::pair<UniString, long>> vecTables;  // in the order first met
@@ -91,4 +117,5 @@ class XCaptureNotes {
   };
   std::map<std::string, stcFileDrops> m_mapDrops;  // by UpperKey of the file's name
   std::vector<stcRollBackWrite> m_vecWrites;
+  std::vector<stcOwnWrite> m_vecOwnWrites;
 };

@@ -11,7 +11,8 @@
 //     that could not make its run file;
 //   cached entries: taken over from a moved file, waiting (and for what);
 //   the file's model: tables and fields not audited;
-//   changes: dropped as never written or replaced, whose capture failed.
+//   changes: dropped as never written or replaced, whose capture failed;
+//   trigger calculations that refused the plug-in's own write (wired wrongly).
 #pragma once
 
 #include <map>
@@ -28,6 +29,7 @@ enum enumNoticeKind : int {
   nkLeftOut = 6,           // tables and fields not audited
   nkChangesDropped = 7,    // changes dropped as never written or replaced
   nkCapturesFailed = 8,    // changes whose capture failed
+  nkOwnWriteRefused = 9,   // a table's trigger calculation refused the plug-in's own write
 };
 
 class XNoticeLines {

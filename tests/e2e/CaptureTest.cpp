@@ -22,6 +22,27 @@ using namespace zqvhost;
 
 const char kCR[] = "\r";
 
+// A trigger field whose auto-enter calculation is the one given (replacing
+// the value), as a developer may wire it wrongly.
+stcFieldDef WiredTrigger(const char* calculation) {
+  stcFieldDef trigger;
+  trigger.name = "ZQV Audit Trigger";
+  trigger.type = kValueText;
+  trigger.autoEnter = kAutoEnterCalculation;
+  trigger.autoEnterFormula = calculation;
+  trigger.autoEnterReplace = true;
+  return trigger;
+}
+
+// The record's modification time stamp field.
+stcFieldDef ModificationStamp() {
+  stcFieldDef timestamp;
+  timestamp.name = "ZQV Audit Timestamp";
+  timestamp.type = kValueTimestamp;
+  timestamp.autoEnter = kAutoEnterModificationTimestamp;
+  return timestamp;
+}
+
 // A text as an SQL text literal.
 std::string SqlText(const std::string& text) {
   std::string out = "'";
@@ -923,26 +944,14 @@ TEST_F(Capture, AFailedCaptureIsCountedAndTheNextCaptureLogsTheLoss) {
 // table in front, as every failed capture is.
 TEST_F(Capture, WiringMistakesAreCountedAsFailedCaptures) {
   Start({"DebugLevel=\"Warning\""});
-  const auto wired = [](const char* calculation) {
-    stcFieldDef trigger;
-    trigger.name = "ZQV Audit Trigger";
-    trigger.type = kValueText;
-    trigger.autoEnter = kAutoEnterCalculation;
-    trigger.autoEnterFormula = calculation;
-    trigger.autoEnterReplace = true;
-    return trigger;
-  };
-  OpenFile("Shop", [&wired](clsFileBuilder& b) {
-    stcFieldDef timestamp;
-    timestamp.name = "ZQV Audit Timestamp";
-    timestamp.type = kValueTimestamp;
-    timestamp.autoEnter = kAutoEnterModificationTimestamp;
+  OpenFile("Shop", [](clsFileBuilder& b) {
     // Each table a field of its own: tables alike in every field would be
     // taken for one.
-    b.Table("One").Field("One Note", kValueText).Field(timestamp);
-    b.Field(wired("ZQVAudit_Record( ZQV Audit Timestamp )")).Record({{"One Note", "a"}});
-    b.Table("Swapped").Field("Swapped Note", kValueText).Field(timestamp);
-    b.Field(wired("ZQVAudit_Record( ZQV Audit Trigger ; ZQV Audit Timestamp )")).Record({{"Swapped Note", "a"}});
+    b.Table("One").Field("One Note", kValueText).Field(ModificationStamp());
+    b.Field(WiredTrigger("ZQVAudit_Record( ZQV Audit Timestamp )")).Record({{"One Note", "a"}});
+    b.Table("Swapped").Field("Swapped Note", kValueText).Field(ModificationStamp());
+    b.Field(WiredTrigger("ZQVAudit_Record( ZQV Audit Trigger ; ZQV Audit Timestamp )"))
+        .Record({{"Swapped Note", "a"}});
     b.Table("Patterned").Field("Patterned Note", kValueText).AuditFields().Record({{"Patterned Note", "a"}});
     b.Table("ZQV Audit Prefs");
     for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Layout Name", "Pattern Choice",
@@ -973,6 +982,98 @@ TEST_F(Capture, WiringMistakesAreCountedAsFailedCaptures) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"),
             "Shop shut down.\r3 changes could not be captured since the file was opened: 1 in \"One\", 1 in "
             "\"Swapped\", 1 in \"Patterned\"; the last reason: " + last);
+}
+
+// The plug-in's own writes of a record whose trigger calculation is wired
+// wrongly (one argument; the two swapped) are no lost changes. Init's write
+// keeps its init text: a second Init finds nothing to do and logs no "Change
+// Lost"; each such table is named after Init's first line, and nothing is
+// counted for it, least of all under the table in front. The user's own
+// edit there stays a counted, logged loss, and so does a value rolled back
+// there (written with capture on: the roll-back says so). A deletion rolled
+// back there makes the record anew, its trigger field empty, and the next
+// Init audits it.
+TEST_F(Capture, ThePlugInsOwnWritesOfAWronglyWiredRecordAreNoLostChanges) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenFile("Shop", [](clsFileBuilder& b) {
+    b.Table("One").Field("One Note", kValueText).Field(ModificationStamp());
+    b.Field(WiredTrigger("ZQVAudit_Record( ZQV Audit Timestamp )")).Record({{"One Note", "a"}});
+    b.Table("Swapped").Field("Swapped Note", kValueText).Field(ModificationStamp());
+    b.Field(WiredTrigger("ZQVAudit_Record( ZQV Audit Trigger ; ZQV Audit Timestamp )"))
+        .BeforeDelete("ZQVAudit_RecordDelete")
+        .Record({{"Swapped Note", "s"}});
+    b.Table("Good").Field("Good Note", kValueText).AuditFields().Record({{"Good Note", "g"}});
+    for (const char* table : {"One", "Swapped", "Good"})
+      b.Layout(std::string(table) + " Form", table, {std::string(table) + " Note"});
+  });
+  settings.SetClock(1700000000);
+  const std::string oneRefused = "ERROR: Record: Incorrect number of parameters.";
+  const std::string swappedRefused = "ERROR: Record: The first parameter must be the ZQV Audit Timestamp field.";
+  const auto wiredWrongly = [](const std::string& table, const std::string& refused) {
+    return "\rThe calculation of \"ZQV Audit Trigger\" in \"" + table + "\" is wired wrongly: at Init's write it "
+           "answered \"" + refused + "\", and every change of its records is lost until it reads ZQVAudit_Record( "
+           "ZQV Audit Timestamp ; ZQV Audit Trigger ).";
+  };
+  const auto counted = [&oneRefused](int one) {
+    return "\r" + std::to_string(one) + (one == 1 ? " change" : " changes") +
+           " could not be captured since the file was opened: " + std::to_string(one) + " in \"One\"; the last "
+           "reason: " + oneRefused;
+  };
+  // The log's rows of an action: table and record ID, or the row's ID.
+  const auto actions = [this](const std::string& action, bool ids = false) {
+    std::vector<std::string> rows;
+    for (const std::string& row : LogRows("Shop", "\"Action\", \"Table Name\", \"Record ID\", \"ID\"")) {
+      if (row.rfind(action + "|", 0) != 0) continue;
+      const std::string rest = row.substr(action.size() + 1);
+      const size_t id = rest.rfind('|');
+      rows.push_back(ids ? rest.substr(id + 1) : rest.substr(0, id));
+    }
+    return rows;
+  };
+  ASSERT_EQ(files.GoToLayout("Shop", "One Form"), "");
+  EXPECT_EQ(FirstLine(Edit("One", 1, {{"One Note", "b"}})), oneRefused);
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
+  ASSERT_EQ(files.GoToLayout("Shop", "Good Form"), "");
+
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized." + counted(1) + wiredWrongly("One", oneRefused) +
+                                       wiredWrongly("Swapped", swappedRefused));
+  for (const char* table : {"One", "Swapped", "Good"}) {
+    const std::vector<std::string> triggers = Column("Shop", table, "ZQV Audit Trigger");
+    ASSERT_EQ(triggers.size(), 1u) << table;
+    EXPECT_EQ(triggers[0].rfind("Init Timestamp: ", 0), 0u) << table << ": " << triggers[0];
+  }
+  EXPECT_EQ(actions("Change Lost"), std::vector<std::string>{"One|1"});
+  EXPECT_EQ(actions("Init"), (std::vector<std::string>{"One|1", "Swapped|1", "Good|1"}));
+  const std::vector<std::string> stamps = Column("Shop", "One", "ZQV Audit Timestamp");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized." + counted(1));
+  EXPECT_EQ(actions("Change Lost"), std::vector<std::string>{"One|1"});
+  EXPECT_EQ(actions("Init").size(), 3u);
+  EXPECT_EQ(Column("Shop", "One", "ZQV Audit Timestamp"), stamps);
+
+  // A value rolled back, from the layout in front: its change is lost, and
+  // counted under its own table.
+  EXPECT_EQ(Eval("ZQVAudit_RollBack(\"" + actions("Init", true).at(0) + "\")"),
+            "ERROR: RollBack: The value was rolled back, but the change was not logged: " + oneRefused);
+  // A deletion rolled back: the record made anew, its trigger field empty.
+  ASSERT_EQ(files.GoToLayout("Shop", "Swapped Form"), "");
+  std::string answer;
+  ASSERT_EQ(commit.Delete("Shop", "Swapped", 1, &answer), "");
+  ASSERT_EQ(answer, "1");
+  IdleUntilMoved();
+  const std::vector<std::string> deletion = actions("Delete", true);
+  ASSERT_EQ(deletion.size(), 1u);
+  EXPECT_EQ(Eval("ZQVAudit_RollBack(\"" + deletion[0] + "\")"), "Success.");
+  EXPECT_EQ(Column("Shop", "Swapped", "Swapped Note"), std::vector<std::string>{"s"});
+  EXPECT_EQ(Column("Shop", "Swapped", "ZQV Audit Trigger"), std::vector<std::string>{""});
+
+  // The next Init tells the value's lost change and audits the record made
+  // anew (its values repeat the history copied to it).
+  ASSERT_EQ(files.GoToLayout("Shop", "Good Form"), "");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized." + counted(2) + wiredWrongly("One", oneRefused) +
+                                       wiredWrongly("Swapped", swappedRefused));
+  EXPECT_EQ(actions("Change Lost"), (std::vector<std::string>{"One|1", "One|1"}));
+  EXPECT_EQ(Column("Shop", "Swapped", "ZQV Audit Trigger").at(0).rfind("Init Timestamp: ", 0), 0u);
 }
 
 // The captures after a failed one. The next capture of the record reaches

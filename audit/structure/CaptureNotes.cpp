@@ -75,7 +75,8 @@ UniString XCaptureNotes::DescribeDrops(const UniString& fileName) const {
                                    "took it"
                                  : " captured changes were not logged since the file was opened, as their records "
                                    "never took them") +
-                   UniString(" (a write refused or undone, or an import or restore that wrote the trigger field): ");
+                   UniString(" (a write refused or undone, the host stopped by a crash or a power cut before it saved "
+                             "the record, or an import or restore that wrote the trigger field): ");
   return line + ListCounts(drops.vecTables) + UniString(".");
 }
 

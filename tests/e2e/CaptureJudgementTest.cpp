@@ -266,8 +266,11 @@ TEST_F(Judgement, ChangesKeptOutOfTheLogAreCountedAndTold) {
   };
 
   importedBack();
-  const std::string told = "captured change was not logged since the file was opened, as its record never took it "
-                           "(a write refused or undone, or an import or restore that wrote the trigger field): ";
+  const std::string causes =
+      "(a write refused or undone, the host stopped by a crash or a power cut before it saved the record, or an "
+      "import or restore that wrote the trigger field): ";
+  const std::string told =
+      "captured change was not logged since the file was opened, as its record never took it " + causes;
   EXPECT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized.\r1 " + told + "1 in \"Things\".");
 
   importedBack();
@@ -275,8 +278,7 @@ TEST_F(Judgement, ChangesKeptOutOfTheLogAreCountedAndTold) {
   WriteRaw("Orders", 1, {{"Item", "second"}, {"ZQV Audit Trigger", exportedOrder}});
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"),
             "Shop shut down.\r3 captured changes were not logged since the file was opened, as their records never "
-            "took them (a write refused or undone, or an import or restore that wrote the trigger field): 2 in "
-            "\"Things\", 1 in \"Orders\".");
+            "took them " + causes + "2 in \"Things\", 1 in \"Orders\".");
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"one", "2", "second"}));
 
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");

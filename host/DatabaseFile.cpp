@@ -385,36 +385,57 @@ const stcBaseTable* clsDatabaseFile::Table(long baseTableId, std::string* error)
 }
 
 std::string clsDatabaseFile::AddTable(const std::string& name, long* baseTableId, long* occurrenceId) {
+  return AddTable(name, std::vector<stcFieldDef>(), baseTableId, occurrenceId);
+}
+
+std::string clsDatabaseFile::AddTable(const std::string& name, const std::vector<stcFieldDef>& defs, long* baseTableId,
+                                      long* occurrenceId, std::vector<long>* fieldIds) {
   std::string error = CheckName("table", name);
   if (!error.empty()) return error;
   if (m_catalogue.FindBaseTable(name) || m_catalogue.FindOccurrence(name))
     return "A table named \"" + name + "\" already exists.";
+  stcBaseTable table;
+  table.name = name;
+  table.nextFieldId = 1;
+  std::vector<stcField> fields;
+  if (!(error = NewFields(table, defs, &fields)).empty()) return error;
+
+  // The table, its occurrence, its fields and its records' table are one
+  // change: another client of the file sees the table with all its fields
+  // or not at all.
   XSqliteDb::Transaction tx(m_db);
   if (!tx.Error().empty()) return tx.Error();
-  long tableId = 0, occId = 0;
-  if (!(error = NextId("next_base_table_id", 1, &tableId)).empty()) return error;
+  long occId = 0;
+  if (!(error = NextId("next_base_table_id", 1, &table.id)).empty()) return error;
   if (!(error = NextId("next_occurrence_id", kFirstOccurrenceId, &occId)).empty()) return error;
+  table.nextFieldId += static_cast<long>(fields.size());
+  table.dataTable = "data_" + std::to_string(table.id);
+  for (stcField& field : fields) field.baseTableId = table.id;
   XSqliteStmt stmt;
-  if (!(error = m_db.Prepare("INSERT INTO zqv_base_tables(id, name, next_field_id) VALUES(?, ?, 1)", &stmt)).empty())
+  if (!(error = m_db.Prepare("INSERT INTO zqv_base_tables(id, name, next_field_id) VALUES(?, ?, ?)", &stmt)).empty())
     return error;
-  stmt.BindInt(1, tableId);
+  stmt.BindInt(1, table.id);
   stmt.BindText(2, name);
+  stmt.BindInt(3, table.nextFieldId);
   if (!(error = stmt.Run()).empty()) return error;
   if (!(error = m_db.Prepare("INSERT INTO zqv_occurrences(id, name, base_table_id) VALUES(?, ?, ?)", &stmt)).empty())
     return error;
   stmt.BindInt(1, occId);
   stmt.BindText(2, name);
-  stmt.BindInt(3, tableId);
+  stmt.BindInt(3, table.id);
   if (!(error = stmt.Run()).empty()) return error;
-  std::string dataTable = "data_" + std::to_string(tableId);
-  if (!(error = m_db.Exec("CREATE TABLE " + dataTable + "(zqv_rid INTEGER PRIMARY KEY AUTOINCREMENT)")).empty())
-    return error;
+  if (!(error = WriteFieldRows(fields)).empty()) return error;
+  std::string columns = "zqv_rid INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (const stcField& f : fields) columns += ", " + f.column + " " + ColumnDeclaration(f.type);
+  if (!(error = m_db.Exec("CREATE TABLE " + table.dataTable + "(" + columns + ")")).empty()) return error;
   if (!(error = tx.Commit()).empty()) return error;
 
-  stcBaseTable table;
-  table.id = tableId;
-  table.name = name;
-  table.dataTable = dataTable;
+  if (fieldIds) {
+    fieldIds->clear();
+    for (const stcField& field : fields) fieldIds->push_back(field.id);
+  }
+  table.fields = std::move(fields);
+  const long tableId = table.id;
   m_catalogue.m_baseTables.push_back(std::move(table));
   m_catalogue.IndexBaseTable(m_catalogue.m_baseTables.size() - 1);
   m_catalogue.m_occurrences.push_back({occId, name, tableId});
@@ -487,30 +508,28 @@ std::string clsDatabaseFile::AddField(long baseTableId, const stcFieldDef& def, 
   return error;
 }
 
-std::string clsDatabaseFile::AddFields(long baseTableId, const std::vector<stcFieldDef>& defs,
-                                       std::vector<long>* fieldIds) {
+std::string clsDatabaseFile::NewFields(const stcBaseTable& table, const std::vector<stcFieldDef>& defs,
+                                       std::vector<stcField>* fields) const {
   std::string error;
-  const stcBaseTable* table = Table(baseTableId, &error);
-  if (!table) return error;
-  if (defs.empty()) return "";
-  std::vector<stcField> fields;
-  long id = table->nextFieldId;
+  long id = table.nextFieldId;
   for (const stcFieldDef& def : defs) {
-    if (!(error = CheckFieldDef(*table, def)).empty()) return error;
-    for (const stcField& earlier : fields)
+    if (!(error = CheckFieldDef(table, def)).empty()) return error;
+    for (const stcField& earlier : *fields)
       if (HostNamesEqual(earlier.name, def.name))
-        return "A field named \"" + def.name + "\" already exists in table \"" + table->name + "\".";
-    if (id > kMaxFieldId) return "Table \"" + table->name + "\" has no field ids left.";
+        return "A field named \"" + def.name + "\" already exists in table \"" + table.name + "\".";
+    if (id > kMaxFieldId) return "Table \"" + table.name + "\" has no field ids left.";
     stcField field;
     static_cast<stcFieldDef&>(field) = def;
     field.id = id++;
-    field.baseTableId = baseTableId;
+    field.baseTableId = table.id;
     field.column = "f" + std::to_string(field.id);
-    fields.push_back(std::move(field));
+    fields->push_back(std::move(field));
   }
+  return "";
+}
 
-  XSqliteDb::Transaction tx(m_db);
-  if (!tx.Error().empty()) return tx.Error();
+std::string clsDatabaseFile::WriteFieldRows(const std::vector<stcField>& fields) {
+  std::string error;
   XSqliteStmt* stmt = m_db.Cached(
       "INSERT INTO zqv_fields(base_table_id, id, name, data_type, kind, global, stored, formula, summary_op,"
       " summary_field_id, auto_enter, auto_enter_formula, auto_enter_replace)"
@@ -519,7 +538,7 @@ std::string clsDatabaseFile::AddFields(long baseTableId, const std::vector<stcFi
   if (!stmt) return error;
   for (const stcField& field : fields) {
     stmt->Reset();
-    stmt->BindInt(1, baseTableId);
+    stmt->BindInt(1, field.baseTableId);
     stmt->BindInt(2, field.id);
     stmt->BindText(3, field.name);
     stmt->BindInt(4, field.type);
@@ -532,10 +551,26 @@ std::string clsDatabaseFile::AddFields(long baseTableId, const std::vector<stcFi
     stmt->BindInt(11, field.autoEnter);
     stmt->BindText(12, field.autoEnterFormula);
     stmt->BindInt(13, field.autoEnterReplace ? 1 : 0);
-    if (!(error = stmt->Run()).empty()) return error;
+    if (!(error = stmt->Run()).empty()) break;
   }
   stmt->Reset();
-  stmt = m_db.Cached("UPDATE zqv_base_tables SET next_field_id=? WHERE id=?", &error);
+  return error;
+}
+
+std::string clsDatabaseFile::AddFields(long baseTableId, const std::vector<stcFieldDef>& defs,
+                                       std::vector<long>* fieldIds) {
+  std::string error;
+  const stcBaseTable* table = Table(baseTableId, &error);
+  if (!table) return error;
+  if (defs.empty()) return "";
+  std::vector<stcField> fields;
+  if (!(error = NewFields(*table, defs, &fields)).empty()) return error;
+  const long id = table->nextFieldId + static_cast<long>(fields.size());
+
+  XSqliteDb::Transaction tx(m_db);
+  if (!tx.Error().empty()) return tx.Error();
+  if (!(error = WriteFieldRows(fields)).empty()) return error;
+  XSqliteStmt* stmt = m_db.Cached("UPDATE zqv_base_tables SET next_field_id=? WHERE id=?", &error);
   if (!stmt) return error;
   stmt->BindInt(1, id);
   stmt->BindInt(2, baseTableId);

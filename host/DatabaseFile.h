@@ -90,6 +90,11 @@ class clsDatabaseFile {
 
   // A new base table with its first occurrence of the same name.
   std::string AddTable(const std::string& name, long* baseTableId = nullptr, long* occurrenceId = nullptr);
+  // A new base table with its first occurrence and its fields, made in one
+  // transaction: another client of the file sees it whole or not at all
+  // (all or none, as AddFields).
+  std::string AddTable(const std::string& name, const std::vector<stcFieldDef>& fields, long* baseTableId,
+                       long* occurrenceId = nullptr, std::vector<long>* fieldIds = nullptr);
   // A further occurrence of a base table.
   std::string AddOccurrence(long baseTableId, const std::string& name, long* occurrenceId = nullptr);
   // Gives an occurrence a new name; its id, base table, layouts and records
@@ -148,6 +153,12 @@ class clsDatabaseFile {
   const stcBaseTable* Table(long baseTableId, std::string* error) const;
   std::string WriteGlobal(long baseTableId, long fieldId, const clsHostValue& value);
   std::string CheckFieldDef(const stcBaseTable& table, const stcFieldDef& def) const;
+  // Checks new fields of a table and gives each its id and column, from the
+  // table's next field id on; nothing is written.
+  std::string NewFields(const stcBaseTable& table, const std::vector<stcFieldDef>& defs,
+                        std::vector<stcField>* fields) const;
+  // The catalogue rows of new fields, inside the caller's transaction.
+  std::string WriteFieldRows(const std::vector<stcField>& fields);
   bool HasCalculationsTable();
   std::string LoadCalculations();
   std::string SetCalculation(const char* kind, long baseTableId, const std::string& formula);

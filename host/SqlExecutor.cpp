@@ -732,14 +732,15 @@ stcSqlError clsSqlExecutor::CreateTable(const stcSqlStatement& st) {
       }
     }
   }
-  // Everything is checked: the changes themselves can only fail in SQLite.
+  // The table and all its fields are one change, made whole or not at all:
+  // another client of the file never sees it half made, and a field the
+  // file refuses leaves no table behind.
+  std::vector<stcFieldDef> fields;
+  fields.reserve(cr.columns.size());
+  for (const auto& column : cr.columns) fields.push_back(FieldDefOf(column));
   long baseTableId = 0;
-  std::string error = m_file.AddTable(cr.table.text, &baseTableId);
+  const std::string error = m_file.AddTable(cr.table.text, fields, &baseTableId);
   if (!error.empty()) return DbError(error);
-  for (const auto& column : cr.columns) {
-    error = m_file.AddField(baseTableId, FieldDefOf(column));
-    if (!error.empty()) return DbError(error);
-  }
   return stcSqlError::Ok();
 }
 

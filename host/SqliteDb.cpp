@@ -9,7 +9,7 @@ namespace zqvhost {
 XSqliteStmt::~XSqliteStmt() { Finalize(); }
 
 XSqliteStmt::XSqliteStmt(XSqliteStmt&& other) noexcept
-    : m_stmt(other.m_stmt), m_db(other.m_db), m_error(std::move(other.m_error)) {
+    : m_stmt(other.m_stmt), m_db(other.m_db), m_error(std::move(other.m_error)), m_begun(other.m_begun) {
   other.m_stmt = nullptr;
   other.m_db = nullptr;
 }
@@ -20,6 +20,7 @@ XSqliteStmt& XSqliteStmt::operator=(XSqliteStmt&& other) noexcept {
     m_stmt = other.m_stmt;
     m_db = other.m_db;
     m_error = std::move(other.m_error);
+    m_begun = other.m_begun;
     other.m_stmt = nullptr;
     other.m_db = nullptr;
   }
@@ -47,6 +48,15 @@ bool XSqliteStmt::Step() {
     return false;
   }
   int rc = sqlite3_step(m_stmt);
+  // Another connection changed the file's tables while SQLite compiled the
+  // statement again: nothing of it ran (a statement checks the schema
+  // before it reads or writes), so it begins again, its bindings kept.
+  for (int tries = 1; rc == SQLITE_SCHEMA && !m_begun && tries < XSqliteDb::kSchemaTries; ++tries) {
+    sqlite3_reset(m_stmt);
+    rc = sqlite3_step(m_stmt);
+  }
+  // A statement that ended (done or failed) begins anew at its next step.
+  m_begun = rc == SQLITE_ROW;
   if (rc == SQLITE_ROW) return true;
   if (rc == SQLITE_DONE) return false;
   m_error = sqlite3_errmsg(m_db);
@@ -65,6 +75,7 @@ void XSqliteStmt::Reset() {
   sqlite3_reset(m_stmt);
   sqlite3_clear_bindings(m_stmt);
   m_error.clear();
+  m_begun = false;
 }
 
 int XSqliteStmt::ColumnCount() const { return sqlite3_column_count(m_stmt); }
@@ -119,6 +130,7 @@ void XSqliteDb::Close() {
   if (m_db) sqlite3_close(m_db);
   m_db = nullptr;
   m_functions.clear();
+  m_compileWatch.reset();
 }
 
 namespace {
@@ -196,6 +208,11 @@ std::string XSqliteDb::Prepare(const std::string& sql, XSqliteStmt* out) {
   if (!m_db) return "Database is not open.";
   sqlite3_stmt* stmt = nullptr;
   int rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  for (int tries = 1; rc == SQLITE_SCHEMA && tries < kSchemaTries; ++tries) {
+    if (stmt) sqlite3_finalize(stmt);
+    stmt = nullptr;
+    rc = sqlite3_prepare_v2(m_db, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr);
+  }
   if (rc != SQLITE_OK) {
     if (stmt) sqlite3_finalize(stmt);
     return LastError();
@@ -293,6 +310,30 @@ std::string XSqliteDb::LimitPages(int64_t pages, int64_t* effective) {
   if (!stmt.Step()) return stmt.Error().empty() ? "The page limit could not be set." : stmt.Error();
   if (effective) *effective = stmt.ColumnInt(0);
   return "";
+}
+
+namespace {
+
+int CallCompileWatch(void* watch, int, const char*, const char*, const char*, const char*) {
+  try {
+    (*static_cast<std::function<void()>*>(watch))();
+  } catch (...) {
+  }
+  return SQLITE_OK;
+}
+
+}  // namespace
+
+void XSqliteDb::WatchCompiles(std::function<void()> watch) {
+  if (!m_db) return;
+  if (!watch) {
+    sqlite3_set_authorizer(m_db, nullptr, nullptr);
+    m_compileWatch.reset();
+    return;
+  }
+  auto holder = std::make_unique<std::function<void()>>(std::move(watch));
+  sqlite3_set_authorizer(m_db, CallCompileWatch, holder.get());
+  m_compileWatch = std::move(holder);
 }
 
 int XSqliteDb::LastErrorCode() const { return m_db ? (sqlite3_errcode(m_db) & 0xFF) : SQLITE_MISUSE; }

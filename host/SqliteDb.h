@@ -5,6 +5,12 @@
 // shuts SQLite down for its own cache) is decided in one place.
 //
 // Errors are values: operations answer an error text, empty on success.
+//
+// Another connection to the same file (another client of a shared file) may
+// change its tables while a statement is compiled or begins: SQLite then
+// compiles the statement again, a number of times. Beyond that, the
+// statement is compiled and begun again a few more times (kSchemaTries in
+// all) before SQLite's "database schema has changed" is answered.
 #pragma once
 
 #include <cstdint>
@@ -40,7 +46,8 @@ class XSqliteStmt {
   void BindBlob(int index, const std::string& bytes);
 
   // Runs one step. Answers true while a row is ready; false when done.
-  // A failure sets the error text (Error()) and answers false.
+  // A failure sets the error text (Error()) and answers false. A first step
+  // that meets another connection's schema change is tried again.
   bool Step();
   // Runs the statement to its end; answers the error text.
   std::string Run();
@@ -67,6 +74,7 @@ class XSqliteStmt {
   sqlite3_stmt* m_stmt = nullptr;
   sqlite3* m_db = nullptr;
   std::string m_error;
+  bool m_begun = false;  // the statement answered a row and has not ended since
 };
 
 // One connection to one SQLite file.
@@ -88,7 +96,8 @@ class XSqliteDb {
 
   // Runs one or more statements without results.
   std::string Exec(const std::string& sql);
-  // Prepares a statement of one's own.
+  // Prepares a statement of one's own (tried again when another
+  // connection's schema change meets it).
   std::string Prepare(const std::string& sql, XSqliteStmt* out);
   // A statement kept by the connection, prepared on first use and reset before
   // it is handed out; it stays valid until Close(). Answers null on failure,
@@ -153,6 +162,19 @@ class XSqliteDb {
   // Double-quotes a name for SQLite (an inner quote doubled).
   static std::string QuoteName(const std::string& name);
 
+  // How often a statement is compiled and begun, at most, while other
+  // connections change the file's tables (each time SQLite compiles it again
+  // on its own a number of times).
+  static constexpr int kSchemaTries = 5;
+
+  // From now on `watch` runs whenever SQLite compiles a statement of this
+  // connection, also when it compiles one again after another connection
+  // changed the file's tables (several times for one statement); null ends
+  // the watch. A test works there through another connection, as another
+  // client at that moment: it changes the file's tables, or reads what a
+  // change made so far shows. The watch must not use this connection.
+  void WatchCompiles(std::function<void()> watch);
+
  private:
   std::string LastError() const;
   // Runs one statement without results through a kept statement (Cached).
@@ -163,6 +185,7 @@ class XSqliteDb {
   std::string m_path;
   std::map<std::string, std::unique_ptr<XSqliteStmt>> m_cache;
   std::map<std::string, std::unique_ptr<tFunction>> m_functions;
+  std::unique_ptr<std::function<void()>> m_compileWatch;
 };
 
 }  // namespace zqvhost

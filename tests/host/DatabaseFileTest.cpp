@@ -448,3 +448,45 @@ TEST(DatabaseFile, ACatalogueReadAgainShowsAnotherClientsTablesAndFields) {
   EXPECT_EQ(other->Catalogue().Stamp(), stamp);
   EXPECT_NE(one->Catalogue().FindField(table, "Note"), nullptr);
 }
+
+// A read that meets another client's changes of the file's tables, one at
+// every compile of its statement (here for longer than SQLite alone, the
+// statement run once as Exec runs it, bears), is compiled and begun again;
+// changes without end answer SQLite's error in the end.
+TEST(DatabaseFile, AReadThatMeetsAnotherClientsSchemaChangesTriesAgain) {
+  const std::string path = NewPath("Changing");
+  std::unique_ptr<clsDatabaseFile> one, other;
+  ASSERT_EQ("", CreateFixture(kFixtureOneTable, path, &one));
+  ASSERT_EQ("", clsDatabaseFile::Open(path, &other));
+  const std::string records = one->Catalogue().BaseTables().front().dataTable;
+  long watched = 0, changesLeft = 0;
+  bool indexed = false;
+  std::string failed;
+  other->Db().WatchCompiles([&] {
+    ++watched;
+    if (changesLeft == 0) return;
+    --changesLeft;
+    const std::string error =
+        one->Db().Exec(indexed ? "DROP INDEX changing" : "CREATE INDEX changing ON " + records + "(zqv_rid)");
+    if (!error.empty()) failed = error;
+    indexed = !indexed;
+  });
+  const std::string sql = "SELECT count(*) FROM " + records;
+  const long kEndless = 1L << 30;
+  changesLeft = kEndless;
+  ASSERT_EQ(other->Db().Exec(sql), "database schema has changed");
+  const long alone = watched;
+
+  const struct {
+    long changes;
+    const char* answer;
+  } cases[] = {{alone * 3 / 2, "2"}, {kEndless, "database schema has changed"}};
+  for (const auto& c : cases) {
+    changesLeft = c.changes;
+    XSqliteStmt stmt;
+    ASSERT_EQ("", other->Db().Prepare(sql, &stmt));
+    EXPECT_EQ(stmt.Step() ? std::to_string(stmt.ColumnInt(0)) : stmt.Error(), c.answer) << c.changes;
+  }
+  other->Db().WatchCompiles(nullptr);
+  EXPECT_EQ(failed, "");
+}

@@ -244,6 +244,7 @@ TEST_F(SqlExecutorTest, RefusalsAnswerCodesAndChangeNothing) {
       {R"(create table "FileMaker_Tables" ("A" varchar))", 12, ""},
       {R"(create table "New" ("A" varchar, "a" numeric))", 12, ""},
       {R"(create table "" ("A" varchar))", 11, ""},
+      {R"(create table "Shelves" ("Row" varchar, "Shelf::Row" varchar))", 5, ""},
       {R"(select * from "Invoicez")", 106, ""},
       {R"(select Invoicez.* from "Invoices")", 106, ""},
       {R"(select * from "Invoices" where rowid in (select "Note" from "Notez"))", 106, ""},
@@ -498,6 +499,44 @@ TEST_F(SqlExecutorTest, StatementsMayRunInsideAWrite) {
   Run(R"(insert into "Invoices" ("Number") values (1), (2))", &code);
   EXPECT_NE(code, 0);
   EXPECT_EQ(Run(R"(select rowid from "Invoices")"), "1\r2");
+}
+
+// Another client of the file, reading its tables and fields at every moment
+// at which a table of 400 fields is being made (whenever the maker's
+// connection compiles a statement), sees the table with all its fields or
+// not at all, and no read fails.
+TEST_F(SqlExecutorTest, AnotherClientSeesANewTableWholeOrNotAtAll) {
+  Open(kFixtureOneTable);
+  std::unique_ptr<clsDatabaseFile> otherFile;
+  ASSERT_EQ(clsDatabaseFile::Open(m_file->Path(), &otherFile), "");
+  clsSqlExecutor other(*otherFile);
+  std::string create = R"(create table "Shelves" ()";
+  for (int i = 1; i <= 400; ++i)
+    create += (i > 1 ? ", \"Field " : "\"Field ") + std::to_string(i) + (i % 2 ? "\" varchar" : "\" numeric");
+  create += ")";
+  std::vector<std::string> seen;
+  const auto read = [&] {
+    stcSqlResult tables, fields;
+    const stcSqlError tablesError =
+        other.Execute(R"(select "TableName" from "FileMaker_Tables" where "TableName" = 'Shelves')", tables);
+    const stcSqlError fieldsError =
+        other.Execute(R"(select "FieldName" from "FileMaker_Fields" where "TableName" = 'Shelves')", fields);
+    const std::string refreshError = otherFile->RefreshCatalogue();
+    const stcOccurrence* occurrence = otherFile->Catalogue().FindOccurrence("Shelves");
+    const stcBaseTable* table = occurrence ? otherFile->Catalogue().BaseTableOf(*occurrence) : nullptr;
+    seen.push_back(tablesError.message + fieldsError.message + refreshError + "tables " +
+                   std::to_string(tables.rows.size()) + ", fields " + std::to_string(fields.rows.size()) +
+                   ", catalogue " + (table ? std::to_string(table->fields.size()) : "none"));
+  };
+  m_file->Db().WatchCompiles(read);
+  EXPECT_EQ(Run(create), "");
+  m_file->Db().WatchCompiles(nullptr);
+  read();
+  const std::string before = "tables 0, fields 0, catalogue none", made = "tables 1, fields 400, catalogue 400";
+  ASSERT_GT(seen.size(), 2u);
+  for (const std::string& s : seen) EXPECT_TRUE(s == before || s == made) << s;
+  EXPECT_EQ(seen.front(), before);
+  EXPECT_EQ(seen.back(), made);
 }
 
 // A table dropped by the database layer itself leaves the executor's

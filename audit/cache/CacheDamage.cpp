@@ -70,6 +70,10 @@ bool IsCacheDamageAnswer(sqlite3* db, int code) {
   }
 }
 
+bool IsCacheRepairRefusal(sqlite3* db, int code) {
+  return (code & 0xFF) == SQLITE_CONSTRAINT || IsCacheDamageAnswer(db, code);
+}
+
 bool CacheFileIsEmptied(const std::string& path) {
   XLayerFile file(path);
   if (!file.IsOpen() || !HasNoBytes(file)) return false;

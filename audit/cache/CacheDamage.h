@@ -1,5 +1,6 @@
 // What makes the cache file damage: the answers of SQLite that say its
-// contents are no usable database, a header that forbids writing, and a file
+// contents are no usable database, a header that forbids writing, rows that
+// the repair of an older version's tables cannot copy, and a file
 // emptied before SQLite opens it (a new cache is named "cache.db" only once
 // it holds its tables, so an empty one was emptied after it held them: by a
 // program, a failing disk or file system, or a power cut on a file system
@@ -24,6 +25,14 @@ class XCacheTrace;
 // SQLite does not know (a schema format number beyond its own, which it
 // answers as a plain error with the text "unsupported file format").
 bool IsCacheDamageAnswer(sqlite3* db, int code);
+
+// Whether an answer of SQLite to the repair of an existing cache (an older
+// version's tables rebuilt with their rows, columns and indexes added) says
+// that the file's content refused it: damage as above, or a constraint that
+// its rows break (a damaged page that gives one row ID twice, which a table
+// whose row IDs are never given twice does not take). A full disk, a lock or
+// an I/O error is no such answer.
+bool IsCacheRepairRefusal(sqlite3* db, int code);
 
 // Whether the file at `path` has no bytes while no other connection uses it:
 // SQLite would take it for a new database and delete a write-ahead log

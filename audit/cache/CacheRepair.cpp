@@ -90,25 +90,37 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   // The columns both files know, by name; "ID" is the rowid.
   std::vector<int> from;
   std::string names = "\"ID\"", places = "?1";
+  std::vector<std::string> to;
   for (int c = 1; c < sqlite3_column_count(read); ++c) {
     const char* name = sqlite3_column_name(read, c);
     for (std::size_t d = 1; name && d < def.columnCount; ++d) {
       if (sqlite3_stricmp(name, def.columns[d].name) != 0) continue;
       from.push_back(c);
-      names += ", " + CacheQuoted(def.columns[d].name);
+      to.push_back(CacheQuoted(def.columns[d].name));
+      names += ", " + to.back();
       places += ", ?" + std::to_string(from.size() + 1);
       break;
     }
   }
   sqlite3_stmt* write = nullptr;
+  // Whether the new cache holds the row as read, under its "ID".
+  sqlite3_stmt* same = nullptr;
+  std::string sameness = "SELECT 1 FROM " + quoted + " WHERE \"ID\"=?1";
+  for (std::size_t i = 0; i < to.size(); ++i) sameness += " AND " + to[i] + " IS ?" + std::to_string(i + 2);
   if (sqlite3_prepare_v2(target, ("INSERT OR IGNORE INTO " + quoted + " (" + names + ") VALUES(" + places + ")").c_str(),
-                         -1, &write, nullptr) != SQLITE_OK) {
+                         -1, &write, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(target, sameness.c_str(), -1, &same, nullptr) != SQLITE_OK) {
     sqlite3_finalize(read);
     sqlite3_finalize(write);
+    sqlite3_finalize(same);
     outcome->complete = false;
     outcome->countKnown = false;
     return;
   }
+  // Rows whose "ID" a row read before them holds (a damaged page can give one
+  // row ID twice): each is kept under an ID given after the scan, above every
+  // ID kept. The same row read twice is kept once.
+  std::vector<std::vector<sqlite3_value*>> twice;
 
   long long recovered = 0;
   bool complete = true;
@@ -133,8 +145,30 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       sqlite3_bind_int64(write, 1, rowid);
       for (std::size_t i = 0; i < from.size(); ++i)
         sqlite3_bind_value(write, int(i) + 2, sqlite3_column_value(read, from[i]));
-      if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++recovered;
+      const int written = sqlite3_step(write);
       sqlite3_reset(write);
+      if (written != SQLITE_DONE) continue;
+      if (sqlite3_changes(target) == 1) {
+        ++recovered;
+        continue;
+      }
+      sqlite3_bind_int64(same, 1, rowid);
+      for (std::size_t i = 0; i < from.size(); ++i)
+        sqlite3_bind_value(same, int(i) + 2, sqlite3_column_value(read, from[i]));
+      const bool kept = sqlite3_step(same) == SQLITE_ROW;
+      sqlite3_reset(same);
+      if (kept) continue;
+      std::vector<sqlite3_value*> values;
+      for (int column : from) {
+        values.push_back(sqlite3_value_dup(sqlite3_column_value(read, column)));
+        if (!values.back()) break;  // no memory: the row is lost
+      }
+      if (values.empty() || values.back()) {
+        twice.push_back(std::move(values));
+      } else {
+        for (sqlite3_value* value : values) sqlite3_value_free(value);
+        complete = false;
+      }
     }
     sqlite3_reset(read);
     if (code == SQLITE_DONE) break;
@@ -161,7 +195,15 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
     if (!resumed) break;
   }
   sqlite3_finalize(read);
+  for (std::vector<sqlite3_value*>& values : twice) {
+    sqlite3_bind_null(write, 1);
+    for (std::size_t i = 0; i < values.size(); ++i) sqlite3_bind_value(write, int(i) + 2, values[i]);
+    if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++recovered;
+    sqlite3_reset(write);
+    for (sqlite3_value* value : values) sqlite3_value_free(value);
+  }
   sqlite3_finalize(write);
+  sqlite3_finalize(same);
 
   outcome->recovered += recovered;
   outcome->complete = outcome->complete && complete;

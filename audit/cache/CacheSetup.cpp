@@ -6,8 +6,9 @@
 // whatever it opened (nothing stays half set up, no transaction stays open),
 // so the next call tries again. Every opening checks the file's integrity: a
 // damaged index is rebuilt; a file that turns out not to be a database, or a
-// damaged one (any answer of SQLite that says so, or a header that forbids
-// writing), is replaced by a new cache holding every row that could still be
+// damaged one (any answer of SQLite that says so, a header that forbids
+// writing, or rows that the repair of an older version's tables cannot
+// copy), is replaced by a new cache holding every row that could still be
 // read, and the damaged file is moved aside. A file emptied before the
 // opening is moved aside before SQLite sees it, with the log beside it.
 //
@@ -81,8 +82,9 @@ class clsCacheOpener {
  private:
   sqlite3* DB() const { return m_udtVars.m_udtCacheDB; }
   // Ends the attempt with an error: the connection is closed (and with it
-  // any transaction rolled back).
-  stcSetupOutcome Fail(const char* text, int code);
+  // any transaction rolled back). `damaged`: the file is damage whatever
+  // the code says.
+  stcSetupOutcome Fail(const char* text, int code, bool damaged = false);
   int Exec(const std::string& sql);
   int QueryInteger(const char* sql, long long* value);
   void FinalizeProbe();
@@ -102,10 +104,10 @@ class clsCacheOpener {
   sqlite3_stmt* m_udtProbe = nullptr;
 };
 
-stcSetupOutcome clsCacheOpener::Fail(const char* text, int code) {
+stcSetupOutcome clsCacheOpener::Fail(const char* text, int code, bool damaged) {
   stcSetupOutcome outcome;
   outcome.error = UniString(text);
-  outcome.damaged = IsCacheDamageAnswer(DB(), code);
+  outcome.damaged = damaged || IsCacheDamageAnswer(DB(), code);
   outcome.gone = (code & 0xFF) == SQLITE_CANTOPEN;
   FinalizeProbe();
   CloseCacheDB(m_udtVars, m_udtTrace);
@@ -295,8 +297,10 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
       if (code != SQLITE_OK) return Fail("Could not create cache tables.", code);
     }
     if (!plan.repair.empty()) {
+      // A repair that the file's rows refuse would be refused at every
+      // opening: the file is damaged, and salvaged as such.
       code = Exec(plan.repair);
-      if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code);
+      if (code != SQLITE_OK) return Fail("Could not alter cache tables.", code, IsCacheRepairRefusal(DB(), code));
     }
     code = Exec("COMMIT;");
     if (code != SQLITE_OK) return Fail(lockText, code);

@@ -202,6 +202,153 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
   }
 }
 
+// How a damaged page of an older cache gives a row ID twice.
+enum enumTwice {
+  twNone,    // it does not
+  twRowID,   // two rows say the same ID: the cell of row 3 says 2
+  twRow,     // one row is given twice: the page points to row 2 where row 3 was
+};
+
+// An older version's cache, every "ID" a plain INTEGER PRIMARY KEY, whose
+// audit table holds the changes "v1" to "v6" under row IDs 1 to 6 on one
+// page, damaged as `twice` says; a table whose row IDs are unique cannot take
+// the rows of a damaged one. Answers the file's bytes.
+std::string PutOlderCache(const std::string& path, enumTwice twice) {
+  long long root = 0, pageSize = 0;
+  {
+    XInspect db(path);
+    std::string script = OlderTable(ctAuditLog, {}) + OlderTable(ctAccessLog, {}) + OlderTable(ctDeleteLog, {});
+    for (int i = 1; i <= 6; ++i)
+      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\") VALUES ('v" +
+                std::to_string(i) + "', " + std::to_string(i) + ", 'Sales');";
+    EXPECT_EQ(db.Exec(script), SQLITE_OK);
+    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
+    pageSize = std::stoll(db.One("PRAGMA page_size"));
+  }
+  std::string bytes = ReadFile(path);
+  if (twice == twNone) return bytes;
+  // A leaf page of a table: after its header of 8 bytes, the cells' places
+  // (2 bytes each) in row ID order; a cell begins with the payload's size and
+  // the row ID (one byte each here).
+  const std::size_t page = std::size_t((root - 1) * pageSize);
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes.at(at)); };
+  EXPECT_EQ(byte(page), 0x0Du);
+  if (twice == twRow) {
+    bytes.replace(page + 12, 2, bytes.substr(page + 10, 2));
+  } else {
+    const std::size_t third = page + (std::size_t(byte(page + 12)) << 8 | byte(page + 13));
+    EXPECT_LT(byte(third), 0x80u);
+    EXPECT_EQ(byte(third + 1), 3u);
+    bytes[third + 1] = 2;
+  }
+  WriteFile(path, bytes);
+  return bytes;
+}
+
+// An older version's cache whose rows its one-time rebuild cannot copy (a
+// damaged page gives one row ID twice) is damage: it is set aside, every row
+// that reads whole is kept once (each under its ID as far as that is
+// unique), the user is told, and captures go into the new cache.
+TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
+  const struct stcCase {
+    const char* name;
+    enumTwice twice;
+    const char* recovered;
+    std::vector<std::vector<std::string>> rows;  // "ID", "Field Value"
+  } cases[] = {
+      {"two rows with one ID", twRowID, "6",
+       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "v3"}, {"8", "after"}}},
+      {"one row given twice", twRow, "5",
+       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "after"}}},
+  };
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh();
+    MakeFolder();
+    const std::string older = PutOlderCache(CachePath(), c.twice);
+    capture->Clear();
+
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    const std::string expected = std::string("The audit cache was damaged and has been made anew; ") + c.recovered +
+                                 " cached entries were recovered and none was lost. The damaged file was kept as " +
+                                 Kept() + ".";
+    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), expected);
+    EXPECT_NE(Log().find("Err : Audit cache: " + expected), std::string::npos) << Log();
+    // Kept as it was (the opening put it into the write-ahead log, which its
+    // header says).
+    EXPECT_TRUE(ReadFile(Kept()).substr(100) == older.substr(100));
+    UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
+    EXPECT_EQ(Utf8(Audit(XRecord({{"Amount", "after"}}).Get(), stcEntry(), nullptr, &ids, &types)), "");
+    XInspect db(CachePath());
+    EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""), c.rows);
+  }
+}
+
+// The rebuild of an older cache stopped by the disk (full, or answering an
+// error) says nothing of the file: the answer is an error, the file stays as
+// it is, and the next call rebuilds it.
+TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
+  static clsPluginVars* opening = nullptr;
+  static int fault = 0;
+  struct XNoFault {
+    ~XNoFault() {
+      SetCacheSetupHook(nullptr);
+      SetCacheFileFault(nullptr);
+    }
+  } noFault;
+  // The fault begins just before the rebuild, once the file has been read.
+  SetCacheSetupHook([](enumCacheSetupStep step) {
+    if (step != cssBeforeSchema || fault == 0) return;
+    if (fault == SQLITE_FULL) {
+      XInspect own(opening->m_udtCacheDB);
+      own.One("PRAGMA max_page_count=" + own.One("PRAGMA page_count"));
+    } else {
+      SetCacheFileFault([](enumCacheFileCall call, const char*) { return call == cfcRead ? fault : SQLITE_OK; });
+    }
+  });
+  const struct stcCase {
+    int fault;
+    const char* why;  // SQLite's reason in the trace
+  } cases[] = {{SQLITE_FULL, "13 (database or disk is full)"}, {SQLITE_IOERR_READ, "10 (disk I/O error)"}};
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.why);
+    Fresh();
+    MakeFolder();
+    PutOlderCache(CachePath(), twNone);
+    capture->Clear();
+    opening = vars.get();
+    fault = c.fault;
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not alter cache tables.");
+    SetCacheFileFault(nullptr);
+    fault = 0;
+    EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+    // The repair script itself failed.
+    const std::string log = Log();
+    const std::size_t script = log.find("Executing SQL (first 100 chars): ALTER TABLE \"ZQV Audit Log\" RENAME");
+    ASSERT_NE(script, std::string::npos) << log;
+    const std::size_t next = log.find('\n', script) + 1;
+    EXPECT_NE(log.substr(next, log.find('\n', next) - next).find(std::string("sqlite3_exec returned: ") + c.why),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_FALSE(fs::exists(Kept()));
+    {
+      XInspect db(CachePath());
+      EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'").find("AUTOINCREMENT"),
+                std::string::npos);
+    }
+
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    XInspect db(CachePath());
+    EXPECT_NE(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'").find("AUTOINCREMENT"),
+              std::string::npos);
+    EXPECT_EQ(db.One("SELECT group_concat(\"ID\" || \"Field Value\", ',') FROM \"ZQV Audit Log\""),
+              "1v1,2v2,3v3,4v4,5v5,6v6");
+  }
+}
+
 // An empty file that is being made is no emptied cache and stays for SQLite:
 // one that another connection holds (an older version making it). A new
 // cache whose making fails before its first write (as on a full disk) leaves

@@ -37,25 +37,6 @@ const std::vector<std::string> kDeleteColumns = {
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
     "File Path TEXT",         "File ID TEXT",            "Move Run TEXT"};
 
-// The statement with which an older version made a table: the current one
-// without the columns named, and its row IDs given without AUTOINCREMENT
-// (as every version before gave them) unless `autoIncrement` says.
-std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without, bool autoIncrement = false) {
-  std::string sql = CacheCreateTableSQL(table);
-  if (!autoIncrement) sql.erase(sql.find(" AUTOINCREMENT"), 14);
-  for (const std::string& column : without) {
-    for (const char* type : {" TEXT", " INTEGER PRIMARY KEY", " INTEGER"}) {
-      const std::string piece = "\"" + column + "\"" + type;
-      const size_t at = sql.find(piece);
-      if (at == std::string::npos) continue;
-      const bool first = sql.compare(at + piece.size(), 2, ", ") == 0;
-      sql.erase(first ? at : at - 2, piece.size() + 2);
-      break;
-    }
-  }
-  return sql;
-}
-
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
 const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log", "ZQV Delete Log", "ZQV File Places"};

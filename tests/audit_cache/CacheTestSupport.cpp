@@ -56,6 +56,22 @@ std::vector<std::string> Columns(XInspect& db, const std::string& table) {
   return columns;
 }
 
+std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without, bool autoIncrement) {
+  std::string sql = CacheCreateTableSQL(table);
+  if (!autoIncrement) sql.erase(sql.find(" AUTOINCREMENT"), 14);
+  for (const std::string& column : without) {
+    for (const char* type : {" TEXT", " INTEGER PRIMARY KEY", " INTEGER"}) {
+      const std::string piece = "\"" + column + "\"" + type;
+      const size_t at = sql.find(piece);
+      if (at == std::string::npos) continue;
+      const bool first = sql.compare(at + piece.size(), 2, ", ") == 0;
+      sql.erase(first ? at : at - 2, piece.size() + 2);
+      break;
+    }
+  }
+  return sql;
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;

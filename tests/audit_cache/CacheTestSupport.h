@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheSchema.h"
 #include "audit/structure/PluginVars.h"
 #include "core/AnsiString.h"
 #include "core/DebugLog.h"
@@ -44,6 +45,11 @@ class XInspect {
 
 // The columns of a table as "name type" texts, in their order.
 std::vector<std::string> Columns(XInspect& db, const std::string& table);
+
+// The statement with which an older version made a table: the current one
+// without the columns named, and its row IDs given without AUTOINCREMENT
+// (as every version before gave them) unless `autoIncrement` says.
+std::string OlderTable(enumCacheTable table, const std::vector<std::string>& without, bool autoIncrement = false);
 
 // Writes bytes into a file, replacing it.
 void WriteFile(const std::string& path, const std::string& bytes);

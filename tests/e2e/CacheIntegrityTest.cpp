@@ -443,8 +443,11 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
 
 // The cache left unreadable (an unknown schema format number), or emptied by
 // a power cut while the process was killed (with or without its log), with
-// 60 entries pending: the next StartupFile says after its first line what
-// was lost, the files are kept aside, and auditing goes on in a new cache.
+// 60 entries pending, or an older version's cache whose one-time rebuild
+// cannot copy its rows (a damaged page gives a row ID twice; found by the
+// cache_file fuzz target): the next StartupFile says after its first line
+// what was lost, the files are kept aside, and auditing goes on in a new
+// cache.
 TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
   const std::string folder = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/'));
   const std::string cache = folder + "/cache.db";
@@ -456,6 +459,7 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
     bool killed;  // else shut down
     std::function<void(std::string* db, std::string* log)> damage;
     std::string told;
+    int pending = 60;
   } cases[] = {
       {"unknown format", false, [](std::string* db, std::string*) { db->replace(44, 4, std::string("\0\0\0\6", 4)); },
        "The audit cache was damaged and has been made anew; 0 cached entries were recovered; cached entries may "
@@ -463,6 +467,12 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
       {"emptied with its log", true, [](std::string* db, std::string*) { db->clear(); }, emptied},
       {"emptied without its log", true, [](std::string* db, std::string* log) { db->clear(), log->clear(); },
        emptied},
+      // Its 9 entries, of another file, are all kept.
+      {"an older cache with a row ID twice", false,
+       [](std::string* db, std::string*) { *db = ReadFile(ZQV_CACHE_FILE_CORPUS "/fault-rebuild-row-id-twice"); },
+       "The audit cache was damaged and has been made anew; 9 cached entries were recovered and none was lost. The "
+       "damaged file was kept as ",
+       0},
   };
   auto write = [](const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
@@ -471,7 +481,7 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
   OpenShop();
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.name);
-    for (int i = 0; i < 60; ++i) ASSERT_EQ(Edit({{"Name", c.name + std::to_string(i)}}), "");
+    for (int i = 0; i < c.pending; ++i) ASSERT_EQ(Edit({{"Name", c.name + std::to_string(i)}}), "");
     std::string db, log;
     if (c.killed) db = ReadFile(cache), log = ReadFile(cache + "-wal");
     ASSERT_FALSE(c.killed && log.empty());
@@ -508,7 +518,7 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
       ++kept;
     }
   }
-  EXPECT_EQ(kept, 3);
+  EXPECT_EQ(kept, 4);
   EXPECT_EQ(logs, 1);
 }
 

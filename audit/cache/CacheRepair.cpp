@@ -157,7 +157,12 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
         sqlite3_bind_value(same, int(i) + 2, sqlite3_column_value(read, from[i]));
       const bool kept = sqlite3_step(same) == SQLITE_ROW;
       sqlite3_reset(same);
-      if (kept) continue;
+      if (kept) {
+        // The page gave this row in the place of another, which the scan
+        // then could not reach: rows may have been lost.
+        complete = false;
+        continue;
+      }
       std::vector<sqlite3_value*> values;
       for (int column : from) {
         values.push_back(sqlite3_value_dup(sqlite3_column_value(read, column)));
@@ -205,6 +210,10 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   sqlite3_finalize(write);
   sqlite3_finalize(same);
 
+  // A scan that read every row it reached can still have missed rows that a
+  // damaged page no longer links (a row given in another's place): the
+  // index, where it could be counted, tells how many.
+  if (complete && expected > recovered) complete = false;
   outcome->recovered += recovered;
   outcome->complete = outcome->complete && complete;
   if (complete) {
@@ -310,8 +319,10 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
   if (outcome.complete) {
     notice += UniString(" and none was lost.");
   } else if (outcome.countKnown && outcome.expected > outcome.recovered) {
-    notice += UniString("; ") + Number(outcome.expected - outcome.recovered) +
-              UniString(" cached entries were lost and will not reach the audit log.");
+    const long long lost = outcome.expected - outcome.recovered;
+    notice += UniString("; ") + Number(lost) +
+              UniString(lost == 1 ? " cached entry was lost and will not reach the audit log."
+                                  : " cached entries were lost and will not reach the audit log.");
   } else {
     notice += UniString("; cached entries may have been lost (how many cannot be known).");
   }

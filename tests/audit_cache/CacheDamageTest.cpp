@@ -253,12 +253,15 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
   const struct stcCase {
     const char* name;
     enumTwice twice;
-    const char* recovered;
+    const char* told;  // how many were recovered, and lost
     std::vector<std::vector<std::string>> rows;  // "ID", "Field Value"
   } cases[] = {
-      {"two rows with one ID", twRowID, "6",
+      {"two rows with one ID", twRowID, "6 cached entries were recovered and none was lost.",
        {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "v3"}, {"8", "after"}}},
-      {"one row given twice", twRow, "5",
+      // The row whose place the copy took cannot be reached: the user is
+      // not told that none was lost.
+      {"one row given twice", twRow,
+       "5 cached entries were recovered; cached entries may have been lost (how many cannot be known).",
        {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "after"}}},
   };
   for (const stcCase& c : cases) {
@@ -269,9 +272,8 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     capture->Clear();
 
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
-    const std::string expected = std::string("The audit cache was damaged and has been made anew; ") + c.recovered +
-                                 " cached entries were recovered and none was lost. The damaged file was kept as " +
-                                 Kept() + ".";
+    const std::string expected = std::string("The audit cache was damaged and has been made anew; ") + c.told +
+                                 " The damaged file was kept as " + Kept() + ".";
     EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), expected);
     EXPECT_NE(Log().find("Err : Audit cache: " + expected), std::string::npos) << Log();
     // Kept as it was (the opening put it into the write-ahead log, which its

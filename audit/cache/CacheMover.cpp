@@ -381,7 +381,7 @@ enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& en
   // Only custom fields are missing, and they are not made now (a drain
   // makes none; one queued for idle time waits for the queue): the entry's
   // table waits for them in this call, the other tables' entries move.
-  Hold(entry.item, lack.ulstFields.At(0), access, false);
+  Hold(entry.item, lack.ulstFields.IsEmpty() ? UniString() : lack.ulstFields.At(0), access, false);
   return enumBatchOutcome::held;
 }
 

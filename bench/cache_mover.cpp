@@ -7,7 +7,10 @@
 //   dropped because it repeats the newest logged value, a deletion, an
 //   action. The counter "host calls" is the number of calls into the host
 //   (calculations and SQL) per move, counted by a bridge between the plug-in
-//   and the host; the floor is 3, 2, 3 and 2.
+//   and the host; the floor is 3, 2, 3 and 2;
+// - an idle message while the front file's entries (1,000 or 100,000) all
+//   wait with their table, whose choice names a custom log field the host
+//   refused (the goal: the same cost for both, near that of an empty cache).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end; point TMPDIR at the disk to measure.
@@ -39,6 +42,11 @@ using zqvbench::Root;
 namespace {
 
 const long kBacklogRows = 1000000;
+
+// What the cache holds besides the front file's first entries: nothing, a
+// backlog of another file, or entries of the front file that wait with
+// their table.
+enum enumCacheHolds { kNothingElse, kOtherFileBacklog, kHeldEntries };
 
 // Passes every call on to the host's bridge and counts those that reach the
 // host's calculations and SQL.
@@ -81,10 +89,13 @@ class XCountingBridge : public fmx::HostBridge {
 };
 
 // The emulated host with "Shop" in front ("Things": Name, three records) and
-// the test build loaded, its log tables made and its cache open.
+// the test build loaded, its log tables made and its cache open. With held
+// entries, the choice of "Things" names the custom log field "Shelf::Row",
+// whose name the host refuses, and `rows` entries of "Things" name it.
 class XMoverHost : public zqvbench::XTestBuildHost {
  public:
-  explicit XMoverHost(bool backlog) : m_folder(Root() + (backlog ? "/backlog" : "/empty")) {
+  XMoverHost(enumCacheHolds holds, long rows)
+      : m_folder(Root() + "/" + std::to_string(int(holds)) + "-" + std::to_string(rows)), m_rows(rows) {
     fs::create_directories(m_folder);
     setenv("XDG_CONFIG_HOME", (m_folder + "/config").c_str(), 1);
     std::unique_ptr<clsDatabaseFile> file;
@@ -94,15 +105,25 @@ class XMoverHost : public zqvbench::XTestBuildHost {
       clsFileBuilder builder(*file);
       builder.Table("Things").Field("Name", kValueText);
       builder.Record({{"Name", "one"}}).Record({{"Name", "two"}}).Record({{"Name", "three"}});
+      if (holds == kHeldEntries) {
+        m_things = file->Catalogue().FindOccurrence("Things")->id;
+        builder.Table("ZQV Audit Prefs");
+        for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Custom Fields"})
+          builder.Field(name, kValueText);
+        builder.Record({{"Table Names", "Things"},
+                        {"Table IDs", std::to_string(m_things)},
+                        {"Audit Type", "All Fields"},
+                        {"Custom Fields", "Shelf::Row=3"}});
+      }
       m_error = builder.Error();
     }
     if (m_error.empty()) m_error = files.Adopt(std::move(file));
     if (m_error.empty()) m_error = Start("a");
-    if (m_error.empty() && backlog) {
-      // The plug-in closes the cache at shutdown; the backlog goes in while
-      // no other connection has it open.
+    if (m_error.empty() && holds != kNothingElse) {
+      // The plug-in closes the cache at shutdown; the rows go in while no
+      // other connection has it open.
       m_error = driver.Shutdown();
-      if (m_error.empty()) m_error = FillBacklog();
+      if (m_error.empty()) m_error = holds == kHeldEntries ? FillHeld() : FillBacklog();
       if (m_error.empty()) m_error = Start("b");
     }
   }
@@ -138,25 +159,52 @@ class XMoverHost : public zqvbench::XTestBuildHost {
     return error;
   }
 
+  // Changes of "Things" whose custom log field "Shelf::Row" the host refuses.
+  std::string FillHeld() {
+    XSqliteDb cache;
+    std::string error = cache.Open(m_folder + "/config/ZQV/ZQV Audit/cache.db", false);
+    if (error.empty()) error = cache.Exec("PRAGMA synchronous=OFF; BEGIN;");
+    XSqliteStmt insert;
+    if (error.empty())
+      error = cache.Prepare(
+          "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Action\", "
+          "\"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"File Name\", "
+          "\"Table Name\", \"Table ID\", \"Custom Fields\") VALUES(1704164645, 1704164645, 'Ann', 'Modified', "
+          "'Name', 1, 'Standard Text Indexed 1', ?, 1, 'Shop', 'Things', ?, 'Shelf::Row=3')",
+          &insert);
+    for (long i = 0; error.empty() && i < m_rows; ++i) {
+      insert.BindText(1, "held value " + std::to_string(i));
+      insert.BindInt(2, m_things);
+      error = insert.Run();
+      insert.Reset();
+    }
+    if (error.empty()) error = cache.Exec("COMMIT;");
+    return error;
+  }
+
   std::string m_folder;
+  long m_rows = 0;
+  long m_things = 0;
   std::string m_error;
 };
 
 // One host at a time: the process has one host bridge.
 std::unique_ptr<XMoverHost> g_udtHost;
-bool g_bolBacklog = false;
+enumCacheHolds g_enmHolds = kNothingElse;
+long g_intRows = 0;
 
-XMoverHost& Host(bool backlog) {
-  if (!g_udtHost || g_bolBacklog != backlog) {
+XMoverHost& Host(enumCacheHolds holds, long rows = 0) {
+  if (!g_udtHost || g_enmHolds != holds || g_intRows != rows) {
     g_udtHost.reset();
-    g_udtHost.reset(new XMoverHost(backlog));
-    g_bolBacklog = backlog;
+    g_udtHost.reset(new XMoverHost(holds, rows));
+    g_enmHolds = holds;
+    g_intRows = rows;
   }
   return *g_udtHost;
 }
 
 void BM_IdleWithNothingToMove(benchmark::State& state, bool backlog) {
-  XMoverHost& host = Host(backlog);
+  XMoverHost& host = Host(backlog ? kOtherFileBacklog : kNothingElse);
   if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
   host.counter.calls = 0;
   for (auto _ : state) {
@@ -169,7 +217,7 @@ void BM_IdleWithNothingToMove(benchmark::State& state, bool backlog) {
 enum enumEntry { kWrittenAudit, kDroppedAudit, kDeletion, kAction };
 
 void BM_MoveOneEntry(benchmark::State& state, enumEntry entry) {
-  XMoverHost& host = Host(false);
+  XMoverHost& host = Host(kNothingElse);
   if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
   const long things = host.Shop().Catalogue().FindOccurrence("Things")->baseTableId;
   long calls = 0;
@@ -220,6 +268,27 @@ BENCHMARK_CAPTURE(BM_MoveOneEntry, dropped_audit, kDroppedAudit)->Iterations(200
 BENCHMARK_CAPTURE(BM_MoveOneEntry, deletion, kDeletion)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_MoveOneEntry, action, kAction)->Iterations(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_IdleWithNothingToMove, backlog_of_another_file, true)->Unit(benchmark::kMicrosecond);
+
+// An idle message while every entry of the front file waits with its table:
+// the first idle messages learn the refusal and pass the waiting rows over
+// once; from then on none reads them.
+void BM_IdleWithEntriesThatWait(benchmark::State& state) {
+  XMoverHost& host = Host(kHeldEntries, long(state.range(0)));
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  for (int i = 0; i < 5; ++i) {
+    const std::string error = host.driver.Idle(0);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+  }
+  const std::string moved = host.Call("ZQVTest_Move", {"0"});
+  if (moved.rfind("0;", 0) != 0) return state.SkipWithError(("they moved: " + moved).c_str());
+  host.counter.calls = 0;
+  for (auto _ : state) {
+    const std::string error = host.driver.Idle(0);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+  }
+  state.counters["host calls"] = double(host.counter.calls) / double(state.iterations());
+}
+BENCHMARK(BM_IdleWithEntriesThatWait)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

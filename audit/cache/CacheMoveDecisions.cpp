@@ -1,5 +1,5 @@
-// What the mover decides for each entry before it moves: the log table it
-// needs, whether an earlier claim already reached the log, whether a change
+// What the mover decides for each entry before it moves: whether an earlier
+// claim already reached the log, whether a change
 // repeats the value logged before it, and whether a deletion took place.
 #include <sqlite3.h>
 
@@ -154,27 +154,6 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
 }
 
 }  // namespace
-
-enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
-  // Idle time makes what the entry needs, or completes it (the entry then
-  // waits for the next call); a drain changes nothing and only asks whether
-  // another client has made it meanwhile. What cannot be had now keeps the
-  // entry waiting, never failing: the drain tells the user what it waits for.
-  const bool access = kind == ctAccessLog;
-  stcOwnTableLack lack;
-  const enumOwnTableState state =
-      m_udtVars.CheckLogTable(m_udtEnvironment, m_udtTarget.ustrFile, access,
-                              entry.custom.IsEmpty() ? nullptr : &entry.custom,
-                              MayChangeSchema(m_enmMode) ? otmMake : otmLook, &lack);
-  if (state == otsReady) return enumBatchOutcome::done;
-  if (state == otsChanged) return enumBatchOutcome::schemaChanged;
-  stcOwnTableLack& reported = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
-  reported.bolTable = reported.bolTable || lack.bolTable;
-  for (const UniString& field : lack.ulstFields)
-    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
-  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
-  return enumBatchOutcome::noLogTable;
-}
 
 UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {
   // Read once per load of the file's model.

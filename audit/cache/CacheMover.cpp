@@ -32,6 +32,19 @@
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
 // so a drain loop that runs until the answer is 0 ends.
+//
+// Entries wait with their base table: an entry that names a custom log
+// field the host refused, while its table's choice in File Setup names it,
+// holds every entry of that base table (of every kind and occurrence, its
+// Init and "Change Lost" rows too: the repeat check of a global field spans
+// the table) until the choice no longer names it; the entries then move
+// without that value. A drain that finds a custom field not made yet holds
+// the table for that call alone (idle time makes the field). The entries of
+// other tables move past them in cache order, and a kind whose log table
+// is missing no longer keeps the other kinds waiting. While tables are
+// held, the rows at the head of each kind that are all held or set aside
+// are passed over by where the reading starts, so that a call's cost does
+// not grow with the entries that wait.
 #include "audit/cache/CacheMover.h"
 
 #include <sqlite3.h>
@@ -47,6 +60,7 @@
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
 #include "audit/cache/CustomFieldValues.h"
+#include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
 #include "hostdata/Calculations.h"
@@ -217,6 +231,14 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
   return entry;
 }
 
+// The position of "Table ID" among the columns the read statement gives.
+int TableIDColumn(enumCacheTable kind) {
+  const std::vector<enumCacheColumn>& columns = CacheReadColumns(kind);
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == ccTableID) return int(i);
+  return 0;
+}
+
 // Runs a vacuum statement; its outcome is only logged.
 void Vacuum(sqlite3* db, const char* sql) {
   XCacheTrace trace(nullptr);
@@ -320,25 +342,209 @@ void clsCacheMover::Housekeeping() {
   }
 }
 
-void clsCacheMover::CountWaitingForTables() {
-  // Every entry of the kinds a table takes waits for it: those behind the
-  // one that needs what it lacks keep their order. A table the call did not
-  // reach waits when the model lacks it.
+void clsCacheMover::CountWaitingForTables(const bool (&waited)[kCacheKinds]) {
+  // Every entry of a kind whose log table (or one of its own fields) is
+  // missing waits for it: those behind the one that found it keep their
+  // order. Entries held with their table are counted with it.
   const stcQueueMemory& queue = Queue();
   for (int kind = 0; kind < kCacheKinds; ++kind) {
+    if (!waited[kind]) continue;
     const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
     if (rows <= 0) continue;
-    const bool access = kind == ctAccessLog;
-    stcOwnTableLack& lack = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
-    if (lack.IsEmpty()) {
-      if (m_udtVars.CheckForTable(m_udtTarget.ustrFile, LogTableOf(kind))) continue;
-      lack.bolTable = true;
-    }
-    (access ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
+    (kind == ctAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
   }
   // Until something changes, idle time need not ask the host about them.
-  const bool access = m_pReport->udtAuditLogLack.IsEmpty() && !m_pReport->udtAccessLogLack.IsEmpty();
+  const bool access = !waited[ctAuditLog] && !waited[ctDeleteLog] && waited[ctAccessLog];
   m_udtVars.NoteQueueWaitsForLogTable(m_udtTarget.ustrFile, access, m_udtTarget.intPending);
+}
+
+enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
+  // Idle time makes what the entry needs, or completes it (the entry then
+  // waits for the next call); a drain changes nothing and only asks whether
+  // another client has made it meanwhile. What cannot be had now keeps the
+  // entry waiting, never failing: the drain tells the user what it waits for.
+  const bool access = kind == ctAccessLog;
+  stcOwnTableLack lack;
+  const enumOwnTableState state =
+      m_udtVars.CheckLogTable(m_udtEnvironment, m_udtTarget.ustrFile, access,
+                              entry.custom.IsEmpty() ? nullptr : &entry.custom,
+                              MayChangeSchema(m_enmMode) ? otmMake : otmLook, &lack);
+  if (state == otsReady) return enumBatchOutcome::done;
+  if (state == otsChanged) return enumBatchOutcome::schemaChanged;
+  stcOwnTableLack& reported = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+  reported.bolTable = reported.bolTable || lack.bolTable;
+  reported.bolOwnFields = reported.bolOwnFields || lack.bolOwnFields;
+  for (const UniString& field : lack.ulstFields)
+    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
+  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  if (lack.bolTable || lack.bolOwnFields) return enumBatchOutcome::noLogTable;
+  // Only custom fields are missing, and they are not made now (a drain
+  // makes none; one queued for idle time waits for the queue): the entry's
+  // table waits for them in this call, the other tables' entries move.
+  Hold(entry.item, lack.ulstFields.IsEmpty() ? UniString() : lack.ulstFields.At(0), access, false);
+  return enumBatchOutcome::held;
+}
+
+void clsCacheMover::BaseTableOf(long tableID, const UniString& tableName, UniString* name, std::set<long>* ids) {
+  auto known = m_mapBaseTables.find(tableID);
+  if (known == m_mapBaseTables.end()) {
+    std::pair<UniString, std::set<long>> found(tableName, {tableID});
+    clsMultiVar* tables = nullptr;
+    clsMultiVar* table = nullptr;
+    if (FindTables(m_udtVars.m_udtVars, m_udtTarget.ustrFile, nullptr, &tables).IsEmpty() &&
+        (ResolveTable(*tables, UniString(tableID), &table).IsEmpty() ||
+         ResolveTable(*tables, tableName, &table).IsEmpty())) {
+      for (clsSingleVar& entry : *tables) {
+        if (entry.GetType() != pvtArray || entry.GetArrayValue() != table) continue;
+        found.first = entry.GetName();
+        break;
+      }
+      UniStringList* siblings = nullptr;
+      if (FindList(*table, UniString("SiblingIDs"), &siblings) == tlFound)
+        for (const UniString& id : *siblings)
+          if (id.Trim().ToInt() != 0) found.second.insert(id.Trim().ToInt());
+    }
+    known = m_mapBaseTables.emplace(tableID, std::move(found)).first;
+  }
+  if (name) *name = known->second.first;
+  if (ids) *ids = known->second.second;
+}
+
+void clsCacheMover::Hold(const stcCacheEntry& item, const UniString& field, bool accessLog, bool refused) {
+  UniString name;
+  std::set<long> ids;
+  BaseTableOf(item.tableID, item.tableName, &name, &ids);
+  ids.insert(item.tableID);  // so that its rows are passed over, whatever the model says
+  m_setHeldIDs.insert(ids.begin(), ids.end());
+  const std::string key = UpperKey(name);
+  if (!refused) {
+    stcCallHold& hold = m_mapCallHolds[key];
+    if (hold.ustrTable.IsEmpty()) {
+      hold.ustrTable = name;
+      hold.ustrField = field;
+      hold.bolAccessLog = accessLog;
+    }
+    hold.setIDs.insert(ids.begin(), ids.end());
+    return;
+  }
+  stcQueueMemory::stcHeldTable& held = Queue().mapHeldTables[key];
+  if (held.ustrTable.IsEmpty()) {
+    held.ustrTable = name;
+    held.ustrField = field;
+    held.bolAccessLog = accessLog;
+    DebugOutput(dlWarning, UniString("ProcessCache: the entries of \"") + name +
+                               UniString("\" wait: its choice names the custom log field \"") + field +
+                               UniString("\", which the host refused."));
+  }
+  held.setIDs.insert(ids.begin(), ids.end());
+  m_setQueueHeldIDs.insert(ids.begin(), ids.end());
+}
+
+void clsCacheMover::ReviewHeldTables() {
+  stcQueueMemory& queue = Queue();
+  // A drain counts a refusal that the file's opening asks for again (it
+  // makes nothing); idle time asks for it once more.
+  const bool evenIfAskedAgain = !MayChangeSchema(m_enmMode);
+  bool letGo = false;
+  for (auto held = queue.mapHeldTables.begin(); held != queue.mapHeldTables.end();) {
+    stcQueueMemory::stcHeldTable& table = held->second;
+    const long anyID = table.setIDs.empty() ? 0 : *table.setIDs.begin();
+    if (!m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, table.bolAccessLog, table.ustrField, evenIfAskedAgain,
+                                      nullptr) ||
+        !m_udtVars.ChoiceNamesCustomField(m_udtEnvironment, m_udtTarget.ustrFile, anyID, table.ustrTable,
+                                          table.ustrField)) {
+      DebugOutput(dlInfo, UniString("ProcessCache: the entries of \"") + table.ustrTable +
+                              UniString("\" no longer wait for the custom log field \"") + table.ustrField +
+                              UniString("\"."));
+      held = queue.mapHeldTables.erase(held);
+      letGo = true;
+      continue;
+    }
+    // Its occurrences as the model knows them now.
+    std::set<long> ids;
+    BaseTableOf(anyID, table.ustrTable, nullptr, &ids);
+    table.setIDs.insert(ids.begin(), ids.end());
+    m_setHeldIDs.insert(table.setIDs.begin(), table.setIDs.end());
+    m_setQueueHeldIDs.insert(table.setIDs.begin(), table.setIDs.end());
+    ++held;
+  }
+  // The rows of a table let go are read again from the first, and counted
+  // anew.
+  if (letGo || queue.mapHeldTables.empty()) {
+    const bool counted = queue.bolCounted;
+    for (std::int64_t& below : queue.intHeldBelow) below = 0;
+    if (letGo && counted) m_udtVars.m_udtQueues.ForgetPendingCount(m_udtTarget.udtKey);
+  }
+  for (int kind = 0; kind < kCacheKinds; ++kind) m_intReadFrom[kind] = queue.intHeldBelow[kind];
+}
+
+bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
+  if (entry.custom.IsEmpty()) return false;
+  const bool access = kind == ctAccessLog;
+  const bool evenIfAskedAgain = !MayChangeSchema(m_enmMode);
+  UniStringList kept;
+  for (const UniString& line : entry.custom) {
+    const UniString name = line.GetName(kEquals);
+    if (name.IsEmpty() ||
+        !m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, evenIfAskedAgain, nullptr)) {
+      kept.Add(line);
+      continue;
+    }
+    if (m_udtVars.ChoiceNamesCustomField(m_udtEnvironment, m_udtTarget.ustrFile, entry.item.tableID,
+                                         entry.item.tableName, name)) {
+      Hold(entry.item, name, access, true);
+      return true;
+    }
+    // No longer chosen: the entry moves without it.
+    entry.without.push_back(name);
+  }
+  if (!entry.without.empty()) {
+    entry.custom.Assign(&kept);
+    BaseTableOf(entry.item.tableID, entry.item.tableName, &entry.baseTable, nullptr);
+  }
+  return false;
+}
+
+void clsCacheMover::CountHeld() {
+  const stcQueueMemory& queue = Queue();
+  if (queue.mapHeldTables.empty() && m_mapCallHolds.empty()) return;
+  // The queue's entries per occurrence, of every kind.
+  std::map<long, long> perOccurrence;
+  for (enumCacheTable kind : kCacheTables) {
+    const std::string sql = "SELECT \"Table ID\", count(*) FROM " + QuotedTable(kind) + " WHERE " +
+                            kCacheQueueRows + " GROUP BY \"Table ID\"";
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      XCacheBinder binder(statement);
+      binder.Text(1, m_strFile);
+      binder.Text(2, m_strPath);
+      binder.Text(3, m_strID);
+      while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        perOccurrence[long(sqlite3_column_int64(statement, 0))] += long(sqlite3_column_int64(statement, 1));
+    }
+    sqlite3_finalize(statement);
+  }
+  const auto waiting = [&perOccurrence](const std::set<long>& ids) {
+    long count = 0;
+    for (long id : ids) {
+      const auto found = perOccurrence.find(id);
+      if (found != perOccurrence.end()) count += found->second;
+    }
+    return count;
+  };
+  for (const auto& [key, held] : queue.mapHeldTables) {
+    stcRefusedFieldWait wait;
+    wait.ustrTable = held.ustrTable;
+    wait.ustrField = held.ustrField;
+    wait.bolAccessLog = held.bolAccessLog;
+    wait.intWaiting = waiting(held.setIDs);
+    m_pReport->vecRefusedWaits.push_back(wait);
+  }
+  for (const auto& [key, hold] : m_mapCallHolds) {
+    if (queue.mapHeldTables.count(key)) continue;
+    (hold.bolAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) +=
+        waiting(hold.setIDs);
+  }
 }
 
 void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outcome) {
@@ -357,24 +563,31 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   long answer = m_udtTarget.intPending;
   Queue().vecWaitedRows.clear();
   Housekeeping();
+  ReviewHeldTables();
   // Batches until the budget has passed, once an entry has moved: a slow
   // first batch that only found deletions still waiting for their record to
-  // go does not end the call before the entries behind it.
+  // go does not end the call before the entries behind it, and a batch whose
+  // entries all wait with their table is read past.
   const auto budget = m_enmMode == enumMoveMode::drain ? std::chrono::steady_clock::duration(kDrainBudget)
                                                        : std::chrono::steady_clock::duration(kIdleBudget);
   bool foundAny = false;
   bool stop = false;
+  bool kindWaited[kCacheKinds] = {false, false, false};  // its log table (or one of its own fields) is missing
   for (int i = 0; i < 3 && !stop; ++i) {
     const enumCacheTable kind = kMoveOrder[i];
     for (;;) {
       long handled = 0;
       const enumBatchOutcome outcome = MoveBatch(kind, &handled, error);
-      foundAny = foundAny || handled > 0 || outcome != enumBatchOutcome::waiting;
+      foundAny = foundAny || handled > 0 ||
+                 (outcome != enumBatchOutcome::waiting && outcome != enumBatchOutcome::held &&
+                  outcome != enumBatchOutcome::noLogTable);
       KeepCountAfter(kind, handled, outcome);
       if (outcome == enumBatchOutcome::waiting) break;
+      if (outcome == enumBatchOutcome::held) continue;
       if (outcome == enumBatchOutcome::noLogTable) {
-        CountWaitingForTables();
-        return 0;
+        // This kind waits; the next kind may move.
+        kindWaited[kind] = true;
+        break;
       }
       stop = outcome != enumBatchOutcome::done || m_udtVars.m_intMoveBatchLimit > 0 ||
              (m_pReport->intMoved > 0 && std::chrono::steady_clock::now() - start >= budget);
@@ -384,8 +597,12 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   if (!foundAny) {
     // The get found no movable row of the file: whatever the kept count said,
     // nothing is pending. The full vacuum rewrites the whole file: only once
-    // nothing of any file is left.
+    // nothing of any file is left. A drain ends here: what waits, and for
+    // what, goes into the report.
     answer = 0;
+    if (kindWaited[ctAuditLog] || kindWaited[ctDeleteLog] || kindWaited[ctAccessLog])
+      CountWaitingForTables(kindWaited);
+    if (m_enmMode == enumMoveMode::drain) CountHeld();
     if (m_bolWaitsForAnotherRun) {
       stcQueueMemory& queue = Queue();
       for (int kind = 0; kind < kCacheKinds; ++kind) {
@@ -425,10 +642,22 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   UniString failure;
   UniStringList types;
   bool typesRead = false;
+  std::size_t held = 0;  // entries that wait with their table
   for (; count < batch.size(); ++count) {
     stcBatchEntry& entry = batch[count];
     if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
+    if (IsHeld(entry.item.tableID) || HoldsForRefusedField(kind, entry)) {
+      entry.decision = stcBatchEntry::edWait;
+      ++held;
+      continue;
+    }
     outcome = EnsureLogTable(kind, entry);
+    if (outcome == enumBatchOutcome::held) {
+      entry.decision = stcBatchEntry::edWait;
+      ++held;
+      outcome = enumBatchOutcome::done;
+      continue;
+    }
     if (outcome != enumBatchOutcome::done) break;
     if (!typesRead) {
       failure = LogTypes(kind, &types);
@@ -494,7 +723,11 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       break;
     }
     const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
-    if (added.IsEmpty()) continue;
+    if (added.IsEmpty()) {
+      for (const UniString& field : batch[i].without)
+        m_udtVars.NoteLoggedWithout(m_udtTarget.ustrFile, batch[i].baseTable, field, 1);
+      continue;
+    }
     // A log table that lacks a field the entry names (the model listed it)
     // keeps the entry waiting: no failure of the entry's own.
     if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
@@ -519,6 +752,8 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     *error = failure;
     return enumBatchOutcome::failed;
   }
+  // Every entry read waits with its table: the rows after them are read.
+  if (outcome == enumBatchOutcome::done && held > 0 && held == batch.size()) return enumBatchOutcome::held;
   return outcome;
 }
 
@@ -543,8 +778,23 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
     return enumBatchOutcome::failed;
   }
   // The oldest rows that may move: set-aside rows are passed over, and so are
-  // deletions whose record was still there less than a minute ago.
+  // deletions whose record was still there less than a minute ago, and the
+  // rows of held tables. Reading starts past the rows at the head that are
+  // known to be all held or set aside.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
+  const std::int64_t readFrom = m_intReadFrom[kind];
+  // Rows below where reading starts wait.
+  if (readFrom > 0) m_bolSkippedWaiting = true;
+  // Whether every row read so far is held or set aside: for this call, and
+  // (with the queue's held tables alone) for the calls after it.
+  bool headForCall = true;
+  bool headForQueue = readFrom == queue.intHeldBelow[kind] && !queue.mapHeldTables.empty();
+  const auto passHead = [&](std::int64_t id, bool lasting) {
+    if (headForCall) m_intReadFrom[kind] = id + 1;
+    headForQueue = headForQueue && lasting;
+    if (headForQueue) queue.intHeldBelow[kind] = id + 1;
+  };
+  const int tableIDColumn = TableIDColumn(enumCacheTable(kind));
   int code = SQLITE_OK;
   {
     XResetGuard reset{*statements.get};
@@ -552,6 +802,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
     binder.Text(1, m_strFile);
     binder.Text(2, m_strPath);
     binder.Text(3, m_strID);
+    binder.Integer(4, readFrom);
     code = binder.Code();
     const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
     while ((code == SQLITE_OK || code == SQLITE_ROW) && batch->size() < limit) {
@@ -560,8 +811,16 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
       if (aside.count(id)) {
         asideSeen.insert(id);
+        passHead(id, true);
         continue;
       }
+      const long tableID = long(sqlite3_column_int64(*statements.get, tableIDColumn));
+      if (IsHeld(tableID)) {
+        m_bolSkippedWaiting = true;
+        passHead(id, m_setQueueHeldIDs.count(tableID) != 0);
+        continue;
+      }
+      headForCall = headForQueue = false;
       if (kind == ctDeleteLog && LetsDeletionsWait(m_enmMode)) {
         auto seen = queue.mapDeleteSeen.find(id);
         if (seen != queue.mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds &&
@@ -604,7 +863,10 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   }
   if (!batch->empty()) return enumBatchOutcome::done;
   if (code == SQLITE_DONE) {
-    // Rows removed by another process no longer count as set aside.
+    // Rows removed by another process no longer count as set aside (those
+    // below where reading started were not looked at).
+    for (const std::int64_t id : aside)
+      if (id < readFrom) asideSeen.insert(id);
     aside.swap(asideSeen);
     return enumBatchOutcome::waiting;
   }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,9 @@ enum class enumBatchOutcome {
   waiting,        // nothing of this kind may move now; another kind may
   failed,         // the error text says why; the row stays
   schemaChanged,  // the log table was made or completed; the entry waits
-  noLogTable,     // draining, and the log table is missing: answer 0
+  noLogTable,     // the log table or one of its own fields is missing and is not made now:
+                  // nothing of this kind moves; another kind may
+  held,           // every entry read waits with its table (a custom log field); the rows after them may move
 };
 
 // A cache row's values as the mover read them (SQLite's own copies, in the
@@ -90,6 +93,11 @@ struct stcBatchEntry {
   // replaced it): the occurrence it was judged in. The drop is counted
   // (CaptureNotes.h) once its removal is committed.
   UniString unwrittenIn;
+  // The custom log fields the host refused that its table's choice no
+  // longer names: left out of `custom`, and counted once its record is in
+  // the log, under its base table.
+  std::vector<UniString> without;
+  UniString baseTable;
 };
 
 // What the repeat check compares with: the newest value logged for a field of
@@ -135,13 +143,38 @@ class clsCacheMover {
   // Moves one batch of a kind; *handled counts the entries written or
   // dropped.
   enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
-  // A drain found a log table missing: the entries of each kind whose log
-  // table is missing, into the report.
-  void CountWaitingForTables();
+  // Nothing could move, and some kinds found their log table missing (or
+  // one of its own fields): their entries, into the report.
+  void CountWaitingForTables(const bool (&waited)[kCacheKinds]);
+  // ---- Tables whose entries wait for a custom log field ----
+  // The queue's held tables reviewed (a table whose choice no longer names
+  // its refused field, or whose field is no longer refused, is let go, and
+  // the queue is read from its first row again), and where this call's
+  // reading of each kind starts.
+  void ReviewHeldTables();
+  bool IsHeld(long tableID) const { return m_setHeldIDs.count(tableID) != 0; }
+  // The entry's custom fields that the host refused: while its table's
+  // choice names one, the entry waits and its table is held (true); one the
+  // choice no longer names is left out of the entry.
+  bool HoldsForRefusedField(int kind, stcBatchEntry& entry);
+  // Holds the entry's base table: for the rest of the queue's life while
+  // its choice names a refused field (`refused`), else for this call (a
+  // custom field not made yet).
+  void Hold(const stcCacheEntry& item, const UniString& field, bool accessLog, bool refused);
+  // The base table of an occurrence (its first occurrence's name) and its
+  // occurrences' IDs, as the model knows them (the entry's own name and ID
+  // where it does not).
+  void BaseTableOf(long tableID, const UniString& tableName, UniString* name, std::set<long>* ids);
+  // A drain: how many entries of each held table wait, into the report.
+  void CountHeld();
   // The queue's kept count of a kind after a batch.
   void KeepCountAfter(int kind, long handled, enumBatchOutcome outcome);
   // Steps of a batch, in their order.
   enumBatchOutcome ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
+  // The log table as the entry needs it: done, schemaChanged (idle time made
+  // or completed it), noLogTable (it, or one of its own fields, is missing),
+  // or held (only custom fields are missing and not made now: the entry's
+  // table waits for them in this call).
   enumBatchOutcome EnsureLogTable(int kind, const stcBatchEntry& entry);
   // A copy: a later entry's schema change reloads the model, which drops
   // the kept types.
@@ -190,6 +223,20 @@ class clsCacheMover {
   // The check of a claim before its record is added, per kind (made on
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};
+  // The occurrences whose entries wait in this call (of the queue's held
+  // tables, and of those held for this call alone), and those of the
+  // queue's held tables; the tables held for this call alone, by key; the
+  // first row each kind's reading starts at in this call.
+  std::set<long> m_setHeldIDs, m_setQueueHeldIDs;
+  struct stcCallHold {
+    UniString ustrTable, ustrField;
+    bool bolAccessLog = false;
+    std::set<long> setIDs;
+  };
+  std::map<std::string, stcCallHold> m_mapCallHolds;
+  std::int64_t m_intReadFrom[kCacheKinds] = {0, 0, 0};
+  // Base tables looked up in this call, by occurrence ID.
+  std::map<long, std::pair<UniString, std::set<long>>> m_mapBaseTables;
 };
 
 // ---- Small helpers the mover's files share ----

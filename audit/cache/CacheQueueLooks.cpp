@@ -1,5 +1,5 @@
 // Looks into a file's cached entries for the audit functions: the custom log
-// fields its entries name (Init makes the log table with them), a record's
+// fields its entries name (Init asks for them beside the log table), a record's
 // entries that have not reached the log (RollBack moves them first), and the
 // entries that failed to move, tried again when the file opens.
 #include <sqlite3.h>

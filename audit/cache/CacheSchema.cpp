@@ -234,7 +234,8 @@ std::string CacheCountSQL(enumCacheTable table) {
 }
 
 std::string CacheReadSQL(enumCacheTable table) {
-  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows + " ORDER BY \"ID\"";
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows +
+         " AND \"ID\">=?4 ORDER BY \"ID\"";
 }
 
 std::string CacheClaimSQL(enumCacheTable table) {

@@ -186,7 +186,7 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // queue ("File Name", "File Path", "File ID") and the retired "Record
 // Timestamp", in definition order; and the
 // statements that count and read one queue's rows (?1 file name, ?2 path, ?3
-// ID) and claim and remove a row.
+// ID; the read from the row ID ?4 on) and claim and remove a row.
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);

@@ -144,6 +144,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   result.udtAccessLogLack = report.udtAccessLogLack;
   result.intWaitingForAnotherRun = report.intWaitingForAnotherRun;
   result.bolWaitMayHaveEnded = report.bolWaitMayHaveEnded;
+  result.vecRefusedWaits = report.vecRefusedWaits;
   return result;
 }
 

@@ -26,6 +26,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "audit/structure/PluginVars.h"
 #include "sdk/FMXExprEnv.h"
@@ -55,12 +56,17 @@ struct stcDrainResult {
   // volume without locks: its entries move ten minutes after its end).
   long intWaitingForAnotherRun = 0;
   bool bolWaitMayHaveEnded = false;
+  // Base tables whose entries wait while their choice names a custom log
+  // field that the host refused, with how many wait
+  // (clsPluginVars::DescribeRefusedCustomFields tells them).
+  std::vector<stcRefusedFieldWait> vecRefusedWaits;
 };
 
 // The lines that tell how many entries a drain left waiting and what makes
 // them move: for each log table that is missing or lacks fields (and the
-// host's reason, where it refused them), and for another copy of the host;
-// empty when none wait.
+// host's reason, where it refused the table or its own fields), and for
+// another copy of the host; empty when none wait. (Entries that wait for a
+// custom log field the host refused are told apart, with what to do.)
 UniString DescribeDrainWaiting(const stcDrainResult& drained);
 
 // Seconds after which ShutdownFile's drain shows the window: it shows once

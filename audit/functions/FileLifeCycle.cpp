@@ -113,6 +113,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
+  // A custom log field that the host refused while a table's choice names
+  // it: that table's entries wait, and the user is told what to do.
+  notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, nullptr));
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
@@ -152,8 +155,13 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
       answer = prefix + UniString("The Audit Trail Cache could not be emptied; ") + UniString(drained.intRemaining) +
                UniString(" entries remain and will be processed later.");
     }
+    notices.Add(nkEntriesWaiting,
+                vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
     notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
+  // Entries that moved without a custom log field the host refused, once
+  // their table's choice no longer named it: told once.
+  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.

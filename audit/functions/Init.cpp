@@ -410,18 +410,25 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
-  // The log table with the custom fields that the file's waiting entries
-  // name, so that the drain below moves them. The host is asked anew what
-  // the file's own tables have (another client may have made them), and
-  // what it refused is asked for again. A change that is queued, or whose
-  // last try failed, ends the call: the user runs Init again once idle time
-  // has run the queue.
+  // The log table with its own fields: when it had to be made or completed
+  // the call ends, and the user runs Init again once idle time has run the
+  // queue. The custom fields that the file's waiting entries name are asked
+  // for with it, each on its own (the drain below moves those entries once
+  // they are made), but never end the call; one the host refused is not
+  // asked for again here: its entries wait while their table's choice names
+  // it, and the answer says what to do. The host is asked anew what the
+  // file's own tables have (another client may have made them), and what it
+  // refused of the table's own fields is asked for again.
   vars->LookAtOwnTablesAgain(fileName, true);
-  UniStringList customFields;
-  error = vars->CachedCustomFieldNames(fileName, false, &customFields);
+  UniStringList cachedFields;
+  error = vars->CachedCustomFieldNames(fileName, false, &cachedFields);
   if (error.IsNotEmpty()) DebugOutput(dlWarning, UniString("Init: ") + error);
+  UniStringList customFields;
+  for (const UniString& line : cachedFields)
+    if (!vars->CustomFieldRefused(fileName, false, line.GetName('='), true, nullptr)) customFields.Add(line);
   stcOwnTableLack lack;
-  if (vars->CheckLogTable(environment, fileName, false, &customFields, otmQueue, &lack) != otsReady) {
+  const enumOwnTableState logTable = vars->CheckLogTable(environment, fileName, false, &customFields, otmQueue, &lack);
+  if (logTable != otsReady && (lack.bolTable || lack.bolOwnFields)) {
     UniString text(kLogTableCreated);
     if (lack.ustrRefusal.IsNotEmpty()) {
       text = UniString(kLogTableFailed) + lack.ustrRefusal;
@@ -429,6 +436,12 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     }
     SimpleMessageDialog(text, kMessageWidth, MsgDlg_OK);
     return Failure(text);
+  }
+  if (logTable != otsReady) {
+    // Custom fields queued: the model, dropped with the queued change, is
+    // loaded again.
+    error = vars->LoadCurrentFile(environment, fileName, false);
+    if (error.IsNotEmpty()) return Failure(error);
   }
   ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
 
@@ -512,7 +525,9 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   // gives.
   XNoticeLines notices;
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
+  notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
+  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));

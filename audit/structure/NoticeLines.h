@@ -9,7 +9,8 @@
 //     the preferences file that could not be read whole;
 //   what this host or run cannot do: a host without the file SQL call, a run
 //     that could not make its run file;
-//   cached entries: taken over from a moved file, waiting (and for what);
+//   cached entries: taken over from a moved file, waiting (and for what),
+//     logged without a custom log field the host refused;
 //   the file's model: tables and fields not audited;
 //   changes: dropped as never written or replaced, whose capture failed;
 //   trigger calculations that refused the plug-in's own write (wired wrongly).
@@ -26,10 +27,11 @@ enum enumNoticeKind : int {
   nkRunFile = 3,           // this run could not make its run file
   nkEntriesTaken = 4,      // entries of a moved or renamed file were taken over
   nkEntriesWaiting = 5,    // cached entries wait, and for what
-  nkLeftOut = 6,           // tables and fields not audited
-  nkChangesDropped = 7,    // changes dropped as never written or replaced
-  nkCapturesFailed = 8,    // changes whose capture failed
-  nkOwnWriteRefused = 9,   // a table's trigger calculation refused the plug-in's own write
+  nkLoggedWithout = 6,     // entries logged without a refused custom log field no longer chosen
+  nkLeftOut = 7,           // tables and fields not audited
+  nkChangesDropped = 8,    // changes dropped as never written or replaced
+  nkCapturesFailed = 9,    // changes whose capture failed
+  nkOwnWriteRefused = 10,  // a table's trigger calculation refused the plug-in's own write
 };
 
 class XNoticeLines {

@@ -20,6 +20,12 @@
 // as anyone can tell); the entries that need it wait, and the answers that
 // tell of them give the reason. A change queued for idle time is not queued
 // twice; its outcome is learnt from the queue.
+//
+// A missing log table is made with its own fields first, and each custom
+// field is added on its own after it: a custom field's name that the host
+// refuses costs only that field. What the entries that name it do then
+// (wait while their table's choice names it, else move without it) is the
+// mover's; the lines that tell the user are made here.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -108,15 +114,20 @@ UniString HostReason(const UniString& answer) {
 
 using tFieldList = std::vector<std::pair<UniString, UniString>>;  // name, type
 
-// What the catalogue shows missing of the wanted fields.
-void MissingOf(const stcFileMemory::stcCatalogue& catalogue, const tFieldList& wanted, stcOwnTableLack* lack) {
+// What the catalogue shows missing of the wanted fields, the table's own
+// ones being the first ownCount.
+void MissingOf(const stcFileMemory::stcCatalogue& catalogue, const tFieldList& wanted, std::size_t ownCount,
+               stcOwnTableLack* lack) {
   *lack = stcOwnTableLack();
   if (!catalogue.bolExists) {
     lack->bolTable = true;
     return;
   }
-  for (const auto& field : wanted)
-    if (!HasName(catalogue.ulstFields, field.first)) lack->ulstFields.Add(field.first);
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (HasName(catalogue.ulstFields, wanted[i].first)) continue;
+    lack->ulstFields.Add(wanted[i].first);
+    lack->bolOwnFields = lack->bolOwnFields || i < ownCount;
+  }
 }
 
 // Asks the host what the table has; false (logged) when its fields cannot be
@@ -232,10 +243,12 @@ tFieldList WantedFields(const char* table, const stcField* fields, int count, bo
 }
 
 // One missing part of an own table: the table itself (empty field) or a
-// field, with its key among the file's own-table changes.
+// field, with its key among the file's own-table changes; a custom field
+// is not one of the table's own.
 struct stcOwnPart {
   std::pair<std::string, std::string> key;
   UniString field, type;
+  bool custom = false;
 };
 
 // What the table's queued changes came to: a failed one keeps the host's
@@ -270,7 +283,7 @@ stcFileMemory::stcCatalogue* KnownCatalogue(const fmx::ExprEnv& environment, stc
   auto known = memory.mapCatalogue.find(tableKey);
   if (known != memory.mapCatalogue.end()) {
     stcOwnTableLack lack;
-    MissingOf(known->second, wanted, &lack);
+    MissingOf(known->second, wanted, wanted.size(), &lack);
     const unsigned long asked = known->second.ulngAskedAt;
     if (queueRan || (!lack.IsEmpty() && (now < asked || now - asked >= kAskAgainSeconds))) {
       memory.mapCatalogue.erase(known);
@@ -285,24 +298,27 @@ stcFileMemory::stcCatalogue* KnownCatalogue(const fmx::ExprEnv& environment, stc
   return &known->second;
 }
 
-// The missing parts: the table, or each missing field.
+// The missing parts: the table (with its own fields) and then each custom
+// field, or each missing field. The table's own fields are the first
+// ownCount of the wanted ones.
 std::vector<stcOwnPart> MissingParts(const stcOwnTableLack& lack, const std::string& tableKey,
-                                     const tFieldList& wanted) {
+                                     const tFieldList& wanted, std::size_t ownCount) {
   std::vector<stcOwnPart> parts;
-  if (lack.bolTable) {
-    parts.push_back({std::make_pair(tableKey, std::string()), UniString(), UniString()});
-    return parts;
+  if (lack.bolTable) parts.push_back({std::make_pair(tableKey, std::string()), UniString(), UniString(), false});
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    const bool custom = i >= ownCount;
+    if (lack.bolTable ? custom : HasName(lack.ulstFields, wanted[i].first))
+      parts.push_back({std::make_pair(tableKey, UpperKey(wanted[i].first)), wanted[i].first, wanted[i].second, custom});
   }
-  for (const auto& field : wanted)
-    if (HasName(lack.ulstFields, field.first))
-      parts.push_back({std::make_pair(tableKey, UpperKey(field.first)), field.first, field.second});
   return parts;
 }
 
-// The hosts' reasons for refusing the parts, each once, into the lack.
+// The hosts' reasons for refusing the table or its own fields, each once,
+// into the lack (a refused custom field is told on its own).
 void DescribeRefusals(const stcFileMemory& memory, const std::vector<stcOwnPart>& parts, stcOwnTableLack* lack) {
   lack->ustrRefusal = UniString();
   for (const stcOwnPart& part : parts) {
+    if (part.custom) continue;
     const auto change = memory.mapOwnChanges.find(part.key);
     if (change == memory.mapOwnChanges.end()) continue;
     const UniString refusal = HostReason(change->second.ustrRefusal);
@@ -316,19 +332,22 @@ void DescribeRefusals(const stcFileMemory& memory, const std::vector<stcOwnPart>
 struct stcAskOutcome {
   UniString ustrError;                 // the host's refusals, empty when none
   bool bolTableMadeMeanwhile = false;  // another client made the table
+  bool bolMadeAny = false;             // something was made at once
 };
 
-// Asks the host for the parts (the table with every wanted field, or the
-// fields), at once or queued. A change that ran at once and was refused is
-// remembered with the host's reason; a queued one with its number in the
-// queue; what was made at once joins the catalogue.
+// Asks the host for the parts, at once or queued: the table with its own
+// fields (the first ownCount wanted) and then each custom field on its own,
+// or the missing fields one by one. A change that ran at once and was
+// refused is remembered with the host's reason; a queued one with its number
+// in the queue; what was made at once joins the catalogue.
 stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory,
                           stcFileMemory::stcCatalogue& catalogue, const UniString& tableName,
                           const char* creationMessage, const char* fieldsMessage, const tFieldList& wanted,
-                          const std::vector<const stcOwnPart*>& toAsk, bool table, bool immediate) {
+                          std::size_t ownCount, const std::vector<const stcOwnPart*>& toAsk, bool immediate) {
   stcAskOutcome outcome;
   auto noteAnswer = [&](const stcOwnPart& part, const UniString& answer, std::uint64_t queuedBefore) {
     stcFileMemory::stcOwnChange& change = memory.mapOwnChanges[part.key];
+    change.ustrField = part.field;
     if (answer.IsEmpty()) {
       change.bolAskAgain = false;
       if (LastQueuedSQLNumber() != queuedBefore) {
@@ -343,9 +362,11 @@ stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory
     change.intQueued = 0;
     outcome.ustrError += answer;
   };
-  if (table) {
+  std::size_t firstField = 0;
+  if (!toAsk.empty() && toAsk.front()->field.IsEmpty()) {
     clsMultiVar columns;
-    for (const auto& field : wanted) columns.AddStringVar(field.first, field.second, true);
+    for (std::size_t i = 0; i < ownCount && i < wanted.size(); ++i)
+      columns.AddStringVar(wanted[i].first, wanted[i].second, true);
     const std::uint64_t before = LastQueuedSQLNumber();
     const UniString answer = AddTable(environment, UniString(), tableName, &columns, immediate);
     if (IsTableThere(answer)) {
@@ -356,14 +377,19 @@ stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory
     }
     noteAnswer(*toAsk.front(), answer, before);
     if (outcome.ustrError.IsNotEmpty()) {
+      // No table: its custom fields cannot be asked for.
       DebugOutput(dlError, UniString(creationMessage) + outcome.ustrError);
-    } else if (immediate) {
-      catalogue.bolExists = true;
-      for (const auto& field : wanted) catalogue.ulstFields.Add(field.first);
+      return outcome;
     }
-    return outcome;
+    if (immediate) {
+      catalogue.bolExists = true;
+      for (std::size_t i = 0; i < ownCount && i < wanted.size(); ++i) catalogue.ulstFields.Add(wanted[i].first);
+      outcome.bolMadeAny = true;
+    }
+    firstField = 1;
   }
-  for (const stcOwnPart* part : toAsk) {
+  for (std::size_t i = firstField; i < toAsk.size(); ++i) {
+    const stcOwnPart* part = toAsk[i];
     const std::uint64_t before = LastQueuedSQLNumber();
     const UniString answer = AddField(environment, UniString(), tableName, part->field, part->type, true, immediate);
     if (IsAlreadyThere(answer)) {
@@ -372,7 +398,10 @@ stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory
       continue;
     }
     noteAnswer(*part, answer, before);
-    if (answer.IsEmpty() && immediate) catalogue.ulstFields.Add(part->field);
+    if (answer.IsEmpty() && immediate) {
+      catalogue.ulstFields.Add(part->field);
+      outcome.bolMadeAny = true;
+    }
   }
   if (outcome.ustrError.IsNotEmpty()) DebugOutput(dlError, UniString(fieldsMessage) + outcome.ustrError);
   return outcome;
@@ -422,7 +451,8 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   stcFileMemory::stcCatalogue* catalogue = KnownCatalogue(environment, memory, tableKey, tableName,
                                                           own.fieldsMessage, wanted, queueRan, Now().GetAsSeconds());
   if (!catalogue) return otsReady;
-  MissingOf(*catalogue, wanted, lack);
+  const std::size_t ownCount = std::size_t(own.count);
+  MissingOf(*catalogue, wanted, ownCount, lack);
 
   if (lack->IsEmpty()) {
     // The host shows what the model lacks: the model is behind. Loaded anew
@@ -435,8 +465,9 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
 
   // Each missing part, the table or a field: waiting in the queue, refused,
   // or to be asked for now (never while draining; a refused one only when
-  // it is asked for again, except by Init, which always asks again).
-  const std::vector<stcOwnPart> parts = MissingParts(*lack, tableKey, wanted);
+  // it is asked for again, except by Init, which always asks again). The
+  // custom fields of a missing table are asked for only with it.
+  const std::vector<stcOwnPart> parts = MissingParts(*lack, tableKey, wanted, ownCount);
   std::vector<const stcOwnPart*> toAsk;
   bool anyQueued = false;
   for (const stcOwnPart& part : parts) {
@@ -446,6 +477,7 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
                          !change->second.bolAskAgain;
     anyQueued = anyQueued || queued;
     if (mode == otmLook || queued || (refused && mode == otmMake)) continue;
+    if (lack->bolTable && part.field.IsNotEmpty() && (toAsk.empty() || toAsk.front()->field.IsNotEmpty())) continue;
     toAsk.push_back(&part);
   }
   if (toAsk.empty()) {
@@ -455,18 +487,18 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   }
 
   const bool immediate = mode == otmMake;
-  const stcAskOutcome asked =
-      AskForParts(environment, memory, *catalogue, tableName, own.creationMessage, own.fieldsMessage, wanted, toAsk,
-                  lack->bolTable, immediate);
+  const stcAskOutcome asked = AskForParts(environment, memory, *catalogue, tableName, own.creationMessage,
+                                          own.fieldsMessage, wanted, ownCount, toAsk, immediate);
   if (asked.bolTableMadeMeanwhile) memory.mapCatalogue.erase(tableKey);
   DescribeRefusals(memory, parts, lack);
 
-  // The model follows the schema: rebuilt at once, or dropped to be loaded
+  // The model follows the schema: rebuilt at once when anything was made
+  // (a refused custom field beside it included), or dropped to be loaded
   // anew by its next user once the queued statements have run. Either way
   // the preferences that wait to be saved and the suspension flags stay.
   if (!immediate) {
     DropFileBranch(fileName);
-  } else if (asked.ustrError.IsEmpty() && !asked.bolTableMadeMeanwhile) {
+  } else if (asked.bolMadeAny && !asked.bolTableMadeMeanwhile) {
     LoadCurrentFile(environment, fileName, true, rkDirtyPrefsAndSuspensions);
   }
   return otsChanged;
@@ -482,7 +514,7 @@ bool clsPluginVars::LogTableLacksField(const fmx::ExprEnv& environment, const Un
   stcFileMemory::stcCatalogue catalogue;
   if (!AskCatalogue(environment, tableName, own.fieldsMessage, Now().GetAsSeconds(), &catalogue)) return false;
   stcOwnTableLack lack;
-  MissingOf(catalogue, wanted, &lack);
+  MissingOf(catalogue, wanted, std::size_t(own.count), &lack);
   memory.mapCatalogue[UpperKey(tableName)] = catalogue;
   if (lack.IsEmpty()) return false;
   // The model listed what the host does not show: it is read anew.
@@ -518,4 +550,171 @@ bool clsPluginVars::QueueWaitsForLogTable(const UniString& fileName, long pendin
         QueuedSQLOutcome(change.intQueued, nullptr) != qoWaiting)
       return false;
   return true;
+}
+
+// ---- Custom log fields the host refused ----
+
+namespace {
+
+// Whether an upper-case field name is one of a log table's own fields.
+bool IsOwnLogField(bool accessLog, const std::string& upperName) {
+  const stcField* fields = accessLog ? kAccessLogFields : kAuditLogFields;
+  const int count = accessLog ? 15 : 18;
+  for (int i = 0; i < count; ++i)
+    if (UpperKey(UniString(fields[i].name)) == upperName) return true;
+  return false;
+}
+
+// Whether a choice's custom-field lines name the field.
+bool NamesField(const UniStringList& lines, const std::string& upperField) {
+  for (const UniString& line : lines)
+    if (line.Pos(kEquals) > 0 && UpperKey(line.GetName(kEquals)) == upperField) return true;
+  return false;
+}
+
+// A reason as it reads inside a sentence: without the schema operation's
+// words in front and without a closing full stop.
+UniString InSentence(const UniString& refusal) {
+  UniString reason = HostReason(refusal).Trim();
+  while (reason.Right(1) == UniString(".")) reason = reason.Left(reason.Length() - 1);
+  return reason;
+}
+
+}  // namespace
+
+bool clsPluginVars::CustomFieldRefused(const UniString& fileName, bool accessLog, const UniString& field,
+                                       bool evenIfAskedAgain, UniString* reason) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  if (memory.mapOwnChanges.empty()) return false;  // nothing asked of the host yet
+  const std::string tableKey = UpperKey(UniString(accessLog ? kAccessLogTable : kAuditLogTable));
+  // A queued change that ran has its outcome learnt; the host is then asked
+  // again what the table has.
+  if (SettleQueuedChanges(memory, tableKey)) memory.mapCatalogue.erase(tableKey);
+  const auto change = memory.mapOwnChanges.find(std::make_pair(tableKey, UpperKey(field)));
+  if (change == memory.mapOwnChanges.end() || change->second.ustrRefusal.IsEmpty()) return false;
+  if (change->second.bolAskAgain && !evenIfAskedAgain) return false;
+  if (reason) *reason = change->second.ustrRefusal;
+  return true;
+}
+
+bool clsPluginVars::ChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName,
+                                           long occurrenceID, const UniString& occurrenceName, const UniString& field) {
+  const UniString file = fileName.Trim();
+  // The occurrence by its ID (a renamed one keeps it), else by its name.
+  UniString occurrence = UniString(occurrenceID);
+  const auto resolve = [&](clsMultiVar** table) {
+    clsMultiVar* tables = nullptr;
+    if (FindTables(m_udtVars, file, nullptr, &tables).IsNotEmpty()) return false;
+    if (occurrenceID != 0 && ResolveTable(*tables, occurrence, table).IsEmpty()) return true;
+    occurrence = occurrenceName;
+    return occurrence.IsNotEmpty() && ResolveTable(*tables, occurrence, table).IsEmpty();
+  };
+  clsMultiVar* table = nullptr;
+  if (!resolve(&table)) return false;
+  clsMultiVar* prefs = nullptr;
+  if (FindArray(*table, UniString("Prefs"), &prefs) != tlFound) {
+    // Read from the file once per load of its model.
+    if (LoadTablePrefs(environment, file, occurrence).IsNotEmpty() || !resolve(&table) ||
+        FindArray(*table, UniString("Prefs"), &prefs) != tlFound)
+      return false;
+  }
+  UniStringList* custom = nullptr;
+  return FindList(*prefs, UniString("Custom Fields"), &custom) == tlFound && NamesField(*custom, UpperKey(field));
+}
+
+UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environment, const UniString& fileName,
+                                                     const std::vector<stcRefusedFieldWait>* waiting) {
+  const UniString file = fileName.Trim();
+  stcFileMemory& memory = m_udtFiles.Of(file);
+  // The custom fields refused, each once (by its upper-case name), with the
+  // log table that refused it first and its reason.
+  struct stcRefused {
+    std::string key;
+    UniString field, logTable, reason;
+  };
+  std::vector<stcRefused> refused;
+  for (const bool accessLog : {false, true}) {
+    const UniString logTable(accessLog ? kAccessLogTable : kAuditLogTable);
+    const std::string tableKey = UpperKey(logTable);
+    if (SettleQueuedChanges(memory, tableKey)) memory.mapCatalogue.erase(tableKey);
+    for (const auto& [key, change] : memory.mapOwnChanges) {
+      if (key.first != tableKey || key.second.empty() || change.ustrRefusal.IsEmpty() ||
+          IsOwnLogField(accessLog, key.second))
+        continue;
+      bool known = false;
+      for (const stcRefused& item : refused) known = known || item.key == key.second;
+      if (!known) refused.push_back({key.second, change.ustrField, logTable, InSentence(change.ustrRefusal)});
+    }
+  }
+  if (refused.empty()) return UniString();
+
+  // The base tables whose choice names one: their preferences, read where
+  // they are not yet.
+  clsMultiVar* tables = nullptr;
+  if (FindTables(m_udtVars, file, nullptr, &tables).IsNotEmpty()) return UniString();
+  bool allLoaded = true;
+  for (clsSingleVar& entry : *tables) {
+    clsMultiVar* prefs = nullptr;
+    if (entry.GetType() == pvtArray && entry.GetArrayValue() &&
+        FindArray(*entry.GetArrayValue(), UniString("Prefs"), &prefs) != tlFound)
+      allLoaded = false;
+  }
+  if (!allLoaded && (LoadTablePrefs(environment, file, UniString()).IsNotEmpty() ||
+                     FindTables(m_udtVars, file, nullptr, &tables).IsNotEmpty()))
+    return UniString();
+
+  UniString lines;
+  for (const stcRefused& item : refused) {
+    for (clsSingleVar& entry : *tables) {
+      clsMultiVar* table = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
+      clsMultiVar* prefs = nullptr;
+      UniStringList* custom = nullptr;
+      if (!table || FindArray(*table, UniString("Prefs"), &prefs) != tlFound ||
+          FindList(*prefs, UniString("Custom Fields"), &custom) != tlFound || !NamesField(*custom, item.key))
+        continue;
+      const UniString name = entry.GetName();
+      long count = 0;
+      if (waiting)
+        for (const stcRefusedFieldWait& wait : *waiting)
+          if (UpperKey(wait.ustrTable) == UpperKey(name) && wait.intWaiting > count) count = wait.intWaiting;
+      UniString line = UniString("\"") + name + UniString("\" has the custom log field \"") + item.field +
+                       UniString("\" chosen in File Setup, which the host refused to add to \"") + item.logTable +
+                       UniString("\": ") + item.reason + UniString(". ");
+      if (count > 0) {
+        line += UniString(count) + UniString(count == 1 ? " cached entry of \"" : " cached entries of \"") + name +
+                UniString(count == 1 ? "\" waits" : "\" wait");
+      } else {
+        line += UniString("The entries of \"") + name + UniString("\" wait");
+      }
+      line += UniString(" while it is chosen: choose another name for this custom log field in File Setup.");
+      if (lines.IsNotEmpty()) lines += UniString("\r");
+      lines += line;
+    }
+  }
+  return lines;
+}
+
+void clsPluginVars::NoteLoggedWithout(const UniString& fileName, const UniString& table, const UniString& field,
+                                      long entries) {
+  if (entries <= 0) return;
+  stcFileMemory::stcLoggedWithout& without =
+      m_udtFiles.Of(fileName.Trim()).mapLoggedWithout[std::make_pair(UpperKey(table), UpperKey(field))];
+  without.ustrTable = table;
+  without.ustrField = field;
+  without.intEntries += entries;
+}
+
+UniString clsPluginVars::TakeLoggedWithout(const UniString& fileName) {
+  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
+  UniString lines;
+  for (const auto& [key, without] : memory.mapLoggedWithout) {
+    const bool one = without.intEntries == 1;
+    if (lines.IsNotEmpty()) lines += UniString("\r");
+    lines += UniString(without.intEntries) + UniString(one ? " entry of \"" : " entries of \"") + without.ustrTable +
+             UniString(one ? "\" was logged without the custom log field \"" : "\" were logged without the custom "
+                                                                               "log field \"") +
+             without.ustrField + UniString("\", which the host refused and which is no longer chosen.");
+  }
+  memory.mapLoggedWithout.clear();
+  return lines;
 }

@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "audit/structure/CaptureNotes.h"
 #include "audit/structure/ModelTree.h"
@@ -55,8 +56,22 @@ class clsFuncDebug;
 struct stcOwnTableLack {
   bool bolTable = false;     // the table is missing
   UniStringList ulstFields;  // the fields it lacks, when it is there
-  UniString ustrRefusal;     // the host's reason for refusing them; empty: none refused
+  bool bolOwnFields = false;  // one of those is one of the table's own fields, not a custom one
+  // The host's reason for refusing the table or its own fields; empty: none
+  // refused. (A custom field it refused is told apart: CustomFieldRefused.)
+  UniString ustrRefusal;
   bool IsEmpty() const { return !bolTable && ulstFields.IsEmpty(); }
+};
+
+// A base table whose entries wait while its choice in File Setup names a
+// custom log field that the host refused: the table (its first occurrence's
+// name), the field, the log table that refused it, and how many of the
+// table's entries wait (counted by a drain; 0 when not counted).
+struct stcRefusedFieldWait {
+  UniString ustrTable;
+  UniString ustrField;
+  bool bolAccessLog = false;
+  long intWaiting = 0;
 };
 
 // How a write finds one of the plug-in's tables.
@@ -92,6 +107,9 @@ struct stcCacheMoveReport {
   // lock tells that it lives: its entries move ten minutes after its end).
   long intWaitingForAnotherRun = 0;
   bool bolWaitMayHaveEnded = false;
+  // The base tables whose entries wait for a custom log field the host
+  // refused, while their choice names it (a drain counts their entries).
+  std::vector<stcRefusedFieldWait> vecRefusedWaits;
 };
 
 // The last capture whose write the mover judged: its entries share the
@@ -285,7 +303,8 @@ class clsPluginVars {
   // queued change of the table ran, after Init or ShutdownFile asked for it
   // (LookAtOwnTablesAgain), and, while something waits, once a minute. A
   // table or field the host shows and the model lacks (another client made
-  // it) has the model loaded anew.
+  // it) has the model loaded anew. A missing table is made with its own
+  // fields, and each custom field is asked for on its own after it.
   enumOwnTableState CheckLogTable(const fmx::ExprEnv& environment, UniString fileName, bool accessLog,
                                   const UniStringList* customFields, enumOwnTableMode mode,
                                   stcOwnTableLack* lack);
@@ -304,6 +323,40 @@ class clsPluginVars {
   // The next look at the file's own tables asks the host; with retryRefused,
   // what the host refused is asked for again too (the file opens, or Init).
   void LookAtOwnTablesAgain(const UniString& fileName, bool retryRefused);
+  // ---- Custom log fields the host refused (OwnTables.cpp) ----
+  // A custom field's name the host refuses (a real host refuses other names
+  // than the emulated one) never keeps a log table or another field from
+  // being made: each custom field is asked for on its own. The entries that
+  // name it wait while their table's choice in File Setup names it, and so
+  // do all entries of that base table after them (their order decides what
+  // repeats); once no choice of their table names it, they move without
+  // that value.
+  //
+  // Whether the host refused the custom log field of a log table in this
+  // file ("ZQV Access Log" with accessLog, else "ZQV Audit Log"), with its
+  // reason (may be null). A refusal that is to be asked for again at the
+  // next chance (the file was opened again) counts only with
+  // evenIfAskedAgain. How the table's queued changes ended is learnt first.
+  bool CustomFieldRefused(const UniString& fileName, bool accessLog, const UniString& field, bool evenIfAskedAgain,
+                          UniString* reason);
+  // Whether the choice of the base table of an occurrence (found by its ID,
+  // else by its name) names a custom log field; its preferences are loaded
+  // when they are not yet. An occurrence the model does not know chooses
+  // nothing.
+  bool ChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName, long occurrenceID,
+                              const UniString& occurrenceName, const UniString& field);
+  // One line per custom log field the host refused in this file and base
+  // table whose choice names it: the field, the table, the host's reason,
+  // how many of the table's entries wait (from `waiting`, the drain's
+  // counts; null or none: not said) and what to do. Empty when there is
+  // none.
+  UniString DescribeRefusedCustomFields(const fmx::ExprEnv& environment, const UniString& fileName,
+                                        const std::vector<stcRefusedFieldWait>* waiting);
+  // Entries of a base table moved without a refused custom log field that
+  // its choice no longer names: counted, then told once in one line per
+  // table and field (and forgotten); empty when none.
+  void NoteLoggedWithout(const UniString& fileName, const UniString& table, const UniString& field, long entries);
+  UniString TakeLoggedWithout(const UniString& fileName);
   // A record's cached changes and deletions (its ID under any of the
   // occurrences given) that may move into the file at that path holding
   // that ID (the mover's queue): how many, and the newest row of each kind.

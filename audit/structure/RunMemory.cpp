@@ -57,6 +57,7 @@ void XQueueMemory::ForgetPendingCount(const stcQueueKey& key) {
   queue->second.bolCounted = false;
   for (long& count : queue->second.intPending) count = 0;
   queue->second.vecWaitedRows.clear();
+  for (std::int64_t& below : queue->second.intHeldBelow) below = 0;
 }
 
 void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row) {
@@ -72,6 +73,7 @@ void XQueueMemory::ForgetFailures(const stcQueueKey& key) {
   for (int kind = 0; kind < kCacheKinds; ++kind) {
     queue->second.mapFailures[kind].clear();
     queue->second.setAside[kind].clear();
+    queue->second.intHeldBelow[kind] = 0;
   }
 }
 

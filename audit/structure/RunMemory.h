@@ -87,6 +87,22 @@ struct stcQueueMemory {
   std::vector<stcWaitedRow> vecWaitedRows;
   long intWaitingRows = 0;           // the entries that waited then
   bool bolWaitMayHaveEnded = false;  // a run waited for may have ended (no lock tells)
+  // Base tables whose entries wait while the table's choice names a custom
+  // log field that the host refused, by the base table's key (UpperKey of
+  // its first occurrence's name): reviewed at every call, forgotten once
+  // the choice no longer names the field or the refusal is gone. While one
+  // is held, every row of the queue below intHeldBelow (per kind) is known
+  // to be of a held table or set aside, and reading starts there, so that a
+  // call's cost does not grow with the entries that wait; 0 while no table
+  // is held (the rows are read from the first).
+  struct stcHeldTable {
+    UniString ustrTable;        // its first occurrence's name
+    std::set<long> setIDs;      // its occurrences' IDs
+    UniString ustrField;        // the refused custom log field its choice names
+    bool bolAccessLog = false;  // the log table that refused it
+  };
+  std::map<std::string, stcHeldTable> mapHeldTables;
+  std::int64_t intHeldBelow[kCacheKinds] = {0, 0, 0};
 
   long SetAsideCount() const;
 };
@@ -100,12 +116,13 @@ class XQueueMemory {
   // name they may move into.
   void NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind, long rows);
   // Forgets how many entries wait in the queue (they are counted anew), and
-  // for which runs.
+  // for which runs; its rows are read from the first again (rows may have
+  // joined it below those read).
   void ForgetPendingCount(const stcQueueKey& key);
   // Forgets a row's failures and its deletion sighting (it moved).
   void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);
   // Forgets the failures and the set-aside rows of a queue: they are tried
-  // again (its file is opened again).
+  // again (its file is opened again), read from the first row.
   void ForgetFailures(const stcQueueKey& key);
 
  private:
@@ -142,6 +159,7 @@ struct stcFileMemory {
   // made, for the answers that tell what waits for it. What the host was
   // asked, the file keeps across loads of its model.
   struct stcOwnChange {
+    UniString ustrField;          // the field as it was asked for; empty: the table
     UniString ustrRefusal;        // the host's reason; empty: not refused
     bool bolAskAgain = false;     // refused, and asked for again at the next chance
     std::uint64_t intQueued = 0;  // the queued statement of the last try, its outcome not learnt yet
@@ -160,6 +178,15 @@ struct stcFileMemory {
   std::set<std::string> setModelBehind;
   // The record of the file's ID was refused.
   bool bolFileIDRecordRefused = false;
+  // Entries moved without a custom log field that the host refused and that
+  // their table's choice no longer names, per (base table, field) key
+  // (upper case): the names as told and how many, until ShutdownFile or
+  // Init tells them.
+  struct stcLoggedWithout {
+    UniString ustrTable, ustrField;
+    long intEntries = 0;
+  };
+  std::map<std::pair<std::string, std::string>, stcLoggedWithout> mapLoggedWithout;
 };
 
 // Every file name met in this run.

@@ -227,6 +227,33 @@ TEST_F(AuditOwnTables, ARefusedFieldIsTriedOnce) {
   EXPECT_EQ(FieldsOf("Refusing", "ZQV Audit Log"), Joined(kAuditFields));
 }
 
+// A custom field whose name the host refuses costs that field alone: the
+// missing table is made with its own fields, then each custom field on its
+// own, at once or queued for idle time.
+TEST_F(AuditOwnTables, ATableIsMadeBesideARefusedCustomField) {
+  struct Case {
+    const char* kind;
+    const char* table;
+    const char* immediate;
+    std::string fields;
+  } cases[] = {
+      {"audit", "ZQV Audit Log", "1", Joined(kAuditFields) + ", Note"},
+      {"access", "ZQV Access Log", "0",
+       "ID, Local Timestamp, Host Timestamp, User Name, Account Name, Privilege Set, Action, Notes, Record ID, "
+       "File Name, Table Name, Table ID, Layout Name, Layout ID, Machine Address, Note"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+    EXPECT_EQ(Eval(std::string("ZQVTest_SetupTable(\"") + c.kind + "\";" + c.immediate + ";" +
+                   Lines({"Shelf::Row=3", "Note=x"}) + ")"),
+              "1");
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(driver.Idle(0), "");
+    EXPECT_EQ(FieldsOf("Contacts", c.table), c.fields);
+  }
+}
+
 // Deferred: the statements wait for idle time and the branch is dropped;
 // a queued statement runs against its own file, whichever file is in front.
 TEST_F(AuditOwnTables, AQueuedChangeReachesItsOwnFile) {

@@ -1,11 +1,13 @@
 // Cached entries that wait for something of the user's file: a custom log
-// field the log table lacks waits until idle time adds it (or, refused by the
-// host, until the file is opened again), never failing; a row set aside
-// after failing to move is tried again when its file is opened; and the
-// roll-back of a deletion first moves the record's waiting entries, or
-// refuses and writes nothing while they cannot move.
+// field the log table lacks waits until idle time adds it, never failing; one
+// the host refuses holds its table's entries while the table's choice names
+// it, and the other tables' entries move past them; a row set aside after
+// failing to move is tried again when its file is opened; and the roll-back
+// of a deletion first moves the record's waiting entries, or refuses and
+// writes nothing while they cannot move.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "host/SqliteDb.h"
 #include "tests/e2e/AuditTestHost.h"
 #include "tests/e2e/CommitFixture.h"
+#include "tests/support/TestEnv.h"
 
 namespace {
 
@@ -86,9 +89,9 @@ class WaitingEntries : public e2e::AuditTestHost {
     return rows.empty() ? -1 : std::stol(rows[0]);
   }
 
-  std::vector<std::vector<std::string>> Query(const std::string& statement) {
+  std::vector<std::vector<std::string>> Query(const std::string& statement, const std::string& file = "Shop") {
     stcSqlResult result;
-    const stcSqlError error = sql.Executor(*files.Find("Shop"))->Execute(statement, result);
+    const stcSqlError error = sql.Executor(*files.Find(file))->Execute(statement, result);
     EXPECT_FALSE(error.Failed()) << statement << ": " << error.message;
     std::vector<std::vector<std::string>> rows;
     for (const auto& row : result.rows) {
@@ -119,8 +122,74 @@ class WaitingEntries : public e2e::AuditTestHost {
     return names;
   }
 
+  // "Library": "Books" (Title) and "Members" (Name), each audited with all
+  // its fields, four books and two members, a layout for each; the choice of
+  // "Books" names the custom log field "Shelf::Row" (the host refuses "::"
+  // in a field name). Its model loaded and its cache open.
+  void OpenLibrary() {
+    OpenFile("Library", [](clsFileBuilder& b) {
+      b.Table("Books").Field("Title", kValueText).AuditFields();
+      for (const char* title : {"b1", "b2", "b3", "b4"}) b.Record({{"Title", title}});
+      b.Table("Members").Field("Name", kValueText).AuditFields();
+      b.Record({{"Name", "m1"}}).Record({{"Name", "m2"}});
+      b.Table("ZQV Audit Prefs");
+      for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Custom Fields"}) b.Field(name, kValueText);
+      b.Layout("Book Detail", "Books", {"Title"});
+      b.Layout("Member Detail", "Members", {"Name"});
+    });
+    settings.SetClock(1700000000);
+    Choose("Books", "Shelf::Row=3");
+    Choose("Members", "");
+    ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
+    ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  }
+
+  // A table's choice as File Setup saves it: all its fields audited, with
+  // these custom log fields (read at the file's next opening).
+  void Choose(const std::string& table, const std::string& custom) {
+    const std::string id = std::to_string(files.Find("Library")->Catalogue().FindOccurrence(table)->id);
+    const bool saved = !Query("select \"Table IDs\" from \"ZQV Audit Prefs\" where \"Table IDs\"=" + SqlText(id),
+                              "Library")
+                            .empty();
+    Query(saved ? "update \"ZQV Audit Prefs\" set \"Custom Fields\"=" + SqlText(custom) +
+                      " where \"Table IDs\"=" + SqlText(id)
+                : "insert into \"ZQV Audit Prefs\" (\"Table Names\", \"Table IDs\", \"Audit Type\", \"Custom "
+                  "Fields\") values (" + SqlText(table) + ", " + SqlText(id) + ", 'All Fields', " + SqlText(custom) +
+                      ")",
+          "Library");
+  }
+
+  // A user's edit of a library record, a minute after the last one, on its
+  // table's layout.
+  void Change(const std::string& table, int64_t record, const std::string& value) {
+    settings.StepClock(60);
+    const bool books = table == "Books";
+    ASSERT_EQ(files.GoToLayout("Library", books ? "Book Detail" : "Member Detail"), "");
+    ASSERT_EQ(commit.Edit("Library", table, record, {{books ? "Title" : "Name", value}}), "");
+  }
+
   e2e::clsCommitFixture commit{files, calc, sql};
 };
+
+// Whether the lines after an answer's first line are the one line that says
+// that "Books" chooses the refused "Shelf::Row" and what to do: with the
+// host's reason, and with the number of its entries that wait (0: none said).
+::testing::AssertionResult TellsTheRefusal(const std::string& answer, int waiting) {
+  const std::string lines = Notices(answer);
+  const std::string start =
+      "\"Books\" has the custom log field \"Shelf::Row\" chosen in File Setup, which the host refused to add to \"ZQV "
+      "Audit Log\": ";
+  const std::string end =
+      (waiting > 0 ? ". " + std::to_string(waiting) + " cached entries of \"Books\" wait"
+                   : std::string(". The entries of \"Books\" wait")) +
+      " while it is chosen: choose another name for this custom log field in File Setup.";
+  if (lines.rfind(start, 0) != 0 || lines.size() < start.size() + end.size() ||
+      lines.compare(lines.size() - end.size(), end.size(), end) != 0 ||
+      lines.find("must not hold \"::\"") == std::string::npos || lines.find('\r') != std::string::npos ||
+      lines.find("move then") != std::string::npos)
+    return ::testing::AssertionFailure() << "the answer: " << answer;
+  return ::testing::AssertionSuccess();
+}
 
 // The log table lacks the custom field an entry names: the closing drain
 // leaves it waiting and says for what (no failure, nothing set aside), and
@@ -150,34 +219,84 @@ TEST_F(WaitingEntries, AnEntryWaitsForItsCustomFieldUntilIdleTimeAddsIt) {
   EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
 }
 
-// A custom field the host refuses to add: the entry waits, nothing is
-// dropped, the closing drain gives the host's reason, and idle time does not
-// ask again until the file is opened again.
-TEST_F(WaitingEntries, AFieldTheHostRefusesIsAskedForAgainWhenTheFileOpens) {
+// A custom field the host refuses that the table's choice does not name
+// (the choice changed since the capture): once the host has refused it,
+// the entry moves without its value, nothing else of it dropped, and the
+// next close says so, once.
+TEST_F(WaitingEntries, AnEntryMovesWithoutARefusedFieldNoChoiceNames) {
   Start({"DebugLevel=\"Warning\""});
   OpenShop();
   ASSERT_EQ(Capture("first", 1), "OK");
   Idle();
-  ASSERT_EQ(Capture("second", 1, "Who::Where=ws1"), "OK");
-  const std::string refused = "MaybeSetupAuditLogTable: Error adding audit fields: ";
+  ASSERT_EQ(Capture("second", 1, "Who::Where=ws1\rWorkstation=ws1"), "OK");
   Idle();
-  EXPECT_EQ(Count(DebugLog(), refused), 1u) << DebugLog();
-  const std::string waiting = Notices(Eval("ZQVAudit_ShutdownFile( False )"));
-  const std::string start =
-      "1 cached entry of this file waits for the field \"Who::Where\" of its table \"ZQV Audit Log\", which the host "
-      "refused to add: ";
-  EXPECT_EQ(waiting.substr(0, start.size()), start) << waiting;
-  EXPECT_NE(waiting.find("\"::\""), std::string::npos) << waiting;  // the host's reason
-  EXPECT_EQ(waiting.substr(waiting.size() - 90),
-            " The plug-in asks for it again when the file is next opened or initialised; it moves then.");
-  EXPECT_EQ(CachedEntries(), 1);
+  EXPECT_EQ(Count(DebugLog(), "MaybeSetupAuditLogTable: Error adding audit fields: "), 1u) << DebugLog();
+  EXPECT_EQ(CachedEntries(), 0);
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Workstation"), (std::vector<std::string>{"", "ws1"}));
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
+            "1 entry of \"Things\" was logged without the custom log field \"Who::Where\", which the host refused "
+            "and which is no longer chosen.");
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
+}
 
-  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
-  Idle();
-  EXPECT_EQ(Count(DebugLog(), refused), 2u) << DebugLog();
-  EXPECT_EQ(CachedEntries(), 1);
+// The choice of "Books" names a custom log field the host refuses. The
+// first Init asks for the log table with its own fields and for the field
+// on its own; idle time makes the table beside the refused field, and the
+// next Init does its work. While the choice names it, the entries of
+// "Books" wait (its changes, an action it logged, its Init row: more than
+// one batch holds), the changes and Init rows of "Members" move past them,
+// Init goes on, and every answer says what to do. Once the choice names
+// "Shelf Row" instead, the waiting entries move without the refused value,
+// each once, the next close says so, and a later change fills the
+// corrected field.
+TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
+  const std::string script = Folder() + "/user.txt";
+  std::ofstream(script) << "modal: click 1\n";
+  zqvtest::ScopedEnv user("ZQV_TEST_USER", script.c_str());
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary();
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(2)"), "OK");
+  for (int book = 1; book <= 3; ++book) Change("Books", book, "b" + std::to_string(book) + "'");
+  Change("Members", 1, "m1'");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Books\";\"viewed\";\"Shelf::Row=3\")"), "OK");
+
+  EXPECT_EQ(Eval("ZQVAudit_Init"),
+            "ERROR: Init: The ZQV Audit Log table did not exist but has now been created.  Please run the Init "
+            "function again.");
+  Idle(20);
+  EXPECT_EQ(FieldsOf("Library", "ZQV Audit Log"),
+            "ID, Local Timestamp, Host Timestamp, User Name, Account Name, Privilege Set, Action, Field Name, Field "
+            "ID, Field Type, Field Value, Record ID, File Name, Table Name, Table ID, Layout Name, Layout ID, Machine "
+            "Address");
+  const std::string columns = "\"Action\", \"Table Name\", \"Field Value\"";
+  EXPECT_EQ(LogRows("Library", columns), std::vector<std::string>{});
+
+  const std::string init = Eval("ZQVAudit_Init");
+  EXPECT_EQ(init.substr(0, init.find('\r')), "Library Initialized.");
+  EXPECT_TRUE(TellsTheRefusal(init, 5));  // three changes, the action, b4's Init row
+  EXPECT_EQ(LogRows("Library", columns), (std::vector<std::string>{"Change|Members|m1'", "Init|Members|m2"}));
+  const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
+  EXPECT_EQ(closed.substr(0, closed.find('\r')), "Library shut down.");
+  EXPECT_TRUE(TellsTheRefusal(closed, 5));
+  EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_StartupFile"), 0));
   EXPECT_EQ(DebugLog().find("set aside"), std::string::npos) << DebugLog();
-  EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), std::vector<std::string>{"first"});
+
+  Choose("Books", "Shelf Row=3");
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Idle(20);
+  Change("Books", 1, "b1''");
+  Idle(20);
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
+            "4 entries of \"Books\" were logged without the custom log field \"Shelf::Row\", which the host refused "
+            "and which is no longer chosen.");
+  EXPECT_EQ(LogRows("Library", columns + ", \"Shelf Row\""),
+            (std::vector<std::string>{"Change|Members|m1'|", "Init|Members|m2|", "Change|Books|b1'|",
+                                      "Change|Books|b2'|", "Change|Books|b3'|", "Init|Books|b4|",
+                                      "Change|Books|b1''|3"}));
+  EXPECT_EQ(Column("Library", "ZQV Access Log", "Notes"), std::vector<std::string>{"viewed"});
+  EXPECT_EQ(FieldsOf("Library", "ZQV Access Log").find("Shelf"), std::string::npos);
+  EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
 }
 
 // A deletion logged elsewhere while a change of the record waits in this

@@ -163,16 +163,29 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-std::string CacheCreatePlacesSQL() {
-  return std::string("CREATE TABLE IF NOT EXISTS ") + CacheQuoted(kCachePlacesTable) +
-         " (\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT);\r";
+const stcCacheSideTable kCacheSideTables[2] = {
+    {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
+    {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
+};
+
+std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
+  return "CREATE TABLE IF NOT EXISTS " + CacheQuoted(table.name) + " " + table.columns + ";\r";
 }
 
 std::string CacheCreateSchemaSQL() {
   std::string sql;
   for (enumCacheTable table : kCacheTables) sql += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
-  return sql + CacheCreatePlacesSQL();
+  for (const stcCacheSideTable& side : kCacheSideTables) sql += CacheCreateSideTableSQL(side);
+  return sql;
 }
+
+std::string CacheRunSignWriteSQL() {
+  return "INSERT OR REPLACE INTO " + CacheQuoted(kCacheRunsTable) + " (\"Run\", \"Seen\") VALUES (?1, ?2)";
+}
+
+std::string CacheRunSignReadSQL() { return "SELECT \"Seen\" FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
+
+std::string CacheRunSignDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
 
 namespace {
 
@@ -236,9 +249,3 @@ std::string CacheCountSQL(enumCacheTable table) {
 std::string CacheReadSQL(enumCacheTable table) {
   return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows + " ORDER BY \"ID\"";
 }
-
-std::string CacheClaimSQL(enumCacheTable table) {
-  return "UPDATE " + Table(table) + " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3 AND \"Move ID\" IS NULL";
-}
-
-std::string CacheRemoveSQL(enumCacheTable table) { return "DELETE FROM " + Table(table) + " WHERE \"ID\"=?"; }

@@ -1,6 +1,9 @@
 // The format of the audit cache "cache.db": one type of entry, its columns,
-// the three tables that hold entries of the three kinds, and every statement
-// made from them.
+// the three tables that hold entries of the three kinds (the queues), the
+// tables beside them that are no queues, and the statements made from them
+// (the mover's claim and removal of a row are made from the read columns in
+// CacheMover.cpp). Every table of the cache is declared here and nowhere
+// else, and made by SetupCacheDB (CacheSetup.cpp).
 //
 // "ZQV Audit Log" holds one row per captured field value, "ZQV Access Log"
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
@@ -41,10 +44,16 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// "ZQV File Places" is no queue: per path at which StartupFile met a file,
-// the identity that file held ("File ID"); entries captured at a path where a
-// file of another identity was met since wait for their own file to be put
-// back there, and StartupFile says so. It keeps the paths met last.
+// Two tables are no queues (the mover never walks them for entries):
+// - "ZQV File Places": per path at which StartupFile met a file, the identity
+//   that file held ("File ID"); entries captured at a path where a file of
+//   another identity was met since wait for their own file to be put back
+//   there, and StartupFile says so. It keeps the paths met last.
+// - "ZQV Runs": the runs of the plug-in that could not make their file in
+//   "Runs" ("Run", their ID), each with the second it was last seen ("Seen"):
+//   its sign of life (PluginRun.h), written and removed by that run.
+// Each is made with a new cache, and made when missing at an opening: a cache
+// without one is valid, and nothing is rebuilt for it.
 #pragma once
 
 #include <cstddef>
@@ -162,15 +171,30 @@ std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& in
 std::string CacheCreateIndexSQL(enumCacheTable table);
 // The audit table's index by the capture a row names as before it.
 inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
-// The table of the paths at which StartupFile met a file, and the most paths
-// it keeps.
+
+// ---- The tables that are no queues ----
+// The paths at which StartupFile met a file, and the most paths it keeps.
 inline constexpr char kCachePlacesTable[] = "ZQV File Places";
 inline constexpr int kCachePlacesKept = 1000;
-// CREATE TABLE IF NOT EXISTS "ZQV File Places" ("File Path" TEXT PRIMARY KEY,
-// "File ID" TEXT); followed by a carriage return.
-std::string CacheCreatePlacesSQL();
-// A whole new cache: every table with its indexes, and the places.
+// The runs without their file, and their signs of life.
+inline constexpr char kCacheRunsTable[] = "ZQV Runs";
+// Each of them: its name and its columns, in parentheses as CREATE TABLE
+// takes them.
+struct stcCacheSideTable {
+  const char* name;
+  const char* columns;
+};
+extern const stcCacheSideTable kCacheSideTables[2];
+// CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
+std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
+// A whole new cache: every queue with its indexes, then the other tables.
 std::string CacheCreateSchemaSQL();
+
+// A run's sign of life in "ZQV Runs", the run's ID at ?1: written with the
+// second at ?2, read (its "Seen"), removed.
+std::string CacheRunSignWriteSQL();
+std::string CacheRunSignReadSQL();
+std::string CacheRunSignDropSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a
@@ -186,12 +210,11 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // queue ("File Name", "File Path", "File ID") and the retired "Record
 // Timestamp", in definition order; and the
 // statements that count and read one queue's rows (?1 file name, ?2 path, ?3
-// ID) and claim and remove a row.
+// ID). The claim and the removal of a row name the row as it was read, and
+// its claim (CacheMover.cpp).
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);
-std::string CacheClaimSQL(enumCacheTable table);
-std::string CacheRemoveSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);

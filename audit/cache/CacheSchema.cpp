@@ -163,9 +163,12 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[2] = {
+const stcCacheSideTable kCacheSideTables[3] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
+    {kCacheNewestTable,
+     "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
+     "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"},
 };
 
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
@@ -186,6 +189,30 @@ std::string CacheRunSignWriteSQL() {
 std::string CacheRunSignReadSQL() { return "SELECT \"Seen\" FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
 
 std::string CacheRunSignDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
+
+namespace {
+
+const char kNewestKey[] = "\"File Name\"=?1 AND \"File Path\"=?2 AND \"File ID\"=?3 AND \"Repeat Key\"=?4";
+
+}  // namespace
+
+std::string CacheNewestReadSQL() {
+  return "SELECT \"Log Record\", \"Log ID\" FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey;
+}
+
+std::string CacheNewestWriteSQL() {
+  return "INSERT OR REPLACE INTO " + CacheQuoted(kCacheNewestTable) +
+         " (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\", \"Log Record\", \"Log ID\") VALUES (?1, ?2, ?3, "
+         "?4, ?5, ?6)";
+}
+
+std::string CacheNewestDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey; }
+
+std::string CacheNewestPruneSQL() {
+  const std::string table = CacheQuoted(kCacheNewestTable);
+  return "DELETE FROM " + table + " WHERE rowid <= (SELECT max(rowid) FROM " + table + ") - " +
+         std::to_string(kCacheNewestKept);
+}
 
 namespace {
 

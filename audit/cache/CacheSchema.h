@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Two tables are no queues (the mover never walks them for entries):
+// Three tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -52,6 +52,16 @@
 // - "ZQV Runs": the runs of the plug-in that could not make their file in
 //   "Runs" ("Run", their ID), each with the second it was last seen ("Seen"):
 //   its sign of life (PluginRun.h), written and removed by that run.
+// - "ZQV Newest Logged": per queue (its file's name, path and ID, as the
+//   queues' rows carry them) and repeat key (a change's field, record and
+//   occurrences), the newest row of the key's history in the file's audit
+//   log that the repeat check found: its record ID ("Log Record") and "ID"
+//   ("Log ID"). The check reads from that row on, in this run or a later one
+//   (CacheMoveDecisions.cpp); the mover writes it in its own commits. Each
+//   write gives the row the next row ID, and rows more than
+//   kCacheNewestKept writes old are removed: a key whose place was not
+//   written again within that many writes has its history read whole once
+//   more.
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
 #pragma once
@@ -178,13 +188,17 @@ inline constexpr char kCachePlacesTable[] = "ZQV File Places";
 inline constexpr int kCachePlacesKept = 1000;
 // The runs without their file, and their signs of life.
 inline constexpr char kCacheRunsTable[] = "ZQV Runs";
+// The repeat check's newest logged rows, and the writes within which a row
+// must be written again to stay.
+inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
+inline constexpr int kCacheNewestKept = 50000;
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
 // takes them.
 struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[2];
+extern const stcCacheSideTable kCacheSideTables[3];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -195,6 +209,16 @@ std::string CacheCreateSchemaSQL();
 std::string CacheRunSignWriteSQL();
 std::string CacheRunSignReadSQL();
 std::string CacheRunSignDropSQL();
+
+// A queue's kept place of a repeat key in "ZQV Newest Logged": the queue's
+// file name, path and ID at ?1, ?2 and ?3, the key at ?4; read (the record
+// ID and "ID" of the row), written (the record ID at ?5, "ID" at ?6: the row
+// then takes the next row ID), removed; and the removal of the rows more
+// than kCacheNewestKept writes old.
+std::string CacheNewestReadSQL();
+std::string CacheNewestWriteSQL();
+std::string CacheNewestDropSQL();
+std::string CacheNewestPruneSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

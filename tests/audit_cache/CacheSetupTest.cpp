@@ -58,8 +58,8 @@ std::string OlderTable(enumCacheTable table, const std::vector<std::string>& wit
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log", "ZQV Delete Log", "ZQV File Places",
-                                          "ZQV Runs"};
+const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log",     "ZQV Delete Log",
+                                          "ZQV File Places", "ZQV Newest Logged", "ZQV Runs"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -126,10 +126,10 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
 
 // A cache of the version before: its queues as they are now, and only the
 // places of files among the tables that are no queues. It is complete as it
-// is: the table it lacks is made beside its own, which stay as they were,
+// is: the tables it lacks are made beside its own, which stay as they were,
 // rows and all; nothing is rebuilt or set aside. A run without its file then
 // keeps its sign of life in it.
-TEST_F(CacheTest, ACacheWithoutTheRunsIsCompletedNotRebuilt) {
+TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
   MakeFolder();
   std::vector<std::string> before;
   const std::string tableSQL = "SELECT name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name";
@@ -154,7 +154,7 @@ TEST_F(CacheTest, ACacheWithoutTheRunsIsCompletedNotRebuilt) {
   EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   std::vector<std::string> after;
   for (const auto& row : db.Rows(tableSQL))
-    if (row[0] != kCacheRunsTable) after.push_back(row[0] + ": " + row[1]);
+    if (row[0] != kCacheRunsTable && row[0] != kCacheNewestTable) after.push_back(row[0] + ": " + row[1]);
   EXPECT_EQ(after, before);
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before"}}));

@@ -8,7 +8,9 @@
 //   logged 10,000 times (BM_DrainByLog/one_history), and
 // - with 100 and 10,000 captures of one field of one record waiting, drained
 //   to the end, its history growing as they move (BM_DrainOneRecord).
-// Each should stay flat as the queue or the log grows.
+// Each should stay flat as the queue or the log grows. And the first move
+// in a new run of the plug-in of a field with a long history logged in
+// earlier runs, against one logged once (BM_FirstMove).
 //
 // The queue is made from one captured entry, copied inside the plug-in's own
 // connection to the cache (ZQVTest_CacheSQL); the log from one logged record,
@@ -76,8 +78,18 @@ class XDrainHost : public zqvbench::XTestBuildHost {
 
   clsDatabaseFile& Shop() { return *files.Find("Shop"); }
 
+  // Ends this run of the plug-in and starts another from a fresh copy of the
+  // test build, with the same cache.
+  std::string Restart() {
+    std::string error = driver.Shutdown();
+    if (error.empty()) error = Start("run " + std::to_string(++m_runs));
+    return error;
+  }
+
  private:
   std::string Start(const std::string& copy) { return XTestBuildHost::Start(m_folder, copy); }
+
+  int m_runs = 0;
 
   std::string m_folder;
   std::string m_error;
@@ -249,6 +261,64 @@ BENCHMARK(BM_DrainOneRecord)
     ->Args({100, 10000, 0})
     ->Args({100, 10000, 10})
     ->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first move of a record's field in a run of the plug-in, one edit's
+// entry, for a field whose `rows` values (10,000; 100 in the test command)
+// the plug-in logged in earlier runs with the same cache (record 2), against
+// a field logged once (a record of its own in each iteration). Each iteration
+// starts a new run of the plug-in (not timed), then moves one entry of each
+// side, each the first of its record in that run, in turns (the order
+// alternating); "long_us" and "once_us" are the mean wall time of one such
+// move, "ratio" the first over the second. The repeat check reads the whole
+// history of a field at most once per cache, not once per run, so the ratio
+// stays near 1 however long the history.
+void BM_FirstMove(benchmark::State& state) {
+  g_udtHost.reset();
+  XDrainHost& host = Host();
+  if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
+  const long rows = long(state.range(0));
+  const long kLong = 2;
+  // The long history, logged by the plug-in; and one logged value for each
+  // record of the other side (records 3 on).
+  std::string error = FillQueue(host, rows, kLong);
+  if (error.empty()) DrainAll(host);
+  for (long r = 0; error.empty() && r < long(state.max_iterations); ++r) {
+    const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "once", std::to_string(3 + r)});
+    if (captured != "OK") error = "capture: " + captured;
+  }
+  if (error.empty()) DrainAll(host);
+  if (error.empty() && host.Call("ZQVTest_CacheSQL", {"SELECT count(*) FROM \"ZQV Audit Log\""}) != "0")
+    error = "the earlier runs' entries did not all move";
+  if (!error.empty()) return state.SkipWithError(("setting up: " + error).c_str());
+  double seconds[2] = {0, 0};
+  long moved[2] = {0, 0};
+  long iteration = 0;
+  for (auto _ : state) {
+    error = host.Restart();
+    if (!error.empty()) return state.SkipWithError(("restarting: " + error).c_str());
+    for (int turn = 0; turn < 2; ++turn) {
+      const int side = (turn + int(iteration % 2)) % 2;  // 0: the long history, 1: logged once
+      const long record = side == 0 ? kLong : 3 + iteration;
+      const std::string captured = host.Call(
+          "ZQVTest_CaptureAudit", {"Things", "Name", "edit " + std::to_string(iteration), std::to_string(record)});
+      if (captured != "OK") return state.SkipWithError(("capture: " + captured).c_str());
+      const auto start = std::chrono::steady_clock::now();
+      const std::string answer = host.Call("ZQVTest_Move", {"1"});
+      seconds[side] += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (answer != "1;1;0;") return state.SkipWithError(("the move answered " + answer).c_str());
+      ++moved[side];
+    }
+    ++iteration;
+  }
+  const double longUs = moved[0] > 0 ? seconds[0] * 1e6 / double(moved[0]) : 0;
+  const double onceUs = moved[1] > 0 ? seconds[1] * 1e6 / double(moved[1]) : 0;
+  state.counters["long_us"] = longUs;
+  state.counters["once_us"] = onceUs;
+  state.counters["ratio"] = onceUs > 0 ? longUs / onceUs : 0;
+  g_udtHost.reset();
+}
+BENCHMARK(BM_FirstMove)->Arg(100)->Iterations(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FirstMove)->Arg(10000)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // RollBack with 0 to 100,000 more rows in the log: the time of one call,
 // which should stay flat as the log grows.

@@ -5,7 +5,7 @@
 //   ("Plain"). The goal: an audited commit costs under twice a plain one.
 //   The audited table without the plug-in shows the host's own share.
 // - moving the cached entries into the log at idle time: the time per
-//   entry moved.
+//   entry moved, and what one idle message takes.
 //
 // The files and the plug-in's own files live in a private folder under
 // $TMPDIR (or /tmp), removed at the end; point TMPDIR at the disk, or at
@@ -14,6 +14,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -114,22 +116,45 @@ BENCHMARK(BM_CommitAuditedWithoutPlugin)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CommitPlain)->Unit(benchmark::kMicrosecond);
 
 // Idle messages moving 100 commits' worth of entries (1,000) into the log;
-// items per second is entries moved.
+// items per second is entries moved. Each idle message that sent the host
+// SQL moved entries (or made the log table): "idle_ms" is the mean wall time
+// of one, "idle_max_ms" the longest, what the host waits for in an idle
+// moment while entries wait. The messages go on until three in a row sent
+// nothing (as the session's Settle sends them).
 void BM_MovePerEntry(benchmark::State& state) {
   XCommitHost host("move");
   if (host.Error().empty()) host.Show("Audited");
   std::string error = host.Error();
-  long moved = 0;
+  long moved = 0, busy = 0;
+  double busySeconds = 0, longest = 0;
   for (auto _ : state) {
     if (!error.empty()) break;
     state.PauseTiming();
     for (int i = 0; i < 100 && error.empty(); ++i) error = host.Commit();
     state.ResumeTiming();
-    if (error.empty() && !host.session.Settle(&error, 3, 100000)) break;
+    int calm = 0;
+    for (int sent = 0; error.empty() && calm < 3; ++sent) {
+      if (sent == 100000) error = "the plug-in still wrote after 100000 idle messages";
+      const int64_t statements = host.session.sql.StatementCount();
+      host.session.files.RefreshCatalogues();
+      const auto start = std::chrono::steady_clock::now();
+      if (error.empty()) error = host.session.Idle(1);
+      const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (host.session.sql.StatementCount() == statements) {
+        ++calm;
+        continue;
+      }
+      calm = 0;
+      ++busy;
+      busySeconds += seconds;
+      if (seconds > longest) longest = seconds;
+    }
     moved += 100 * kFields;
   }
   if (!error.empty()) state.SkipWithError(error.c_str());
   state.SetItemsProcessed(moved);
+  state.counters["idle_ms"] = busy > 0 ? busySeconds * 1e3 / double(busy) : 0;
+  state.counters["idle_max_ms"] = longest * 1e3;
   host.session.Shutdown();
 }
 // Wall time: the mover waits for the disk, which CPU time does not see.

@@ -29,10 +29,6 @@ constexpr bool kCaseSensitive = true;
 constexpr bool kVerbatim = true;
 constexpr bool kImmediately = true;
 
-// Repeat keys whose place in the log a queue keeps; one more makes it start
-// afresh (each key then reads its history once again).
-constexpr std::size_t kNewestLoggedKept = 4096;
-
 // The key of what a change repeats: its field, its record (every record for a
 // global field), and the occurrence or the occurrences whose history counts.
 std::string RepeatKey(const stcCacheEntry& item, bool global, const UniStringList* siblings) {
@@ -91,16 +87,18 @@ bool LogIDOf(clsMultiVar& records, const UniString& recordID, UniString* logID) 
 }
 
 // The newest value logged for a change's key, newest by host time stamp and,
-// within one second, the later record. A queue keeps, per key, the newest row
-// found; the next look-up reads that row again and those logged after it
-// (record IDs only grow, and every row logged before it was older when it was
-// found), so its cost does not grow with the history. Rows that another
-// client, Init or a roll-back logged since are among them. When the kept row
-// is gone (deleted, no longer of this key, or another row under its record
-// ID, in a log table made anew), the whole history is read once more.
+// within one second, the later record. The newest row found is kept per key
+// (XNewestPlaces, in the cache); the next look-up, in this run or a later
+// one, reads that row again and those logged after it (record IDs only grow,
+// and every row logged before it was older when it was found), so its cost
+// does not grow with the history, and a key's whole history is read at most
+// once per cache. Rows that another client, Init or a roll-back logged since
+// are among them. When the kept row is gone (deleted, no longer of this key,
+// or another row under its record ID: a log table made anew, the file
+// replaced by an older copy), the whole history is read once more.
 UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typeLines, const stcCacheEntry& item,
-                       bool global, const UniStringList* siblings, const std::string& key,
-                       std::map<std::string, stcLogPlace>& places, stcNewest* newest) {
+                       bool global, const UniStringList* siblings, const std::string& key, XNewestPlaces& places,
+                       stcNewest* newest) {
   XSQLFieldTypes types;
   UniString error = types.Load(environment, UniString(), LogTableOf(ctAuditLog), &typeLines);
   if (error.IsNotEmpty()) return UniString("Error finding previous audit records: ") + error;
@@ -112,8 +110,8 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
   sortOrder.AddStringVar(UniString("Host Timestamp"), UniString("DESC"), true);
   sortOrder.AddStringVar(UniString("rowid"), UniString("DESC"), true);
   const clsMultiVar noCriteria;
-  auto kept = places.find(key);
-  std::int64_t from = kept == places.end() ? 0 : kept->second.intRecordID;
+  stcLogPlace kept;
+  std::int64_t from = places.Find(key, &kept) ? kept.intRecordID : 0;
   clsMultiVar history;
   for (;;) {
     const UniString condition = HistoryCondition(types, item, global, siblings, from);
@@ -121,7 +119,7 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
                         kSkipTableCheck, kSkipFieldCheck, !kCaseSensitive, &condition, kVerbatim, &typeLines);
     if (error.IsNotEmpty()) return UniString("Error finding previous audit records: ") + error;
     UniString logID;
-    if (from == 0 || (LogIDOf(history, MoverDecimal(from), &logID) && logID == kept->second.ustrLogID)) break;
+    if (from == 0 || (LogIDOf(history, MoverDecimal(from), &logID) && logID == kept.ustrLogID)) break;
     from = 0;
   }
 
@@ -142,18 +140,86 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
         !LogIDOf(history, first.GetName(), &place.ustrLogID))
       place.intRecordID = 0;
   }
-  if (place.intRecordID == 0) {
-    if (kept != places.end()) places.erase(kept);
-  } else if (kept != places.end()) {
-    kept->second = place;
-  } else {
-    if (places.size() >= kNewestLoggedKept) places.clear();
-    places.emplace(key, place);
-  }
+  if (place.intRecordID == 0) place.ustrLogID = UniString();
+  places.Found(key, place);
   return UniString();
 }
 
 }  // namespace
+
+XNewestPlaces::~XNewestPlaces() {
+  for (sqlite3_stmt* statement : {m_udtRead, m_udtWrite, m_udtDrop}) sqlite3_finalize(statement);
+}
+
+bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)(), const std::string& key) {
+  if (m_bolUnavailable || !m_udtDB) return false;
+  if (!*statement && sqlite3_prepare_v2(m_udtDB, sql().c_str(), -1, statement, nullptr) != SQLITE_OK) {
+    // A cache that lost the table since its opening: the places are not
+    // kept in this call, and every look-up reads the whole history.
+    DebugOutput(dlWarning, UniString("ProcessCache: the repeat check's kept places cannot be used: ") +
+                               SqliteResultText(m_udtDB, sqlite3_errcode(m_udtDB)));
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+    m_bolUnavailable = true;
+    return false;
+  }
+  sqlite3_reset(*statement);
+  sqlite3_clear_bindings(*statement);
+  XCacheBinder binder(*statement);
+  binder.Text(1, m_strFile);
+  binder.Text(2, m_strPath);
+  binder.Text(3, m_strID);
+  binder.Text(4, key);
+  return binder.Code() == SQLITE_OK;
+}
+
+bool XNewestPlaces::Find(const std::string& key, stcLogPlace* place) {
+  auto known = m_mapKnown.find(key);
+  if (known == m_mapKnown.end()) {
+    stcKnown read;
+    if (Ready(&m_udtRead, CacheNewestReadSQL, key) && sqlite3_step(m_udtRead) == SQLITE_ROW) {
+      read.udtPlace.intRecordID = sqlite3_column_int64(m_udtRead, 0);
+      const unsigned char* id = sqlite3_column_text(m_udtRead, 1);
+      if (id)
+        read.udtPlace.ustrLogID =
+            UniString(reinterpret_cast<const char*>(id), 1, sqlite3_column_bytes(m_udtRead, 1));
+      if (read.udtPlace.intRecordID < 1) read.udtPlace = stcLogPlace();
+    }
+    if (m_udtRead) sqlite3_reset(m_udtRead);
+    known = m_mapKnown.emplace(key, read).first;
+  }
+  *place = known->second.udtPlace;
+  return place->intRecordID > 0;
+}
+
+void XNewestPlaces::Found(const std::string& key, const stcLogPlace& place) {
+  stcKnown& known = m_mapKnown[key];
+  if (known.udtPlace.intRecordID == place.intRecordID && known.udtPlace.ustrLogID == place.ustrLogID) return;
+  known.udtPlace = place;
+  known.bolChanged = true;
+}
+
+void XNewestPlaces::Write() {
+  bool written = false;
+  for (auto& known : m_mapKnown) {
+    if (!known.second.bolChanged) continue;
+    known.second.bolChanged = false;
+    const stcLogPlace& place = known.second.udtPlace;
+    if (place.intRecordID > 0) {
+      if (!Ready(&m_udtWrite, CacheNewestWriteSQL, known.first)) continue;
+      XCacheBinder binder(m_udtWrite);
+      binder.Integer(5, place.intRecordID);
+      binder.Text(6, CacheUTF8(place.ustrLogID));
+      if (binder.Code() == SQLITE_OK && sqlite3_step(m_udtWrite) == SQLITE_DONE) written = true;
+      sqlite3_reset(m_udtWrite);
+    } else if (Ready(&m_udtDrop, CacheNewestDropSQL, known.first)) {
+      sqlite3_step(m_udtDrop);
+      sqlite3_reset(m_udtDrop);
+    }
+  }
+  // The places not written again within the last kCacheNewestKept writes go.
+  if (written) sqlite3_exec(m_udtDB, CacheNewestPruneSQL().c_str(), nullptr, nullptr, nullptr);
+}
 
 UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {
   // Read once per load of the file's model.
@@ -251,7 +317,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   const std::string key = RepeatKey(item, global, occurrences);
   stcNewest newest;
   const UniString looked =
-      NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, Queue().mapNewestLogged, &newest);
+      NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, m_udtPlaces, &newest);
   if (looked.IsNotEmpty()) return looked;
   // An entry written earlier in this batch is newer unless the log holds a
   // later host time stamp (the log's order: host time, then the later record).

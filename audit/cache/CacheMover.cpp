@@ -322,7 +322,8 @@ UniString LogTableOf(int kind) { return UniString(kind == ctAccessLog ? kAccessL
 clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
                              enumMoveMode mode, stcCacheMoveReport* report)
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
-      m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report) {}
+      m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report),
+      m_udtPlaces(vars.m_udtCacheDB, m_strFile, m_strPath, m_strID) {}
 
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
@@ -974,6 +975,8 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         break;
     }
   }
+  // The repeat check's places found in this batch go with its decisions.
+  if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == SQLITE_OK) code = transaction.Commit();
   if (code == kConflict) return enumCommit::conflict;
   if (code != SQLITE_OK) {

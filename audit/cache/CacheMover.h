@@ -108,6 +108,56 @@ struct stcNewest {
   UniString value;
 };
 
+// A row of a file's audit log: its record ID and its "ID" (a record ID of 0:
+// none).
+struct stcLogPlace {
+  std::int64_t intRecordID = 0;
+  UniString ustrLogID;
+};
+
+// The repeat check's kept places in one queue's audit log
+// (CacheMoveDecisions.cpp): per repeat key, the newest logged row a look-up
+// found, from which the next look-up reads, in this run or a later one. Kept
+// in the cache ("ZQV Newest Logged", CacheSchema.h), read there once per key
+// and call; those found since are written in the mover's decision commit, so
+// that a run that stops without shutting down leaves them too. A place is
+// only where a look-up starts: the look-up checks it against the log.
+class XNewestPlaces {
+ public:
+  XNewestPlaces(sqlite3* db, const std::string& file, const std::string& path, const std::string& id)
+      : m_udtDB(db), m_strFile(file), m_strPath(path), m_strID(id) {}
+  ~XNewestPlaces();
+  XNewestPlaces(const XNewestPlaces&) = delete;
+  XNewestPlaces& operator=(const XNewestPlaces&) = delete;
+  // The key's kept place; false when it has none.
+  bool Find(const std::string& key, stcLogPlace* place);
+  // The key's newest row as a look-up found it (a record ID of 0: none).
+  void Found(const std::string& key, const stcLogPlace& place);
+  // Writes the places found since the last call, within the caller's
+  // transaction, and removes those written more than kCacheNewestKept writes
+  // ago. A statement that fails is passed over: a place not written only
+  // makes a later look-up read more; a failure that ends the transaction
+  // fails its commit.
+  void Write();
+
+ private:
+  struct stcKnown {
+    stcLogPlace udtPlace;
+    bool bolChanged = false;
+  };
+  // Binds the queue and the key (?1 to ?4); false when the statement cannot
+  // be had.
+  bool Ready(sqlite3_stmt** statement, std::string (*sql)(), const std::string& key);
+
+  sqlite3* m_udtDB;
+  const std::string m_strFile, m_strPath, m_strID;
+  std::map<std::string, stcKnown> m_mapKnown;
+  sqlite3_stmt* m_udtRead = nullptr;
+  sqlite3_stmt* m_udtWrite = nullptr;
+  sqlite3_stmt* m_udtDrop = nullptr;
+  bool m_bolUnavailable = false;  // a statement could not be prepared: the places are not kept
+};
+
 // One call of the mover on one file.
 class clsCacheMover {
  public:
@@ -211,6 +261,8 @@ class clsCacheMover {
   stcCacheMoveReport* m_pReport;
   // The values written earlier in this batch, by repeat key.
   std::map<std::string, stcNewest> m_mapWritten;
+  // The repeat check's kept places.
+  XNewestPlaces m_udtPlaces;
   // The last batch passed over entries that wait: deletions whose record
   // has not gone yet, rows another live run claimed.
   bool m_bolSkippedWaiting = false;

@@ -163,15 +163,55 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-std::string CacheCreatePlacesSQL() {
-  return std::string("CREATE TABLE IF NOT EXISTS ") + CacheQuoted(kCachePlacesTable) +
-         " (\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT);\r";
+const stcCacheSideTable kCacheSideTables[3] = {
+    {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
+    {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
+    {kCacheNewestTable,
+     "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
+     "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"},
+};
+
+std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
+  return "CREATE TABLE IF NOT EXISTS " + CacheQuoted(table.name) + " " + table.columns + ";\r";
 }
 
 std::string CacheCreateSchemaSQL() {
   std::string sql;
   for (enumCacheTable table : kCacheTables) sql += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
-  return sql + CacheCreatePlacesSQL();
+  for (const stcCacheSideTable& side : kCacheSideTables) sql += CacheCreateSideTableSQL(side);
+  return sql;
+}
+
+std::string CacheRunSignWriteSQL() {
+  return "INSERT OR REPLACE INTO " + CacheQuoted(kCacheRunsTable) + " (\"Run\", \"Seen\") VALUES (?1, ?2)";
+}
+
+std::string CacheRunSignReadSQL() { return "SELECT \"Seen\" FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
+
+std::string CacheRunSignDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
+
+namespace {
+
+const char kNewestKey[] = "\"File Name\"=?1 AND \"File Path\"=?2 AND \"File ID\"=?3 AND \"Repeat Key\"=?4";
+
+}  // namespace
+
+std::string CacheNewestReadSQL() {
+  return "SELECT \"Log Record\", \"Log ID\" FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey;
+}
+
+std::string CacheNewestWriteSQL() {
+  return "INSERT OR REPLACE INTO " + CacheQuoted(kCacheNewestTable) +
+         " (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\", \"Log Record\", \"Log ID\") VALUES (?1, ?2, ?3, "
+         "?4, ?5, ?6)";
+}
+
+std::string CacheNewestDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey; }
+
+std::string CacheNewestPruneSQL() {
+  const std::string table = CacheQuoted(kCacheNewestTable);
+  return "DELETE FROM " + table + " WHERE rowid <= (SELECT max(rowid) FROM " + table + ") - " +
+         std::to_string(kCacheNewestKept);
 }
 
 namespace {
@@ -237,9 +277,3 @@ std::string CacheReadSQL(enumCacheTable table) {
   return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows +
          " AND \"ID\">=?4 ORDER BY \"ID\"";
 }
-
-std::string CacheClaimSQL(enumCacheTable table) {
-  return "UPDATE " + Table(table) + " SET \"Move ID\"=?1, \"Move Run\"=?2 WHERE \"ID\"=?3 AND \"Move ID\" IS NULL";
-}
-
-std::string CacheRemoveSQL(enumCacheTable table) { return "DELETE FROM " + Table(table) + " WHERE \"ID\"=?"; }

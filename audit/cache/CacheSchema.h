@@ -1,6 +1,9 @@
 // The format of the audit cache "cache.db": one type of entry, its columns,
-// the three tables that hold entries of the three kinds, and every statement
-// made from them.
+// the three tables that hold entries of the three kinds (the queues), the
+// tables beside them that are no queues, and the statements made from them
+// (the mover's claim and removal of a row are made from the read columns in
+// CacheMover.cpp). Every table of the cache is declared here and nowhere
+// else, and made by SetupCacheDB (CacheSetup.cpp).
 //
 // "ZQV Audit Log" holds one row per captured field value, "ZQV Access Log"
 // one row per logged action, "ZQV Delete Log" one row per pending deletion of
@@ -41,10 +44,26 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// "ZQV File Places" is no queue: per path at which StartupFile met a file,
-// the identity that file held ("File ID"); entries captured at a path where a
-// file of another identity was met since wait for their own file to be put
-// back there, and StartupFile says so. It keeps the paths met last.
+// Three tables are no queues (the mover never walks them for entries):
+// - "ZQV File Places": per path at which StartupFile met a file, the identity
+//   that file held ("File ID"); entries captured at a path where a file of
+//   another identity was met since wait for their own file to be put back
+//   there, and StartupFile says so. It keeps the paths met last.
+// - "ZQV Runs": the runs of the plug-in that could not make their file in
+//   "Runs" ("Run", their ID), each with the second it was last seen ("Seen"):
+//   its sign of life (PluginRun.h), written and removed by that run.
+// - "ZQV Newest Logged": per queue (its file's name, path and ID, as the
+//   queues' rows carry them) and repeat key (a change's field, record and
+//   occurrences), the newest row of the key's history in the file's audit
+//   log that the repeat check found: its record ID ("Log Record") and "ID"
+//   ("Log ID"). The check reads from that row on, in this run or a later one
+//   (CacheMoveDecisions.cpp); the mover writes it in its own commits. Each
+//   write gives the row the next row ID, and rows more than
+//   kCacheNewestKept writes old are removed: a key whose place was not
+//   written again within that many writes has its history read whole once
+//   more.
+// Each is made with a new cache, and made when missing at an opening: a cache
+// without one is valid, and nothing is rebuilt for it.
 #pragma once
 
 #include <cstddef>
@@ -162,15 +181,44 @@ std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& in
 std::string CacheCreateIndexSQL(enumCacheTable table);
 // The audit table's index by the capture a row names as before it.
 inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
-// The table of the paths at which StartupFile met a file, and the most paths
-// it keeps.
+
+// ---- The tables that are no queues ----
+// The paths at which StartupFile met a file, and the most paths it keeps.
 inline constexpr char kCachePlacesTable[] = "ZQV File Places";
 inline constexpr int kCachePlacesKept = 1000;
-// CREATE TABLE IF NOT EXISTS "ZQV File Places" ("File Path" TEXT PRIMARY KEY,
-// "File ID" TEXT); followed by a carriage return.
-std::string CacheCreatePlacesSQL();
-// A whole new cache: every table with its indexes, and the places.
+// The runs without their file, and their signs of life.
+inline constexpr char kCacheRunsTable[] = "ZQV Runs";
+// The repeat check's newest logged rows, and the writes within which a row
+// must be written again to stay.
+inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
+inline constexpr int kCacheNewestKept = 50000;
+// Each of them: its name and its columns, in parentheses as CREATE TABLE
+// takes them.
+struct stcCacheSideTable {
+  const char* name;
+  const char* columns;
+};
+extern const stcCacheSideTable kCacheSideTables[3];
+// CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
+std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
+// A whole new cache: every queue with its indexes, then the other tables.
 std::string CacheCreateSchemaSQL();
+
+// A run's sign of life in "ZQV Runs", the run's ID at ?1: written with the
+// second at ?2, read (its "Seen"), removed.
+std::string CacheRunSignWriteSQL();
+std::string CacheRunSignReadSQL();
+std::string CacheRunSignDropSQL();
+
+// A queue's kept place of a repeat key in "ZQV Newest Logged": the queue's
+// file name, path and ID at ?1, ?2 and ?3, the key at ?4; read (the record
+// ID and "ID" of the row), written (the record ID at ?5, "ID" at ?6: the row
+// then takes the next row ID), removed; and the removal of the rows more
+// than kCacheNewestKept writes old.
+std::string CacheNewestReadSQL();
+std::string CacheNewestWriteSQL();
+std::string CacheNewestDropSQL();
+std::string CacheNewestPruneSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a
@@ -186,12 +234,11 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // queue ("File Name", "File Path", "File ID") and the retired "Record
 // Timestamp", in definition order; and the
 // statements that count and read one queue's rows (?1 file name, ?2 path, ?3
-// ID; the read from the row ID ?4 on) and claim and remove a row.
+// ID; the read from the row ID ?4 on). The claim and the removal of a row
+// name the row as it was read, and its claim (CacheMover.cpp).
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);
-std::string CacheClaimSQL(enumCacheTable table);
-std::string CacheRemoveSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);

@@ -63,7 +63,8 @@ struct stcSetupOutcome {
 };
 
 // What a cache file lacks: the tables to make (with their indexes), and the
-// repair of those it has (columns, row IDs, indexes, the places table).
+// repair of those it has (columns, row IDs, indexes), with the tables that
+// are no queues it lacks.
 struct stcSchemaPlan {
   std::string create;
   std::string repair;
@@ -165,10 +166,14 @@ int clsCacheOpener::PlanSchema(stcSchemaPlan* plan) {
     code = RepairTable(table, &plan->repair);
     if (code != SQLITE_OK) return code;
   }
-  bool places = false;
-  const int code = Probe(kCachePlacesTable, &places);
-  if (code != SQLITE_OK) return code;
-  if (!places) plan->repair += CacheCreatePlacesSQL();
+  // The tables that are no queues are made where missing, the others left
+  // as they are: a cache without one is complete otherwise.
+  for (const stcCacheSideTable& side : kCacheSideTables) {
+    bool exists = false;
+    const int code = Probe(side.name, &exists);
+    if (code != SQLITE_OK) return code;
+    if (!exists) plan->repair += CacheCreateSideTableSQL(side);
+  }
   return SQLITE_OK;
 }
 
@@ -377,8 +382,8 @@ void RemoveLeftNewCaches(clsPluginVars& vars, XFileSpec folder, const UniString&
   }
 }
 
-// Makes a new cache whole under the run's own name (every table, index and
-// the places; incremental auto-vacuum; synced by its commit), closes it and
+// Makes a new cache whole under the run's own name (every table and index;
+// incremental auto-vacuum; synced by its commit), closes it and
 // puts it in place where no cache file is; its folder is synced then. When
 // another run put one there first, the own one is removed.
 UniString MakeNewCache(XCacheTrace& trace, XFileSpec folderSpec, const stcCachePaths& paths,
@@ -523,7 +528,7 @@ UniString clsPluginVars::SetupCacheDB() {
   runs.AddFileOrDirName(UniString("Runs"));
   const std::string runsPath = PathOf(runs);
   const bool runsThere = CacheFilePresence(runsPath, paths.folder) == fpFound;
-  m_udtRun.Start(paths.folder, runID);
+  m_udtRun.Start(paths.folder, runID, {CacheRunSignWriteSQL(), CacheRunSignReadSQL(), CacheRunSignDropSQL()});
   if (!runsThere && CacheFilePresence(runsPath, paths.folder) == fpFound) way.SyncAgain(paths.folder);
   return outcome.error;
 }

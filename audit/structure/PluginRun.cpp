@@ -10,39 +10,19 @@ const char kRunSuffix[] = ".run";
 // How often a live run renews its sign of life where no lock tells.
 const std::int64_t kTouchEverySeconds = 60;
 
-// The runs without a file: their ID and when each was last seen (its own
-// clock's seconds since 1970).
-const char kMakeSignTable[] = "CREATE TABLE IF NOT EXISTS \"ZQV Runs\" (\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)";
-const char kWriteSign[] = "INSERT OR REPLACE INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES (?1, ?2)";
-const char kReadSign[] = "SELECT \"Seen\" FROM \"ZQV Runs\" WHERE \"Run\"=?1";
-const char kDropSign[] = "DELETE FROM \"ZQV Runs\" WHERE \"Run\"=?1";
-
 // One statement with the run's ID at ?1 (and the seconds at ?2 where given):
 // SQLITE_ROW with *seen set, SQLITE_DONE, or the failing code.
-int RunSignStatement(sqlite3* db, const char* sql, const std::string& id, const std::int64_t* seconds,
+int RunSignStatement(sqlite3* db, const std::string& sql, const std::string& id, const std::int64_t* seconds,
                      std::int64_t* seen) {
+  if (sql.empty()) return SQLITE_MISUSE;  // no table to keep signs in was given
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+  int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
   if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, id.data(), int(id.size()), SQLITE_TRANSIENT);
   if (code == SQLITE_OK && seconds) code = sqlite3_bind_int64(statement, 2, *seconds);
   if (code == SQLITE_OK) code = sqlite3_step(statement);
   if (code == SQLITE_ROW && seen) *seen = sqlite3_column_int64(statement, 0);
   sqlite3_finalize(statement);
   return code;
-}
-
-bool WriteSign(sqlite3* db, const std::string& id, std::int64_t seconds) {
-  if (!db || sqlite3_exec(db, kMakeSignTable, nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  return RunSignStatement(db, kWriteSign, id, &seconds, nullptr) == SQLITE_DONE;
-}
-
-// False when the run has no sign (or the table is not there).
-bool ReadSign(sqlite3* db, const std::string& id, std::int64_t* seen) {
-  return db && RunSignStatement(db, kReadSign, id, nullptr, seen) == SQLITE_ROW;
-}
-
-void DropSign(sqlite3* db, const std::string& id) {
-  if (db) RunSignStatement(db, kDropSign, id, nullptr, nullptr);
 }
 
 bool IsHexID(const std::string& digits) {
@@ -64,6 +44,18 @@ bool Fresh(std::int64_t now, std::int64_t seen) {
 
 std::string XPluginRun::FileOf(const std::string& id) const { return m_strFolder + id + kRunSuffix; }
 
+bool XPluginRun::WriteSign(sqlite3* db, std::int64_t seconds) const {
+  return db && RunSignStatement(db, m_udtSigns.write, m_strID, &seconds, nullptr) == SQLITE_DONE;
+}
+
+bool XPluginRun::ReadSign(sqlite3* db, const std::string& id, std::int64_t* seen) const {
+  return db && RunSignStatement(db, m_udtSigns.read, id, nullptr, seen) == SQLITE_ROW;
+}
+
+void XPluginRun::DropSign(sqlite3* db, const std::string& id) const {
+  if (db) RunSignStatement(db, m_udtSigns.drop, id, nullptr, nullptr);
+}
+
 std::int64_t XPluginRun::Seconds() const {
   return m_fncSeconds ? m_fncSeconds() : std::int64_t(std::time(nullptr));
 }
@@ -73,8 +65,9 @@ void XPluginRun::Bind(std::function<sqlite3*()> cache, std::function<std::int64_
   m_fncSeconds = std::move(seconds);
 }
 
-void XPluginRun::Start(const std::string& cacheFolder, const std::string& randomID) {
+void XPluginRun::Start(const std::string& cacheFolder, const std::string& randomID, const stcRunSignSQL& signs) {
   if (Started() || randomID.empty()) return;
+  m_udtSigns = signs;
   m_bolHasFile = m_bolLocked = m_bolFolderFailed = false;
   m_udtFault = stcRunFault();
   if (MakeRunFolder(cacheFolder, &m_strFolder, &m_udtFault)) {
@@ -125,7 +118,7 @@ void XPluginRun::Touch() {
   const bool recent = m_bolTouched && now >= m_lngTouched && now - m_lngTouched < kTouchEverySeconds;
   if (recent && (m_bolHasFile || cache == m_udtSignedIn)) return;
   // A failure is tried again at the next call.
-  const bool touched = m_bolHasFile ? TouchRunFile(FileOf(m_strID)) : WriteSign(cache, m_strID, now);
+  const bool touched = m_bolHasFile ? TouchRunFile(FileOf(m_strID)) : WriteSign(cache, now);
   if (!touched) return;
   m_lngTouched = now;
   m_bolTouched = true;

@@ -28,7 +28,9 @@
 //   removed; it keeps a sign of life in the cache itself instead, a row of
 //   "ZQV Runs" renewed as the file would be touched, and others treat it as
 //   a run without locks: alive while the sign is fresh, ended once it has
-//   been silent kRunSilenceSeconds (its row is then removed).
+//   been silent kRunSilenceSeconds (its row is then removed). That table is
+//   the cache's, declared and made with its other tables
+//   (audit/cache/CacheSchema.h), which hands the run the statements on it.
 // A run removes its own file (or its sign) at its end, locked or not.
 #pragma once
 
@@ -96,6 +98,13 @@ enum enumRunState {
   rsSeenLately,  // no lock tells: it was seen within kRunSilenceSeconds (it may have ended since)
 };
 
+// The statements with which a run keeps its sign of life in the cache, each
+// with a run's ID at ?1: `write` (the second at ?2), `read` (answers the
+// second the sign was written), `drop`.
+struct stcRunSignSQL {
+  std::string write, read, drop;
+};
+
 class XPluginRun {
  public:
   XPluginRun() = default;
@@ -109,9 +118,9 @@ class XPluginRun {
   void Bind(std::function<sqlite3*()> cache, std::function<std::int64_t()> seconds);
   // Starts the run in the cache's folder (the platform's path style, UTF-8)
   // once: its ID, its file and its lock, or, without a file, its mark and
-  // its sign; files of runs that have ended are removed on the way.
-  // `randomID` is 32 hexadecimal digits of random bits.
-  void Start(const std::string& cacheFolder, const std::string& randomID);
+  // its sign (kept with `signs`); files of runs that have ended are removed
+  // on the way. `randomID` is 32 hexadecimal digits of random bits.
+  void Start(const std::string& cacheFolder, const std::string& randomID, const stcRunSignSQL& signs);
   // Releases the lock and removes the run's file, or its sign.
   void End();
   bool Started() const { return !m_strID.empty(); }
@@ -137,9 +146,15 @@ class XPluginRun {
  private:
   std::string FileOf(const std::string& id) const;
   std::int64_t Seconds() const;
+  // The run's own sign written; a run's sign read (false: it has none, or
+  // it cannot be read), removed.
+  bool WriteSign(sqlite3* db, std::int64_t seconds) const;
+  bool ReadSign(sqlite3* db, const std::string& id, std::int64_t* seen) const;
+  void DropSign(sqlite3* db, const std::string& id) const;
 
   std::function<sqlite3*()> m_fncCache;
   std::function<std::int64_t()> m_fncSeconds;
+  stcRunSignSQL m_udtSigns;
   std::string m_strFolder;  // ".../ZQV Audit/Runs/"
   std::string m_strID;
   std::intptr_t m_intHandle = -1;

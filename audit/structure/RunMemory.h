@@ -51,12 +51,6 @@ struct stcQueueKey {
   bool Takes(const std::string& path, const std::string& id) const;
 };
 
-// A row of a file's audit log: its record ID and its "ID".
-struct stcLogPlace {
-  std::int64_t intRecordID = 0;
-  UniString ustrLogID;
-};
-
 // What the mover remembers of one queue.
 struct stcQueueMemory {
   // The entries of each kind that may move: counted once, then kept up to
@@ -70,10 +64,6 @@ struct stcQueueMemory {
   // Cached deletions whose record was still there: the second it was first
   // seen so (the host may delete it a moment later).
   std::map<std::int64_t, unsigned long> mapDeleteSeen;
-  // The repeat check's places in the file's audit log: per repeat key (the
-  // change's field, record and occurrences), the newest logged row it found,
-  // from which its next look-up reads.
-  std::map<std::string, stcLogPlace> mapNewestLogged;
   // The last idle call found every entry that may move waiting for other
   // runs that live: per kind that waited, the row it stopped before and the
   // run that row waited for (none: it did not). Until one of those rows has

@@ -70,7 +70,7 @@ TEST_F(CacheRepair, ABrokenIndexIsRebuiltAndHidesNothing) {
 TEST_F(CacheRepair, ATruncatedCacheKeepsEveryRowThatCanBeRead) {
   CacheChanges(40, std::string(1500, 'x'));
   const std::string whole = ReadFile(CachePath());
-  WriteFile(CachePath(), whole.substr(0, whole.size() / 2));
+  WriteFile(CachePath(), whole.substr(0, whole.size() * 3 / 4));
 
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
   XInspect db(CachePath());

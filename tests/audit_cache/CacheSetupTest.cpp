@@ -39,7 +39,8 @@ const std::vector<std::string> kDeleteColumns = {
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log", "ZQV Delete Log", "ZQV File Places"};
+const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log",     "ZQV Delete Log",
+                                          "ZQV File Places", "ZQV Newest Logged", "ZQV Runs"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -102,6 +103,45 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
   EXPECT_EQ(Log().find("VACUUM"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("CREATE TABLE"), std::string::npos) << Log();
+}
+
+// A cache of the version before: its queues as they are now, and only the
+// places of files among the tables that are no queues. It is complete as it
+// is: the tables it lacks are made beside its own, which stay as they were,
+// rows and all; nothing is rebuilt or set aside. A run without its file then
+// keeps its sign of life in it.
+TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
+  MakeFolder();
+  std::vector<std::string> before;
+  const std::string tableSQL = "SELECT name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name";
+  {
+    XInspect db(CachePath());
+    std::string schema = "PRAGMA auto_vacuum=INCREMENTAL;";
+    for (enumCacheTable table : kCacheTables) schema += CacheCreateTableSQL(table) + CacheCreateIndexSQL(table);
+    for (const stcCacheSideTable& side : kCacheSideTables)
+      if (side.name == std::string(kCachePlacesTable)) schema += CacheCreateSideTableSQL(side);
+    ASSERT_EQ(db.Exec(schema + "INSERT INTO \"ZQV Access Log\" (\"User Name\") VALUES ('before');"
+                               "INSERT INTO \"ZQV File Places\" VALUES ('file:/Shop.zqvdb', 'id');"),
+              SQLITE_OK);
+    for (const auto& row : db.Rows(tableSQL)) before.push_back(row[0] + ": " + row[1]);
+  }
+  SetRunLockFault(rlfNoSpace);
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  SetRunLockFault(rlfNone);
+  EXPECT_TRUE(vars->m_udtRun.WithoutFile());
+  EXPECT_EQ(Log().find("RENAME"), std::string::npos) << Log();
+
+  XInspect db(CachePath());
+  EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
+  std::vector<std::string> after;
+  for (const auto& row : db.Rows(tableSQL))
+    if (row[0] != kCacheRunsTable && row[0] != kCacheNewestTable) after.push_back(row[0] + ": " + row[1]);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\""),
+            (std::vector<std::vector<std::string>>{{"1", "before"}}));
+  EXPECT_EQ(db.One("SELECT \"File ID\" FROM \"ZQV File Places\""), "id");
+  EXPECT_EQ(db.One("SELECT \"Run\" FROM \"ZQV Runs\""), vars->m_udtRun.ID());
+  EXPECT_TRUE(vars->m_ustrCacheNotice.IsEmpty()) << Utf8(vars->m_ustrCacheNotice);
 }
 
 TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {

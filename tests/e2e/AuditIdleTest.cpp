@@ -4,6 +4,7 @@
 // dropped, deletions tested against the host, and stuck rows set aside.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -357,6 +358,170 @@ TEST_F(AuditIdle, WhatTheLogHoldsBetweenMovesCounts) {
   MoveAll();
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"mine", "theirs", "mine"}));
   EXPECT_EQ(LogRows("Shop", "\"ID\"").at(1), "theirs 1");
+}
+
+// The newest row a look-up found is kept in the cache: the next run reads a
+// key's history from it on, as the log stands then, and reads it whole only
+// when that row is gone. Each case has a key of its own (a record's "Name"):
+// the first run logs its values (the last look-up keeps the row that was
+// the newest then, the second-newest now), something happens to the log
+// between the runs, and the next run's capture is decided. The file
+// replaced by an older copy is a third run's, on the global "Setting".
+TEST_F(AuditIdle, TheNewestRowKeptInTheCacheServesTheNextRunsAsTheLogStandsThen) {
+  // A value with its host time stamp (the hour, on 1/2/2024).
+  struct stcValue {
+    const char* value;
+    int hour;
+  };
+  struct stcCase {
+    const char* name;
+    int record;
+    std::vector<stcValue> first;
+    stcValue theirs;  // logged between the runs by another client with its own cache (none: nullptr)
+    bool deleteKept;  // the kept row (the second-newest) deleted between the runs
+    stcValue next;
+    std::vector<std::string> logged;  // the key's values in the log at the end
+    size_t wholeReads;                // of the key's history in the next run
+  };
+  const stcCase cases[] = {
+      // Theirs is the newest: an edit back to this run's last value is logged.
+      {"another client logged since", 1, {{"a", 10}, {"b", 11}}, {"c", 12}, false, {"b", 13}, {"a", "b", "c", "b"}, 0},
+      // Read whole, "a" is newer than "c" (logged later, an hour older); from
+      // the kept row's place on, "c" alone would be found.
+      {"the kept row deleted", 2, {{"a", 10}, {"b", 12}, {"c", 9}}, {nullptr, 0}, true, {"a", 13}, {"a", "c"}, 1},
+      // Theirs came later with an older time stamp: "b" stays the newest.
+      {"a row logged later with an older time stamp", 3, {{"a", 10}, {"b", 12}}, {"c", 9}, false, {"b", 13},
+       {"a", "b", "c"}, 0},
+  };
+  const auto capture = [&](const char* field, int record, const stcValue& value) {
+    ASSERT_EQ(CaptureAudit(field, value.value, record, "Things", "1/2/2024 " + std::to_string(value.hour) + ":00:00"),
+              "OK");
+  };
+  // A field's rows in the log ("Setting": of every record): value, rowid
+  // and "ID", in log order.
+  const auto rows = [&](const std::string& field, int record) {
+    std::vector<std::vector<std::string>> found;
+    for (const std::string& row : LogRows("Shop", "\"Field Name\", \"Record ID\", \"Field Value\", rowid, \"ID\"")) {
+      std::vector<std::string> cells;
+      for (size_t start = 0, end = 0; end != std::string::npos; start = end + 1)
+        cells.push_back(row.substr(start, (end = row.find('|', start)) - start));
+      if (cells[0] == field && (field == "Setting" || cells[1] == std::to_string(record)))
+        found.push_back({cells[2], cells[3], cells[4]});
+    }
+    return found;
+  };
+  const auto values = [&](const std::string& field, int record) {
+    std::vector<std::string> found;
+    for (const auto& row : rows(field, record)) found.push_back(row[0]);
+    return found;
+  };
+  const auto logTheirs = [&](const std::string& field, int record, const stcValue& value, const std::string& id) {
+    const std::string ids = LogRows("Shop", "\"Field ID\", \"Table ID\"").at(field == "Setting" ? 0 : 1);
+    stcSqlResult result;
+    const stcSqlError inserted = sql.Executor(*files.Find("Shop"))->Execute(
+        "insert into \"ZQV Audit Log\" (\"ID\", \"Field ID\", \"Field Name\", \"Record ID\", \"Table ID\", "
+        "\"Field Value\", \"Host Timestamp\") values ('" + id + "', " + ids.substr(0, ids.find('|')) + ", '" + field +
+            "', " + std::to_string(record) + ", " + ids.substr(ids.find('|') + 1) + ", '" + value.value +
+            "', timestamp '2024-01-02 " + (value.hour < 10 ? "0" : "") + std::to_string(value.hour) + ":00:00')",
+        result);
+    ASSERT_FALSE(inserted.Failed()) << inserted.message;
+  };
+  // The look-ups of a history the plug-in sends, and of those the ones that
+  // read it whole (not from a kept row on), for a record.
+  std::vector<std::string> lookUps;
+  sql.SetObserver([&](const std::string&, const std::string& statement) {
+    if (statement.find("from \"ZQV Audit Log\" where \"Field ID\" = ") != std::string::npos)
+      lookUps.push_back(statement);
+  });
+  const auto wholeReads = [&](int record) {
+    size_t whole = 0;
+    const std::string ofRecord = "\"Record ID\" = cast('" + std::to_string(record) + "'";
+    for (const std::string& statement : lookUps)
+      whole += statement.find("rowid >= ") == std::string::npos &&
+               (record == 0 || statement.find(ofRecord) != std::string::npos);
+    return whole;
+  };
+  const auto start = [&]() {
+    Start({"DebugLevel=\"Warning\""});
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+  };
+
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  // The older copy of the file: taken once the global field's first value is
+  // logged (and the file holds its identity).
+  capture("Setting", 1, {"a", 10});
+  MoveAll();
+  const std::string path = files.Find("Shop")->Path();
+  ASSERT_EQ(files.Close("Shop"), "");
+  std::filesystem::copy_file(path, Folder() + "/older.zqvdb");
+  ASSERT_EQ(files.Open(path), "");
+  Front("Shop");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1)"), "OK");
+  // The values of each case, one of each moved before the next.
+  const stcValue settings[] = {{"b", 12}, {"c", 14}};
+  for (size_t round = 0; round < 3; ++round) {
+    if (round < 2) capture("Setting", 1, settings[round]);
+    for (const stcCase& c : cases)
+      if (round < c.first.size()) capture("Name", c.record, c.first[round]);
+    MoveAll();
+  }
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.theirs.value) logTheirs("Name", c.record, c.theirs, std::string("theirs ") + c.name);
+    if (c.deleteKept) {
+      const auto logged = rows("Name", c.record);
+      const stcBaseTable* log = BaseTable("Shop", "ZQV Audit Log");
+      ASSERT_NE(log, nullptr);
+      ASSERT_EQ(files.Find("Shop")->DeleteRecord(log->id, std::stol(logged.at(logged.size() - 2)[1])), "");
+    }
+  }
+  const auto newer = rows("Setting", 1);
+  ASSERT_EQ(newer.size(), 3u);
+
+  ASSERT_EQ(driver.Shutdown(), "");
+  start();
+  lookUps.clear();
+  for (const stcCase& c : cases) capture("Name", c.record, c.next);
+  MoveAll();
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(values("Name", c.record), c.logged);
+    EXPECT_EQ(wholeReads(c.record), c.wholeReads);
+  }
+  // One look-up each, and one more where the kept row was gone.
+  EXPECT_EQ(lookUps.size(), 4u);
+
+  // The file replaced by its older copy, whose log holds the global field's
+  // first value alone; another client logs a value an hour older than it,
+  // which takes the record ID of the row kept for the field in the newer
+  // file. The kept row's "ID" tells them apart: the history is read whole,
+  // and a capture of the older copy's newest value is dropped.
+  ASSERT_EQ(driver.Shutdown(), "");
+  ASSERT_EQ(files.Close("Shop"), "");
+  std::filesystem::remove(path);
+  std::filesystem::rename(Folder() + "/older.zqvdb", path);
+  ASSERT_EQ(files.Open(path), "");
+  Front("Shop");
+  start();
+  logTheirs("Setting", 1, {"x", 9}, "theirs in the older copy");
+  const auto older = rows("Setting", 1);
+  ASSERT_EQ(older.size(), 2u);
+  ASSERT_EQ(older[1][1], newer[1][1]);
+  lookUps.clear();
+  capture("Setting", 1, {"a", 15});
+  // The kept rows are bounded: one written 50,000 writes before the next
+  // one stays, those older go.
+  const std::string far = "INSERT INTO \"ZQV Newest Logged\" (rowid, \"File Name\", \"File Path\", \"File ID\", "
+                          "\"Repeat Key\", \"Log Record\", \"Log ID\") VALUES (100000, 'Other', '', '', 'k', 1, 'x')";
+  ASSERT_EQ(CacheRows(far), std::vector<std::string>{});
+  ASSERT_GT(std::stoi(CacheRows("SELECT count(*) FROM \"ZQV Newest Logged\"").at(0)), 2);
+  MoveAll();
+  EXPECT_EQ(values("Setting", 1), (std::vector<std::string>{"a", "x"}));
+  EXPECT_EQ(wholeReads(0), 1u);
+  EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid"),
+            (std::vector<std::string>{"100000|Other", "100001|Shop"}));
+  sql.SetObserver(nullptr);
 }
 
 // ---- Deletions ----

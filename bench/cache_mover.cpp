@@ -137,30 +137,23 @@ class XMoverHost : public zqvbench::XTestBuildHost {
  private:
   std::string Start(const std::string& copy) { return XTestBuildHost::Start(m_folder, copy); }
 
+  // Changes of another file, waiting in the cache.
   std::string FillBacklog() {
-    XSqliteDb cache;
-    std::string error = cache.Open(m_folder + "/config/ZQV/ZQV Audit/cache.db", false);
-    if (error.empty()) error = cache.Exec("PRAGMA synchronous=OFF; BEGIN;");
-    XSqliteStmt insert;
-    if (error.empty())
-      error = cache.Prepare(
-          "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Action\", "
-          "\"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"File Name\", "
-          "\"Table Name\", \"Table ID\") VALUES(1704164645, 1704164645, 'Ann', 'Modified', 'Name', 1, "
-          "'Standard Text Indexed 1', ?, ?, 'Other File', 'Things', 1000001)",
-          &insert);
-    for (long i = 0; error.empty() && i < kBacklogRows; ++i) {
-      insert.BindText(1, "backlog value " + std::to_string(i));
-      insert.BindInt(2, i + 1);
-      error = insert.Run();
-      insert.Reset();
-    }
-    if (error.empty()) error = cache.Exec("COMMIT;");
-    return error;
+    return Fill(kBacklogRows, "backlog value ", "?, 'Other File', 'Things', 1000001, NULL",
+                [](long i) { return i + 1; });
   }
 
   // Changes of "Things" whose custom log field "Shelf::Row" the host refuses.
   std::string FillHeld() {
+    const long things = m_things;
+    return Fill(m_rows, "held value ", "1, 'Shop', 'Things', ?, 'Shelf::Row=3'", [things](long) { return things; });
+  }
+
+  // `rows` changes of "Name" in the cache, each with its own value; `place`
+  // gives the record ID, file name, table name, table ID and custom fields,
+  // its one parameter bound to `second(i)`.
+  template <class Second>
+  std::string Fill(long rows, const std::string& valuePrefix, const std::string& place, Second second) {
     XSqliteDb cache;
     std::string error = cache.Open(m_folder + "/config/ZQV/ZQV Audit/cache.db", false);
     if (error.empty()) error = cache.Exec("PRAGMA synchronous=OFF; BEGIN;");
@@ -170,11 +163,11 @@ class XMoverHost : public zqvbench::XTestBuildHost {
           "INSERT INTO \"ZQV Audit Log\" (\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Action\", "
           "\"Field Name\", \"Field ID\", \"Field Type\", \"Field Value\", \"Record ID\", \"File Name\", "
           "\"Table Name\", \"Table ID\", \"Custom Fields\") VALUES(1704164645, 1704164645, 'Ann', 'Modified', "
-          "'Name', 1, 'Standard Text Indexed 1', ?, 1, 'Shop', 'Things', ?, 'Shelf::Row=3')",
+          "'Name', 1, 'Standard Text Indexed 1', ?, " + place + ")",
           &insert);
-    for (long i = 0; error.empty() && i < m_rows; ++i) {
-      insert.BindText(1, "held value " + std::to_string(i));
-      insert.BindInt(2, m_things);
+    for (long i = 0; error.empty() && i < rows; ++i) {
+      insert.BindText(1, valuePrefix + std::to_string(i));
+      insert.BindInt(2, second(i));
       error = insert.Run();
       insert.Reset();
     }

@@ -29,11 +29,13 @@ constexpr bool kCaseSensitive = true;
 constexpr bool kVerbatim = true;
 constexpr bool kImmediately = true;
 
-// The key of what a change repeats: its field, its record (every record for a
-// global field), and the occurrence or the occurrences whose history counts.
+// The key of what a change repeats: its record ("*": every record, for a
+// global field), its field, and the occurrence or the occurrences whose
+// history counts. The record comes first: the kept places of a record's
+// fields are read together (XNewestPlaces).
 std::string RepeatKey(const stcCacheEntry& item, bool global, const UniStringList* siblings) {
-  UniString key = UniString(long(item.fieldID)) + UniString("\r") + (global ? UniString("*") : MoverDecimal(item.recordID)) +
-                  UniString("\r");
+  UniString key = (global ? UniString("*") : MoverDecimal(item.recordID)) + UniString("\r") +
+                  UniString(long(item.fieldID)) + UniString("\r");
   if (!siblings) {
     key += UniString(long(item.tableID));
   } else {
@@ -151,7 +153,7 @@ XNewestPlaces::~XNewestPlaces() {
   for (sqlite3_stmt* statement : {m_udtRead, m_udtWrite, m_udtDrop}) sqlite3_finalize(statement);
 }
 
-bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)(), const std::string& key) {
+bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)()) {
   if (m_bolUnavailable || !m_udtDB) return false;
   if (!*statement && sqlite3_prepare_v2(m_udtDB, sql().c_str(), -1, statement, nullptr) != SQLITE_OK) {
     // A cache that lost the table since its opening: the places are not
@@ -169,24 +171,34 @@ bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)(), const 
   binder.Text(1, m_strFile);
   binder.Text(2, m_strPath);
   binder.Text(3, m_strID);
-  binder.Text(4, key);
   return binder.Code() == SQLITE_OK;
 }
 
 bool XNewestPlaces::Find(const std::string& key, stcLogPlace* place) {
   auto known = m_mapKnown.find(key);
   if (known == m_mapKnown.end()) {
-    stcKnown read;
-    if (Ready(&m_udtRead, CacheNewestReadSQL, key) && sqlite3_step(m_udtRead) == SQLITE_ROW) {
-      read.udtPlace.intRecordID = sqlite3_column_int64(m_udtRead, 0);
-      const unsigned char* id = sqlite3_column_text(m_udtRead, 1);
-      if (id)
+    // The places of every field of the key's record, read at once (each
+    // read of the cache is a transaction of its own, with its locks); one
+    // not found there is none.
+    const std::string record = key.substr(0, key.find('\r') + 1);
+    if (m_setRecordsRead.insert(record).second && Ready(&m_udtRead, CacheNewestReadSQL)) {
+      XCacheBinder binder(m_udtRead);
+      binder.Text(4, record);
+      binder.Text(5, record.substr(0, record.size() - 1) + char('\r' + 1));
+      while (binder.Code() == SQLITE_OK && sqlite3_step(m_udtRead) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(m_udtRead, 0);
+        const unsigned char* id = sqlite3_column_text(m_udtRead, 2);
+        stcKnown read;
+        read.udtPlace.intRecordID = sqlite3_column_int64(m_udtRead, 1);
+        if (!name || !id || read.udtPlace.intRecordID < 1) continue;
         read.udtPlace.ustrLogID =
-            UniString(reinterpret_cast<const char*>(id), 1, sqlite3_column_bytes(m_udtRead, 1));
-      if (read.udtPlace.intRecordID < 1) read.udtPlace = stcLogPlace();
+            UniString(reinterpret_cast<const char*>(id), 1, sqlite3_column_bytes(m_udtRead, 2));
+        const std::size_t length = std::size_t(sqlite3_column_bytes(m_udtRead, 0));
+        m_mapKnown.emplace(std::string(reinterpret_cast<const char*>(name), length), read);
+      }
+      sqlite3_reset(m_udtRead);
     }
-    if (m_udtRead) sqlite3_reset(m_udtRead);
-    known = m_mapKnown.emplace(key, read).first;
+    known = m_mapKnown.emplace(key, stcKnown()).first;
   }
   *place = known->second.udtPlace;
   return place->intRecordID > 0;
@@ -206,14 +218,17 @@ void XNewestPlaces::Write() {
     known.second.bolChanged = false;
     const stcLogPlace& place = known.second.udtPlace;
     if (place.intRecordID > 0) {
-      if (!Ready(&m_udtWrite, CacheNewestWriteSQL, known.first)) continue;
+      if (!Ready(&m_udtWrite, CacheNewestWriteSQL)) continue;
       XCacheBinder binder(m_udtWrite);
+      binder.Text(4, known.first);
       binder.Integer(5, place.intRecordID);
       binder.Text(6, CacheUTF8(place.ustrLogID));
       if (binder.Code() == SQLITE_OK && sqlite3_step(m_udtWrite) == SQLITE_DONE) written = true;
       sqlite3_reset(m_udtWrite);
-    } else if (Ready(&m_udtDrop, CacheNewestDropSQL, known.first)) {
-      sqlite3_step(m_udtDrop);
+    } else if (Ready(&m_udtDrop, CacheNewestDropSQL)) {
+      XCacheBinder binder(m_udtDrop);
+      binder.Text(4, known.first);
+      if (binder.Code() == SQLITE_OK) sqlite3_step(m_udtDrop);
       sqlite3_reset(m_udtDrop);
     }
   }

@@ -118,8 +118,9 @@ struct stcLogPlace {
 // The repeat check's kept places in one queue's audit log
 // (CacheMoveDecisions.cpp): per repeat key, the newest logged row a look-up
 // found, from which the next look-up reads, in this run or a later one. Kept
-// in the cache ("ZQV Newest Logged", CacheSchema.h), read there once per key
-// and call; those found since are written in the mover's decision commit, so
+// in the cache ("ZQV Newest Logged", CacheSchema.h), read there once per
+// record and call (all its fields' places in one read); those found since are
+// written in the mover's decision commit, so
 // that a run that stops without shutting down leaves them too. A place is
 // only where a look-up starts: the look-up checks it against the log.
 class XNewestPlaces {
@@ -145,13 +146,13 @@ class XNewestPlaces {
     stcLogPlace udtPlace;
     bool bolChanged = false;
   };
-  // Binds the queue and the key (?1 to ?4); false when the statement cannot
-  // be had.
-  bool Ready(sqlite3_stmt** statement, std::string (*sql)(), const std::string& key);
+  // Binds the queue (?1 to ?3); false when the statement cannot be had.
+  bool Ready(sqlite3_stmt** statement, std::string (*sql)());
 
   sqlite3* m_udtDB;
   const std::string m_strFile, m_strPath, m_strID;
   std::map<std::string, stcKnown> m_mapKnown;
+  std::set<std::string> m_setRecordsRead;  // the keys' first parts (a record) read from the cache
   sqlite3_stmt* m_udtRead = nullptr;
   sqlite3_stmt* m_udtWrite = nullptr;
   sqlite3_stmt* m_udtDrop = nullptr;

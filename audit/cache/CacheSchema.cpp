@@ -192,12 +192,14 @@ std::string CacheRunSignDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheRu
 
 namespace {
 
+const char kNewestQueue[] = "\"File Name\"=?1 AND \"File Path\"=?2 AND \"File ID\"=?3";
 const char kNewestKey[] = "\"File Name\"=?1 AND \"File Path\"=?2 AND \"File ID\"=?3 AND \"Repeat Key\"=?4";
 
 }  // namespace
 
 std::string CacheNewestReadSQL() {
-  return "SELECT \"Log Record\", \"Log ID\" FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey;
+  return "SELECT \"Repeat Key\", \"Log Record\", \"Log ID\" FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " +
+         kNewestQueue + " AND \"Repeat Key\">=?4 AND \"Repeat Key\"<?5";
 }
 
 std::string CacheNewestWriteSQL() {

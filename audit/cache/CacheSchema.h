@@ -210,11 +210,12 @@ std::string CacheRunSignWriteSQL();
 std::string CacheRunSignReadSQL();
 std::string CacheRunSignDropSQL();
 
-// A queue's kept place of a repeat key in "ZQV Newest Logged": the queue's
-// file name, path and ID at ?1, ?2 and ?3, the key at ?4; read (the record
-// ID and "ID" of the row), written (the record ID at ?5, "ID" at ?6: the row
-// then takes the next row ID), removed; and the removal of the rows more
-// than kCacheNewestKept writes old.
+// A queue's kept places in "ZQV Newest Logged", the queue's file name, path
+// and ID at ?1, ?2 and ?3: read, those whose key lies from ?4 on and below
+// ?5 (each one's key, record ID and "ID"); written, of the key at ?4 (the
+// record ID at ?5, "ID" at ?6: the row then takes the next row ID);
+// removed, of the key at ?4; and the removal of the rows more than
+// kCacheNewestKept writes old.
 std::string CacheNewestReadSQL();
 std::string CacheNewestWriteSQL();
 std::string CacheNewestDropSQL();

@@ -1,5 +1,6 @@
 // clsPluginVars::SetupCacheDB: opens "cache.db", or creates it, and brings its
-// three tables up to the current format.
+// tables (the three queues and the tables beside them, CacheSchema.h) up to
+// the current format.
 //
 // The cache is opened lazily by the first capture (or by StartupFile) and
 // stays open until the state object is deleted. A call that fails closes

@@ -63,6 +63,35 @@ bool WholeRow(sqlite3_stmt* read, std::int64_t id, const std::vector<int>& colum
   return true;
 }
 
+// What the damaged file's index of the table counts, when it can still be
+// read whole; -1 when it cannot.
+long long IndexCount(sqlite3* source, const stcCacheTableDef& def) {
+  sqlite3_stmt* count = nullptr;
+  long long expected = -1;
+  const std::string sql =
+      "SELECT count(*) FROM " + CacheQuoted(def.name) + " INDEXED BY " + CacheQuoted(def.indexName);
+  if (sqlite3_prepare_v2(source, sql.c_str(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
+    expected = sqlite3_column_int64(count, 0);
+  sqlite3_finalize(count);
+  return expected;
+}
+
+// Adds the rows whose "ID" an earlier row held, each under an ID the new
+// cache gives (the insert `write` with its ID at ?1 and the row's values
+// after it), and frees their values; answers how many were added.
+long long AddUnderNewIDs(sqlite3* target, sqlite3_stmt* write, std::vector<std::vector<sqlite3_value*>>& rows) {
+  long long added = 0;
+  for (std::vector<sqlite3_value*>& values : rows) {
+    sqlite3_bind_null(write, 1);
+    for (std::size_t i = 0; i < values.size(); ++i) sqlite3_bind_value(write, int(i) + 2, values[i]);
+    if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++added;
+    sqlite3_reset(write);
+    for (sqlite3_value* value : values) sqlite3_value_free(value);
+  }
+  rows.clear();
+  return added;
+}
+
 // The damaged table's rows, in rowid order, read without trusting any index:
 // where a page cannot be read the scan goes on after it (the rowids behind it
 // are probed at growing distances), so one bad page loses only its rows.
@@ -70,14 +99,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   const stcCacheTableDef& def = CacheTableDef(table);
   const std::string quoted = CacheQuoted(def.name);
 
-  // What the damaged file's index counts, when it can still be read whole.
-  sqlite3_stmt* count = nullptr;
-  long long expected = -1;
-  if (sqlite3_prepare_v2(source, ("SELECT count(*) FROM " + quoted + " INDEXED BY " + CacheQuoted(def.indexName)).c_str(),
-                         -1, &count, nullptr) == SQLITE_OK &&
-      sqlite3_step(count) == SQLITE_ROW)
-    expected = sqlite3_column_int64(count, 0);
-  sqlite3_finalize(count);
+  const long long expected = IndexCount(source, def);
 
   sqlite3_stmt* read = nullptr;
   const std::string select = "SELECT rowid, * FROM " + quoted + " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid";
@@ -200,13 +222,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
     if (!resumed) break;
   }
   sqlite3_finalize(read);
-  for (std::vector<sqlite3_value*>& values : twice) {
-    sqlite3_bind_null(write, 1);
-    for (std::size_t i = 0; i < values.size(); ++i) sqlite3_bind_value(write, int(i) + 2, values[i]);
-    if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++recovered;
-    sqlite3_reset(write);
-    for (sqlite3_value* value : values) sqlite3_value_free(value);
-  }
+  recovered += AddUnderNewIDs(target, write, twice);
   sqlite3_finalize(write);
   sqlite3_finalize(same);
 

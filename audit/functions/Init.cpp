@@ -380,6 +380,65 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
   return true;
 }
 
+// The log table with its own fields, before any record is initialised: an
+// error text (shown to the user when the table had to be made or completed,
+// so that Init is run again once idle time has run the queue), empty once
+// the table stands. The custom fields that the file's waiting entries name
+// are asked for with it, each on its own (the drain moves those entries once
+// they are made), but never end the call; one the host refused is not asked
+// for again here: its entries wait while their table's choice names it, and
+// the answer says what to do. The host is asked anew what the file's own
+// tables have (another client may have made them), and what it refused of
+// the table's own fields is asked for again.
+UniString EnsureLogTable(const fmx::ExprEnv& environment, clsPluginVars& vars, const UniString& fileName) {
+  vars.LookAtOwnTablesAgain(fileName, true);
+  UniStringList cachedFields;
+  const UniString looked = vars.CachedCustomFieldNames(fileName, false, &cachedFields);
+  if (looked.IsNotEmpty()) DebugOutput(dlWarning, UniString("Init: ") + looked);
+  UniStringList customFields;
+  for (const UniString& line : cachedFields)
+    if (!vars.CustomFieldRefused(fileName, false, line.GetName('='), true, nullptr)) customFields.Add(line);
+  stcOwnTableLack lack;
+  const enumOwnTableState logTable = vars.CheckLogTable(environment, fileName, false, &customFields, otmQueue, &lack);
+  if (logTable != otsReady && (lack.bolTable || lack.bolOwnFields)) {
+    UniString text(kLogTableCreated);
+    if (lack.ustrRefusal.IsNotEmpty()) {
+      text = UniString(kLogTableFailed) + lack.ustrRefusal;
+      if (text.Right(1) != UniString(".")) text += UniString(".");
+    }
+    SimpleMessageDialog(text, kMessageWidth, MsgDlg_OK);
+    return text;
+  }
+  // Custom fields queued: the model, dropped with the queued change, is
+  // loaded again.
+  if (logTable != otsReady) return vars.LoadCurrentFile(environment, fileName, false);
+  return UniString();
+}
+
+// The tables Init goes through: the base tables, the array entries of
+// "Tables" (the other names and the IDs are aliases of them). Where the
+// model could not tell one base table from twins with records of their own,
+// every occurrence of the group is initialised: the selection by trigger
+// text finds nothing left in a true sibling once its first occurrence was
+// done.
+UniStringList TablesToInit(clsMultiVar& tables, const UniStringList& tableIDs) {
+  UniStringList tableNames;
+  for (clsSingleVar& entry : tables) {
+    clsMultiVar* base = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
+    if (!base) continue;
+    tableNames.Add(entry.GetName());
+    UniStringList* siblings = nullptr;
+    if (StoredSiblingRelation(*base) == enumSiblingRelation::oneTable ||
+        FindList(*base, UniString("SiblingIDs"), &siblings) != tlFound)
+      continue;
+    for (const UniString& id : *siblings) {
+      const UniString name = ModelNameOf(tableIDs, id);
+      if (name.IsNotEmpty() && name.UpperCase() != entry.GetName().Trim().UpperCase()) tableNames.Add(name);
+    }
+  }
+  return tableNames;
+}
+
 }  // namespace
 
 clsSingleVar DoInit(const fmx::ExprEnv& environment) {
@@ -410,39 +469,8 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
-  // The log table with its own fields: when it had to be made or completed
-  // the call ends, and the user runs Init again once idle time has run the
-  // queue. The custom fields that the file's waiting entries name are asked
-  // for with it, each on its own (the drain below moves those entries once
-  // they are made), but never end the call; one the host refused is not
-  // asked for again here: its entries wait while their table's choice names
-  // it, and the answer says what to do. The host is asked anew what the
-  // file's own tables have (another client may have made them), and what it
-  // refused of the table's own fields is asked for again.
-  vars->LookAtOwnTablesAgain(fileName, true);
-  UniStringList cachedFields;
-  error = vars->CachedCustomFieldNames(fileName, false, &cachedFields);
-  if (error.IsNotEmpty()) DebugOutput(dlWarning, UniString("Init: ") + error);
-  UniStringList customFields;
-  for (const UniString& line : cachedFields)
-    if (!vars->CustomFieldRefused(fileName, false, line.GetName('='), true, nullptr)) customFields.Add(line);
-  stcOwnTableLack lack;
-  const enumOwnTableState logTable = vars->CheckLogTable(environment, fileName, false, &customFields, otmQueue, &lack);
-  if (logTable != otsReady && (lack.bolTable || lack.bolOwnFields)) {
-    UniString text(kLogTableCreated);
-    if (lack.ustrRefusal.IsNotEmpty()) {
-      text = UniString(kLogTableFailed) + lack.ustrRefusal;
-      if (text.Right(1) != UniString(".")) text += UniString(".");
-    }
-    SimpleMessageDialog(text, kMessageWidth, MsgDlg_OK);
-    return Failure(text);
-  }
-  if (logTable != otsReady) {
-    // Custom fields queued: the model, dropped with the queued change, is
-    // loaded again.
-    error = vars->LoadCurrentFile(environment, fileName, false);
-    if (error.IsNotEmpty()) return Failure(error);
-  }
+  error = EnsureLogTable(environment, *vars, fileName);
+  if (error.IsNotEmpty()) return Failure(error);
   ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
 
   clsMultiVar* branch = nullptr;
@@ -464,25 +492,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
     case tlFound: break;
   }
   const UniStringList tableIDs(*ids);
-  // The base tables: the array entries of "Tables" (the other names and the
-  // IDs are aliases of them). Where the model could not tell one base table
-  // from twins with records of their own, every occurrence of the group is
-  // initialised: the selection by trigger text finds nothing left in a true
-  // sibling once its first occurrence was done.
-  UniStringList tableNames;
-  for (clsSingleVar& entry : *tables) {
-    clsMultiVar* base = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
-    if (!base) continue;
-    tableNames.Add(entry.GetName());
-    UniStringList* siblings = nullptr;
-    if (StoredSiblingRelation(*base) == enumSiblingRelation::oneTable ||
-        FindList(*base, UniString("SiblingIDs"), &siblings) != tlFound)
-      continue;
-    for (const UniString& id : *siblings) {
-      const UniString name = ModelNameOf(tableIDs, id);
-      if (name.IsNotEmpty() && name.UpperCase() != entry.GetName().Trim().UpperCase()) tableNames.Add(name);
-    }
-  }
+  const UniStringList tableNames = TablesToInit(*tables, tableIDs);
   const UniString leftOut = vars->DescribeLeftOut(fileName);
 
   XInit init(environment, *vars, context);

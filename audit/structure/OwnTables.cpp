@@ -556,10 +556,8 @@ bool clsPluginVars::QueueWaitsForLogTable(const UniString& fileName, long pendin
 
 namespace {
 
-// Whether an upper-case field name is one of a log table's own fields.
-bool IsOwnLogField(bool accessLog, const std::string& upperName) {
-  const stcField* fields = accessLog ? kAccessLogFields : kAuditLogFields;
-  const int count = accessLog ? 15 : 18;
+// Whether an upper-case field name is one of a table's own fields.
+bool IsOwnField(const stcField* fields, int count, const std::string& upperName) {
   for (int i = 0; i < count; ++i)
     if (UpperKey(UniString(fields[i].name)) == upperName) return true;
   return false;
@@ -636,10 +634,11 @@ UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environ
   for (const bool accessLog : {false, true}) {
     const UniString logTable(accessLog ? kAccessLogTable : kAuditLogTable);
     const std::string tableKey = UpperKey(logTable);
+    const stcOwnTable& own = OwnLogTable(accessLog);
     if (SettleQueuedChanges(memory, tableKey)) memory.mapCatalogue.erase(tableKey);
     for (const auto& [key, change] : memory.mapOwnChanges) {
       if (key.first != tableKey || key.second.empty() || change.ustrRefusal.IsEmpty() ||
-          IsOwnLogField(accessLog, key.second))
+          IsOwnField(own.fields, own.count, key.second))
         continue;
       bool known = false;
       for (const stcRefused& item : refused) known = known || item.key == key.second;

@@ -323,7 +323,7 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
                              enumMoveMode mode, stcCacheMoveReport* report)
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report),
-      m_udtPlaces(vars.m_udtCacheDB, m_strFile, m_strPath, m_strID) {}
+      m_udtPlaces(vars, m_strFile, m_strPath, m_strID) {}
 
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
@@ -975,9 +975,10 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         break;
     }
   }
-  // The repeat check's places found in this batch go with its decisions.
-  if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == SQLITE_OK) code = transaction.Commit();
+  // The repeat check's places found in this batch, in their own file (a
+  // place not written only makes a later look-up read more).
+  if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == kConflict) return enumCommit::conflict;
   if (code != SQLITE_OK) {
     *error = UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);

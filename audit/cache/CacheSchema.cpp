@@ -163,13 +163,15 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[3] = {
+const stcCacheSideTable kCacheSideTables[2] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
-    {kCacheNewestTable,
-     "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
-     "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"},
 };
+
+const stcCacheSideTable kCacheNewestTableDef = {
+    kCacheNewestTable,
+    "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
+    "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"};
 
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
   return "CREATE TABLE IF NOT EXISTS " + CacheQuoted(table.name) + " " + table.columns + ";\r";

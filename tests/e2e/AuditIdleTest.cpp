@@ -360,7 +360,7 @@ TEST_F(AuditIdle, WhatTheLogHoldsBetweenMovesCounts) {
   EXPECT_EQ(LogRows("Shop", "\"ID\"").at(1), "theirs 1");
 }
 
-// The newest row a look-up found is kept in the cache: the next run reads a
+// The newest row a look-up found is kept beside the cache: the next run reads a
 // key's history from it on, as the log stands then, and reads it whole only
 // when that row is gone. Each case has a key of its own (a record's "Name"):
 // the first run logs its values (the last look-up keeps the row that was
@@ -514,13 +514,17 @@ TEST_F(AuditIdle, TheNewestRowKeptInTheCacheServesTheNextRunsAsTheLogStandsThen)
   // one stays, those older go.
   const std::string far = "INSERT INTO \"ZQV Newest Logged\" (rowid, \"File Name\", \"File Path\", \"File ID\", "
                           "\"Repeat Key\", \"Log Record\", \"Log ID\") VALUES (100000, 'Other', '', '', 'k', 1, 'x')";
-  ASSERT_EQ(CacheRows(far), std::vector<std::string>{});
-  ASSERT_GT(std::stoi(CacheRows("SELECT count(*) FROM \"ZQV Newest Logged\"").at(0)), 2);
+  const char* places = "ZQVTest_NewestSQL";
+  ASSERT_EQ(CacheRows(far, places), std::vector<std::string>{});
+  ASSERT_GT(std::stoi(CacheRows("SELECT count(*) FROM \"ZQV Newest Logged\"", places).at(0)), 2);
   MoveAll();
   EXPECT_EQ(values("Setting", 1), (std::vector<std::string>{"a", "x"}));
   EXPECT_EQ(wholeReads(0), 1u);
-  EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid"),
+  EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid", places),
             (std::vector<std::string>{"100000|Other", "100001|Shop"}));
+  // The cache itself holds no places: its opening never reads them.
+  EXPECT_EQ(CacheRows("SELECT count(*) FROM sqlite_master WHERE name='ZQV Newest Logged'"),
+            std::vector<std::string>{"0"});
   sql.SetObserver(nullptr);
 }
 

@@ -179,7 +179,16 @@ TEST_F(AuditIdle, EntriesMoveOneByOneAndTheCallsCountDown) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Record ID"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"seen"});
-  // The emptied cache is vacuumed once.
+  // The emptied cache, little of it free, is not rewritten.
+  EXPECT_EQ(Move(), "0;0;0;");
+  EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 0u);
+  // Emptied of enough entries that most of it is free, it is rewritten
+  // once: by the call that finds nothing left.
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(0)"), "OK");
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(CaptureAudit("Name", "v" + std::to_string(i), 1 + i % 3), "OK");
+  const std::string drained = Eval("ZQVTest_Drain");
+  EXPECT_EQ(drained.substr(drained.find(';')), ";0;0;0;");
+  EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);
   EXPECT_EQ(Move(), "0;0;0;");
   EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);
 }

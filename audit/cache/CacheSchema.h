@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Three tables are no queues (the mover never walks them for entries):
+// Five tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -62,6 +62,16 @@
 //   kCacheNewestKept writes old are removed: a key whose place was not
 //   written again within that many writes has its history read whole once
 //   more.
+// - "ZQV Refused Fields": the custom log fields whose names the host refused,
+//   per file (its name, path and ID, as the queues' rows carry them; NULL
+//   where not known), log table ("Log Table") and field ("Field Name"), with
+//   the host's answer ("Reason"), so that a later run holds their entries and
+//   tells of them before it asks the host again (CacheRefusals.cpp).
+// - "ZQV Logged Without": per file (as above), base table and custom log
+//   field that the host refused and that the table's choice no longer names,
+//   how many entries were logged without its value ("Logged") and how many
+//   were dropped as repeats ("Dropped"): written by the commit that removes
+//   them (CacheMover.cpp), read and removed by the next answer that tells it.
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
 #pragma once
@@ -192,13 +202,17 @@ inline constexpr char kCacheRunsTable[] = "ZQV Runs";
 // must be written again to stay.
 inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
 inline constexpr int kCacheNewestKept = 50000;
+// The custom log fields the host refused, and the entries logged without
+// them.
+inline constexpr char kCacheRefusedTable[] = "ZQV Refused Fields";
+inline constexpr char kCacheWithoutTable[] = "ZQV Logged Without";
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
 // takes them.
 struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[3];
+extern const stcCacheSideTable kCacheSideTables[5];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -220,6 +234,19 @@ std::string CacheNewestReadSQL();
 std::string CacheNewestWriteSQL();
 std::string CacheNewestDropSQL();
 std::string CacheNewestPruneSQL();
+
+// The rows of a file in "ZQV Refused Fields" and "ZQV Logged Without" (the
+// file's name at ?1, its path at ?2 and ID at ?3, matched as the queues
+// match theirs: a row that knows no path or ID matches any): read, and
+// removed (the refusals; the counts by row ID at ?1). A refusal is written
+// with ?1 to ?3 and the log table, field and reason at ?4 to ?6; a count
+// with ?1 to ?3 and the base table, field, logged and dropped at ?4 to ?7.
+std::string CacheRefusedReadSQL();
+std::string CacheRefusedDropSQL();
+std::string CacheRefusedWriteSQL();
+std::string CacheWithoutReadSQL();
+std::string CacheWithoutWriteSQL();
+std::string CacheWithoutDropSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

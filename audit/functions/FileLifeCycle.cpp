@@ -4,6 +4,8 @@
 // SuspendFile switches the capture of Record and AccessLog off or on.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
@@ -75,7 +77,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
   // The file opens: what the host refused for its own tables is asked for
-  // again.
+  // again, the refusals an earlier run kept in the cache among them.
+  vars->ReadKeptRefusals(environment, fileName);
   vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
   // a line, in the order NoticeLines.h gives. A damaged cache that was made
@@ -113,15 +116,25 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
-  // A custom log field that the host refused while a table's choice names
-  // it: that table's entries wait, and the user is told what to do.
-  notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, nullptr));
+  // A custom log field whose name the host refused while a table's choice
+  // names it: when that table's entries wait, the user is told what to do.
+  notices.Add(nkEntriesWaiting,
+              vars->DescribeRefusedCustomFields(environment, fileName, nullptr, [&](const std::set<long>& ids) {
+                return vars->CountQueueEntries(fileName, path, id, ids);
+              }));
+  // Entries moved without such a field once it was no longer chosen, told
+  // once (in this run or a later one) and removed once the answer is made.
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
-  return Text(notices.After(fileName + UniString(" loaded.")));
+  const UniString answer = notices.After(fileName + UniString(" loaded."));
+  vars->ForgetLoggedWithout(toldWithout);
+  return Text(answer);
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
@@ -160,8 +173,11 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
     notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
   // Entries that moved without a custom log field the host refused, once
-  // their table's choice no longer named it: told once.
-  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  // their table's choice no longer named it: told once, in this run or a
+  // later one (removed once the answer is made).
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.
@@ -186,7 +202,9 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
-  return Text(notices.After(answer));
+  answer = notices.After(answer);
+  vars->ForgetLoggedWithout(toldWithout);
+  return Text(answer);
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

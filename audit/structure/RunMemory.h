@@ -155,12 +155,12 @@ struct stcFileMemory {
   // again at StartupFile or Init whatever the failure. What the host was
   // asked, the file keeps across loads of its model.
   struct stcOwnChange {
-    UniString ustrField;          // the field as it was asked for; empty: the table
-    UniString ustrRefusal;        // the host's reason (HostReason); empty: not failed
-    bool bolNameRefused = false;  // a custom field's name refused by the host itself
+    UniString ustrField;             // the field as it was asked for; empty: the table
+    UniString ustrRefusal;           // the host's answer, "<words> (<code>)"; empty: not failed
+    bool bolNameRefused = false;     // a custom field's name refused by the host itself
     unsigned long ulngFailedAt = 0;  // when it last failed (seconds of the state object's clock)
-    bool bolAskAgain = false;     // failed, and asked for again at the next chance
-    std::uint64_t intQueued = 0;  // the queued statement of the last try, its outcome not learnt yet
+    bool bolAskAgain = false;        // failed, and asked for again at the next chance
+    std::uint64_t intQueued = 0;     // the queued statement of the last try, its outcome not learnt yet
   };
   std::map<std::pair<std::string, std::string>, stcOwnChange> mapOwnChanges;
   // The log table (upper-case name) that the last move found lacking what

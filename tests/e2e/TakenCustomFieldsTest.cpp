@@ -16,15 +16,6 @@ namespace {
 
 using namespace zqvhost;
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
-
 // The answer's first line, and the lines after it.
 std::string FirstLine(const std::string& answer) { return answer.substr(0, answer.find('\r')); }
 std::string Notices(const std::string& answer) {
@@ -51,7 +42,7 @@ class TakenCustomFields : public e2e::AuditTestHost {
  protected:
   // "Library": "Books" (Title) audited with two records on "Book Detail",
   // and "Members" (Name), whose choice names nothing; the choice of "Books"
-  // is written straight into "ZQV Audit Prefs".
+  // (no single quote in it) is written straight into "ZQV Audit Prefs".
   void OpenLibrary(const std::string& custom) {
     OpenFile("Library", [](clsFileBuilder& b) {
       b.Table("Books").Field("Title", kValueText).AuditFields();
@@ -64,7 +55,7 @@ class TakenCustomFields : public e2e::AuditTestHost {
     settings.SetClock(1700000000);
     const std::string id = std::to_string(files.Find("Library")->Catalogue().FindOccurrence("Books")->id);
     Query("insert into \"ZQV Audit Prefs\" (\"Table Names\", \"Table IDs\", \"Audit Type\", \"Custom Fields\") "
-          "values ('Books', " + SqlText(id) + ", 'All Fields', " + SqlText(custom) + ")");
+          "values ('Books', '" + id + "', 'All Fields', '" + custom + "')");
     ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
   }
 

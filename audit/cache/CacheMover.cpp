@@ -1046,13 +1046,13 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
   const bool escaped = HasEscapedCustomFields(entry.custom);
   for (const UniString& line : entry.custom) {
     // A taken name is never written, not even where an earlier version made
-    // the field; a line with no name, or no "=", names no field.
+    // the field (the user is told of the table's choice, not of each entry);
+    // a line with no name, or no "=", names no field.
     UniString name;
-    const enumCustomFieldLine lineKind = CustomFieldLineKind(line, &name);
-    if (lineKind == cflNoField || lineKind == cflNameless) continue;
-    if (lineKind == cflTaken || record.HasVar(name)) {
+    if (CustomFieldLineKind(line, &name) != cflField) continue;
+    if (record.HasVar(name)) {
       DebugOutput(dlWarning, UniString("ProcessCache: the custom field \"") + name +
-                                 UniString("\" clashes with a standard or earlier field and is left out."));
+                                 UniString("\" repeats an earlier one and is left out."));
       continue;
     }
     MoverAddText(record, name, CustomFieldValue(line, escaped));

@@ -219,12 +219,12 @@ enumOwnTableState clsPluginVars::CheckLogTable(const fmx::ExprEnv& environment, 
 namespace {
 
 // The fields a table must have: the standard ones, then the custom ones. A
-// custom line with no name before its "=", or with a name that one of the
-// log tables' own fields bears (in either table: OwnNames.h), makes no
-// field; the user is told of it when the file opens or closes. A custom
-// name that repeats an earlier custom field (ASCII case ignored), or that
-// holds a line break or a NUL, would spoil every statement made with it: it
-// is left out.
+// custom line with no name before its "=" makes no field; nor does one with
+// a name that one of the log tables' own fields bears (in either table:
+// OwnNames.h), which the file's opening, its closing and Init tell the user.
+// A custom name that repeats an earlier custom field (ASCII case ignored),
+// or that holds a line break or a NUL, would spoil every statement made with
+// it: it is left out too.
 tFieldList WantedFields(const char* table, const stcField* fields, int count, bool custom,
                         const UniStringList* customFields) {
   tFieldList wanted;
@@ -239,7 +239,10 @@ tFieldList WantedFields(const char* table, const stcField* fields, int count, bo
     for (const auto& field : wanted) refused = refused || SameName(field.first, name);
     if (refused) {
       DebugOutput(dlWarning, UniString("Custom field \"") + name + UniString("\" of \"") + UniString(table) +
-                                 UniString("\" is left out: its name is taken or holds a line break."));
+                                 UniString(kind == cflTaken ? "\" is left out: its name is one of the log tables' "
+                                                              "own fields."
+                                                            : "\" is left out: it repeats another or holds a line "
+                                                              "break."));
       continue;
     }
     wanted.emplace_back(name, UniString("varchar"));

@@ -7,6 +7,7 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -116,6 +117,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // A custom log field that the host refused while a table's choice names
   // it: that table's entries wait, and the user is told what to do.
   notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, nullptr));
+  // A table's choice that names custom log fields never made: a name of the
+  // log tables' own fields, or none.
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
@@ -162,6 +166,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // Entries that moved without a custom log field the host refused, once
   // their table's choice no longer named it: told once.
   notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.

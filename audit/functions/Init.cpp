@@ -32,6 +32,7 @@
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -538,6 +539,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheVfs.h"
 #include "tests/audit_cache/CacheTestSupport.h"
@@ -140,7 +141,7 @@ TEST_F(CacheDamage, DamageIsSetAsideWithWhatCanBeReadAndTheUserTold) {
 
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     EXPECT_EQ(Values(), FirstValues(c.recovered));
-    const std::string notice = Utf8(vars->m_ustrCacheNotice);
+    const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
     if (c.notice.empty()) {
       EXPECT_EQ(notice, "");
       EXPECT_FALSE(fs::exists(Kept()));
@@ -194,7 +195,7 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
       EXPECT_EQ(vars->m_udtCacheDB, nullptr);
       EXPECT_NE(Log().find(std::string("returned: ") + c.why), std::string::npos) << Log();
     }
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     EXPECT_FALSE(fs::exists(Kept()));
     EXPECT_TRUE(ReadFile(CachePath()) == files.db);
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
@@ -274,7 +275,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     const std::string expected = std::string("The audit cache was damaged and has been made anew; ") + c.told +
                                  " The damaged file was kept as " + Kept() + ".";
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), expected);
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), expected);
     EXPECT_NE(Log().find("Err : Audit cache: " + expected), std::string::npos) << Log();
     // Kept as it was (the opening put it into the write-ahead log, which its
     // header says).
@@ -306,6 +307,9 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
       XInspect own(opening->m_udtCacheDB);
       own.One("PRAGMA max_page_count=" + own.One("PRAGMA page_count"));
     } else {
+      // The opening's integrity check read every page: the rebuild reads
+      // them again from the disk, where the cache keeps no more than two.
+      XInspect(opening->m_udtCacheDB).One("PRAGMA cache_size=2");
       SetCacheFileFault([](enumCacheFileCall call, const char*) { return call == cfcRead ? fault : SQLITE_OK; });
     }
   });
@@ -333,7 +337,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
     EXPECT_NE(log.substr(next, log.find('\n', next) - next).find(std::string("sqlite3_exec returned: ") + c.why),
               std::string::npos)
         << log;
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     EXPECT_FALSE(fs::exists(Kept()));
     {
       XInspect db(CachePath());
@@ -342,7 +346,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
     }
 
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     XInspect db(CachePath());
     EXPECT_NE(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'").find("AUTOINCREMENT"),
               std::string::npos);
@@ -388,7 +392,7 @@ TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
   SetCacheFileFault(nullptr);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
 
-  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
   EXPECT_FALSE(fs::exists(Kept()));
   EXPECT_EQ(Values(), "");
 }

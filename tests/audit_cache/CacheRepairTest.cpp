@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CacheSchema.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
@@ -61,7 +62,7 @@ TEST_F(CacheRepair, ABrokenIndexIsRebuiltAndHidesNothing) {
   EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(db.One("SELECT group_concat(\"Field Value\", ',') FROM \"ZQV Audit Log\""),
             "v0,v1,v2,v3,v4,v5,v6,v7,v8,v9,v10,v11");
-  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice).find("were lost"), std::string::npos) << Utf8(vars->m_ustrCacheNotice);
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()).find("were lost"), std::string::npos) << Utf8(XKeptCacheNotices(*vars).Text());
 }
 
 // A cache cut short (its last pages gone): the rows still there move into a
@@ -82,7 +83,7 @@ TEST_F(CacheRepair, ATruncatedCacheKeepsEveryRowThatCanBeRead) {
   EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Field Value\"='" + std::string(1500, 'x') +
                    "' || (\"ID\" - 1)"),
             std::to_string(recovered));
-  const std::string notice = Utf8(vars->m_ustrCacheNotice);
+  const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
   // The damaged file's index still counted every row: the number lost is known.
   EXPECT_NE(notice.find(std::to_string(recovered) + " cached entries were recovered; " +
                         std::to_string(40 - recovered) + " cached entries were lost"),

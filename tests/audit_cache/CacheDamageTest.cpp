@@ -205,23 +205,35 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
 
 // How a damaged page of an older cache gives a row ID twice.
 enum enumTwice {
-  twNone,    // it does not
-  twRowID,   // two rows say the same ID: the cell of row 3 says 2
-  twRow,     // one row is given twice: the page points to row 2 where row 3 was
+  twNone,     // it does not
+  twRowID,    // two rows say the same ID: the cell of row 3 says 2
+  twRow,      // one row is given twice: the page points to row 2 where row 3 was
+  twClaimed,  // the cell of row 3 says 2, and holds change 2 as the mover claimed it since
+  twMoved,    // the cell of row 3 says 2, and holds change 2 (no capture ID) taken over by its moved file since
 };
 
 // An older version's cache, every "ID" a plain INTEGER PRIMARY KEY, whose
 // audit table holds the changes "v1" to "v6" under row IDs 1 to 6 on one
-// page, damaged as `twice` says; a table whose row IDs are unique cannot take
-// the rows of a damaged one. Answers the file's bytes.
+// page (each change of field 3 by a capture of its own, but with twMoved,
+// where they carry no capture ID), damaged as `twice` says; a table whose
+// row IDs are unique cannot take the rows of a damaged one. Answers the
+// file's bytes.
 std::string PutOlderCache(const std::string& path, enumTwice twice) {
   long long root = 0, pageSize = 0;
   {
     XInspect db(path);
     std::string script = OlderTable(ctAuditLog, {}) + OlderTable(ctAccessLog, {}) + OlderTable(ctDeleteLog, {});
-    for (int i = 1; i <= 6; ++i)
-      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\") VALUES ('v" +
-                std::to_string(i) + "', " + std::to_string(i) + ", 'Sales');";
+    for (int i = 1; i <= 6; ++i) {
+      // Row 3 may hold a later version of change 2.
+      const bool second = i == 3 && (twice == twClaimed || twice == twMoved);
+      const std::string n = std::to_string(second ? 2 : i);
+      const std::string capture = twice == twMoved ? "NULL" : "'run-" + n + "', 3";
+      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\", \"File Path\", "
+                "\"Move ID\", \"Move Run\", \"Capture ID\", \"Field ID\") VALUES ('v" + n + "', " + n + ", " +
+                (second && twice == twMoved ? "'Shop', 'file:/moved/Shop.zqvdb'" : "'Sales', NULL") + ", " +
+                (second && twice == twClaimed ? "'m2', 'r'" : "NULL, NULL") + ", " +
+                (twice == twMoved ? "NULL, NULL" : capture) + ");";
+    }
     EXPECT_EQ(db.Exec(script), SQLITE_OK);
     root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
     pageSize = std::stoll(db.One("PRAGMA page_size"));
@@ -237,6 +249,7 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
   if (twice == twRow) {
     bytes.replace(page + 12, 2, bytes.substr(page + 10, 2));
   } else {
+    // twRowID, twClaimed, twMoved.
     const std::size_t third = page + (std::size_t(byte(page + 12)) << 8 | byte(page + 13));
     EXPECT_LT(byte(third), 0x80u);
     EXPECT_EQ(byte(third + 1), 3u);
@@ -248,22 +261,52 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
 
 // An older version's cache whose rows its one-time rebuild cannot copy (a
 // damaged page gives one row ID twice) is damage: it is set aside, every row
-// that reads whole is kept once (each under its ID as far as that is
-// unique), the user is told, and captures go into the new cache.
+// that reads whole is kept, the user is told, and captures go into the new
+// cache. Two rows that hold different captures are both kept (the later
+// under a new ID); two versions of one captured entry, which differ only in
+// what was rewritten in it since (the mover's claim, the file's name and
+// path after a move), are kept once: the claimed one, which the mover never
+// writes twice, else the one read first.
 TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
+  const std::string unknown = "cached entries may have been lost (how many cannot be known).";
   const struct stcCase {
     const char* name;
     enumTwice twice;
-    const char* told;  // how many were recovered, and lost
-    std::vector<std::vector<std::string>> rows;  // "ID", "Field Value"
+    std::string told;  // how many were recovered, and lost
+    std::vector<std::vector<std::string>> rows;  // "ID", "Field Value", "File Name", "Move ID"
   } cases[] = {
       {"two rows with one ID", twRowID, "6 cached entries were recovered and none was lost.",
-       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "v3"}, {"8", "after"}}},
+       {{"1", "v1", "Sales", "(null)"},
+        {"2", "v2", "Sales", "(null)"},
+        {"4", "v4", "Sales", "(null)"},
+        {"5", "v5", "Sales", "(null)"},
+        {"6", "v6", "Sales", "(null)"},
+        {"7", "v3", "Sales", "(null)"},
+        {"8", "after", "Sales", "(null)"}}},
       // The row whose place the copy took cannot be reached: the user is
       // not told that none was lost.
-      {"one row given twice", twRow,
-       "5 cached entries were recovered; cached entries may have been lost (how many cannot be known).",
-       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "after"}}},
+      {"one row given twice", twRow, "5 cached entries were recovered; " + unknown,
+       {{"1", "v1", "Sales", "(null)"},
+        {"2", "v2", "Sales", "(null)"},
+        {"4", "v4", "Sales", "(null)"},
+        {"5", "v5", "Sales", "(null)"},
+        {"6", "v6", "Sales", "(null)"},
+        {"7", "after", "Sales", "(null)"}}},
+      {"one change in two versions, claimed since", twClaimed, "5 cached entries were recovered; " + unknown,
+       {{"1", "v1", "Sales", "(null)"},
+        {"2", "v2", "Sales", "m2"},
+        {"4", "v4", "Sales", "(null)"},
+        {"5", "v5", "Sales", "(null)"},
+        {"6", "v6", "Sales", "(null)"},
+        {"7", "after", "Sales", "(null)"}}},
+      {"one change without a capture ID in two versions, its file moved since", twMoved,
+       "5 cached entries were recovered; " + unknown,
+       {{"1", "v1", "Sales", "(null)"},
+        {"2", "v2", "Sales", "(null)"},
+        {"4", "v4", "Sales", "(null)"},
+        {"5", "v5", "Sales", "(null)"},
+        {"6", "v6", "Sales", "(null)"},
+        {"7", "after", "Sales", "(null)"}}},
   };
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,7 +327,8 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     EXPECT_EQ(Utf8(Audit(XRecord({{"Amount", "after"}}).Get(), stcEntry(), nullptr, &ids, &types)), "");
     XInspect db(CachePath());
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""), c.rows);
+    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\", \"File Name\", \"Move ID\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""),
+              c.rows);
   }
 }
 

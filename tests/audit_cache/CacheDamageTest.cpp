@@ -269,44 +269,24 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
 // writes twice, else the one read first.
 TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
   const std::string unknown = "cached entries may have been lost (how many cannot be known).";
+  // Each row as "ID:Field Value:File Name:Move ID" ("-" for NULL).
+  const std::string others = " 4:v4:Sales:- 5:v5:Sales:- 6:v6:Sales:-";
+  const std::string kept = "1:v1:Sales:- 2:v2:Sales:-" + others;
   const struct stcCase {
     const char* name;
     enumTwice twice;
     std::string told;  // how many were recovered, and lost
-    std::vector<std::vector<std::string>> rows;  // "ID", "Field Value", "File Name", "Move ID"
+    std::string rows;  // the new cache's rows, in ID order
   } cases[] = {
       {"two rows with one ID", twRowID, "6 cached entries were recovered and none was lost.",
-       {{"1", "v1", "Sales", "(null)"},
-        {"2", "v2", "Sales", "(null)"},
-        {"4", "v4", "Sales", "(null)"},
-        {"5", "v5", "Sales", "(null)"},
-        {"6", "v6", "Sales", "(null)"},
-        {"7", "v3", "Sales", "(null)"},
-        {"8", "after", "Sales", "(null)"}}},
+       kept + " 7:v3:Sales:- 8:after:Sales:-"},
       // The row whose place the copy took cannot be reached: the user is
       // not told that none was lost.
-      {"one row given twice", twRow, "5 cached entries were recovered; " + unknown,
-       {{"1", "v1", "Sales", "(null)"},
-        {"2", "v2", "Sales", "(null)"},
-        {"4", "v4", "Sales", "(null)"},
-        {"5", "v5", "Sales", "(null)"},
-        {"6", "v6", "Sales", "(null)"},
-        {"7", "after", "Sales", "(null)"}}},
+      {"one row given twice", twRow, "5 cached entries were recovered; " + unknown, kept + " 7:after:Sales:-"},
       {"one change in two versions, claimed since", twClaimed, "5 cached entries were recovered; " + unknown,
-       {{"1", "v1", "Sales", "(null)"},
-        {"2", "v2", "Sales", "m2"},
-        {"4", "v4", "Sales", "(null)"},
-        {"5", "v5", "Sales", "(null)"},
-        {"6", "v6", "Sales", "(null)"},
-        {"7", "after", "Sales", "(null)"}}},
+       "1:v1:Sales:- 2:v2:Sales:m2" + others + " 7:after:Sales:-"},
       {"one change without a capture ID in two versions, its file moved since", twMoved,
-       "5 cached entries were recovered; " + unknown,
-       {{"1", "v1", "Sales", "(null)"},
-        {"2", "v2", "Sales", "(null)"},
-        {"4", "v4", "Sales", "(null)"},
-        {"5", "v5", "Sales", "(null)"},
-        {"6", "v6", "Sales", "(null)"},
-        {"7", "after", "Sales", "(null)"}}},
+       "5 cached entries were recovered; " + unknown, kept + " 7:after:Sales:-"},
   };
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,7 +307,8 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     EXPECT_EQ(Utf8(Audit(XRecord({{"Amount", "after"}}).Get(), stcEntry(), nullptr, &ids, &types)), "");
     XInspect db(CachePath());
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\", \"File Name\", \"Move ID\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""),
+    EXPECT_EQ(db.One("SELECT group_concat(\"ID\" || ':' || \"Field Value\" || ':' || \"File Name\" || ':' || "
+                     "ifnull(\"Move ID\", '-'), ' ') FROM (SELECT * FROM \"ZQV Audit Log\" ORDER BY \"ID\")"),
               c.rows);
   }
 }

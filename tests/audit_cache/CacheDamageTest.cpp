@@ -313,6 +313,55 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
   }
 }
 
+// Two runs that find one damaged cache salvage it once. The other run opens
+// the cache while this one salvages it: before the damaged file went aside
+// it finds it damaged, cannot have the salvage lock and answers an error (its
+// next call opens the new cache); between the two moves it finds the whole
+// salvage beside the missing cache and puts it in place itself. Either way
+// one file is kept aside, the recovered entries are there once, and so is
+// the notice.
+TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
+  static clsPluginVars* other = nullptr;
+  static enumCacheSetupStep at = cssSalvageCommitted;
+  static std::string answer;
+  struct XNoHook {
+    ~XNoHook() { SetCacheSetupHook(nullptr); }
+  } noHook;
+  const struct stcCase {
+    enumCacheSetupStep step;
+    const char* answer;  // the other run's, while this one salvages
+  } cases[] = {{cssSalvageCommitted, "Could not open cache db."}, {cssSalvageAside, ""}};
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    Fresh();
+    stcFiles files = CacheAndEnd(false);
+    Patch(&files.db, 18, "\3");  // a header that forbids writing: every row is read
+    Put(files);
+    std::unique_ptr<clsPluginVars> second(new clsPluginVars());
+    other = second.get();
+    at = c.step;
+    answer = "(not called)";
+    SetCacheSetupHook([](enumCacheSetupStep step) {
+      if (step != at || !other) return;
+      clsPluginVars* run = other;
+      other = nullptr;  // once, and not inside its own opening
+      answer = Utf8(run->SetupCacheDB());
+    });
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    SetCacheSetupHook(nullptr);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Utf8(second->SetupCacheDB()), "");
+
+    EXPECT_EQ(Values(), FirstValues(kPending));
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*second).Text()),
+              "The audit cache was damaged and has been made anew; 60 cached entries were recovered and none was "
+              "lost. The damaged file was kept as " + Kept() + ".");
+    EXPECT_TRUE(ReadFile(Kept()) == files.db);
+    EXPECT_FALSE(fs::exists(Kept() + "-2"));  // no second file set aside
+    EXPECT_FALSE(fs::exists(zqvtest::NativeJoin(Folder(), "cache.db.salvage")));
+  }
+}
+
 // The rebuild of an older cache stopped by the disk (full, or answering an
 // error) says nothing of the file: the answer is an error, the file stays as
 // it is, and the next call rebuilds it.

@@ -163,12 +163,13 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[3] = {
+const stcCacheSideTable kCacheSideTables[4] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
     {kCacheNewestTable,
      "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
      "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"},
+    {kCacheNoticesTable, "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Notice\" TEXT)"},
 };
 
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
@@ -214,6 +215,16 @@ std::string CacheNewestPruneSQL() {
   const std::string table = CacheQuoted(kCacheNewestTable);
   return "DELETE FROM " + table + " WHERE rowid <= (SELECT max(rowid) FROM " + table + ") - " +
          std::to_string(kCacheNewestKept);
+}
+
+std::string CacheNoticeAddSQL() { return "INSERT INTO " + CacheQuoted(kCacheNoticesTable) + " (\"Notice\") VALUES (?1)"; }
+
+std::string CacheNoticeReadSQL() {
+  return "SELECT \"ID\", \"Notice\" FROM " + CacheQuoted(kCacheNoticesTable) + " ORDER BY \"ID\"";
+}
+
+std::string CacheNoticeDropSQL() {
+  return "DELETE FROM " + CacheQuoted(kCacheNoticesTable) + " WHERE \"ID\"=?1 AND \"Notice\"=?2";
 }
 
 namespace {

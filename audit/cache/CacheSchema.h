@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Three tables are no queues (the mover never walks them for entries):
+// Four tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -62,6 +62,12 @@
 //   kCacheNewestKept writes old are removed: a key whose place was not
 //   written again within that many writes has its history read whole once
 //   more.
+// - "ZQV Cache Notices": what the user must be told of the cache itself (a
+//   damaged or emptied cache made anew: what was recovered, where the old
+//   file was kept), one notice a row, written into the new cache in the
+//   commit that makes it (CacheRepair.cpp), so that no crash keeps the one
+//   without the other. The next StartupFile, ShutdownFile or Init of any
+//   file tells each and then removes it (CacheNotices.h).
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
 #pragma once
@@ -192,13 +198,15 @@ inline constexpr char kCacheRunsTable[] = "ZQV Runs";
 // must be written again to stay.
 inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
 inline constexpr int kCacheNewestKept = 50000;
+// The notices kept for the user.
+inline constexpr char kCacheNoticesTable[] = "ZQV Cache Notices";
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
 // takes them.
 struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[3];
+extern const stcCacheSideTable kCacheSideTables[4];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -220,6 +228,14 @@ std::string CacheNewestReadSQL();
 std::string CacheNewestWriteSQL();
 std::string CacheNewestDropSQL();
 std::string CacheNewestPruneSQL();
+
+// The kept notices: one added (its text at ?1: the row takes the next row
+// ID), all read in the order kept ("ID", "Notice"), and one removed (its
+// "ID" at ?1 and its text at ?2: a copy carried into a new cache under
+// another ID keeps its text).
+std::string CacheNoticeAddSQL();
+std::string CacheNoticeReadSQL();
+std::string CacheNoticeDropSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

@@ -2,11 +2,11 @@
 // opens the audit cache, ShutdownFile empties the file's cache into its log
 // tables and saves its changed table preferences before the file closes, and
 // SuspendFile switches the capture of Record and AccessLog off or on.
-#include <cstdint>
 #include <memory>
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
 #include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
@@ -14,16 +14,11 @@
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
-#include "core/HostCall.h"
-#include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
 #include "hostdata/HostSQL.h"
 #include "prefs/Prefs.h"
 
 namespace {
-
-// Application types 0 to 2 are desktop hosts, where a dialog may be shown.
-constexpr std::uint8_t kLastDesktopProduct = 2;
 
 clsSingleVar Text(const UniString& text) {
   clsSingleVar answer;
@@ -79,16 +74,12 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // again.
   vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
-  // a line, in the order NoticeLines.h gives. A damaged cache that was made
-  // anew is also shown in a message on a desktop host.
+  // a line, in the order NoticeLines.h gives. What the cache keeps for the
+  // user (a damaged cache made anew) is also shown in a message on a
+  // desktop host, and removed once the answer is made.
   XNoticeLines notices;
-  if (vars->m_ustrCacheNotice.IsNotEmpty()) {
-    const UniString notice = vars->m_ustrCacheNotice;
-    vars->m_ustrCacheNotice = UniString();
-    DebugOutput(dlError, UniString("StartupFile: ") + notice);
-    notices.Add(nkCacheFile, notice);
-    if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
-  }
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "StartupFile"));
   // A preferences file not read whole, told once per run.
   notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
   // A host without the file SQL call cannot read a record's values, nor the
@@ -125,7 +116,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
-  return Text(notices.After(fileName + UniString(" loaded.")));
+  const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
+  cacheNotices.Forget();
+  return answer;
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
@@ -191,7 +184,13 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
-  return Text(notices.After(answer));
+  // What the cache keeps for the user (a damaged cache made anew, also while
+  // this file drained), removed once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "ShutdownFile"));
+  const clsSingleVar told = Text(notices.After(answer));
+  cacheNotices.Forget();
+  return told;
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

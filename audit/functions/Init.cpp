@@ -29,6 +29,7 @@
 #include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
@@ -544,5 +545,11 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
-  return Answer(notices.After(answer));
+  // What the cache keeps for the user (a damaged cache made anew), removed
+  // once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "Init"));
+  const clsSingleVar told = Answer(notices.After(answer));
+  cacheNotices.Forget();
+  return told;
 }

@@ -202,9 +202,6 @@ class clsPluginVars {
   // This run of the plug-in: its ID, carried by its claims, and the lock
   // that tells other processes it lives (started with the cache).
   XPluginRun m_udtRun;
-  // What the user must be told at the next StartupFile about the cache (a
-  // damaged cache was made anew); empty when nothing.
-  UniString m_ustrCacheNotice;
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
   XCaptureNotes m_udtCaptureNotes;

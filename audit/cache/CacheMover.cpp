@@ -265,12 +265,6 @@ bool CacheIsEmpty(sqlite3* db) {
   return empty;
 }
 
-const char* const kAuditStandard[] = {"ID",          "Local Timestamp", "Host Timestamp", "User Name",
-                                      "Account Name", "Privilege Set",  "Action",         "Field Name",
-                                      "Field ID",    "Field Type",      "Field Value",    "Notes",
-                                      "Record ID",   "File Name",       "Table Name",     "Table ID",
-                                      "Layout Name", "Layout ID",       "Machine Address"};
-
 // How long one call moves entries: an idle call must never stall the host;
 // a drain call is one batch between two looks at the progress window.
 constexpr std::chrono::milliseconds kIdleBudget(5);
@@ -1040,14 +1034,14 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
   MoverAddText(record, UniString("Machine Address"), item.machine);
   const bool escaped = HasEscapedCustomFields(entry.custom);
   for (const UniString& line : entry.custom) {
-    if (line.Pos(kEquals) == 0) continue;
-    const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty()) continue;
-    bool clash = record.HasVar(name);
-    for (const char* standard : kAuditStandard) clash = clash || name.UpperCase() == UniString(standard).UpperCase();
-    if (clash) {
+    // A taken name is never written, not even where an earlier version made
+    // the field (the user is told of the table's choice, not of each entry);
+    // a line with no name, or no "=", names no field.
+    UniString name;
+    if (CustomFieldLineKind(line, &name) != cflField) continue;
+    if (record.HasVar(name)) {
       DebugOutput(dlWarning, UniString("ProcessCache: the custom field \"") + name +
-                                 UniString("\" clashes with a standard or earlier field and is left out."));
+                                 UniString("\" repeats an earlier one and is left out."));
       continue;
     }
     MoverAddText(record, name, CustomFieldValue(line, escaped));

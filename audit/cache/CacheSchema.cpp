@@ -163,7 +163,7 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[5] = {
+const stcCacheSideTable kCacheSideTables[6] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
     {kCacheNewestTable,
@@ -175,6 +175,7 @@ const stcCacheSideTable kCacheSideTables[5] = {
     {kCacheWithoutTable,
      "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, "
      "\"Table Name\" TEXT, \"Field Name\" TEXT, \"Logged\" INTEGER, \"Dropped\" INTEGER)"},
+    {kCacheNoticesTable, "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Notice\" TEXT)"},
 };
 
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
@@ -249,6 +250,16 @@ std::string CacheWithoutWriteSQL() {
 }
 
 std::string CacheWithoutDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheWithoutTable) + " WHERE \"ID\"=?1"; }
+
+std::string CacheNoticeAddSQL() { return "INSERT INTO " + CacheQuoted(kCacheNoticesTable) + " (\"Notice\") VALUES (?1)"; }
+
+std::string CacheNoticeReadSQL() {
+  return "SELECT \"ID\", \"Notice\" FROM " + CacheQuoted(kCacheNoticesTable) + " ORDER BY \"ID\"";
+}
+
+std::string CacheNoticeDropSQL() {
+  return "DELETE FROM " + CacheQuoted(kCacheNoticesTable) + " WHERE \"ID\"=?1 AND \"Notice\"=?2";
+}
 
 namespace {
 

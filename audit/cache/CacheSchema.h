@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Five tables are no queues (the mover never walks them for entries):
+// Six tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -72,6 +72,12 @@
 //   how many entries were logged without its value ("Logged") and how many
 //   were dropped as repeats ("Dropped"): written by the commit that removes
 //   them (CacheMover.cpp), read and removed by the next answer that tells it.
+// - "ZQV Cache Notices": what the user must be told of the cache itself (a
+//   damaged or emptied cache made anew: what was recovered, where the old
+//   file was kept), one notice a row, written into the new cache in the
+//   commit that makes it (CacheRepair.cpp), so that no crash keeps the one
+//   without the other. The next StartupFile, ShutdownFile or Init of any
+//   file tells each and then removes it (CacheNotices.h).
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
 #pragma once
@@ -206,13 +212,15 @@ inline constexpr int kCacheNewestKept = 50000;
 // them.
 inline constexpr char kCacheRefusedTable[] = "ZQV Refused Fields";
 inline constexpr char kCacheWithoutTable[] = "ZQV Logged Without";
+// The notices kept for the user.
+inline constexpr char kCacheNoticesTable[] = "ZQV Cache Notices";
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
 // takes them.
 struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[5];
+extern const stcCacheSideTable kCacheSideTables[6];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -247,6 +255,13 @@ std::string CacheRefusedWriteSQL();
 std::string CacheWithoutReadSQL();
 std::string CacheWithoutWriteSQL();
 std::string CacheWithoutDropSQL();
+// The kept notices: one added (its text at ?1: the row takes the next row
+// ID), all read in the order kept ("ID", "Notice"), and one removed (its
+// "ID" at ?1 and its text at ?2: a copy carried into a new cache under
+// another ID keeps its text).
+std::string CacheNoticeAddSQL();
+std::string CacheNoticeReadSQL();
+std::string CacheNoticeDropSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

@@ -9,22 +9,19 @@
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
-#include "core/HostCall.h"
-#include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
 #include "hostdata/HostSQL.h"
 #include "prefs/Prefs.h"
 
 namespace {
-
-// Application types 0 to 2 are desktop hosts, where a dialog may be shown.
-constexpr std::uint8_t kLastDesktopProduct = 2;
 
 clsSingleVar Text(const UniString& text) {
   clsSingleVar answer;
@@ -81,16 +78,12 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   vars->ReadKeptRefusals(environment, fileName);
   vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
-  // a line, in the order NoticeLines.h gives. A damaged cache that was made
-  // anew is also shown in a message on a desktop host.
+  // a line, in the order NoticeLines.h gives. What the cache keeps for the
+  // user (a damaged cache made anew) is also shown in a message on a
+  // desktop host, and removed once the answer is made.
   XNoticeLines notices;
-  if (vars->m_ustrCacheNotice.IsNotEmpty()) {
-    const UniString notice = vars->m_ustrCacheNotice;
-    vars->m_ustrCacheNotice = UniString();
-    DebugOutput(dlError, UniString("StartupFile: ") + notice);
-    notices.Add(nkCacheFile, notice);
-    if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
-  }
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "StartupFile"));
   // A preferences file not read whole, told once per run.
   notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
   // A host without the file SQL call cannot read a record's values, nor the
@@ -127,14 +120,18 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   std::vector<std::int64_t> toldWithout;
   notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
   vars->KeepRefusals(environment, fileName, true);
+  // A table's choice that names custom log fields never made: a name of the
+  // log tables' own fields, or none.
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
-  const UniString answer = notices.After(fileName + UniString(" loaded."));
+  const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
+  cacheNotices.Forget();
   vars->ForgetLoggedWithout(toldWithout);
-  return Text(answer);
+  return answer;
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
@@ -178,6 +175,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   std::vector<std::int64_t> toldWithout;
   notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
   vars->KeepRefusals(environment, fileName, true);
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.
@@ -202,9 +200,14 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
-  answer = notices.After(answer);
+  // What the cache keeps for the user (a damaged cache made anew, also while
+  // this file drained), removed once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "ShutdownFile"));
+  const clsSingleVar told = Text(notices.After(answer));
+  cacheNotices.Forget();
   vars->ForgetLoggedWithout(toldWithout);
-  return Text(answer);
+  return told;
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

@@ -29,9 +29,11 @@
 #include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -542,12 +544,18 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   std::vector<std::int64_t> toldWithout;
   notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
   vars->KeepRefusals(environment, fileName, true);
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
-  answer = notices.After(answer);
+  // What the cache keeps for the user (a damaged cache made anew), removed
+  // once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "Init"));
+  const clsSingleVar told = Answer(notices.After(answer));
+  cacheNotices.Forget();
   // Told: the counts go (a stop before this tells them again).
   vars->ForgetLoggedWithout(toldWithout);
-  return Answer(answer);
+  return told;
 }

@@ -39,6 +39,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
@@ -270,23 +271,30 @@ enumOwnTableState clsPluginVars::CheckLogTable(const fmx::ExprEnv& environment, 
 namespace {
 
 // The fields a table must have: the standard ones, then the custom ones. A
-// custom name that repeats a standard or an earlier custom field (ASCII case
-// ignored), or that holds a line break or a NUL, would spoil every statement
-// made with it: it is left out.
+// custom line with no name before its "=" makes no field; nor does one with
+// a name that one of the log tables' own fields bears (in either table:
+// OwnNames.h), which the file's opening, its closing and Init tell the user.
+// A custom name that repeats an earlier custom field (ASCII case ignored),
+// or that holds a line break or a NUL, would spoil every statement made with
+// it: it is left out too.
 tFieldList WantedFields(const char* table, const stcField* fields, int count, bool custom,
                         const UniStringList* customFields) {
   tFieldList wanted;
   for (int i = 0; i < count; ++i) wanted.emplace_back(UniString(fields[i].name), TypeOf(fields[i]));
   if (!custom || !customFields) return wanted;
   for (const UniString& line : *customFields) {
-    const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty()) continue;
-    bool refused = name.Pos(static_cast<unsigned short>(13)) > 0 || name.Pos(static_cast<unsigned short>(10)) > 0 ||
-                   name.Pos(static_cast<unsigned short>(0)) > 0;
+    UniString name;
+    const enumCustomFieldLine kind = CustomFieldLineKind(line, &name);
+    if (kind == cflNoField || kind == cflNameless) continue;
+    bool refused = kind == cflTaken || name.Pos(static_cast<unsigned short>(13)) > 0 ||
+                   name.Pos(static_cast<unsigned short>(10)) > 0 || name.Pos(static_cast<unsigned short>(0)) > 0;
     for (const auto& field : wanted) refused = refused || SameName(field.first, name);
     if (refused) {
       DebugOutput(dlWarning, UniString("Custom field \"") + name + UniString("\" of \"") + UniString(table) +
-                                 UniString("\" is left out: its name is taken or holds a line break."));
+                                 UniString(kind == cflTaken ? "\" is left out: its name is one of the log tables' "
+                                                              "own fields."
+                                                            : "\" is left out: it repeats another or holds a line "
+                                                              "break."));
       continue;
     }
     wanted.emplace_back(name, UniString("varchar"));
@@ -705,27 +713,11 @@ bool clsPluginVars::ChoiceNamesCustomField(const fmx::ExprEnv& environment, cons
   return FindList(*prefs, UniString("Custom Fields"), &custom) == tlFound && NamesField(*custom, UpperKey(field));
 }
 
-clsMultiVar* clsPluginVars::TablesWithPrefs(const fmx::ExprEnv& environment, const UniString& fileName) {
-  clsMultiVar* tables = nullptr;
-  if (FindTables(m_udtVars, fileName, nullptr, &tables).IsNotEmpty()) return nullptr;
-  bool allLoaded = true;
-  for (clsSingleVar& entry : *tables) {
-    clsMultiVar* prefs = nullptr;
-    if (entry.GetType() == pvtArray && entry.GetArrayValue() &&
-        FindArray(*entry.GetArrayValue(), UniString("Prefs"), &prefs) != tlFound)
-      allLoaded = false;
-  }
-  if (!allLoaded && (LoadTablePrefs(environment, fileName, UniString()).IsNotEmpty() ||
-                     FindTables(m_udtVars, fileName, nullptr, &tables).IsNotEmpty()))
-    return nullptr;
-  return tables;
-}
-
 bool clsPluginVars::AnyChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName,
                                               const UniString& field) {
-  clsMultiVar* tables = TablesWithPrefs(environment, fileName.Trim());
+  clsMultiVar* tables = nullptr;
   // Preferences that cannot be read may name it.
-  if (!tables) return true;
+  if (TablesWithPrefs(*this, environment, fileName, &tables).IsNotEmpty()) return true;
   for (clsSingleVar& entry : *tables) {
     const UniStringList* custom = ChosenCustomFields(entry);
     if (custom && NamesField(*custom, UpperKey(field))) return true;
@@ -761,8 +753,8 @@ UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environ
 
   // The base tables whose choice names one: their preferences, read where
   // they are not yet.
-  clsMultiVar* tables = TablesWithPrefs(environment, file);
-  if (!tables) return UniString();
+  clsMultiVar* tables = nullptr;
+  if (TablesWithPrefs(*this, environment, file, &tables).IsNotEmpty()) return UniString();
   UniString lines;
   for (const stcRefused& item : refused) {
     for (clsSingleVar& entry : *tables) {

@@ -206,9 +206,6 @@ class clsPluginVars {
   // This run of the plug-in: its ID, carried by its claims, and the lock
   // that tells other processes it lives (started with the cache).
   XPluginRun m_udtRun;
-  // What the user must be told at the next StartupFile about the cache (a
-  // damaged cache was made anew); empty when nothing.
-  UniString m_ustrCacheNotice;
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
   XCaptureNotes m_udtCaptureNotes;
@@ -555,9 +552,6 @@ class clsPluginVars {
   static const stcOwnTable& OwnLogTable(bool accessLog);
   enumOwnTableState CheckOwnTable(const stcOwnTable& table, const fmx::ExprEnv& environment, UniString fileName,
                                   const UniStringList* customFields, enumOwnTableMode mode, stcOwnTableLack* lack);
-  // The file's "Tables" with every base table's preferences read (where they
-  // were not yet); null when they cannot be had.
-  clsMultiVar* TablesWithPrefs(const fmx::ExprEnv& environment, const UniString& fileName);
 
   // What waits for a file whose branch was dropped or is being replaced: the
   // "Prefs" marked "_Dirty", keyed by their base table's first occurrence

@@ -67,6 +67,11 @@ std::string Signature(const stcFileMemory& memory) {
   return signature;
 }
 
+// Prepares a statement of these tables; SQLite's code.
+int Prepare(sqlite3* db, const std::string& sql, sqlite3_stmt** statement) {
+  return sqlite3_prepare_v2(db, sql.c_str(), -1, statement, nullptr);
+}
+
 // Runs a prepared statement to its end; SQLite's code (SQLITE_OK when done).
 int RunToEnd(sqlite3_stmt* statement, const XCacheBinder& binder) {
   const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
@@ -86,7 +91,7 @@ int WriteLoggedWithout(sqlite3* db, const std::string& file, const std::string& 
                        const tWithoutCounts& counts) {
   if (counts.empty()) return SQLITE_OK;
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(db, CacheWithoutWriteSQL().c_str(), -1, &statement, nullptr);
+  int code = Prepare(db, CacheWithoutWriteSQL(), &statement);
   for (auto count = counts.begin(); code == SQLITE_OK && count != counts.end(); ++count) {
     sqlite3_reset(statement);
     XCacheBinder binder(statement);
@@ -110,7 +115,7 @@ void clsPluginVars::ReadKeptRefusals(const fmx::ExprEnv& environment, const UniS
   CurrentQueue(*this, environment, file, &path, &id);
   stcFileMemory& memory = m_udtFiles.Of(file);
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(m_udtCacheDB, CacheRefusedReadSQL().c_str(), -1, &statement, nullptr);
+  int code = Prepare(m_udtCacheDB, CacheRefusedReadSQL(), &statement);
   XCacheBinder binder(statement);
   if (code == SQLITE_OK) BindQueue(binder, file, path, id);
   code = binder.Code() == SQLITE_OK ? code : binder.Code();
@@ -158,7 +163,7 @@ void clsPluginVars::KeepRefusals(const UniString& fileName, const UniString& fil
   XCacheTransaction transaction(m_udtCacheDB, trace);
   int code = transaction.Begin();
   sqlite3_stmt* statement = nullptr;
-  if (code == SQLITE_OK) code = sqlite3_prepare_v2(m_udtCacheDB, CacheRefusedDropSQL().c_str(), -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = Prepare(m_udtCacheDB, CacheRefusedDropSQL(), &statement);
   if (code == SQLITE_OK) {
     XCacheBinder binder(statement);
     BindQueue(binder, file, filePath, fileID);
@@ -166,17 +171,17 @@ void clsPluginVars::KeepRefusals(const UniString& fileName, const UniString& fil
   }
   sqlite3_finalize(statement);
   statement = nullptr;
-  if (code == SQLITE_OK) code = sqlite3_prepare_v2(m_udtCacheDB, CacheRefusedWriteSQL().c_str(), -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = Prepare(m_udtCacheDB, CacheRefusedWriteSQL(), &statement);
   for (auto change = memory.mapOwnChanges.begin(); code == SQLITE_OK && change != memory.mapOwnChanges.end();
        ++change) {
     if (!change->second.bolNameRefused) continue;
+    const bool access = change->first.first == UpperKey(UniString(kAccessLogTable));
     sqlite3_reset(statement);
     XCacheBinder binder(statement);
     binder.Text(1, CacheUTF8(file));
     BindKnown(binder, 2, CacheUTF8(filePath));
     BindKnown(binder, 3, CacheUTF8(fileID));
-    binder.Text(4, CacheUTF8(UniString(change->first.first == UpperKey(UniString(kAccessLogTable)) ? kAccessLogTable
-                                                                                                    : kAuditLogTable)));
+    binder.Text(4, std::string(access ? kAccessLogTable : kAuditLogTable));
     binder.Text(5, CacheUTF8(change->second.ustrField));
     binder.Text(6, CacheUTF8(change->second.ustrRefusal));
     code = RunToEnd(statement, binder);
@@ -228,7 +233,7 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
   UniString path, id;
   CurrentQueue(*this, environment, file, &path, &id);
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(m_udtCacheDB, CacheWithoutReadSQL().c_str(), -1, &statement, nullptr);
+  int code = Prepare(m_udtCacheDB, CacheWithoutReadSQL(), &statement);
   XCacheBinder binder(statement);
   if (code == SQLITE_OK) BindQueue(binder, file, path, id);
   code = binder.Code() == SQLITE_OK ? code : binder.Code();
@@ -289,7 +294,7 @@ void clsPluginVars::ForgetLoggedWithout(const std::vector<std::int64_t>& told) {
   XCacheTransaction transaction(m_udtCacheDB, trace);
   int code = transaction.Begin();
   sqlite3_stmt* statement = nullptr;
-  if (code == SQLITE_OK) code = sqlite3_prepare_v2(m_udtCacheDB, CacheWithoutDropSQL().c_str(), -1, &statement, nullptr);
+  if (code == SQLITE_OK) code = Prepare(m_udtCacheDB, CacheWithoutDropSQL(), &statement);
   for (auto row = told.begin(); code == SQLITE_OK && row != told.end(); ++row) {
     sqlite3_reset(statement);
     XCacheBinder binder(statement);

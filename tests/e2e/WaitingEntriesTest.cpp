@@ -1,10 +1,12 @@
 // Cached entries that wait for something of the user's file: a custom log
 // field the log table lacks waits until idle time adds it, never failing; one
-// the host refuses holds its table's entries while the table's choice names
-// it, and the other tables' entries move past them; a row set aside after
-// failing to move is tried again when its file is opened; and the roll-back
-// of a deletion first moves the record's waiting entries, or refuses and
-// writes nothing while they cannot move.
+// whose name the host refuses holds its table's entries while the table's
+// choice names it, and the other tables' entries move past them, also in a
+// later run that has not asked the host yet; one the host could not add for
+// another reason is asked for again, not at every idle message; a row set
+// aside after failing to move is tried again when its file is opened; and
+// the roll-back of a deletion first moves the record's waiting entries, or
+// refuses and writes nothing while they cannot move.
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -10,8 +10,8 @@
 #include "audit/cache/CacheRefusals.h"
 
 #include <cstdint>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audit/cache/CacheMoveChecks.h"
@@ -207,19 +207,21 @@ void clsPluginVars::KeepRefusals(const fmx::ExprEnv& environment, const UniStrin
   if (settle) {
     // A refusal no choice names is of no more use once no cached entry of
     // the file names the field either (those that did have moved without
-    // it).
+    // it). Looking at the choices may ask the host: the refusals are taken
+    // first.
+    std::vector<std::pair<std::pair<std::string, std::string>, UniString>> refused;
+    for (const auto& [key, change] : memory.mapOwnChanges)
+      if (change.bolNameRefused) refused.emplace_back(key, change.ustrField);
     UniStringList named[2];
     bool read[2] = {false, false};
-    for (auto change = memory.mapOwnChanges.begin(); change != memory.mapOwnChanges.end();) {
-      const bool access = change->first.first == UpperKey(UniString(kAccessLogTable));
-      bool drop = change->second.bolNameRefused &&
-                  !AnyChoiceNamesCustomField(environment, file, change->second.ustrField);
-      if (drop && !read[access]) {
+    for (const auto& [key, field] : refused) {
+      const bool access = key.first == UpperKey(UniString(kAccessLogTable));
+      if (AnyChoiceNamesCustomField(environment, file, field)) continue;
+      if (!read[access]) {
         read[access] = CachedCustomFieldNames(file, access, &named[access]).IsEmpty();
-        if (!read[access]) named[access].Clear();
+        if (!read[access]) continue;
       }
-      drop = drop && read[access] && named[access].IndexOfName(change->second.ustrField, kEquals, false) < 0;
-      change = drop ? memory.mapOwnChanges.erase(change) : std::next(change);
+      if (named[access].IndexOfName(field, kEquals, false) < 0) memory.mapOwnChanges.erase(key);
     }
   }
   KeepRefusals(file, path, id);

@@ -282,6 +282,8 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
   EXPECT_TRUE(TellsTheRefusal(closed, 6));
   EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_StartupFile"), 6));
   EXPECT_EQ(DebugLog().find("set aside"), std::string::npos) << DebugLog();
+  const std::string keptRefusals = "SELECT \"Field Name\" FROM \"ZQV Refused Fields\"";
+  EXPECT_EQ(CacheRows(keptRefusals), std::vector<std::string>{"Shelf::Row"});
 
   Choose("Books", "Shelf Row=3");
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
@@ -297,6 +299,7 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
                                       "Change|Books|b1''|3"}));
   EXPECT_EQ(Column("Library", "ZQV Access Log", "Notes"), std::vector<std::string>{"viewed"});
   EXPECT_EQ(FieldsOf("Library", "ZQV Access Log").find("Shelf"), std::string::npos);
+  EXPECT_EQ(CacheRows(keptRefusals), std::vector<std::string>{});  // no choice or entry names it
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
 }
 

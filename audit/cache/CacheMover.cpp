@@ -38,8 +38,10 @@
 // holds every entry of that base table (of every kind and occurrence, its
 // Init and "Change Lost" rows too: the repeat check of a global field spans
 // the table) until the choice no longer names it; the entries then move
-// without that value. A drain that finds a custom field not made yet holds
-// the table for that call alone (idle time makes the field). The entries of
+// without that value, and the commit that removes them counts them in the
+// cache ("ZQV Logged Without"), so that the user is told of them whatever
+// stops the run. A drain that finds a custom field not made yet holds the
+// table for that call alone (idle time makes the field). The entries of
 // other tables move past them in cache order, and a kind whose log table
 // is missing no longer keeps the other kinds waiting. While tables are
 // held, the rows at the head of each kind that are all held or set aside
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "audit/cache/CacheMoveChecks.h"
+#include "audit/cache/CacheRefusals.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
@@ -372,6 +375,7 @@ enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& en
   for (const UniString& field : lack.ulstFields)
     if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
   if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  if (reported.ustrFieldFailure.IsEmpty()) reported.ustrFieldFailure = lack.ustrFieldFailure;
   if (lack.bolTable || lack.bolOwnFields) return enumBatchOutcome::noLogTable;
   // Only custom fields are missing, and they are not made now (a drain
   // makes none; one queued for idle time waits for the queue): the entry's
@@ -502,30 +506,8 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
 
 void clsCacheMover::CountHeld() {
   const stcQueueMemory& queue = Queue();
-  if (queue.mapHeldTables.empty() && m_mapCallHolds.empty()) return;
-  // The queue's entries per occurrence, of every kind.
-  std::map<long, long> perOccurrence;
-  for (enumCacheTable kind : kCacheTables) {
-    const std::string sql = "SELECT \"Table ID\", count(*) FROM " + QuotedTable(kind) + " WHERE " +
-                            kCacheQueueRows + " GROUP BY \"Table ID\"";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      XCacheBinder binder(statement);
-      binder.Text(1, m_strFile);
-      binder.Text(2, m_strPath);
-      binder.Text(3, m_strID);
-      while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        perOccurrence[long(sqlite3_column_int64(statement, 0))] += long(sqlite3_column_int64(statement, 1));
-    }
-    sqlite3_finalize(statement);
-  }
-  const auto waiting = [&perOccurrence](const std::set<long>& ids) {
-    long count = 0;
-    for (long id : ids) {
-      const auto found = perOccurrence.find(id);
-      if (found != perOccurrence.end()) count += found->second;
-    }
-    return count;
+  const auto waiting = [this](const std::set<long>& ids) {
+    return m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID, ids);
   };
   for (const auto& [key, held] : queue.mapHeldTables) {
     stcRefusedFieldWait wait;
@@ -718,11 +700,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       break;
     }
     const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
-    if (added.IsEmpty()) {
-      for (const UniString& field : batch[i].without)
-        m_udtVars.NoteLoggedWithout(m_udtTarget.ustrFile, batch[i].baseTable, field, 1);
-      continue;
-    }
+    if (added.IsEmpty()) continue;
     // A log table that lacks a field the entry names (the model listed it)
     // keeps the entry waiting: no failure of the entry's own.
     if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
@@ -941,6 +919,9 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     return step(*statements.remove, binder, mayBeGone);
   };
   std::vector<UniString> ids(count);
+  // The entries removed without a refused custom log field, counted with
+  // their removal.
+  tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     const stcBatchEntry& entry = batch[i];
     const bool own = entry.moveID.IsNotEmpty() && !entry.takeOver;
@@ -960,15 +941,23 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         const UniString id = own ? entry.moveID : entry.moveID.IsEmpty() ? m_udtVars.GenerateID() : entry.moveID;
         if (!own) code = claim(entry, id);
         if (code == SQLITE_OK) code = remove(entry, id, false);
+        // A change dropped as a repeat of the value logged before it.
+        if (code == SQLITE_OK && kind == ctAuditLog && entry.unwrittenIn.IsEmpty())
+          for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, false);
         break;
       }
       case stcBatchEntry::edRemoveOnly:
         code = remove(entry, entry.moveID, true);
+        // Its record reached the log before a stop: counted by the run that
+        // removes it.
+        if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+          for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, true);
         break;
       case stcBatchEntry::edWait:
         break;
     }
   }
+  if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
   // The repeat check's places found in this batch go with its decisions.
   if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == SQLITE_OK) code = transaction.Commit();
@@ -1077,6 +1066,9 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
   std::int64_t failed = 0;
+  // The entries logged without a refused custom log field, counted in the
+  // commit that removes them (a row another run removed, it counted).
+  tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
     // Named by its claim: a row that no longer holds it was removed by
@@ -1089,7 +1081,10 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
     code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
     if (code == SQLITE_DONE) code = SQLITE_OK;
     if (code != SQLITE_OK) failed = batch[i].item.id;
+    if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+      for (const UniString& field : batch[i].without) CountWithout(&without, batch[i].baseTable, field, true);
   }
+  if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
   if (code == SQLITE_OK) code = transaction.Commit();
   if (code != SQLITE_OK)
     return UniString("Could not remove the cached entry ") + MoverDecimal(failed) + UniString(": ") +
@@ -1118,6 +1113,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   UniString error;
   long answer = 0;
   if (clsCacheMover::ResolveTarget(*this, environment, mode, &target, &error)) {
+    // The refusals an earlier run met hold their entries from the first
+    // call on.
+    ReadKeptRefusals(environment, target.ustrFile);
     report->intSetAside = target.intSetAside;
     if (target.bolQuietWait) {
       // Everything still waits for other runs that live: nothing to do.
@@ -1128,6 +1126,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
       clsCacheMover mover(*this, environment, target, mode, report);
       answer = mover.Run(start, &error);
     }
+    // What the host refused in this call is kept for later runs.
+    KeepRefusals(target.ustrFile, target.ustrPath, target.ustrID);
   }
   if (error.IsNotEmpty()) {
     DebugOutput(dlError, UniString("ProcessCache: ") + error);

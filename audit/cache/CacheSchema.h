@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Four tables are no queues (the mover never walks them for entries):
+// Six tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -62,6 +62,16 @@
 //   kCacheNewestKept writes old are removed: a key whose place was not
 //   written again within that many writes has its history read whole once
 //   more.
+// - "ZQV Refused Fields": the custom log fields whose names the host refused,
+//   per file (its name, path and ID, as the queues' rows carry them; NULL
+//   where not known), log table ("Log Table") and field ("Field Name"), with
+//   the host's answer ("Reason"), so that a later run holds their entries and
+//   tells of them before it asks the host again (CacheRefusals.cpp).
+// - "ZQV Logged Without": per file (as above), base table and custom log
+//   field that the host refused and that the table's choice no longer names,
+//   how many entries were logged without its value ("Logged") and how many
+//   were dropped as repeats ("Dropped"): written by the commit that removes
+//   them (CacheMover.cpp), read and removed by the next answer that tells it.
 // - "ZQV Cache Notices": what the user must be told of the cache itself (a
 //   damaged or emptied cache made anew: what was recovered, where the old
 //   file was kept), one notice a row, written into the new cache in the
@@ -198,6 +208,10 @@ inline constexpr char kCacheRunsTable[] = "ZQV Runs";
 // must be written again to stay.
 inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
 inline constexpr int kCacheNewestKept = 50000;
+// The custom log fields the host refused, and the entries logged without
+// them.
+inline constexpr char kCacheRefusedTable[] = "ZQV Refused Fields";
+inline constexpr char kCacheWithoutTable[] = "ZQV Logged Without";
 // The notices kept for the user.
 inline constexpr char kCacheNoticesTable[] = "ZQV Cache Notices";
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
@@ -206,7 +220,7 @@ struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[4];
+extern const stcCacheSideTable kCacheSideTables[6];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -229,6 +243,18 @@ std::string CacheNewestWriteSQL();
 std::string CacheNewestDropSQL();
 std::string CacheNewestPruneSQL();
 
+// The rows of a file in "ZQV Refused Fields" and "ZQV Logged Without" (the
+// file's name at ?1, its path at ?2 and ID at ?3, matched as the queues
+// match theirs: a row that knows no path or ID matches any): read, and
+// removed (the refusals; the counts by row ID at ?1). A refusal is written
+// with ?1 to ?3 and the log table, field and reason at ?4 to ?6; a count
+// with ?1 to ?3 and the base table, field, logged and dropped at ?4 to ?7.
+std::string CacheRefusedReadSQL();
+std::string CacheRefusedDropSQL();
+std::string CacheRefusedWriteSQL();
+std::string CacheWithoutReadSQL();
+std::string CacheWithoutWriteSQL();
+std::string CacheWithoutDropSQL();
 // The kept notices: one added (its text at ?1: the row takes the next row
 // ID), all read in the order kept ("ID", "Notice"), and one removed (its
 // "ID" at ?1 and its text at ?2: a copy carried into a new cache under

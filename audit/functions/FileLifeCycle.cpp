@@ -2,7 +2,10 @@
 // opens the audit cache, ShutdownFile empties the file's cache into its log
 // tables and saves its changed table preferences before the file closes, and
 // SuspendFile switches the capture of Record and AccessLog off or on.
+#include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
@@ -71,7 +74,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
   // The file opens: what the host refused for its own tables is asked for
-  // again.
+  // again, the refusals an earlier run kept in the cache among them.
+  vars->ReadKeptRefusals(environment, fileName);
   vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
   // a line, in the order NoticeLines.h gives. What the cache keeps for the
@@ -105,9 +109,17 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
-  // A custom log field that the host refused while a table's choice names
-  // it: that table's entries wait, and the user is told what to do.
-  notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, nullptr));
+  // A custom log field whose name the host refused while a table's choice
+  // names it: when that table's entries wait, the user is told what to do.
+  notices.Add(nkEntriesWaiting,
+              vars->DescribeRefusedCustomFields(environment, fileName, nullptr, [&](const std::set<long>& ids) {
+                return vars->CountQueueEntries(fileName, path, id, ids);
+              }));
+  // Entries moved without such a field once it was no longer chosen, told
+  // once (in this run or a later one) and removed once the answer is made.
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
   // A table's choice that names custom log fields never made: a name of the
   // log tables' own fields, or none.
   notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
@@ -118,6 +130,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
   const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
   cacheNotices.Forget();
+  vars->ForgetLoggedWithout(toldWithout);
   return answer;
 }
 
@@ -157,8 +170,11 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
     notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
   // Entries that moved without a custom log field the host refused, once
-  // their table's choice no longer named it: told once.
-  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  // their table's choice no longer named it: told once, in this run or a
+  // later one (removed once the answer is made).
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
   notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
 
   // The changed table preferences go into the file's preferences table
@@ -190,6 +206,7 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "ShutdownFile"));
   const clsSingleVar told = Text(notices.After(answer));
   cacheNotices.Forget();
+  vars->ForgetLoggedWithout(toldWithout);
   return told;
 }
 

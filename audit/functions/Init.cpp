@@ -471,6 +471,8 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
+  // The refusals an earlier run kept, before anything is asked for again.
+  vars->ReadKeptRefusals(environment, fileName);
   error = EnsureLogTable(environment, *vars, fileName);
   if (error.IsNotEmpty()) return Failure(error);
   ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
@@ -539,7 +541,9 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
-  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
   notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
@@ -551,5 +555,7 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "Init"));
   const clsSingleVar told = Answer(notices.After(answer));
   cacheNotices.Forget();
+  // Told: the counts go (a stop before this tells them again).
+  vars->ForgetLoggedWithout(toldWithout);
   return told;
 }

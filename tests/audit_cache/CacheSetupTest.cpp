@@ -40,8 +40,9 @@ const std::vector<std::string> kDeleteColumns = {
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-const std::vector<std::string> kTables = {"ZQV Access Log",  "ZQV Audit Log",     "ZQV Cache Notices", "ZQV Delete Log",
-                                          "ZQV File Places", "ZQV Newest Logged", "ZQV Runs"};
+const std::vector<std::string> kTables = {"ZQV Access Log",     "ZQV Audit Log",      "ZQV Cache Notices",
+                                          "ZQV Delete Log",     "ZQV File Places",    "ZQV Logged Without",
+                                          "ZQV Newest Logged",  "ZQV Refused Fields", "ZQV Runs"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -136,7 +137,9 @@ TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
   EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   std::vector<std::string> after;
   for (const auto& row : db.Rows(tableSQL))
-    if (row[0] != kCacheRunsTable && row[0] != kCacheNewestTable && row[0] != kCacheNoticesTable) after.push_back(row[0] + ": " + row[1]);
+    if (row[0] != kCacheRunsTable && row[0] != kCacheNewestTable && row[0] != kCacheNoticesTable &&
+        row[0] != kCacheRefusedTable && row[0] != kCacheWithoutTable)
+      after.push_back(row[0] + ": " + row[1]);
   EXPECT_EQ(after, before);
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before"}}));

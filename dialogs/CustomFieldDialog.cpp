@@ -4,12 +4,13 @@
 // the host evaluate the calculation.
 //
 // A custom field travels as one entry "name=calculation" with its line
-// breaks written "<CR>", and its name becomes a column of the audit log: a
-// name is stored trimmed, and one that would break that form (an "=", a
-// double quote, a line break or "<CR>") or repeat a column of the log is
-// refused.
+// breaks written "<CR>", and its name becomes a column of both log tables:
+// a name is stored trimmed, and one that would break that form (an "=", a
+// double quote, a line break or "<CR>") or that one of the log tables' own
+// fields bears (taken: OwnNames.h) is refused.
 #include <new>
 
+#include "audit/structure/OwnNames.h"
 #include "core/DebugLog.h"
 #include "dialogs/DialogSupport.h"
 #include "dialogs/SetupDialog.h"
@@ -27,13 +28,6 @@ constexpr unsigned short kReturn = 13;
 constexpr unsigned short kLineFeed = 10;
 const UniString kLineBreakMark("<CR>");
 
-// The columns of the audit log, which no custom field may repeat.
-const char* const kReservedNames[] = {
-    "ID",          "Local Timestamp", "Host Timestamp", "User Name",  "Account Name", "Privilege Set", "Action",
-    "Field Name",  "Field ID",        "Field Type",     "Field Value", "Record ID",   "File Name",     "Table Name",
-    "Table ID",    "Layout Name",     "Layout ID",      "Machine Address", "Notes",
-};
-
 // The four characters the calculation language uses that a keyboard may lack.
 const struct {
   long id;
@@ -44,13 +38,6 @@ const struct {
     {GreaterOrEqual, 0x2265},
     {LessOrEqual, 0x2264},
 };
-
-bool IsReserved(const UniString& name) {
-  const UniString key = name.UpperCase();
-  for (const char* reserved : kReservedNames)
-    if (key == UniString(reserved).UpperCase()) return true;
-  return false;
-}
 
 bool HasForbiddenCharacters(const UniString& name) {
   return name.Pos(static_cast<unsigned short>('=')) > 0 || name.Pos(static_cast<unsigned short>('"')) > 0 ||
@@ -93,7 +80,7 @@ class clsSCFDialogHelper : public clsDWEvents {
 UniString clsSCFDialogHelper::CheckInput(UniString* name, UniStringList* lines) {
   *name = m_udtWindow->GetEditText(Name).Trim();
   if (name->IsEmpty()) return UniString("You must specify a Name for the Custom Field.");
-  if (IsReserved(*name)) return UniString(kReservedNamesMessage);
+  if (IsTakenCustomFieldName(*name)) return UniString(kReservedNamesMessage);
   if (HasForbiddenCharacters(*name)) return UniString(kForbiddenNameCharacters);
   if (NameInUse(m_ulstInUse, *name)) {
     return UniString("The Custom Field name \"") + *name +

@@ -1018,4 +1018,8 @@ std::string clsDatabaseFile::ReadColumn(long baseTableId, long fieldId, std::vec
   return stmt.Error();
 }
 
+std::string clsDatabaseFile::NameError(const std::string& kind, const std::string& name) {
+  return CheckName(kind, name);
+}
+
 }  // namespace zqvhost

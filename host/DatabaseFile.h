@@ -67,6 +67,9 @@ class clsDatabaseFile {
   static std::string Create(const std::string& path, std::unique_ptr<clsDatabaseFile>* out);
   // Opens an existing database file.
   static std::string Open(const std::string& path, std::unique_ptr<clsDatabaseFile>* out);
+  // Why a file takes no table, occurrence, field or layout (`kind`, as it is
+  // named in the answer) of that name; empty when it takes it.
+  static std::string NameError(const std::string& kind, const std::string& name);
 
   // The file's name as the host shows it: the file name without its folder and
   // without its extension ("Get(FileName)").

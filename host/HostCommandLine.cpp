@@ -17,37 +17,59 @@ namespace zqvhost {
 
 namespace {
 
-const char kUsage[] =
-    "Usage:\n"
-    "  zqvhost plugin MODULE [options] [actions]\n"
-    "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME] [--no-file-sql]\n"
-    "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
-    "                   [--no-file-sql]\n"
-    "  zqvhost demo [--plugin MODULE] [--dir FOLDER]\n"
-    "  zqvhost help\n"
-    "Options:\n"
-    "  --plugin MODULE       the plug-in module to load (a path; a bare file name is\n"
-    "                        one in the current folder); scenario and demo load the\n"
-    "                        one beside zqvhost without it, and scenario none with\n"
-    "                        --plugin none\n"
-    "  --profile NAME        host profile: 8.0, 8.5, 10, 11 (default) or 12\n"
-    "  --create FIXTURE      make FILE first: one-table, two-occurrences, portal,\n"
-    "                        layout-like-occurrence, table-without-fields or empty\n"
-    "  --no-file-sql         the host's file SQL call answers error 1223, as a host\n"
-    "                        that has none\n"
-    "  --dir FOLDER          where a scenario's relative paths lead (default: a new\n"
-    "                        folder under the temporary folder), or where the demo\n"
-    "                        makes its folder\n"
+// The lines of `plugin` that its own usage and the summary share.
+const char kProfileOption[] = "  --profile NAME        host profile: 8.0, 8.5, 10, 11 (default) or 12\n";
+const char kAppTypeOption[] =
     "  --app-type N          (plugin) application type sent with Init (0-2 desktop,\n"
-    "                        3+ server)\n"
+    "                        3+ server)\n";
+const char kPluginActions[] =
     "Actions of plugin, in the order given, after Init; Shutdown follows them:\n"
     "  --list                list the registered functions\n"
     "  --call NAME [ARG...]  call a registered function; an ARG is text, or TYPE:VALUE\n"
     "                        with TYPE text, number, date, time, timestamp or boolean\n"
     "  --idle LEVEL          send Idle with a level (0 to 255)\n"
-    "  --prefs               send DoAppPreferences\n"
-    "The console's commands (also in scenarios): type .help in the console, or\n"
-    "see docs/zqvhost.md, which also lists the directives of scenarios.\n";
+    "  --prefs               send DoAppPreferences\n";
+
+// Every subcommand with every option: `help`, and a command line that names
+// no subcommand.
+std::string SummaryUsage() {
+  return std::string(
+             "Usage:\n"
+             "  zqvhost plugin MODULE [options] [actions]\n"
+             "  zqvhost console FILE [--create FIXTURE] [--plugin MODULE] [--profile NAME] [--no-file-sql]\n"
+             "  zqvhost scenario SCRIPT [--plugin MODULE|none] [--dir FOLDER] [--profile NAME]\n"
+             "                   [--no-file-sql]\n"
+             "  zqvhost demo [--plugin MODULE] [--dir FOLDER]\n"
+             "  zqvhost help\n"
+             "Options:\n"
+             "  --plugin MODULE       the plug-in module to load (a path; a bare file name is\n"
+             "                        one in the current folder); scenario and demo load the\n"
+             "                        one beside zqvhost without it, and scenario none with\n"
+             "                        --plugin none\n") +
+         kProfileOption +
+         "  --create FIXTURE      make FILE first: one-table, two-occurrences, portal,\n"
+         "                        layout-like-occurrence, table-without-fields or empty\n"
+         "  --no-file-sql         the host's file SQL call answers error 1223, as a host\n"
+         "                        that has none\n"
+         "  --dir FOLDER          where a scenario's relative paths lead (default: a new\n"
+         "                        folder under the temporary folder), or where the demo\n"
+         "                        makes its folder\n" +
+         kAppTypeOption + kPluginActions +
+         "The console's commands (also in scenarios): type .help in the console, or\n"
+         "see docs/zqvhost.md, which also lists the directives of scenarios.\n";
+}
+
+// `plugin`'s own usage: without MODULE, or after an option it does not know.
+std::string PluginUsage() {
+  return std::string(
+             "Usage:\n"
+             "  zqvhost plugin MODULE [--profile NAME] [--app-type N] [actions]\n"
+             "Loads MODULE (a path; a bare file name is one in the current folder), shows\n"
+             "its identification strings, sends Init, the actions and Shutdown; no file\n"
+             "is open.\n"
+             "Options:\n") +
+         kProfileOption + kAppTypeOption + kPluginActions;
+}
 
 struct stcAction {
   std::string kind;
@@ -221,7 +243,7 @@ int ReadPluginOptions(const std::vector<std::string>& args, stcPluginRun* run, s
       }
       run->actions.push_back(call);
     } else {
-      err << "zqvhost: unknown option \"" << a << "\".\n" << kUsage;
+      err << "zqvhost: unknown option \"" << a << "\".\n" << PluginUsage();
       return 2;
     }
   }
@@ -359,11 +381,17 @@ void AnswerAsWithoutFile(clsHostBridge& bridge) {
 
 int RunHostCommandLine(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty() || args[0] == "help" || args[0] == "--help") {
-    (args.empty() ? err : out) << kUsage;
+    (args.empty() ? err : out) << SummaryUsage();
     return args.empty() ? 2 : 0;
   }
-  if (args[0] != "plugin" || args.size() < 2) {
-    err << "zqvhost: unknown command \"" << args[0] << "\".\n" << kUsage;
+  if (args[0] != "plugin") {
+    err << "zqvhost: unknown command \"" << args[0] << "\".\n" << SummaryUsage();
+    return 2;
+  }
+  // No MODULE (an option in its place): the command's own usage, as the
+  // other subcommands answer without their FILE or SCRIPT.
+  if (args.size() < 2 || args[1].empty() || args[1][0] == '-') {
+    err << PluginUsage();
     return 2;
   }
   stcPluginRun run;

@@ -12,7 +12,7 @@ enum enumSqlErrorCode : int {
   kSqlErrInvalid = 5,            // the statement is malformed
   kSqlErrReadOnly = 6,           // the file cannot be written
   kSqlErrDiskFull = 809,         // "Disk/volume is full"
-  kSqlErrNameInvalid = 11,       // an empty table or field name
+  kSqlErrNameInvalid = 11,       // a table or field name the file does not take
   kSqlErrNameExists = 12,        // a table or field of that name exists
   kSqlErrInUse = 13,             // the file is locked by another connection
   kSqlErrFileMissing = 100,      // no open file of that name

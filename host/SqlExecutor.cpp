@@ -699,9 +699,14 @@ stcSqlError clsSqlExecutor::Update(clsSchema& schema, const stcSqlStatement& st,
 
 namespace {
 
+// A name the file does not take (empty, a control character, "::") is
+// refused as a name, before anything is changed.
 stcSqlError CheckNewName(const stcSqlName& name, const char* what) {
   if (name.text.empty()) return stcSqlError::Make(kSqlErrNameInvalid, std::string("The ") + what + " name is empty");
-  return stcSqlError::Ok();
+  std::string problem = clsDatabaseFile::NameError(what, name.text);
+  if (problem.empty()) return stcSqlError::Ok();
+  if (problem.back() == '.') problem.pop_back();
+  return stcSqlError::Make(kSqlErrNameInvalid, problem);
 }
 
 stcFieldDef FieldDefOf(const stcSqlColumnDef& column) {
@@ -714,9 +719,22 @@ stcFieldDef FieldDefOf(const stcSqlColumnDef& column) {
 
 }  // namespace
 
+stcSqlError clsSqlExecutor::FailedSchemaChange() {
+  if (m_schemaFailures == 0) return stcSqlError::Ok();
+  if (m_schemaFailures > 0) --m_schemaFailures;
+  return m_schemaFailure;
+}
+
+void clsSqlExecutor::FailSchemaChanges(int code, std::string message, int times) {
+  m_schemaFailure = stcSqlError::Make(code, std::move(message));
+  m_schemaFailures = times;
+}
+
 stcSqlError clsSqlExecutor::CreateTable(const stcSqlStatement& st) {
   const stcSqlCreateTable& cr = *st.create;
-  stcSqlError err = CheckNewName(cr.table, "table");
+  stcSqlError err = FailedSchemaChange();
+  if (err.Failed()) return err;
+  err = CheckNewName(cr.table, "table");
   if (err.Failed()) return err;
   const clsCatalogue& catalogue = m_file.Catalogue();
   if (SqlEqualsNoCase(cr.table.text, kSystemTables) || SqlEqualsNoCase(cr.table.text, kSystemFields) ||
@@ -747,7 +765,9 @@ stcSqlError clsSqlExecutor::CreateTable(const stcSqlStatement& st) {
 stcSqlError clsSqlExecutor::AlterAdd(clsSchema& schema, const stcSqlStatement& st) {
   const stcSqlAlterAdd& al = *st.alter;
   const stcSqlTable* table = nullptr;
-  stcSqlError err = WriteTarget(schema, al.table, table);
+  stcSqlError err = FailedSchemaChange();
+  if (err.Failed()) return err;
+  err = WriteTarget(schema, al.table, table);
   if (err.Failed()) return err;
   err = CheckNewName(al.column.name, "field");
   if (err.Failed()) return err;

@@ -59,6 +59,12 @@ class clsSqlExecutor {
   // the watch.
   using tPlanWatch = std::function<void(const std::string& sql, const std::string& plan)>;
   void WatchPlans(tPlanWatch watch) { m_planWatch = std::move(watch); }
+  // From now on the next `times` schema changes (create table, alter table
+  // ... add; a negative count: every one until this is called again) answer
+  // this error and change nothing, as a host does whose file's definition
+  // another user holds, whose disk is full or whose connection was lost; 0
+  // ends it.
+  void FailSchemaChanges(int code, std::string message, int times);
 
  private:
   class clsSchema;
@@ -74,6 +80,8 @@ class clsSqlExecutor {
   void IndexSearchedFields(clsSchema& schema, const stcSqlSelect& select);
   stcSqlError Insert(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
   stcSqlError Update(clsSchema& schema, const stcSqlStatement& st, stcSqlResult& result, long layoutId);
+  // The failure FailSchemaChanges asks for, counted; none: Ok.
+  stcSqlError FailedSchemaChange();
   stcSqlError CreateTable(const stcSqlStatement& st);
   stcSqlError AlterAdd(clsSchema& schema, const stcSqlStatement& st);
   stcSqlError DropTable(clsSchema& schema, const stcSqlStatement& st);
@@ -98,6 +106,8 @@ class clsSqlExecutor {
   bool m_connectionReady = false;
   bool m_backslashEscapes = false;
   tPlanWatch m_planWatch;
+  stcSqlError m_schemaFailure;
+  int m_schemaFailures = 0;
   std::list<stcCachedStmt> m_cache;  // most recently used first
 };
 

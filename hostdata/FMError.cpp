@@ -247,3 +247,23 @@ UniString FMError(long code) {
   const char* text = (found != end && found->code == code) ? found->text : "Unknown Error";
   return UniString(text) + UniString(" (") + UniString(code) + UniString(")");
 }
+
+bool SplitHostAnswer(const UniString& answer, UniString* words, long* code) {
+  const UniString text = answer.Trim();
+  *words = text;
+  *code = 0;
+  if (text.Right(1) != UniString(")")) return false;
+  const int open = text.Pos(static_cast<unsigned short>('('), false, text.Length(), -1);
+  if (open < 2 || text.SubString(open - 1, 1) != UniString(" ")) return false;
+  const UniString number = text.SubString(open + 1, text.Length() - open - 1);
+  const UniString digits = number.Left(1) == UniString("-") ? number.SubString(2, -1) : number;
+  if (digits.IsEmpty() || digits.Length() > 9 || digits.Filter(UniString("0123456789")).Length() != digits.Length())
+    return false;
+  UniString before = text.Left(open - 2).TrimRight();
+  while (before.Right(1) == UniString(".")) before = before.Left(before.Length() - 1).TrimRight();
+  *words = before;
+  *code = number.ToInt();
+  return true;
+}
+
+bool RefusesName(long code) { return code == 11 || code == 1300; }

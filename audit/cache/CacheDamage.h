@@ -5,7 +5,7 @@
 // it holds its tables, so an empty one was emptied after it held them: by a
 // program, a failing disk or file system, or a power cut on a file system
 // that did not keep what it was told to write).
-// Damage is set aside and a new cache made (CacheRepair.cpp); everything else
+// Damage is salvaged into a new cache and set aside (below); everything else
 // that goes wrong (a lock held by another process, a folder that refuses
 // access, an I/O error, a full disk) is answered as an error and the file
 // stays where it is, because another process may be writing into it.
@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/UniString.h"
+#include "files/XFileSpec.h"
 
 class clsPluginVars;
 class XCacheTrace;
@@ -46,8 +47,59 @@ bool CacheFileIsEmptied(const std::string& path);
 // this SQLite does not know), and every capture would fail.
 bool CacheHeaderForbidsWriting(sqlite3* db, const std::string& path);
 
-// An emptied cache file is moved aside with every file beside it (its log
-// among them, never deleted), an Error line says so, and the notice for the
-// next StartupFile says that cached entries may have been lost. Answers an
-// error text, empty when a new cache may be made.
-UniString SetEmptiedCacheAside(clsPluginVars& vars, XCacheTrace& trace);
+// ---- The salvage of a damaged or emptied cache (CacheRepair.cpp) ----
+// A salvage makes the new cache whole under a name of the run's own: every
+// row that can be read of the damaged file (none of an emptied one), the
+// notices the damaged file still kept, and the notice of this damage, which
+// names the free name the damaged file will get (CacheNotices.h), in one
+// commit. Only then is the file named "cache.db.salvage": a file of that
+// name is always a whole salvage, so that a run stopped before it leaves
+// nothing that could be taken for one. Then the damaged file (and its
+// journal or log) is moved aside, and the salvage is put where "cache.db"
+// was, never over a file of that name. Each step reaches the disk (the
+// folder is synced) before the next begins.
+//
+// A run stopped between the two moves leaves "cache.db.salvage" beside a
+// missing "cache.db": the next opening puts it in place (PlaceKeptSalvage)
+// and its notice is told then, never a new empty cache made in its place. A
+// run stopped before the damaged file went aside leaves it there with the
+// salvage beside it: the next opening finds it damaged again, and its
+// salvage replaces the old one.
+//
+// Two runs opening the damaged file at once salvage it once: a salvage
+// holds the salvage lock, and looks at the file at the cache's path again
+// under it (ReplaceDamagedCache, CacheSetup.cpp).
+
+// The salvage lock: an exclusive lock, through SQLite's own file layer, on
+// the empty file "cache.db.salvage-lock" of the cache's folder (made when
+// missing, never removed, so that every run locks the same file), taken at
+// once or not at all, and held while the object lives. A run that is killed
+// drops it.
+class XSalvageLock {
+ public:
+  explicit XSalvageLock(const XFileSpec& folder);
+  ~XSalvageLock();
+  XSalvageLock(const XSalvageLock&) = delete;
+  XSalvageLock& operator=(const XSalvageLock&) = delete;
+  bool Held() const { return m_bolHeld; }
+
+ private:
+  sqlite3* m_udtDB = nullptr;
+  bool m_bolHeld = false;
+};
+
+// Salvages the damaged cache file of the folder (`emptied`: the file has no
+// bytes, and nothing is read of it), its new file made under the name
+// `madeName` first, and puts the salvage in place as described above; the
+// notice is logged at level Error. Answers an error text, empty when a cache
+// file may be opened; on an error the damaged file stays where it is (a
+// salvage that could not be made) or the salvage waits beside it to be put
+// in place.
+UniString SalvageDamagedCache(clsPluginVars& vars, XFileSpec folder, const UniString& madeName, bool emptied);
+
+// Where no "cache.db" is in the folder: puts a whole salvage found there
+// ("cache.db.salvage") in its place, never over a file of that name. True
+// when a cache file is there now (this run's placing, or another run's).
+// A "cache.db.salvage" with a rollback journal beside it was left by an
+// older version while it made it: it is no whole salvage, and is removed.
+bool PlaceKeptSalvage(XFileSpec folder);

@@ -38,8 +38,10 @@
 // holds every entry of that base table (of every kind and occurrence, its
 // Init and "Change Lost" rows too: the repeat check of a global field spans
 // the table) until the choice no longer names it; the entries then move
-// without that value. A drain that finds a custom field not made yet holds
-// the table for that call alone (idle time makes the field). The entries of
+// without that value, and the commit that removes them counts them in the
+// cache ("ZQV Logged Without"), so that the user is told of them whatever
+// stops the run. A drain that finds a custom field not made yet holds the
+// table for that call alone (idle time makes the field). The entries of
 // other tables move past them in cache order, and a kind whose log table
 // is missing no longer keeps the other kinds waiting. While tables are
 // held, the rows at the head of each kind that are all held or set aside
@@ -56,6 +58,7 @@
 #include <vector>
 
 #include "audit/cache/CacheMoveChecks.h"
+#include "audit/cache/CacheRefusals.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
@@ -283,12 +286,6 @@ bool MostlyFree(sqlite3* db) {
   return mostly;
 }
 
-const char* const kAuditStandard[] = {"ID",          "Local Timestamp", "Host Timestamp", "User Name",
-                                      "Account Name", "Privilege Set",  "Action",         "Field Name",
-                                      "Field ID",    "Field Type",      "Field Value",    "Notes",
-                                      "Record ID",   "File Name",       "Table Name",     "Table ID",
-                                      "Layout Name", "Layout ID",       "Machine Address"};
-
 // How long one call moves entries: an idle call must never stall the host;
 // a drain call is one batch between two looks at the progress window.
 constexpr std::chrono::milliseconds kIdleBudget(5);
@@ -399,6 +396,7 @@ enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& en
   for (const UniString& field : lack.ulstFields)
     if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
   if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  if (reported.ustrFieldFailure.IsEmpty()) reported.ustrFieldFailure = lack.ustrFieldFailure;
   if (lack.bolTable || lack.bolOwnFields) return enumBatchOutcome::noLogTable;
   // Only custom fields are missing, and they are not made now (a drain
   // makes none; one queued for idle time waits for the queue): the entry's
@@ -529,30 +527,8 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
 
 void clsCacheMover::CountHeld() {
   const stcQueueMemory& queue = Queue();
-  if (queue.mapHeldTables.empty() && m_mapCallHolds.empty()) return;
-  // The queue's entries per occurrence, of every kind.
-  std::map<long, long> perOccurrence;
-  for (enumCacheTable kind : kCacheTables) {
-    const std::string sql = "SELECT \"Table ID\", count(*) FROM " + QuotedTable(kind) + " WHERE " +
-                            kCacheQueueRows + " GROUP BY \"Table ID\"";
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      XCacheBinder binder(statement);
-      binder.Text(1, m_strFile);
-      binder.Text(2, m_strPath);
-      binder.Text(3, m_strID);
-      while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        perOccurrence[long(sqlite3_column_int64(statement, 0))] += long(sqlite3_column_int64(statement, 1));
-    }
-    sqlite3_finalize(statement);
-  }
-  const auto waiting = [&perOccurrence](const std::set<long>& ids) {
-    long count = 0;
-    for (long id : ids) {
-      const auto found = perOccurrence.find(id);
-      if (found != perOccurrence.end()) count += found->second;
-    }
-    return count;
+  const auto waiting = [this](const std::set<long>& ids) {
+    return m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID, ids);
   };
   for (const auto& [key, held] : queue.mapHeldTables) {
     stcRefusedFieldWait wait;
@@ -745,11 +721,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       break;
     }
     const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
-    if (added.IsEmpty()) {
-      for (const UniString& field : batch[i].without)
-        m_udtVars.NoteLoggedWithout(m_udtTarget.ustrFile, batch[i].baseTable, field, 1);
-      continue;
-    }
+    if (added.IsEmpty()) continue;
     // A log table that lacks a field the entry names (the model listed it)
     // keeps the entry waiting: no failure of the entry's own.
     if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
@@ -968,6 +940,9 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     return step(*statements.remove, binder, mayBeGone);
   };
   std::vector<UniString> ids(count);
+  // The entries removed without a refused custom log field, counted with
+  // their removal.
+  tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     const stcBatchEntry& entry = batch[i];
     const bool own = entry.moveID.IsNotEmpty() && !entry.takeOver;
@@ -987,15 +962,23 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         const UniString id = own ? entry.moveID : entry.moveID.IsEmpty() ? m_udtVars.GenerateID() : entry.moveID;
         if (!own) code = claim(entry, id);
         if (code == SQLITE_OK) code = remove(entry, id, false);
+        // A change dropped as a repeat of the value logged before it.
+        if (code == SQLITE_OK && kind == ctAuditLog && entry.unwrittenIn.IsEmpty())
+          for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, false);
         break;
       }
       case stcBatchEntry::edRemoveOnly:
         code = remove(entry, entry.moveID, true);
+        // Its record reached the log before a stop: counted by the run that
+        // removes it.
+        if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+          for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, true);
         break;
       case stcBatchEntry::edWait:
         break;
     }
   }
+  if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
   if (code == SQLITE_OK) code = transaction.Commit();
   // The repeat check's places found in this batch, in their own file (a
   // place not written only makes a later look-up read more).
@@ -1073,14 +1056,14 @@ UniString clsCacheMover::Add(int kind, const stcBatchEntry& entry, const UniStri
   MoverAddText(record, UniString("Machine Address"), item.machine);
   const bool escaped = HasEscapedCustomFields(entry.custom);
   for (const UniString& line : entry.custom) {
-    if (line.Pos(kEquals) == 0) continue;
-    const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty()) continue;
-    bool clash = record.HasVar(name);
-    for (const char* standard : kAuditStandard) clash = clash || name.UpperCase() == UniString(standard).UpperCase();
-    if (clash) {
+    // A taken name is never written, not even where an earlier version made
+    // the field (the user is told of the table's choice, not of each entry);
+    // a line with no name, or no "=", names no field.
+    UniString name;
+    if (CustomFieldLineKind(line, &name) != cflField) continue;
+    if (record.HasVar(name)) {
       DebugOutput(dlWarning, UniString("ProcessCache: the custom field \"") + name +
-                                 UniString("\" clashes with a standard or earlier field and is left out."));
+                                 UniString("\" repeats an earlier one and is left out."));
       continue;
     }
     MoverAddText(record, name, CustomFieldValue(line, escaped));
@@ -1105,6 +1088,9 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
   std::int64_t failed = 0;
+  // The entries logged without a refused custom log field, counted in the
+  // commit that removes them (a row another run removed, it counted).
+  tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
     // Named by its claim: a row that no longer holds it was removed by
@@ -1117,7 +1103,10 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
     code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
     if (code == SQLITE_DONE) code = SQLITE_OK;
     if (code != SQLITE_OK) failed = batch[i].item.id;
+    if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+      for (const UniString& field : batch[i].without) CountWithout(&without, batch[i].baseTable, field, true);
   }
+  if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
   if (code == SQLITE_OK) code = transaction.Commit();
   if (code != SQLITE_OK)
     return UniString("Could not remove the cached entry ") + MoverDecimal(failed) + UniString(": ") +
@@ -1146,6 +1135,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   UniString error;
   long answer = 0;
   if (clsCacheMover::ResolveTarget(*this, environment, mode, &target, &error)) {
+    // The refusals an earlier run met hold their entries from the first
+    // call on.
+    ReadKeptRefusals(environment, target.ustrFile);
     report->intSetAside = target.intSetAside;
     if (target.bolQuietWait) {
       // Everything still waits for other runs that live: nothing to do.
@@ -1156,6 +1148,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
       clsCacheMover mover(*this, environment, target, mode, report);
       answer = mover.Run(start, &error);
     }
+    // What the host refused in this call is kept for later runs.
+    KeepRefusals(target.ustrFile, target.ustrPath, target.ustrID);
   }
   if (error.IsNotEmpty()) {
     DebugOutput(dlError, UniString("ProcessCache: ") + error);

@@ -94,8 +94,8 @@ struct stcBatchEntry {
   // (CaptureNotes.h) once its removal is committed.
   UniString unwrittenIn;
   // The custom log fields the host refused that its table's choice no
-  // longer names: left out of `custom`, and counted once its record is in
-  // the log, under its base table.
+  // longer names: left out of `custom`, and counted under its base table by
+  // the commit that removes the entry (logged, or dropped as a repeat).
   std::vector<UniString> without;
   UniString baseTable;
 };

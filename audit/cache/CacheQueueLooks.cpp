@@ -1,10 +1,13 @@
 // Looks into a file's cached entries for the audit functions: the custom log
 // fields its entries name (Init asks for them beside the log table), a record's
-// entries that have not reached the log (RollBack moves them first), and the
-// entries that failed to move, tried again when the file opens.
+// entries that have not reached the log (RollBack moves them first), the
+// entries of a table's occurrences (those that wait for a refused custom log
+// field), and the entries that failed to move, tried again when the file
+// opens.
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "audit/cache/CacheSchema.h"
@@ -76,6 +79,29 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
     if (error.IsNotEmpty()) return error;
   }
   return UniString();
+}
+
+long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                                      const std::set<long>& occurrenceIDs) {
+  if (!m_udtCacheDB || occurrenceIDs.empty()) return 0;
+  std::string ids;
+  for (const long id : occurrenceIDs) ids += (ids.empty() ? "" : ",") + std::to_string(id);
+  long count = 0;
+  for (enumCacheTable kind : kCacheTables) {
+    const std::string sql = "SELECT count(*) FROM " + CacheQuoted(CacheTableDef(kind).name) + " WHERE " +
+                            kCacheQueueRows + " AND \"Table ID\" IN (" + ids + ")";
+    sqlite3_stmt* statement = nullptr;
+    UniString error;
+    if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) continue;
+    XCacheBinder binder(statement);
+    binder.Text(1, CacheUTF8(fileName));
+    binder.Text(2, CacheUTF8(filePath));
+    binder.Text(3, CacheUTF8(fileID));
+    if (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+      count += long(sqlite3_column_int64(statement, 0));
+    sqlite3_finalize(statement);
+  }
+  return count;
 }
 
 bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniString& filePath, const UniString& fileID,

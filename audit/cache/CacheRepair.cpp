@@ -1,15 +1,19 @@
 // A damaged cache: its integrity check at opening, the rebuild of its
 // indexes, and the salvage of every row that can still be read into a new
-// cache before the damaged file is moved aside; an emptied cache, which has
-// nothing to salvage, is moved aside as it is.
+// cache, which is put in place of the damaged file once that is moved aside;
+// an emptied cache, which has nothing to salvage, is replaced the same way
+// (CacheDamage.h).
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "audit/cache/CacheDamage.h"
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -18,7 +22,6 @@
 #include "files/XFileSpec.h"
 
 namespace {
-
 // The first lines of PRAGMA integrity_check; "ok" alone when nothing is
 // wrong. False when the check itself could not run to its end.
 bool IntegrityLines(sqlite3* db, std::vector<std::string>* lines) {
@@ -64,7 +67,9 @@ bool WholeRow(sqlite3_stmt* read, std::int64_t id, const std::vector<int>& colum
 }
 
 // What the damaged file's index of the table counts, when it can still be
-// read whole; -1 when it cannot.
+// read whole; -1 when it cannot. The opening never rewrites a file that it
+// finds damaged (CheckCacheIntegrity), so the index counts what the file
+// held when it was found.
 long long IndexCount(sqlite3* source, const stcCacheTableDef& def) {
   sqlite3_stmt* count = nullptr;
   long long expected = -1;
@@ -76,17 +81,170 @@ long long IndexCount(sqlite3* source, const stcCacheTableDef& def) {
   return expected;
 }
 
-// Adds the rows whose "ID" an earlier row held, each under an ID the new
-// cache gives (the insert `write` with its ID at ?1 and the row's values
-// after it), and frees their values; answers how many were added.
-long long AddUnderNewIDs(sqlite3* target, sqlite3_stmt* write, std::vector<std::vector<sqlite3_value*>>& rows) {
+// The columns that the plug-in rewrites in a row after its capture: the
+// mover's claim and its run, a change's run (cleared once the run settled
+// its entries), the file's name and path (rewritten when the entries of a
+// moved file are taken over), and in a pending deletion everything but what
+// finds it again (each later deletion of the record by its user rewrites the
+// row: AddToDeleteCache). Two rows that differ only in these are one
+// captured entry.
+bool RewrittenSinceCapture(enumCacheTable table, enumCacheColumn column) {
+  switch (column) {
+    case ccID:
+    case ccMoveID:
+    case ccMoveRun:
+    case ccCaptureRun:
+    case ccFileName:
+    case ccFilePath:
+      return true;
+    default:
+      break;
+  }
+  if (table != ctDeleteLog) return false;
+  return column != ccUserName && column != ccAccountName && column != ccRecordID && column != ccTableID &&
+         column != ccFileID;
+}
+
+// Where the rows read of one damaged table go in the new cache. Each row is
+// kept under its "ID" where that is free. A damaged page can give one ID
+// twice: as the same captured entry in two versions (an older copy of a
+// page, the entry claimed or taken over since), which is kept once; or as
+// two entries, both kept, the later under an ID of the new cache's.
+//
+// Of two versions of one entry the claimed one is kept: a claim ("Move ID")
+// is never undone while the row lives, and its record may be in the log
+// already, which the mover looks up by that ID before it writes a claimed
+// entry; the unclaimed version would be written a second time. Of two alike
+// in their claim the one read first is kept: they differ in a moved file's
+// name and path (a file's entries are taken over again where no file is at
+// the older path) or in a pending deletion's later time and layout.
+class XSalvageTarget {
+ public:
+  enum enumKept { kpAdded, kpSameEntry, kpTaken, kpFailed };
+
+  // `columns`: what each value of a row holds, in their order.
+  XSalvageTarget(sqlite3* target, enumCacheTable table, const std::vector<enumCacheColumn>& columns)
+      : m_udtTarget(target) {
+    const std::string quoted = CacheQuoted(CacheTableDef(table).name);
+    std::string names = "\"ID\"", places = "?1", captured, captureID, fieldID;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      const std::string name = CacheQuoted(CacheColumnName(columns[i]));
+      const std::string place = "?" + std::to_string(i + 2);
+      names += ", " + name;
+      places += ", " + place;
+      if (columns[i] == ccMoveID) m_intMoveAt = int(i);
+      if (table == ctAuditLog && columns[i] == ccCaptureID) captureID = place;
+      if (table == ctAuditLog && columns[i] == ccFieldID) fieldID = place;
+      if (!RewrittenSinceCapture(table, columns[i])) captured += " AND " + name + " IS " + place;
+    }
+    // A change that carries its capture's ID is that capture's change of one
+    // field; one without (an older version's) is what it holds.
+    std::string same = "1" + captured;
+    if (!captureID.empty())
+      same = "(" + captureID + " IS NOT NULL AND \"Capture ID\" IS " + captureID +
+             (fieldID.empty() ? std::string() : " AND \"Field ID\" IS " + fieldID) + ") OR (" + captureID +
+             " IS NULL AND " + same + ")";
+    const std::string values = " (" + names + ") VALUES(" + places + ")";
+    m_bolReady =
+        sqlite3_prepare_v2(target, ("INSERT OR IGNORE INTO " + quoted + values).c_str(), -1, &m_udtAdd, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_prepare_v2(target, ("INSERT OR REPLACE INTO " + quoted + values).c_str(), -1, &m_udtReplace,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(target,
+                           ("SELECT \"Move ID\" IS NOT NULL FROM " + quoted + " WHERE \"ID\"=?1 AND (" + same + ")")
+                               .c_str(),
+                           -1, &m_udtSame, nullptr) == SQLITE_OK;
+  }
+  ~XSalvageTarget() {
+    sqlite3_finalize(m_udtAdd);
+    sqlite3_finalize(m_udtReplace);
+    sqlite3_finalize(m_udtSame);
+  }
+  XSalvageTarget(const XSalvageTarget&) = delete;
+  XSalvageTarget& operator=(const XSalvageTarget&) = delete;
+
+  bool Ready() const { return m_bolReady; }
+
+  // Keeps a row under `id`, or, with `id` 0, under an ID the new cache
+  // gives (*given receives it).
+  enumKept Keep(std::int64_t id, const std::vector<sqlite3_value*>& row, std::int64_t* given = nullptr) {
+    const int code = Run(m_udtAdd, id, row);
+    if (code != SQLITE_DONE) return kpFailed;
+    if (sqlite3_changes(m_udtTarget) == 1) {
+      if (given) *given = sqlite3_last_insert_rowid(m_udtTarget);
+      return kpAdded;
+    }
+    return KeptOnce(id, row) ? kpSameEntry : kpTaken;
+  }
+
+  // Whether the row kept under `id` is the same captured entry as `row`;
+  // when it is, the version to keep is kept under that ID.
+  bool KeptOnce(std::int64_t id, const std::vector<sqlite3_value*>& row) {
+    Bind(m_udtSame, id, row);
+    const bool same = sqlite3_step(m_udtSame) == SQLITE_ROW;
+    const bool keptClaimed = same && sqlite3_column_int(m_udtSame, 0) != 0;
+    sqlite3_reset(m_udtSame);
+    if (same && !keptClaimed && Claimed(row)) Run(m_udtReplace, id, row);
+    return same;
+  }
+
+ private:
+  bool Claimed(const std::vector<sqlite3_value*>& row) const {
+    return m_intMoveAt >= 0 && sqlite3_value_type(row[std::size_t(m_intMoveAt)]) != SQLITE_NULL;
+  }
+  // The row's values at ?2, ?3, ... and its ID at ?1 (NULL for 0), as far
+  // as the statement names them.
+  static void Bind(sqlite3_stmt* statement, std::int64_t id, const std::vector<sqlite3_value*>& row) {
+    if (id) {
+      sqlite3_bind_int64(statement, 1, id);
+    } else {
+      sqlite3_bind_null(statement, 1);
+    }
+    const int count = sqlite3_bind_parameter_count(statement);
+    for (std::size_t i = 0; i < row.size() && int(i) + 2 <= count; ++i)
+      sqlite3_bind_value(statement, int(i) + 2, row[i]);
+  }
+  static int Run(sqlite3_stmt* statement, std::int64_t id, const std::vector<sqlite3_value*>& row) {
+    Bind(statement, id, row);
+    const int code = sqlite3_step(statement);
+    sqlite3_reset(statement);
+    return code;
+  }
+
+  sqlite3* m_udtTarget;
+  sqlite3_stmt* m_udtAdd = nullptr;
+  sqlite3_stmt* m_udtReplace = nullptr;
+  sqlite3_stmt* m_udtSame = nullptr;
+  int m_intMoveAt = -1;
+  bool m_bolReady = false;
+};
+
+// A row whose "ID" a row read before it holds, and that is another entry:
+// its ID and its values, kept until the scan ends.
+struct stcTakenRow {
+  std::int64_t id;
+  std::vector<sqlite3_value*> values;
+};
+
+// The rows read under an ID that an earlier row held, each kept once more
+// under an ID the new cache gives (above every ID kept), unless one kept
+// under an ID this one had is the same entry; answers how many were added,
+// *complete false when an entry was read twice. Frees their values.
+long long AddUnderNewIDs(XSalvageTarget& target, std::vector<stcTakenRow>& rows, bool* complete) {
   long long added = 0;
-  for (std::vector<sqlite3_value*>& values : rows) {
-    sqlite3_bind_null(write, 1);
-    for (std::size_t i = 0; i < values.size(); ++i) sqlite3_bind_value(write, int(i) + 2, values[i]);
-    if (sqlite3_step(write) == SQLITE_DONE && sqlite3_changes(target) == 1) ++added;
-    sqlite3_reset(write);
-    for (sqlite3_value* value : values) sqlite3_value_free(value);
+  std::map<std::int64_t, std::vector<std::int64_t>> given;  // by the ID read
+  for (stcTakenRow& row : rows) {
+    std::vector<std::int64_t>& ids = given[row.id];
+    bool same = false;
+    for (std::size_t i = 0; i < ids.size() && !same; ++i) same = target.KeptOnce(ids[i], row.values);
+    std::int64_t id = 0;
+    if (same) {
+      *complete = false;
+    } else if (target.Keep(0, row.values, &id) == XSalvageTarget::kpAdded) {
+      ++added;
+      ids.push_back(id);
+    }
+    for (sqlite3_value* value : row.values) sqlite3_value_free(value);
   }
   rows.clear();
   return added;
@@ -111,38 +269,25 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   }
   // The columns both files know, by name; "ID" is the rowid.
   std::vector<int> from;
-  std::string names = "\"ID\"", places = "?1";
-  std::vector<std::string> to;
+  std::vector<enumCacheColumn> columns;
   for (int c = 1; c < sqlite3_column_count(read); ++c) {
     const char* name = sqlite3_column_name(read, c);
     for (std::size_t d = 1; name && d < def.columnCount; ++d) {
       if (sqlite3_stricmp(name, def.columns[d].name) != 0) continue;
       from.push_back(c);
-      to.push_back(CacheQuoted(def.columns[d].name));
-      names += ", " + to.back();
-      places += ", ?" + std::to_string(from.size() + 1);
+      columns.push_back(def.columns[d].column);
       break;
     }
   }
-  sqlite3_stmt* write = nullptr;
-  // Whether the new cache holds the row as read, under its "ID".
-  sqlite3_stmt* same = nullptr;
-  std::string sameness = "SELECT 1 FROM " + quoted + " WHERE \"ID\"=?1";
-  for (std::size_t i = 0; i < to.size(); ++i) sameness += " AND " + to[i] + " IS ?" + std::to_string(i + 2);
-  if (sqlite3_prepare_v2(target, ("INSERT OR IGNORE INTO " + quoted + " (" + names + ") VALUES(" + places + ")").c_str(),
-                         -1, &write, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(target, sameness.c_str(), -1, &same, nullptr) != SQLITE_OK) {
+  XSalvageTarget kept(target, table, columns);
+  if (!kept.Ready()) {
     sqlite3_finalize(read);
-    sqlite3_finalize(write);
-    sqlite3_finalize(same);
     outcome->complete = false;
     outcome->countKnown = false;
     return;
   }
-  // Rows whose "ID" a row read before them holds (a damaged page can give one
-  // row ID twice): each is kept under an ID given after the scan, above every
-  // ID kept. The same row read twice is kept once.
-  std::vector<std::vector<sqlite3_value*>> twice;
+  std::vector<stcTakenRow> taken;
+  std::vector<sqlite3_value*> row(from.size());
 
   long long recovered = 0;
   bool complete = true;
@@ -164,37 +309,32 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
         progressed = true;
       }
       if (!WholeRow(read, rowid, from)) continue;
-      sqlite3_bind_int64(write, 1, rowid);
-      for (std::size_t i = 0; i < from.size(); ++i)
-        sqlite3_bind_value(write, int(i) + 2, sqlite3_column_value(read, from[i]));
-      const int written = sqlite3_step(write);
-      sqlite3_reset(write);
-      if (written != SQLITE_DONE) continue;
-      if (sqlite3_changes(target) == 1) {
-        ++recovered;
-        continue;
-      }
-      sqlite3_bind_int64(same, 1, rowid);
-      for (std::size_t i = 0; i < from.size(); ++i)
-        sqlite3_bind_value(same, int(i) + 2, sqlite3_column_value(read, from[i]));
-      const bool kept = sqlite3_step(same) == SQLITE_ROW;
-      sqlite3_reset(same);
-      if (kept) {
-        // The page gave this row in the place of another, which the scan
-        // then could not reach: rows may have been lost.
-        complete = false;
-        continue;
-      }
-      std::vector<sqlite3_value*> values;
-      for (int column : from) {
-        values.push_back(sqlite3_value_dup(sqlite3_column_value(read, column)));
-        if (!values.back()) break;  // no memory: the row is lost
-      }
-      if (values.empty() || values.back()) {
-        twice.push_back(std::move(values));
-      } else {
-        for (sqlite3_value* value : values) sqlite3_value_free(value);
-        complete = false;
+      for (std::size_t i = 0; i < from.size(); ++i) row[i] = sqlite3_column_value(read, from[i]);
+      switch (kept.Keep(rowid, row)) {
+        case XSalvageTarget::kpAdded:
+          ++recovered;
+          break;
+        case XSalvageTarget::kpSameEntry:
+          // The page gave this entry again in the place of another row,
+          // which the scan then could not reach: rows may have been lost.
+          complete = false;
+          break;
+        case XSalvageTarget::kpTaken: {
+          stcTakenRow again{rowid, {}};
+          for (sqlite3_value* value : row) {
+            again.values.push_back(sqlite3_value_dup(value));
+            if (!again.values.back()) break;  // no memory: the row is lost
+          }
+          if (again.values.empty() || again.values.back()) {
+            taken.push_back(std::move(again));
+          } else {
+            for (sqlite3_value* value : again.values) sqlite3_value_free(value);
+            complete = false;
+          }
+          break;
+        }
+        case XSalvageTarget::kpFailed:
+          break;
       }
     }
     sqlite3_reset(read);
@@ -222,9 +362,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
     if (!resumed) break;
   }
   sqlite3_finalize(read);
-  recovered += AddUnderNewIDs(target, write, twice);
-  sqlite3_finalize(write);
-  sqlite3_finalize(same);
+  recovered += AddUnderNewIDs(kept, taken, &complete);
 
   // A scan that read every row it reached can still have missed rows that a
   // damaged page no longer links (a row given in another's place): the
@@ -242,94 +380,28 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
 }
 
 const char kSalvageName[] = "cache.db.salvage";
+const char kSalvageLockName[] = "cache.db.salvage-lock";
 
 // Removes a file of the cache's folder, when it is there.
 void RemoveIfThere(XFileSpec& folder, const UniString& name) {
   if (folder.XFileExists(name)) folder.XRemoveFile(name);
 }
 
-// A new cache at `to` (replaced when it is there) holding what can be read of
-// the damaged file at `from`. False when the new file could not be made.
-bool Salvage(XFileSpec& folder, const std::string& from, const std::string& to, stcSalvage* outcome) {
-  RemoveIfThere(folder, UniString(kSalvageName));
-  for (const char* suffix : {"-journal", "-wal", "-shm"})
-    RemoveIfThere(folder, UniString(kSalvageName) + UniString(suffix));
-  sqlite3* target = nullptr;
-  if (sqlite3_open(to.c_str(), &target) != SQLITE_OK) {
-    sqlite3_close(target);
-    return false;
-  }
-  const std::string schema = "BEGIN;\r" + CacheCreateSchemaSQL();
-  bool made = Run(target, "PRAGMA auto_vacuum=INCREMENTAL;") == SQLITE_OK && Run(target, schema) == SQLITE_OK;
+// Removes a salvage that was not made whole, and the journal beside it.
+void RemoveUnmade(XFileSpec& folder, const UniString& name) {
+  RemoveIfThere(folder, name);
+  RemoveIfThere(folder, name + UniString("-journal"));
+}
 
-  sqlite3* source = nullptr;
-  if (made && sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    // A file shorter than its header says is read as far as it goes (SQLite
-    // refuses it otherwise); the connection cannot write.
-    Run(source, "PRAGMA writable_schema=ON;");
-    for (enumCacheTable table : kCacheTables) SalvageTable(source, target, table, outcome);
-  } else {
-    outcome->complete = false;
-    outcome->countKnown = false;
-  }
-  sqlite3_close(source);
-  made = made && Run(target, "COMMIT;") == SQLITE_OK;
-  sqlite3_close(target);
-  if (!made) RemoveIfThere(folder, UniString(kSalvageName));
-  return made;
+std::string PathIn(XFileSpec folder, const UniString& name) {
+  if (name.IsNotEmpty()) folder.AddFileOrDirName(name);
+  return UniStringToUTF8(folder.GetPath(CachePathStyle(), true));
 }
 
 UniString Number(long long value) { return UniString(std::to_string(value).c_str()); }
 
-// What the user must know of the cache: logged at level Error and kept, a
-// line of its own, for the next StartupFile.
-void Tell(clsPluginVars& vars, const UniString& notice) {
-  DebugOutput(dlError, UniString("Audit cache: ") + notice);
-  if (vars.m_ustrCacheNotice.IsNotEmpty()) vars.m_ustrCacheNotice += UniString("\r");
-  vars.m_ustrCacheNotice += notice;
-}
-
-}  // namespace
-
-enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace) {
-  std::vector<std::string> lines;
-  if (IntegrityLines(db, &lines) && Intact(lines)) return ciIntact;
-  DebugOutput(dlWarning, UniString("Audit cache: The integrity check found: ") +
-                             UniString(lines.empty() ? "no answer" : lines[0].c_str()) +
-                             UniString("; the indexes are rebuilt."));
-  // An index that disagrees with its table is made anew from the table.
-  const int code = Run(db, "REINDEX;");
-  trace.Result(db, "exec(REINDEX)", code);
-  if (code == SQLITE_OK && IntegrityLines(db, &lines) && Intact(lines)) return ciIndexesRebuilt;
-  return ciDamaged;
-}
-
-UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
-  CloseCacheDB(vars, trace);
-  XFileSpec folder;
-  const UniString located = LocateCacheFolder(&folder);
-  if (located.IsNotEmpty()) return located;
-  XFileSpec file = folder;
-  file.AddFileOrDirName(UniString(kCacheFileName));
-  const std::string path = UniStringToUTF8(file.GetPath(CachePathStyle(), true));
-  XFileSpec salvageFile = folder;
-  salvageFile.AddFileOrDirName(UniString(kSalvageName));
-  const std::string salvaged = UniStringToUTF8(salvageFile.GetPath(CachePathStyle(), true));
-
-  stcSalvage outcome;
-  const bool made = !path.empty() && !salvaged.empty() && Salvage(folder, path, salvaged, &outcome);
-  UniString badPath;
-  const UniString moved = MoveDamagedCache(vars, trace, &badPath);
-  if (moved.IsNotEmpty()) {
-    RemoveIfThere(folder, UniString(kSalvageName));
-    return moved;
-  }
-  if (made && !folder.XRenameFile(UniString(kCacheFileName), UniString(kSalvageName)))
-    DebugOutput(dlError, UniString("Audit cache: Could not put the salvaged cache in place: ") + folder.ErrorString());
-  // The damaged file's new name and the salvaged file's are on the disk
-  // before anything is captured into it.
-  SyncCacheWayFolder(UniStringToUTF8(folder.GetPath(CachePathStyle(), true)));
-
+// What the user is told of a damaged cache made anew.
+UniString DamageNotice(const stcSalvage& outcome, const UniString& badPath) {
   UniString notice = UniString("The audit cache was damaged and has been made anew; ") + Number(outcome.recovered) +
                      UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");
   if (outcome.complete) {
@@ -342,24 +414,160 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
   } else {
     notice += UniString("; cached entries may have been lost (how many cannot be known).");
   }
-  notice += UniString(" The damaged file was kept as ") + badPath + UniString(".");
-  Tell(vars, notice);
-  return UniString();
+  return notice + UniString(" The damaged file was kept as ") + badPath + UniString(".");
 }
 
-UniString SetEmptiedCacheAside(clsPluginVars& vars, XCacheTrace& trace) {
-  // A log beside an emptied file may hold what was captured last; it goes
-  // aside with the file, and the notice says where.
-  XFileSpec folder;
-  const bool hadLog = LocateCacheFolder(&folder).IsEmpty() &&
-                      folder.XFileExists(UniString(kCacheFileName) + UniString("-wal"));
-  UniString badPath;
-  const UniString moved = MoveDamagedCache(vars, trace, &badPath);
-  if (moved.IsNotEmpty()) return moved;
+// What the user is told of an emptied cache made anew. A log beside the
+// emptied file may hold what was captured last; it goes aside with the
+// file, and the notice says where.
+UniString EmptiedNotice(const UniString& badPath, bool hadLog) {
   UniString notice = UniString("The audit cache was found emptied and has been made anew; cached entries may have "
                                "been lost (how many cannot be known). The emptied file was kept as ") +
                      badPath;
   if (hadLog) notice += UniString(", its log as ") + badPath + UniString("-wal");
-  Tell(vars, notice + UniString("."));
+  return notice + UniString(".");
+}
+
+// Makes the new cache at `to` (not there yet) whole, in one commit: what
+// can be read of the damaged file at `from` (nothing when `from` is empty),
+// the notices that file still kept, and the notice that `notice` makes of
+// what was found. False when the new file could not be made.
+bool Salvage(const std::string& from, const std::string& to,
+             const std::function<UniString(const stcSalvage&)>& notice, stcSalvage* outcome) {
+  sqlite3* target = nullptr;
+  if (sqlite3_open_v2(to.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    sqlite3_close(target);
+    return false;
+  }
+  // Its commit is on the disk when it returns, before the file is named.
+  bool made = Run(target, "PRAGMA auto_vacuum=INCREMENTAL;\rPRAGMA journal_mode=DELETE;\rPRAGMA synchronous=FULL;") ==
+                  SQLITE_OK &&
+              Run(target, "BEGIN;\r" + CacheCreateSchemaSQL()) == SQLITE_OK;
+
+  sqlite3* source = nullptr;
+  if (from.empty()) {
+    // Nothing to read.
+  } else if (made && sqlite3_open_v2(from.c_str(), &source, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    // A file shorter than its header says is read as far as it goes (SQLite
+    // refuses it otherwise); the connection cannot write.
+    Run(source, "PRAGMA writable_schema=ON;");
+    for (enumCacheTable table : kCacheTables) SalvageTable(source, target, table, outcome);
+    made = CarryCacheNotices(source, target) == SQLITE_OK;
+  } else {
+    outcome->complete = false;
+    outcome->countKnown = false;
+  }
+  sqlite3_close(source);
+  made = made && KeepCacheNotice(target, notice(*outcome)) == SQLITE_OK && Run(target, "COMMIT;") == SQLITE_OK;
+  made = sqlite3_close(target) == SQLITE_OK && made;
+  return made;
+}
+
+}  // namespace
+
+XSalvageLock::XSalvageLock(const XFileSpec& folder) {
+  const std::string path = PathIn(folder, UniString(kSalvageLockName));
+  if (path.empty()) return;
+  if (sqlite3_open_v2(path.c_str(), &m_udtDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    return;
+  // No journal: nothing is ever written; the lock is all.
+  m_bolHeld = Run(m_udtDB, "PRAGMA journal_mode=OFF;") == SQLITE_OK && Run(m_udtDB, "BEGIN EXCLUSIVE;") == SQLITE_OK;
+}
+
+XSalvageLock::~XSalvageLock() { sqlite3_close(m_udtDB); }
+
+UniString SalvageDamagedCache(clsPluginVars& vars, XFileSpec folder, const UniString& madeName, bool emptied) {
+  const UniString cacheName(kCacheFileName), salvageName(kSalvageName);
+  const std::string folderPath = PathIn(folder, UniString()), cachePath = PathIn(folder, cacheName),
+                    madePath = PathIn(folder, madeName), salvagePath = PathIn(folder, salvageName);
+  if (folderPath.empty() || cachePath.empty() || madePath.empty() || salvagePath.empty())
+    return UniString("Could not create cache db.");
+  // The damaged file's new name is chosen first: the notice kept in the new
+  // cache names it.
+  const UniString badName = FreeDamagedCacheName(vars, folder);
+  if (badName.IsEmpty()) return UniString("Could not move the damaged cache db aside.");
+  const UniString badPath = UTF8ToUniString(PathIn(folder, badName));
+  const bool hadLog = emptied && folder.XFileExists(cacheName + UniString("-wal"));
+
+  stcSalvage outcome;
+  UniString notice;
+  const auto tell = [&](const stcSalvage& found) {
+    notice = emptied ? EmptiedNotice(badPath, hadLog) : DamageNotice(found, badPath);
+    return notice;
+  };
+  RemoveUnmade(folder, madeName);
+  if (!Salvage(emptied ? std::string() : cachePath, madePath, tell, &outcome)) {
+    // The damaged file stays where it is, and the next opening salvages it.
+    RemoveUnmade(folder, madeName);
+    DebugOutput(dlError, UniString("Audit cache: Could not make a new cache in place of the damaged one at ") +
+                             UTF8ToUniString(madePath) + UniString("."));
+    return UniString("Could not create cache db.");
+  }
+  CacheSetupStep(cssSalvageCommitted);
+  // Whole now, it is named as a salvage: one left by a run stopped before it
+  // moved the damaged file aside is a salvage of the same file, and goes.
+  RemoveIfThere(folder, salvageName);
+  if (PlaceCacheFile(madePath, salvagePath) != cpPlaced) {
+    RemoveUnmade(folder, madeName);
+    DebugOutput(dlError, UniString("Audit cache: Could not name the new cache ") + UTF8ToUniString(salvagePath) +
+                             UniString("."));
+    return UniString("Could not create cache db.");
+  }
+  SyncCacheWayFolder(folderPath);
+  const UniString moved = MoveDamagedCache(folder, badName);
+  if (moved.IsNotEmpty()) {
+    RemoveIfThere(folder, salvageName);
+    return moved;
+  }
+  SyncCacheWayFolder(folderPath);
+  CacheSetupStep(cssSalvageAside);
+  if (!PlaceKeptSalvage(folder)) {
+    // It waits beside the missing cache, and the next opening puts it in place.
+    DebugOutput(dlError, UniString("Audit cache: Could not put the salvaged cache in place: ") + folder.ErrorString());
+    return UniString("Could not create cache db.");
+  }
+  DebugOutput(dlError, UniString("Audit cache: ") + notice);
+  CacheSetupStep(cssSalvagePlaced);
   return UniString();
+}
+
+bool PlaceKeptSalvage(XFileSpec folder) {
+  const UniString cacheName(kCacheFileName), salvageName(kSalvageName);
+  if (folder.XFileExists(salvageName) && folder.XFileExists(salvageName + UniString("-journal"))) {
+    RemoveUnmade(folder, salvageName);
+    return false;
+  }
+  if (!folder.XFileExists(salvageName)) return folder.XFileExists(cacheName);
+  const std::string folderPath = PathIn(folder, UniString());
+  const enumCachePlacing placed = PlaceCacheFile(PathIn(folder, salvageName), PathIn(folder, cacheName));
+  if (placed == cpPlaced) {
+    SyncCacheWayFolder(folderPath);
+    DebugOutput(dlWarning, UniString("Audit cache: The salvaged cache ") + UTF8ToUniString(PathIn(folder, salvageName)) +
+                               UniString(" was put in place."));
+  }
+  return placed != cpFailed || folder.XFileExists(cacheName);
+}
+
+enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace) {
+  std::vector<std::string> lines;
+  if (IntegrityLines(db, &lines) && Intact(lines)) return ciIntact;
+  DebugOutput(dlWarning, UniString("Audit cache: The integrity check found: ") +
+                             UniString(lines.empty() ? "no answer" : lines[0].c_str()) +
+                             UniString("; the indexes are rebuilt."));
+  // An index that disagrees with its table is made anew from the table, in
+  // a transaction kept only when that cures the file: a file still damaged
+  // is salvaged as it was found, its indexes counting what it held.
+  int code = Run(db, "BEGIN IMMEDIATE;");
+  trace.Result(db, "exec(BEGIN IMMEDIATE)", code);
+  if (code == SQLITE_OK) {
+    code = Run(db, "REINDEX;");
+    trace.Result(db, "exec(REINDEX)", code);
+  }
+  if (code == SQLITE_OK && IntegrityLines(db, &lines) && Intact(lines)) {
+    code = Run(db, "COMMIT;");
+    trace.Result(db, "exec(COMMIT)", code);
+    if (code == SQLITE_OK) return ciIndexesRebuilt;
+  }
+  RollBackCacheTransaction(db, trace);
+  return ciDamaged;
 }

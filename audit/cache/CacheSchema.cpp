@@ -163,9 +163,16 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[2] = {
+const stcCacheSideTable kCacheSideTables[5] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
+    {kCacheRefusedTable,
+     "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Log Table\" TEXT, \"Field Name\" TEXT, "
+     "\"Reason\" TEXT)"},
+    {kCacheWithoutTable,
+     "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, "
+     "\"Table Name\" TEXT, \"Field Name\" TEXT, \"Logged\" INTEGER, \"Dropped\" INTEGER)"},
+    {kCacheNoticesTable, "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Notice\" TEXT)"},
 };
 
 const stcCacheSideTable kCacheNewestTableDef = {
@@ -216,6 +223,44 @@ std::string CacheNewestPruneSQL() {
   const std::string table = CacheQuoted(kCacheNewestTable);
   return "DELETE FROM " + table + " WHERE rowid <= (SELECT max(rowid) FROM " + table + ") - " +
          std::to_string(kCacheNewestKept);
+}
+
+std::string CacheRefusedReadSQL() {
+  return "SELECT \"Log Table\", \"Field Name\", \"Reason\" FROM " + CacheQuoted(kCacheRefusedTable) + " WHERE " +
+         kCacheQueueRows + " ORDER BY rowid";
+}
+
+std::string CacheRefusedDropSQL() {
+  return "DELETE FROM " + CacheQuoted(kCacheRefusedTable) + " WHERE " + kCacheQueueRows;
+}
+
+std::string CacheRefusedWriteSQL() {
+  return "INSERT INTO " + CacheQuoted(kCacheRefusedTable) +
+         " (\"File Name\", \"File Path\", \"File ID\", \"Log Table\", \"Field Name\", \"Reason\") VALUES (?1, ?2, "
+         "?3, ?4, ?5, ?6)";
+}
+
+std::string CacheWithoutReadSQL() {
+  return "SELECT \"ID\", \"Table Name\", \"Field Name\", \"Logged\", \"Dropped\" FROM " +
+         CacheQuoted(kCacheWithoutTable) + " WHERE " + kCacheQueueRows + " ORDER BY \"ID\"";
+}
+
+std::string CacheWithoutWriteSQL() {
+  return "INSERT INTO " + CacheQuoted(kCacheWithoutTable) +
+         " (\"File Name\", \"File Path\", \"File ID\", \"Table Name\", \"Field Name\", \"Logged\", \"Dropped\") "
+         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+}
+
+std::string CacheWithoutDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheWithoutTable) + " WHERE \"ID\"=?1"; }
+
+std::string CacheNoticeAddSQL() { return "INSERT INTO " + CacheQuoted(kCacheNoticesTable) + " (\"Notice\") VALUES (?1)"; }
+
+std::string CacheNoticeReadSQL() {
+  return "SELECT \"ID\", \"Notice\" FROM " + CacheQuoted(kCacheNoticesTable) + " ORDER BY \"ID\"";
+}
+
+std::string CacheNoticeDropSQL() {
+  return "DELETE FROM " + CacheQuoted(kCacheNoticesTable) + " WHERE \"ID\"=?1 AND \"Notice\"=?2";
 }
 
 namespace {

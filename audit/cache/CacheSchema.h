@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Two tables are no queues (the mover never walks them for entries):
+// Five tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -52,6 +52,22 @@
 // - "ZQV Runs": the runs of the plug-in that could not make their file in
 //   "Runs" ("Run", their ID), each with the second it was last seen ("Seen"):
 //   its sign of life (PluginRun.h), written and removed by that run.
+// - "ZQV Refused Fields": the custom log fields whose names the host refused,
+//   per file (its name, path and ID, as the queues' rows carry them; NULL
+//   where not known), log table ("Log Table") and field ("Field Name"), with
+//   the host's answer ("Reason"), so that a later run holds their entries and
+//   tells of them before it asks the host again (CacheRefusals.cpp).
+// - "ZQV Logged Without": per file (as above), base table and custom log
+//   field that the host refused and that the table's choice no longer names,
+//   how many entries were logged without its value ("Logged") and how many
+//   were dropped as repeats ("Dropped"): written by the commit that removes
+//   them (CacheMover.cpp), read and removed by the next answer that tells it.
+// - "ZQV Cache Notices": what the user must be told of the cache itself (a
+//   damaged or emptied cache made anew: what was recovered, where the old
+//   file was kept), one notice a row, written into the new cache in the
+//   commit that makes it (CacheRepair.cpp), so that no crash keeps the one
+//   without the other. The next StartupFile, ShutdownFile or Init of any
+//   file tells each and then removes it (CacheNotices.h).
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
 //
@@ -192,13 +208,19 @@ inline constexpr char kCachePlacesTable[] = "ZQV File Places";
 inline constexpr int kCachePlacesKept = 1000;
 // The runs without their file, and their signs of life.
 inline constexpr char kCacheRunsTable[] = "ZQV Runs";
+// The custom log fields the host refused, and the entries logged without
+// them.
+inline constexpr char kCacheRefusedTable[] = "ZQV Refused Fields";
+inline constexpr char kCacheWithoutTable[] = "ZQV Logged Without";
+// The notices kept for the user.
+inline constexpr char kCacheNoticesTable[] = "ZQV Cache Notices";
 // Each of them: its name and its columns, in parentheses as CREATE TABLE
 // takes them.
 struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[2];
+extern const stcCacheSideTable kCacheSideTables[5];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -226,6 +248,26 @@ std::string CacheNewestReadSQL();
 std::string CacheNewestWriteSQL();
 std::string CacheNewestDropSQL();
 std::string CacheNewestPruneSQL();
+
+// The rows of a file in "ZQV Refused Fields" and "ZQV Logged Without" (the
+// file's name at ?1, its path at ?2 and ID at ?3, matched as the queues
+// match theirs: a row that knows no path or ID matches any): read, and
+// removed (the refusals; the counts by row ID at ?1). A refusal is written
+// with ?1 to ?3 and the log table, field and reason at ?4 to ?6; a count
+// with ?1 to ?3 and the base table, field, logged and dropped at ?4 to ?7.
+std::string CacheRefusedReadSQL();
+std::string CacheRefusedDropSQL();
+std::string CacheRefusedWriteSQL();
+std::string CacheWithoutReadSQL();
+std::string CacheWithoutWriteSQL();
+std::string CacheWithoutDropSQL();
+// The kept notices: one added (its text at ?1: the row takes the next row
+// ID), all read in the order kept ("ID", "Notice"), and one removed (its
+// "ID" at ?1 and its text at ?2: a copy carried into a new cache under
+// another ID keeps its text).
+std::string CacheNoticeAddSQL();
+std::string CacheNoticeReadSQL();
+std::string CacheNoticeDropSQL();
 
 // What a capture writes: every column but "ID", the claim's and the retired
 // "Record Timestamp", in definition order. The insert binds them at positions 1, 2, ...; the update of a

@@ -10,8 +10,12 @@
 // damaged one (any answer of SQLite that says so, a header that forbids
 // writing, or rows that the repair of an older version's tables cannot
 // copy), is replaced by a new cache holding every row that could still be
-// read, and the damaged file is moved aside. A file emptied before the
-// opening is moved aside before SQLite sees it, with the log beside it.
+// read and the notice of what was lost, and the damaged file is moved aside
+// (CacheDamage.h). A file emptied before the opening is replaced the same
+// way before SQLite sees it, and moved aside with the log beside it. A whole
+// salvage found beside a missing "cache.db" (a run stopped between moving
+// the damaged file aside and putting the salvage in its place) is put in
+// place, never replaced by an empty new cache.
 //
 // Several processes may open the cache at once. A new cache is made whole
 // under a name of the run's own beside "cache.db", closed, and then put in
@@ -53,13 +57,10 @@ const long kLeftNewCacheSeconds = 10 * 60;
 
 void (*g_fncSetupHook)(enumCacheSetupStep) = nullptr;
 
-void SetupStep(enumCacheSetupStep step) {
-  if (g_fncSetupHook) g_fncSetupHook(step);
-}
-
 struct stcSetupOutcome {
   UniString error;       // empty on success
   bool damaged = false;  // the file is no usable database (IsCacheDamageAnswer)
+  bool emptied = false;  // the file has no bytes (CacheFileIsEmptied)
   bool gone = false;     // no file at the path could be opened
 };
 
@@ -287,6 +288,11 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   code = SetupCacheJournal(m_udtVars, folder, m_udtTrace);
   if (code != SQLITE_OK) return Fail(openText, code);
 
+  // A damaged index hides rows from every statement that uses it: the
+  // indexes are rebuilt, and a file that is still damaged is salvaged as it
+  // was found, before anything is written into it.
+  if (CheckCacheIntegrity(DB(), m_udtTrace) == ciDamaged) return Fail(openText, SQLITE_CORRUPT);
+
   const std::string probe = "SELECT name FROM sqlite_master WHERE type='table' and name=?";
   m_udtTrace.Statement("Preparing SQL (first 100 chars): ", probe);
   code = sqlite3_prepare_v2(DB(), probe.c_str(), -1, &m_udtProbe, nullptr);
@@ -299,7 +305,7 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   if (!plan.Empty()) {
     // Made or repaired once: under the write lock, after probing again, for
     // another run may have done it since the probe.
-    SetupStep(cssBeforeSchema);
+    CacheSetupStep(cssBeforeSchema);
     const char* lockText = plan.create.empty() ? "Could not alter cache tables." : "Could not create cache tables.";
     code = Exec("BEGIN IMMEDIATE;");
     if (code != SQLITE_OK) return Fail(lockText, code);
@@ -318,10 +324,6 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
     code = Exec("COMMIT;");
     if (code != SQLITE_OK) return Fail(lockText, code);
   }
-
-  // A damaged index hides rows from every statement that uses it: the
-  // indexes are rebuilt, and a file that is still damaged is salvaged.
-  if (CheckCacheIntegrity(DB(), m_udtTrace) == ciDamaged) return Fail(openText, SQLITE_CORRUPT);
 
   // An older file without incremental auto-vacuum is rebuilt once so that it
   // gets it; a file that has it is never rebuilt at opening.
@@ -419,7 +421,7 @@ UniString MakeNewCache(XCacheTrace& trace, XFileSpec folderSpec, const stcCacheP
     return UniString(failure);
   }
 
-  SetupStep(cssBeforePlace);
+  CacheSetupStep(cssBeforePlace);
   switch (PlaceCacheFile(paths.made, paths.cache)) {
     case cpPlaced:
       *made = mdPlaced;
@@ -439,8 +441,10 @@ UniString MakeNewCache(XCacheTrace& trace, XFileSpec folderSpec, const stcCacheP
   return UniString("Could not create cache db.");
 }
 
-// Opens the cache file, made whole first where there is none; a file set
-// aside or removed meanwhile by another run is made anew.
+// Opens the cache file, made whole first where there is none (a whole
+// salvage waiting beside the missing file is put in place instead); a file
+// set aside or removed meanwhile by another run is made anew. An emptied
+// file is answered as such, for the salvage.
 stcSetupOutcome OpenOrMake(clsPluginVars& vars, XCacheTrace& trace, const XFileSpec& folderSpec,
                            const stcCachePaths& paths, XCacheWay& way) {
   stcSetupOutcome outcome;
@@ -450,18 +454,19 @@ stcSetupOutcome OpenOrMake(clsPluginVars& vars, XCacheTrace& trace, const XFileS
     bool existed = file.XFileExists(UniString());
     if (existed && CacheFileIsEmptied(paths.cache)) {
       // SQLite would take it for a new database and delete the log beside it.
-      const UniString aside = SetEmptiedCacheAside(vars, trace);
-      if (aside.IsNotEmpty()) {
-        outcome.error = aside;
-        return outcome;
-      }
-      existed = false;
+      outcome = stcSetupOutcome();
+      outcome.error = UniString("Could not open cache db.");
+      outcome.emptied = true;
+      return outcome;
     }
     if (!existed) {
       // A first start in this folder: the folders on its way may be new,
       // made by the cache or by the preferences store.
       way.Sync(paths.preferences);
       way.Sync(paths.zqv);
+    }
+    if (!existed && PlaceKeptSalvage(folderSpec)) existed = true;
+    if (!existed) {
       enumMade made = mdFailed;
       outcome.error = MakeNewCache(trace, folderSpec, paths, way, &made);
       if (outcome.error.IsNotEmpty()) return outcome;
@@ -490,6 +495,46 @@ std::string PathOf(XFileSpec spec) { return UniStringToUTF8(spec.GetPath(CachePa
 }  // namespace
 
 void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step)) { g_fncSetupHook = hook; }
+
+void CacheSetupStep(enumCacheSetupStep step) {
+  if (g_fncSetupHook) g_fncSetupHook(step);
+}
+
+UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
+  CloseCacheDB(vars, trace);
+  XFileSpec folder;
+  const UniString located = LocateCacheFolder(&folder);
+  if (located.IsNotEmpty()) return located;
+  XFileSpec file = folder;
+  file.AddFileOrDirName(UniString(kCacheFileName));
+  const std::string path = PathOf(file), folderPath = PathOf(folder);
+  if (path.empty() || folderPath.empty()) return UniString("Could not open cache db.");
+
+  // One run salvages at a time; another that finds the file damaged
+  // meanwhile answers an error, and opens the new cache at its next call.
+  XSalvageLock lock(folder);
+  if (!lock.Held()) {
+    DebugOutput(dlWarning, UniString("Audit cache: The damaged cache is being made anew by another copy of the "
+                                     "plug-in; it is opened again at the next call."));
+    return UniString("Could not open cache db.");
+  }
+  // The file at the path is looked at again under the lock: another run may
+  // have put its salvage in place since this one found the file damaged.
+  bool emptied = false;
+  if (!file.XFileExists(UniString())) {
+    PlaceKeptSalvage(folder);
+    return UniString();
+  }
+  emptied = CacheFileIsEmptied(path);
+  if (!emptied) {
+    const stcSetupOutcome found = clsCacheOpener(vars, trace).Open(folderPath, path, true);
+    CloseCacheDB(vars, trace);
+    if (!found.damaged) return UniString();
+  }
+  const std::string runID = NewRunID(vars.Random());
+  return SalvageDamagedCache(vars, folder, UniString(kNewCachePrefix) + UniString(runID.c_str()) + UniString("-salvage"),
+                             emptied);
+}
 
 UniString clsPluginVars::SetupCacheDB() {
   clsFuncDebug function(UniString("SetupCacheDB"), dlFull);
@@ -522,11 +567,11 @@ UniString clsPluginVars::SetupCacheDB() {
   RemoveLeftNewCaches(*this, folder, paths.madeName);
 
   stcSetupOutcome outcome = OpenOrMake(*this, trace, folder, paths, way);
-  if (outcome.damaged) {
+  if (outcome.damaged || outcome.emptied) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.
-    const UniString moved = ReplaceDamagedCache(*this, trace);
-    if (moved.IsNotEmpty()) return outcome.error;
+    const UniString replaced = ReplaceDamagedCache(*this, trace);
+    if (replaced.IsNotEmpty()) return outcome.damaged ? outcome.error : replaced;
     outcome = OpenOrMake(*this, trace, folder, paths, way);
   }
   if (!m_udtCacheDB) return outcome.error;

@@ -209,31 +209,25 @@ void SyncCacheWayFolder(const std::string& folder) {
                                UniString("; its new entries reach the disk when the system writes them."));
 }
 
-UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* movedTo) {
-  CloseCacheDB(vars, trace);
-  XFileSpec folder;
-  UniString error = LocateCacheFolder(&folder);
-  if (error.IsNotEmpty()) return error;
-  const UniString cacheName(kCacheFileName);
-
+UniString FreeDamagedCacheName(clsPluginVars& vars, XFileSpec& folder) {
   unsigned short year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   vars.Now().DecodeDateTime(&year, &month, &day, &hour, &minute, &second);
   char stamp[64];
   std::snprintf(stamp, sizeof stamp, ".bad-%04u%02u%02u-%02u%02u%02u", unsigned(year), unsigned(month),
                 unsigned(day), unsigned(hour), unsigned(minute), unsigned(second));
-  const UniString base = cacheName + UniString(stamp);
-
-  // A free name: free for the file and for each of its companions.
-  UniString badName;
-  for (long n = 1; n <= 1000 && badName.IsEmpty(); ++n) {
+  const UniString base = UniString(kCacheFileName) + UniString(stamp);
+  for (long n = 1; n <= 1000; ++n) {
     const UniString candidate = n == 1 ? base : base + UniString("-") + UniString(n);
     bool free = !EntryExists(folder, candidate);
     for (const char* suffix : kCompanionSuffixes)
       free = free && !EntryExists(folder, candidate + UniString(suffix));
-    if (free) badName = candidate;
+    if (free) return candidate;
   }
-  if (badName.IsEmpty()) return UniString("Could not move the damaged cache db aside.");
+  return UniString();
+}
 
+UniString MoveDamagedCache(XFileSpec& folder, const UniString& badName) {
+  const UniString cacheName(kCacheFileName);
   // The companions go first: a journal left behind would be played into the
   // new file of the old name.
   for (const char* suffix : kCompanionSuffixes) {
@@ -253,6 +247,5 @@ UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* m
   DebugOutput(dlError, UniString("Audit cache: The cache db ") + PathOf(folder, cacheName) +
                            UniString(" is damaged; it was moved to ") + PathOf(folder, badName) +
                            UniString(" and a new one is made."));
-  if (movedTo) *movedTo = PathOf(folder, badName);
   return UniString();
 }

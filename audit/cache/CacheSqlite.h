@@ -137,19 +137,34 @@ void SyncCacheWayFolder(const std::string& folder);
 // platform's SyncCacheFolder (null: the platform's own).
 void SetCacheFolderSync(bool (*sync)(const std::string& folder));
 
-// For tests: called at two moments of the cache's opening: just before the
+// For tests: called at moments of the cache's opening: just before the
 // tables of a cache file are made or repaired under its write lock (another
-// connection may make or repair them first), and just before a new cache,
-// made whole under a name of the run's own, is put in place (another run may
-// put its own there first). Null: nothing.
-enum enumCacheSetupStep { cssBeforeSchema = 0, cssBeforePlace = 1 };
+// connection may make or repair them first); just before a new cache, made
+// whole under a name of the run's own, is put in place (another run may put
+// its own there first); and at the three steps of a salvage (CacheDamage.h):
+// its file committed under the run's own name, the damaged file moved aside
+// (the salvage named "cache.db.salvage" waits beside a missing "cache.db"),
+// and the salvage put in place (its notice not told yet). A test that stops
+// the run there sees what a crash leaves. Null: nothing.
+enum enumCacheSetupStep {
+  cssBeforeSchema = 0,
+  cssBeforePlace = 1,
+  cssSalvageCommitted = 2,
+  cssSalvageAside = 3,
+  cssSalvagePlaced = 4,
+};
 void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step));
+// Calls the hook, when one is set, with the step reached.
+void CacheSetupStep(enumCacheSetupStep step);
 
-// Closes the cache and moves its damaged file (and a journal beside it) aside
-// under the free name "cache.db.bad-YYYYMMDD-HHMMSS" (a counter appended when
-// that is taken), logging both paths at level Error; *movedTo (may be null)
-// receives the new path. Answers an error text, empty when the file was moved.
-UniString MoveDamagedCache(clsPluginVars& vars, XCacheTrace& trace, UniString* movedTo = nullptr);
+// A free name for a damaged cache file in the cache's folder,
+// "cache.db.bad-YYYYMMDD-HHMMSS" (a counter appended when that is taken):
+// free for the file and for each of its companions. Empty when none is.
+UniString FreeDamagedCacheName(clsPluginVars& vars, XFileSpec& folder);
+// Moves the damaged cache file (and a journal or log beside it) in the
+// folder aside under that name, logging both paths at level Error. Answers
+// an error text, empty when the file was moved (or was gone already).
+UniString MoveDamagedCache(XFileSpec& folder, const UniString& badName);
 
 // What the integrity check of an opened cache found.
 enum enumCacheIntegrity {
@@ -158,16 +173,22 @@ enum enumCacheIntegrity {
   ciDamaged = 2,         // the file must be salvaged
 };
 // Runs PRAGMA integrity_check (which compares every index with its table);
-// when it finds anything, the indexes are rebuilt and the file checked again.
+// when it finds anything, the indexes are rebuilt and the file checked again,
+// in one transaction that is kept only when the file is whole then: a file
+// that is still damaged is salvaged as it was found (its indexes count what
+// it held).
 enumCacheIntegrity CheckCacheIntegrity(sqlite3* db, XCacheTrace& trace);
 
-// Replaces a damaged cache: the cache is closed, every row that can still be
-// read from it (a scan that trusts no index, going on past pages it cannot
-// read) is copied into a new file, the damaged file is moved aside
-// (MoveDamagedCache) and the new file takes its place. What was recovered,
-// and lost where that can be known, is logged at level Error and added to the
-// state object's notice for the next StartupFile. Answers an error text,
-// empty when a cache file may be opened again.
+// Replaces a damaged (or emptied) cache: the cache is closed and, under the
+// salvage lock, the file at the cache's path is looked at again (another run
+// may have replaced it meanwhile: then nothing is done); a damaged or
+// emptied one is salvaged (CacheDamage.h): every row that can still be read
+// (a scan that trusts no index, going on past pages it cannot read) goes
+// into a new file with the notice of what was recovered, and lost where that
+// can be known, which the new file keeps for the next StartupFile,
+// ShutdownFile or Init (CacheNotices.h); the damaged file is moved aside and
+// the new file takes its place. Answers an error text, empty when a cache
+// file may be opened again.
 UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace);
 
 // The name of the cache file in its folder.

@@ -181,6 +181,12 @@ UniString WaitingForTable(long count, const char* table, const stcOwnTableLack& 
                           : "when the file is next opened or initialised; they move then.");
     return line;
   }
+  if (fields && lack.ustrFieldFailure.IsNotEmpty()) {
+    // Not a refusal of the name: the host may take it at the next try.
+    line += UniString(", which could not be added: ") + lack.ustrFieldFailure +
+            UniString("; the plug-in tries again.");
+    return line;
+  }
   line += UniString(fields ? ", which the plug-in adds at idle time while the file is open; "
                            : ", which the plug-in makes at idle time while the file is open; ") +
           UniString(one ? "it moves then." : "they move then.");

@@ -64,9 +64,11 @@ struct stcDrainResult {
 
 // The lines that tell how many entries a drain left waiting and what makes
 // them move: for each log table that is missing or lacks fields (and the
-// host's reason, where it refused the table or its own fields), and for
-// another copy of the host; empty when none wait. (Entries that wait for a
-// custom log field the host refused are told apart, with what to do.)
+// host's reason, where it refused the table or its own fields, or where a
+// custom field could not be added for another reason than its name), and
+// for another copy of the host; empty when none wait. (Entries that wait for
+// a custom log field whose name the host refused are told apart, with what
+// to do.)
 UniString DescribeDrainWaiting(const stcDrainResult& drained);
 
 // Seconds after which ShutdownFile's drain shows the window: it shows once

@@ -4,25 +4,24 @@
 // SuspendFile switches the capture of Record and AccessLog off or on.
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <vector>
 
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
-#include "core/HostCall.h"
-#include "dynwin/MessageDialog.h"
 #include "hostdata/Calculations.h"
 #include "hostdata/HostSQL.h"
 #include "prefs/Prefs.h"
 
 namespace {
-
-// Application types 0 to 2 are desktop hosts, where a dialog may be shown.
-constexpr std::uint8_t kLastDesktopProduct = 2;
 
 clsSingleVar Text(const UniString& text) {
   clsSingleVar answer;
@@ -75,19 +74,16 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
   // The file opens: what the host refused for its own tables is asked for
-  // again.
+  // again, the refusals an earlier run kept in the cache among them.
+  vars->ReadKeptRefusals(environment, fileName);
   vars->LookAtOwnTablesAgain(fileName, true);
   // What the user should know follows the answer's first line, one notice
-  // a line, in the order NoticeLines.h gives. A damaged cache that was made
-  // anew is also shown in a message on a desktop host.
+  // a line, in the order NoticeLines.h gives. What the cache keeps for the
+  // user (a damaged cache made anew) is also shown in a message on a
+  // desktop host, and removed once the answer is made.
   XNoticeLines notices;
-  if (vars->m_ustrCacheNotice.IsNotEmpty()) {
-    const UniString notice = vars->m_ustrCacheNotice;
-    vars->m_ustrCacheNotice = UniString();
-    DebugOutput(dlError, UniString("StartupFile: ") + notice);
-    notices.Add(nkCacheFile, notice);
-    if (g_fudtFMProduct <= kLastDesktopProduct) SimpleMessageDialog(notice, 0, MsgDlg_OK);
-  }
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "StartupFile"));
   // A preferences file not read whole, told once per run.
   notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
   // A host without the file SQL call cannot read a record's values, nor the
@@ -113,15 +109,29 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
     notices.Add(nkEntriesTaken, vars->TakeEntriesOfMovedFile(fileName, path, id));
     notices.Add(nkEntriesWaiting, vars->DescribeWaitingEntries(fileName, path, id));
   }
-  // A custom log field that the host refused while a table's choice names
-  // it: that table's entries wait, and the user is told what to do.
-  notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, nullptr));
+  // A custom log field whose name the host refused while a table's choice
+  // names it: when that table's entries wait, the user is told what to do.
+  notices.Add(nkEntriesWaiting,
+              vars->DescribeRefusedCustomFields(environment, fileName, nullptr, [&](const std::set<long>& ids) {
+                return vars->CountQueueEntries(fileName, path, id, ids);
+              }));
+  // Entries moved without such a field once it was no longer chosen, told
+  // once (in this run or a later one) and removed once the answer is made.
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
+  // A table's choice that names custom log fields never made: a name of the
+  // log tables' own fields, or none.
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
-  return Text(notices.After(fileName + UniString(" loaded.")));
+  const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
+  cacheNotices.Forget();
+  vars->ForgetLoggedWithout(toldWithout);
+  return answer;
 }
 
 clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {
@@ -160,8 +170,12 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
     notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
   // Entries that moved without a custom log field the host refused, once
-  // their table's choice no longer named it: told once.
-  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  // their table's choice no longer named it: told once, in this run or a
+  // later one (removed once the answer is made).
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.
@@ -186,7 +200,14 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->m_udtCaptureNotes.ForgetDrops(fileName);
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
-  return Text(notices.After(answer));
+  // What the cache keeps for the user (a damaged cache made anew, also while
+  // this file drained), removed once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "ShutdownFile"));
+  const clsSingleVar told = Text(notices.After(answer));
+  cacheNotices.Forget();
+  vars->ForgetLoggedWithout(toldWithout);
+  return told;
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

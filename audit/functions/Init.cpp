@@ -29,9 +29,11 @@
 #include "audit/cache/CaptureLine.h"
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
+#include "audit/functions/CacheNoticeTelling.h"
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -469,6 +471,8 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
+  // The refusals an earlier run kept, before anything is asked for again.
+  vars->ReadKeptRefusals(environment, fileName);
   error = EnsureLogTable(environment, *vars, fileName);
   if (error.IsNotEmpty()) return Failure(error);
   ReadOrigin(environment, *vars, fileName, &context.udtOrigin);
@@ -537,10 +541,21 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
-  notices.Add(nkLoggedWithout, vars->TakeLoggedWithout(fileName));
+  std::vector<std::int64_t> toldWithout;
+  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
+  vars->KeepRefusals(environment, fileName, true);
+  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
-  return Answer(notices.After(answer));
+  // What the cache keeps for the user (a damaged cache made anew), removed
+  // once the answer is made.
+  XKeptCacheNotices cacheNotices(*vars);
+  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "Init"));
+  const clsSingleVar told = Answer(notices.After(answer));
+  cacheNotices.Forget();
+  // Told: the counts go (a stop before this tells them again).
+  vars->ForgetLoggedWithout(toldWithout);
+  return told;
 }

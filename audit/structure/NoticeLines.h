@@ -11,6 +11,8 @@
 //     that could not make its run file;
 //   cached entries: taken over from a moved file, waiting (and for what),
 //     logged without a custom log field the host refused;
+//   the tables' choices: custom log fields that are never made (a name of
+//     the log tables' own fields, or no name);
 //   the file's model: tables and fields not audited;
 //   changes: dropped as never written or replaced, whose capture failed;
 //   trigger calculations that refused the plug-in's own write (wired wrongly).
@@ -28,10 +30,11 @@ enum enumNoticeKind : int {
   nkEntriesTaken = 4,      // entries of a moved or renamed file were taken over
   nkEntriesWaiting = 5,    // cached entries wait, and for what
   nkLoggedWithout = 6,     // entries logged without a refused custom log field no longer chosen
-  nkLeftOut = 7,           // tables and fields not audited
-  nkChangesDropped = 8,    // changes dropped as never written or replaced
-  nkCapturesFailed = 9,    // changes whose capture failed
-  nkOwnWriteRefused = 10,  // a table's trigger calculation refused the plug-in's own write
+  nkCustomNamesTaken = 7,  // a choice's custom log fields that are never made: a taken name, or none
+  nkLeftOut = 8,           // tables and fields not audited
+  nkChangesDropped = 9,    // changes dropped as never written or replaced
+  nkCapturesFailed = 10,   // changes whose capture failed
+  nkOwnWriteRefused = 11,  // a table's trigger calculation refused the plug-in's own write
 };
 
 class XNoticeLines {

@@ -29,3 +29,22 @@ inline constexpr char kChangeLost[] = "Change Lost";
 // Whether a name is one of the plug-in's tables (ASCII case ignored; a name
 // with a blank at either end is another table's).
 bool IsOwnTable(const UniString& name);
+
+// ---- Custom log fields (CustomFieldNames.cpp) ----
+// A custom log field is one line of a table's choice, "name=calculation",
+// and of a cached entry, "name=value"; it becomes a field of both log
+// tables. The names that the two log tables' own fields bear are taken, in
+// both tables alike ("Notes", the access log's own, never becomes a custom
+// field of the audit log either): File Setup refuses them, and a choice
+// written by other means that names one is told when the file opens, closes
+// or is initialised, while its field is never made and its value never
+// written. A name is compared trimmed, ASCII letters in any case.
+bool IsTakenCustomFieldName(const UniString& name);
+
+// What a custom-field line names: no field (a line without "="), a field
+// with no name before its "=", a taken name, or a field that is made and
+// filled.
+enum enumCustomFieldLine { cflNoField = 0, cflNameless = 1, cflTaken = 2, cflField = 3 };
+// The kind of a line, with its field's name (the text before its first
+// "=", trimmed) into `name` when it is not null.
+enumCustomFieldLine CustomFieldLineKind(const UniString& line, UniString* name);

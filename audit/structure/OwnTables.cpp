@@ -15,26 +15,36 @@
 // table is never dropped: only absent tables are created and absent fields
 // added.
 //
-// A change the host refused is remembered with its reason and not asked
-// again until the file's next StartupFile or Init (a refusal lasts, as far
-// as anyone can tell); the entries that need it wait, and the answers that
-// tell of them give the reason. A change queued for idle time is not queued
-// twice; its outcome is learnt from the queue.
+// A change that failed is remembered with the host's reason: the table or
+// one of its own fields is not asked for again until the file's next
+// StartupFile or Init, and neither is a custom field whose name the host
+// refused (a refusal lasts, as far as anyone can tell); a custom field that
+// failed for another reason (the definition in use by another user, a full
+// disk) is asked for again at those calls too, and at idle time once a
+// minute, so that a lasting failure (a user without the right to change the
+// table) does not send a schema change at every idle message. The entries
+// that need it wait, and the answers that tell of them give the reason. A
+// change queued for idle time is not queued twice; its outcome is learnt
+// from the queue.
 //
 // A missing log table is made with its own fields first, and each custom
 // field is added on its own after it: a custom field's name that the host
 // refuses costs only that field. What the entries that name it do then
 // (wait while their table's choice names it, else move without it) is the
-// mover's; the lines that tell the user are made here.
+// mover's; the lines that tell the user are made here. The cache keeps the
+// refusals for later runs (audit/cache/CacheRefusals.cpp).
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
+#include "hostdata/FMError.h"
 #include "hostdata/HostSQL.h"
 #include "hostdata/HostVersion.h"
 #include "hostdata/SchemaChanges.h"
@@ -102,14 +112,57 @@ bool IsTableThere(const UniString& error) {
 // lacks something and is not being made.
 constexpr unsigned long kAskAgainSeconds = 60;
 
-// The host's reason for refusing a change, without the schema operation's
-// own words in front.
+// The host's reason for refusing a change in one form, whichever call met
+// it (at once at idle time, or from the queue Init filled): the host's own
+// words and code, "<words> (<code>)", without the words of the schema
+// operation and of the SQL call in front and without a full stop.
 UniString HostReason(const UniString& answer) {
-  for (const char* prefix : {"Error Adding Table: ", "Error Adding Field: "}) {
+  UniString reason = answer.Trim();
+  for (const char* prefix : {"Error Adding Table: ", "Error Adding Field: ", "Error Executing File SQL; ",
+                             "Error Executing SQL; ", "FileMaker Error: "}) {
     const UniString words(prefix);
-    if (answer.Pos(words) == 1) return answer.SubString(words.Length() + 1, -1);
+    if (reason.Pos(words) == 1) reason = reason.SubString(words.Length() + 1, -1);
   }
-  return answer;
+  UniString words;
+  long code = 0;
+  if (SplitHostAnswer(reason, &words, &code)) return words + UniString(" (") + UniString(code) + UniString(")");
+  return words;
+}
+
+// Whether the answer refuses the name of the change itself.
+bool NameRefusedIn(const UniString& answer) {
+  UniString words;
+  long code = 0;
+  return SplitHostAnswer(answer, &words, &code) && RefusesName(code);
+}
+
+// Whether a key names a custom field of a log table (not the table, nor one
+// of its own fields).
+bool IsCustomKey(const std::pair<std::string, std::string>& key) {
+  const bool audit = key.first == UpperKey(UniString(kAuditLogTable));
+  if (key.second.empty() || (!audit && key.first != UpperKey(UniString(kAccessLogTable)))) return false;
+  const stcField* fields = audit ? kAuditLogFields : kAccessLogFields;
+  const std::size_t count = audit ? std::size(kAuditLogFields) : std::size(kAccessLogFields);
+  for (std::size_t i = 0; i < count; ++i)
+    if (UpperKey(UniString(fields[i].name)) == key.second) return false;
+  return true;
+}
+
+// How a change failed: its reason; for a custom field, whether its name was
+// refused; when.
+void NoteFailure(stcFileMemory::stcOwnChange& change, const std::pair<std::string, std::string>& key,
+                 const UniString& answer, unsigned long now) {
+  change.ustrRefusal = HostReason(answer);
+  change.bolNameRefused = IsCustomKey(key) && NameRefusedIn(answer);
+  change.ulngFailedAt = now;
+  change.bolAskAgain = false;
+  change.intQueued = 0;
+}
+
+// Whether a custom field that failed for another reason than its name is
+// due to be asked for again at idle time.
+bool FailureDue(const stcFileMemory::stcOwnChange& change, unsigned long now) {
+  return now < change.ulngFailedAt || now - change.ulngFailedAt >= kAskAgainSeconds;
 }
 
 using tFieldList = std::vector<std::pair<UniString, UniString>>;  // name, type
@@ -218,23 +271,30 @@ enumOwnTableState clsPluginVars::CheckLogTable(const fmx::ExprEnv& environment, 
 namespace {
 
 // The fields a table must have: the standard ones, then the custom ones. A
-// custom name that repeats a standard or an earlier custom field (ASCII case
-// ignored), or that holds a line break or a NUL, would spoil every statement
-// made with it: it is left out.
+// custom line with no name before its "=" makes no field; nor does one with
+// a name that one of the log tables' own fields bears (in either table:
+// OwnNames.h), which the file's opening, its closing and Init tell the user.
+// A custom name that repeats an earlier custom field (ASCII case ignored),
+// or that holds a line break or a NUL, would spoil every statement made with
+// it: it is left out too.
 tFieldList WantedFields(const char* table, const stcField* fields, int count, bool custom,
                         const UniStringList* customFields) {
   tFieldList wanted;
   for (int i = 0; i < count; ++i) wanted.emplace_back(UniString(fields[i].name), TypeOf(fields[i]));
   if (!custom || !customFields) return wanted;
   for (const UniString& line : *customFields) {
-    const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty()) continue;
-    bool refused = name.Pos(static_cast<unsigned short>(13)) > 0 || name.Pos(static_cast<unsigned short>(10)) > 0 ||
-                   name.Pos(static_cast<unsigned short>(0)) > 0;
+    UniString name;
+    const enumCustomFieldLine kind = CustomFieldLineKind(line, &name);
+    if (kind == cflNoField || kind == cflNameless) continue;
+    bool refused = kind == cflTaken || name.Pos(static_cast<unsigned short>(13)) > 0 ||
+                   name.Pos(static_cast<unsigned short>(10)) > 0 || name.Pos(static_cast<unsigned short>(0)) > 0;
     for (const auto& field : wanted) refused = refused || SameName(field.first, name);
     if (refused) {
       DebugOutput(dlWarning, UniString("Custom field \"") + name + UniString("\" of \"") + UniString(table) +
-                                 UniString("\" is left out: its name is taken or holds a line break."));
+                                 UniString(kind == cflTaken ? "\" is left out: its name is one of the log tables' "
+                                                              "own fields."
+                                                            : "\" is left out: it repeats another or holds a line "
+                                                              "break."));
       continue;
     }
     wanted.emplace_back(name, UniString("varchar"));
@@ -254,21 +314,27 @@ struct stcOwnPart {
 // What the table's queued changes came to: a failed one keeps the host's
 // reason. True when one has run (or its outcome is lost): the host is then
 // asked again.
-bool SettleQueuedChanges(stcFileMemory& memory, const std::string& tableKey) {
+bool SettleQueuedChanges(stcFileMemory& memory, const std::string& tableKey, const clsPluginVars& clock) {
   bool ran = false;
-  for (auto& [key, change] : memory.mapOwnChanges) {
-    if (key.first != tableKey || change.intQueued == 0) continue;
-    UniString error;
-    const enumQueuedSQLOutcome outcome = QueuedSQLOutcome(change.intQueued, &error);
-    if (outcome == qoWaiting) continue;
-    if (outcome == qoFailed) {
-      change.ustrRefusal = error;
-      change.bolAskAgain = false;
-    } else if (outcome == qoSucceeded) {
-      change.ustrRefusal = UniString();
+  for (auto change = memory.mapOwnChanges.begin(); change != memory.mapOwnChanges.end();) {
+    if (change->first.first != tableKey || change->second.intQueued == 0) {
+      ++change;
+      continue;
     }
-    change.intQueued = 0;
+    UniString error;
+    const enumQueuedSQLOutcome outcome = QueuedSQLOutcome(change->second.intQueued, &error);
+    if (outcome == qoWaiting) {
+      ++change;
+      continue;
+    }
     ran = true;
+    if (outcome == qoSucceeded) {
+      change = memory.mapOwnChanges.erase(change);
+      continue;
+    }
+    if (outcome == qoFailed) NoteFailure(change->second, change->first, error, clock.Now().GetAsSeconds());
+    change->second.intQueued = 0;
+    ++change;
   }
   return ran;
 }
@@ -313,18 +379,34 @@ std::vector<stcOwnPart> MissingParts(const stcOwnTableLack& lack, const std::str
   return parts;
 }
 
-// The hosts' reasons for refusing the table or its own fields, each once,
-// into the lack (a refused custom field is told on its own).
+// A failure is forgotten once the host shows what failed (another client
+// made it, or the host took it after all).
+void ForgetWhatTheHostShows(stcFileMemory& memory, const std::string& tableKey,
+                            const stcFileMemory::stcCatalogue& catalogue) {
+  if (!catalogue.bolExists) return;
+  for (auto change = memory.mapOwnChanges.lower_bound(std::make_pair(tableKey, std::string()));
+       change != memory.mapOwnChanges.end() && change->first.first == tableKey;) {
+    const bool shown = change->second.intQueued == 0 &&
+                       (change->first.second.empty() || HasName(catalogue.ulstFields, change->second.ustrField));
+    change = shown ? memory.mapOwnChanges.erase(change) : std::next(change);
+  }
+}
+
+// The hosts' reasons for refusing the table or its own fields, and for
+// failing to add custom fields for another reason than their names, each
+// once, into the lack (a custom field whose name was refused is told on its
+// own).
 void DescribeRefusals(const stcFileMemory& memory, const std::vector<stcOwnPart>& parts, stcOwnTableLack* lack) {
   lack->ustrRefusal = UniString();
+  lack->ustrFieldFailure = UniString();
   for (const stcOwnPart& part : parts) {
-    if (part.custom) continue;
     const auto change = memory.mapOwnChanges.find(part.key);
-    if (change == memory.mapOwnChanges.end()) continue;
-    const UniString refusal = HostReason(change->second.ustrRefusal);
-    if (refusal.IsEmpty() || lack->ustrRefusal.Pos(refusal) > 0) continue;
-    if (lack->ustrRefusal.IsNotEmpty()) lack->ustrRefusal += UniString("; ");
-    lack->ustrRefusal += refusal;
+    if (change == memory.mapOwnChanges.end() || (part.custom && change->second.bolNameRefused)) continue;
+    const UniString& refusal = change->second.ustrRefusal;
+    UniString& into = part.custom ? lack->ustrFieldFailure : lack->ustrRefusal;
+    if (refusal.IsEmpty() || into.Pos(refusal) > 0) continue;
+    if (into.IsNotEmpty()) into += UniString("; ");
+    into += refusal;
   }
 }
 
@@ -337,13 +419,14 @@ struct stcAskOutcome {
 
 // Asks the host for the parts, at once or queued: the table with its own
 // fields (the first ownCount wanted) and then each custom field on its own,
-// or the missing fields one by one. A change that ran at once and was
-// refused is remembered with the host's reason; a queued one with its number
+// or the missing fields one by one. A change that ran at once and failed is
+// remembered with the host's reason and when; a queued one with its number
 // in the queue; what was made at once joins the catalogue.
 stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory,
                           stcFileMemory::stcCatalogue& catalogue, const UniString& tableName,
                           const char* creationMessage, const char* fieldsMessage, const tFieldList& wanted,
-                          std::size_t ownCount, const std::vector<const stcOwnPart*>& toAsk, bool immediate) {
+                          std::size_t ownCount, const std::vector<const stcOwnPart*>& toAsk, bool immediate,
+                          unsigned long now) {
   stcAskOutcome outcome;
   auto noteAnswer = [&](const stcOwnPart& part, const UniString& answer, std::uint64_t queuedBefore) {
     stcFileMemory::stcOwnChange& change = memory.mapOwnChanges[part.key];
@@ -357,9 +440,7 @@ stcAskOutcome AskForParts(const fmx::ExprEnv& environment, stcFileMemory& memory
       }
       return;
     }
-    change.ustrRefusal = HostReason(answer);
-    change.bolAskAgain = false;
-    change.intQueued = 0;
+    NoteFailure(change, part.key, answer, now);
     outcome.ustrError += answer;
   };
   std::size_t firstField = 0;
@@ -447,12 +528,14 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
   for (const auto& field : wanted)
     if (!modelFields || ModelIndexOfName(*modelFields, field.first) < 0) behind += "\r" + UpperKey(field.first);
 
-  const bool queueRan = SettleQueuedChanges(memory, tableKey);
-  stcFileMemory::stcCatalogue* catalogue = KnownCatalogue(environment, memory, tableKey, tableName,
-                                                          own.fieldsMessage, wanted, queueRan, Now().GetAsSeconds());
+  const unsigned long now = Now().GetAsSeconds();
+  const bool queueRan = SettleQueuedChanges(memory, tableKey, *this);
+  stcFileMemory::stcCatalogue* catalogue =
+      KnownCatalogue(environment, memory, tableKey, tableName, own.fieldsMessage, wanted, queueRan, now);
   if (!catalogue) return otsReady;
   const std::size_t ownCount = std::size_t(own.count);
   MissingOf(*catalogue, wanted, ownCount, lack);
+  ForgetWhatTheHostShows(memory, tableKey, *catalogue);
 
   if (lack->IsEmpty()) {
     // The host shows what the model lacks: the model is behind. Loaded anew
@@ -463,20 +546,22 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
     return otsReady;
   }
 
-  // Each missing part, the table or a field: waiting in the queue, refused,
-  // or to be asked for now (never while draining; a refused one only when
-  // it is asked for again, except by Init, which always asks again). The
-  // custom fields of a missing table are asked for only with it.
+  // Each missing part, the table or a field: waiting in the queue, failed,
+  // or to be asked for now (never while draining; a failed one only when it
+  // is asked for again, or, a custom field whose name was not what the host
+  // refused, once a minute; Init always asks again). The custom fields of a
+  // missing table are asked for only with it.
   const std::vector<stcOwnPart> parts = MissingParts(*lack, tableKey, wanted, ownCount);
   std::vector<const stcOwnPart*> toAsk;
   bool anyQueued = false;
   for (const stcOwnPart& part : parts) {
     const auto change = memory.mapOwnChanges.find(part.key);
     const bool queued = change != memory.mapOwnChanges.end() && change->second.intQueued != 0;
-    const bool refused = change != memory.mapOwnChanges.end() && change->second.ustrRefusal.IsNotEmpty() &&
-                         !change->second.bolAskAgain;
+    const bool failed = change != memory.mapOwnChanges.end() && change->second.ustrRefusal.IsNotEmpty() &&
+                        !change->second.bolAskAgain &&
+                        !(part.custom && !change->second.bolNameRefused && FailureDue(change->second, now));
     anyQueued = anyQueued || queued;
-    if (mode == otmLook || queued || (refused && mode == otmMake)) continue;
+    if (mode == otmLook || queued || (failed && mode == otmMake)) continue;
     if (lack->bolTable && part.field.IsNotEmpty() && (toAsk.empty() || toAsk.front()->field.IsNotEmpty())) continue;
     toAsk.push_back(&part);
   }
@@ -488,7 +573,7 @@ enumOwnTableState clsPluginVars::CheckOwnTable(const stcOwnTable& own, const fmx
 
   const bool immediate = mode == otmMake;
   const stcAskOutcome asked = AskForParts(environment, memory, *catalogue, tableName, own.creationMessage,
-                                          own.fieldsMessage, wanted, ownCount, toAsk, immediate);
+                                          own.fieldsMessage, wanted, ownCount, toAsk, immediate, now);
   if (asked.bolTableMadeMeanwhile) memory.mapCatalogue.erase(tableKey);
   DescribeRefusals(memory, parts, lack);
 
@@ -556,13 +641,6 @@ bool clsPluginVars::QueueWaitsForLogTable(const UniString& fileName, long pendin
 
 namespace {
 
-// Whether an upper-case field name is one of a table's own fields.
-bool IsOwnField(const stcField* fields, int count, const std::string& upperName) {
-  for (int i = 0; i < count; ++i)
-    if (UpperKey(UniString(fields[i].name)) == upperName) return true;
-  return false;
-}
-
 // Whether a choice's custom-field lines name the field.
 bool NamesField(const UniStringList& lines, const std::string& upperField) {
   for (const UniString& line : lines)
@@ -570,12 +648,27 @@ bool NamesField(const UniStringList& lines, const std::string& upperField) {
   return false;
 }
 
-// A reason as it reads inside a sentence: without the schema operation's
-// words in front and without a closing full stop.
-UniString InSentence(const UniString& refusal) {
-  UniString reason = HostReason(refusal).Trim();
-  while (reason.Right(1) == UniString(".")) reason = reason.Left(reason.Length() - 1);
-  return reason;
+// The custom-field lines of a base table's choice (its entry in "Tables");
+// null when it has none (or its preferences are not read).
+UniStringList* ChosenCustomFields(clsSingleVar& entry) {
+  clsMultiVar* table = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
+  clsMultiVar* prefs = nullptr;
+  UniStringList* custom = nullptr;
+  if (!table || FindArray(*table, UniString("Prefs"), &prefs) != tlFound ||
+      FindList(*prefs, UniString("Custom Fields"), &custom) != tlFound)
+    return nullptr;
+  return custom;
+}
+
+// The IDs of a base table's occurrences (its entry in "Tables").
+std::set<long> OccurrenceIDs(clsSingleVar& entry) {
+  std::set<long> ids;
+  clsMultiVar* table = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
+  UniStringList* siblings = nullptr;
+  if (table && FindList(*table, UniString("SiblingIDs"), &siblings) == tlFound)
+    for (const UniString& id : *siblings)
+      if (id.Trim().ToInt() != 0) ids.insert(id.Trim().ToInt());
+  return ids;
 }
 
 }  // namespace
@@ -587,9 +680,9 @@ bool clsPluginVars::CustomFieldRefused(const UniString& fileName, bool accessLog
   const std::string tableKey = UpperKey(UniString(accessLog ? kAccessLogTable : kAuditLogTable));
   // A queued change that ran has its outcome learnt; the host is then asked
   // again what the table has.
-  if (SettleQueuedChanges(memory, tableKey)) memory.mapCatalogue.erase(tableKey);
+  if (SettleQueuedChanges(memory, tableKey, *this)) memory.mapCatalogue.erase(tableKey);
   const auto change = memory.mapOwnChanges.find(std::make_pair(tableKey, UpperKey(field)));
-  if (change == memory.mapOwnChanges.end() || change->second.ustrRefusal.IsEmpty()) return false;
+  if (change == memory.mapOwnChanges.end() || !change->second.bolNameRefused) return false;
   if (change->second.bolAskAgain && !evenIfAskedAgain) return false;
   if (reason) *reason = change->second.ustrRefusal;
   return true;
@@ -620,12 +713,26 @@ bool clsPluginVars::ChoiceNamesCustomField(const fmx::ExprEnv& environment, cons
   return FindList(*prefs, UniString("Custom Fields"), &custom) == tlFound && NamesField(*custom, UpperKey(field));
 }
 
+bool clsPluginVars::AnyChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName,
+                                              const UniString& field) {
+  clsMultiVar* tables = nullptr;
+  // Preferences that cannot be read may name it.
+  if (TablesWithPrefs(*this, environment, fileName, &tables).IsNotEmpty()) return true;
+  for (clsSingleVar& entry : *tables) {
+    const UniStringList* custom = ChosenCustomFields(entry);
+    if (custom && NamesField(*custom, UpperKey(field))) return true;
+  }
+  return false;
+}
+
 UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environment, const UniString& fileName,
-                                                     const std::vector<stcRefusedFieldWait>* waiting) {
+                                                     const std::vector<stcRefusedFieldWait>* waiting,
+                                                     const tEntryCounter& countEntries) {
   const UniString file = fileName.Trim();
   stcFileMemory& memory = m_udtFiles.Of(file);
-  // The custom fields refused, each once (by its upper-case name), with the
-  // log table that refused it first and its reason.
+  // The custom fields whose names were refused, each once (by its
+  // upper-case name), with the log table that refused it first and its
+  // reason.
   struct stcRefused {
     std::string key;
     UniString field, logTable, reason;
@@ -634,15 +741,12 @@ UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environ
   for (const bool accessLog : {false, true}) {
     const UniString logTable(accessLog ? kAccessLogTable : kAuditLogTable);
     const std::string tableKey = UpperKey(logTable);
-    const stcOwnTable& own = OwnLogTable(accessLog);
-    if (SettleQueuedChanges(memory, tableKey)) memory.mapCatalogue.erase(tableKey);
+    if (SettleQueuedChanges(memory, tableKey, *this)) memory.mapCatalogue.erase(tableKey);
     for (const auto& [key, change] : memory.mapOwnChanges) {
-      if (key.first != tableKey || key.second.empty() || change.ustrRefusal.IsEmpty() ||
-          IsOwnField(own.fields, own.count, key.second))
-        continue;
+      if (key.first != tableKey || !change.bolNameRefused) continue;
       bool known = false;
       for (const stcRefused& item : refused) known = known || item.key == key.second;
-      if (!known) refused.push_back({key.second, change.ustrField, logTable, InSentence(change.ustrRefusal)});
+      if (!known) refused.push_back({key.second, change.ustrField, logTable, change.ustrRefusal});
     }
   }
   if (refused.empty()) return UniString();
@@ -650,70 +754,36 @@ UniString clsPluginVars::DescribeRefusedCustomFields(const fmx::ExprEnv& environ
   // The base tables whose choice names one: their preferences, read where
   // they are not yet.
   clsMultiVar* tables = nullptr;
-  if (FindTables(m_udtVars, file, nullptr, &tables).IsNotEmpty()) return UniString();
-  bool allLoaded = true;
-  for (clsSingleVar& entry : *tables) {
-    clsMultiVar* prefs = nullptr;
-    if (entry.GetType() == pvtArray && entry.GetArrayValue() &&
-        FindArray(*entry.GetArrayValue(), UniString("Prefs"), &prefs) != tlFound)
-      allLoaded = false;
-  }
-  if (!allLoaded && (LoadTablePrefs(environment, file, UniString()).IsNotEmpty() ||
-                     FindTables(m_udtVars, file, nullptr, &tables).IsNotEmpty()))
-    return UniString();
-
+  if (TablesWithPrefs(*this, environment, file, &tables).IsNotEmpty()) return UniString();
   UniString lines;
   for (const stcRefused& item : refused) {
     for (clsSingleVar& entry : *tables) {
-      clsMultiVar* table = entry.GetType() == pvtArray ? entry.GetArrayValue() : nullptr;
-      clsMultiVar* prefs = nullptr;
-      UniStringList* custom = nullptr;
-      if (!table || FindArray(*table, UniString("Prefs"), &prefs) != tlFound ||
-          FindList(*prefs, UniString("Custom Fields"), &custom) != tlFound || !NamesField(*custom, item.key))
-        continue;
+      const UniStringList* custom = ChosenCustomFields(entry);
+      if (!custom || !NamesField(*custom, item.key)) continue;
       const UniString name = entry.GetName();
       long count = 0;
-      if (waiting)
+      if (waiting) {
         for (const stcRefusedFieldWait& wait : *waiting)
           if (UpperKey(wait.ustrTable) == UpperKey(name) && wait.intWaiting > count) count = wait.intWaiting;
+      } else if (countEntries) {
+        count = countEntries(OccurrenceIDs(entry));
+        if (count <= 0) continue;
+      }
       UniString line = UniString("\"") + name + UniString("\" has the custom log field \"") + item.field +
                        UniString("\" chosen in File Setup, which the host refused to add to \"") + item.logTable +
-                       UniString("\": ") + item.reason + UniString(". ");
+                       UniString("\"; ");
       if (count > 0) {
         line += UniString(count) + UniString(count == 1 ? " cached entry of \"" : " cached entries of \"") + name +
                 UniString(count == 1 ? "\" waits" : "\" wait");
       } else {
-        line += UniString("The entries of \"") + name + UniString("\" wait");
+        line += UniString("the entries of \"") + name + UniString("\" wait");
       }
-      line += UniString(" while it is chosen: choose another name for this custom log field in File Setup.");
+      line += UniString(" while it is chosen: choose another name for this custom log field in File Setup (the "
+                        "host's answer: ") +
+              item.reason + UniString(").");
       if (lines.IsNotEmpty()) lines += UniString("\r");
       lines += line;
     }
   }
-  return lines;
-}
-
-void clsPluginVars::NoteLoggedWithout(const UniString& fileName, const UniString& table, const UniString& field,
-                                      long entries) {
-  if (entries <= 0) return;
-  stcFileMemory::stcLoggedWithout& without =
-      m_udtFiles.Of(fileName.Trim()).mapLoggedWithout[std::make_pair(UpperKey(table), UpperKey(field))];
-  without.ustrTable = table;
-  without.ustrField = field;
-  without.intEntries += entries;
-}
-
-UniString clsPluginVars::TakeLoggedWithout(const UniString& fileName) {
-  stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
-  UniString lines;
-  for (const auto& [key, without] : memory.mapLoggedWithout) {
-    const bool one = without.intEntries == 1;
-    if (lines.IsNotEmpty()) lines += UniString("\r");
-    lines += UniString(without.intEntries) + UniString(one ? " entry of \"" : " entries of \"") + without.ustrTable +
-             UniString(one ? "\" was logged without the custom log field \"" : "\" were logged without the custom "
-                                                                               "log field \"") +
-             without.ustrField + UniString("\", which the host refused and which is no longer chosen.");
-  }
-  memory.mapLoggedWithout.clear();
   return lines;
 }

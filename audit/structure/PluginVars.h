@@ -58,8 +58,12 @@ struct stcOwnTableLack {
   UniStringList ulstFields;  // the fields it lacks, when it is there
   bool bolOwnFields = false;  // one of those is one of the table's own fields, not a custom one
   // The host's reason for refusing the table or its own fields; empty: none
-  // refused. (A custom field it refused is told apart: CustomFieldRefused.)
+  // refused. (A custom field whose name it refused is told apart:
+  // CustomFieldRefused.)
   UniString ustrRefusal;
+  // The host's answer to the last try to add a custom field that failed
+  // for another reason than its name (the plug-in tries again); empty: none.
+  UniString ustrFieldFailure;
   bool IsEmpty() const { return !bolTable && ulstFields.IsEmpty(); }
 };
 
@@ -208,9 +212,6 @@ class clsPluginVars {
   // This run of the plug-in: its ID, carried by its claims, and the lock
   // that tells other processes it lives (started with the cache).
   XPluginRun m_udtRun;
-  // What the user must be told at the next StartupFile about the cache (a
-  // damaged cache was made anew); empty when nothing.
-  UniString m_ustrCacheNotice;
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
   XCaptureNotes m_udtCaptureNotes;
@@ -336,12 +337,15 @@ class clsPluginVars {
   // name it wait while their table's choice in File Setup names it, and so
   // do all entries of that base table after them (their order decides what
   // repeats); once no choice of their table names it, they move without
-  // that value.
+  // that value. Only an answer that refuses the name itself counts
+  // (RefusesName, hostdata/FMError.h); a field that could not be added for
+  // another reason keeps its entries waiting for it, and is asked for again.
+  // The refusals are kept in the cache for later runs (ReadKeptRefusals).
   //
-  // Whether the host refused the custom log field of a log table in this
-  // file ("ZQV Access Log" with accessLog, else "ZQV Audit Log"), with its
-  // reason (may be null). A refusal that is to be asked for again at the
-  // next chance (the file was opened again) counts only with
+  // Whether the host refused the name of the custom log field of a log
+  // table in this file ("ZQV Access Log" with accessLog, else "ZQV Audit
+  // Log"), with its reason (may be null). A refusal that is to be asked for
+  // again at the next chance (the file was opened again) counts only with
   // evenIfAskedAgain. How the table's queued changes ended is learnt first.
   bool CustomFieldRefused(const UniString& fileName, bool accessLog, const UniString& field, bool evenIfAskedAgain,
                           UniString* reason);
@@ -351,18 +355,48 @@ class clsPluginVars {
   // nothing.
   bool ChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName, long occurrenceID,
                               const UniString& occurrenceName, const UniString& field);
-  // One line per custom log field the host refused in this file and base
-  // table whose choice names it: the field, the table, the host's reason,
-  // how many of the table's entries wait (from `waiting`, the drain's
-  // counts; null or none: not said) and what to do. Empty when there is
-  // none.
+  // Whether any base table's choice in the file names the custom log field
+  // (the preferences loaded where they are not yet).
+  bool AnyChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName,
+                                 const UniString& field);
+  // One line per custom log field whose name the host refused in this file
+  // and base table whose choice names it: the field, the table, how many of
+  // the table's entries wait, what to do and the host's answer. The entries
+  // that wait are the drain's counts (`waiting`; a table not among them: its
+  // entries wait, none counted), or, without them, counted now by
+  // `countEntries` over the table's occurrence IDs (a table none of whose
+  // entries waits is then not told). Empty when there is none.
+  using tEntryCounter = std::function<long(const std::set<long>& occurrenceIDs)>;
   UniString DescribeRefusedCustomFields(const fmx::ExprEnv& environment, const UniString& fileName,
-                                        const std::vector<stcRefusedFieldWait>* waiting);
-  // Entries of a base table moved without a refused custom log field that
-  // its choice no longer names: counted, then told once in one line per
-  // table and field (and forgotten); empty when none.
-  void NoteLoggedWithout(const UniString& fileName, const UniString& table, const UniString& field, long entries);
-  UniString TakeLoggedWithout(const UniString& fileName);
+                                        const std::vector<stcRefusedFieldWait>* waiting,
+                                        const tEntryCounter& countEntries = nullptr);
+  // ---- Refusals and notices kept in the cache (audit/cache/CacheRefusals.cpp) ----
+  // The custom log fields whose names the host refused in the environment's
+  // file, as the cache keeps them (the file's name, path and ID, the log
+  // table, the field and the host's reason), read into this run's memory
+  // once per run and file (a refusal this run learnt first stays), so that
+  // the run holds their entries and tells of them from its first answer.
+  void ReadKeptRefusals(const fmx::ExprEnv& environment, const UniString& fileName);
+  // Writes the file's refusals into the cache where they differ from what
+  // it holds: a refusal the host has since made good (the field was added)
+  // goes, and so does one that no choice names once no cached entry of the
+  // file names it either (with settle: the answers of StartupFile,
+  // ShutdownFile and Init look at the choices; the mover does not).
+  void KeepRefusals(const fmx::ExprEnv& environment, const UniString& fileName, bool settle);
+  void KeepRefusals(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  // Entries moved without a refused custom log field that their table's
+  // choice no longer names are counted in the cache by the commit that
+  // removes them (CacheMover.cpp). The lines that tell the counts of the
+  // environment's file (one per base table and field; empty when none), and
+  // the rows they came from, which the caller removes once its answer is
+  // built (ForgetLoggedWithout): a stop in between tells them again.
+  UniString TellLoggedWithout(const fmx::ExprEnv& environment, const UniString& fileName,
+                              std::vector<std::int64_t>* told);
+  void ForgetLoggedWithout(const std::vector<std::int64_t>& told);
+  // The entries of a queue (the file's name, path and ID) captured in the
+  // occurrences given, of every kind.
+  long CountQueueEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                         const std::set<long>& occurrenceIDs);
   // A record's cached changes and deletions (its ID under any of the
   // occurrences given) that may move into the file at that path holding
   // that ID (the mover's queue): how many, and the newest row of each kind.

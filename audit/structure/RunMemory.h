@@ -1,6 +1,7 @@
 // What the plug-in remembers while it runs, beside the per-file tree: per
 // file name, what it learnt of the file (its identity, its catalogue, the
-// lists the captures work out, the schema changes the host refused), and per
+// lists the captures work out, the schema changes the host refused or that
+// failed), and per
 // queue of cached entries, what the mover learnt of them (how many wait, which
 // failed and which wait for their record to go). Every part has a typed key
 // and is forgotten by one call that names what it forgets.
@@ -143,16 +144,23 @@ struct stcFileMemory {
   std::map<std::string, UniStringList> mapKeptLists;
   // The schema changes of the plug-in's own tables asked of the host, by
   // (upper-case table, upper-case field; an empty field stands for the
-  // table's creation): how the last one ended. A change the host refused is
-  // not asked again, since nothing here changes a lasting refusal, until the
-  // file's next StartupFile or Init; its reason stays until the change is
-  // made, for the answers that tell what waits for it. What the host was
+  // table's creation): how the last one ended. A change that failed keeps
+  // the host's reason until it is made, for the answers that tell what waits
+  // for it. A custom log field whose name itself the host refused
+  // (RefusesName) is not asked for again until the file's next StartupFile
+  // or Init, since nothing here changes a lasting refusal; the cache keeps
+  // such refusals for later runs. Any other failure of a custom field is
+  // asked for again at those calls too, and at idle time once a minute. The
+  // table and its own fields, whose names are the plug-in's, are asked for
+  // again at StartupFile or Init whatever the failure. What the host was
   // asked, the file keeps across loads of its model.
   struct stcOwnChange {
-    UniString ustrField;          // the field as it was asked for; empty: the table
-    UniString ustrRefusal;        // the host's reason; empty: not refused
-    bool bolAskAgain = false;     // refused, and asked for again at the next chance
-    std::uint64_t intQueued = 0;  // the queued statement of the last try, its outcome not learnt yet
+    UniString ustrField;             // the field as it was asked for; empty: the table
+    UniString ustrRefusal;           // the host's answer, "<words> (<code>)"; empty: not failed
+    bool bolNameRefused = false;     // a custom field's name refused by the host itself
+    unsigned long ulngFailedAt = 0;  // when it last failed (seconds of the state object's clock)
+    bool bolAskAgain = false;        // failed, and asked for again at the next chance
+    std::uint64_t intQueued = 0;     // the queued statement of the last try, its outcome not learnt yet
   };
   std::map<std::pair<std::string, std::string>, stcOwnChange> mapOwnChanges;
   // The log table (upper-case name) that the last move found lacking what
@@ -168,15 +176,12 @@ struct stcFileMemory {
   std::set<std::string> setModelBehind;
   // The record of the file's ID was refused.
   bool bolFileIDRecordRefused = false;
-  // Entries moved without a custom log field that the host refused and that
-  // their table's choice no longer names, per (base table, field) key
-  // (upper case): the names as told and how many, until ShutdownFile or
-  // Init tells them.
-  struct stcLoggedWithout {
-    UniString ustrTable, ustrField;
-    long intEntries = 0;
-  };
-  std::map<std::pair<std::string, std::string>, stcLoggedWithout> mapLoggedWithout;
+  // The refused custom log fields as the cache keeps them for later runs
+  // (audit/cache/CacheRefusals.cpp): whether this run has read them, and
+  // what the cache holds as last read or written (so that only a change is
+  // written).
+  bool bolKeptRefusalsRead = false;
+  std::string strKeptRefusals;
 };
 
 // Every file name met in this run.

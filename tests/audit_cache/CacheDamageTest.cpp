@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheVfs.h"
 #include "tests/audit_cache/CacheTestSupport.h"
@@ -140,7 +141,7 @@ TEST_F(CacheDamage, DamageIsSetAsideWithWhatCanBeReadAndTheUserTold) {
 
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     EXPECT_EQ(Values(), FirstValues(c.recovered));
-    const std::string notice = Utf8(vars->m_ustrCacheNotice);
+    const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
     if (c.notice.empty()) {
       EXPECT_EQ(notice, "");
       EXPECT_FALSE(fs::exists(Kept()));
@@ -194,7 +195,7 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
       EXPECT_EQ(vars->m_udtCacheDB, nullptr);
       EXPECT_NE(Log().find(std::string("returned: ") + c.why), std::string::npos) << Log();
     }
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     EXPECT_FALSE(fs::exists(Kept()));
     EXPECT_TRUE(ReadFile(CachePath()) == files.db);
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
@@ -204,23 +205,35 @@ TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {
 
 // How a damaged page of an older cache gives a row ID twice.
 enum enumTwice {
-  twNone,    // it does not
-  twRowID,   // two rows say the same ID: the cell of row 3 says 2
-  twRow,     // one row is given twice: the page points to row 2 where row 3 was
+  twNone,     // it does not
+  twRowID,    // two rows say the same ID: the cell of row 3 says 2
+  twRow,      // one row is given twice: the page points to row 2 where row 3 was
+  twClaimed,  // the cell of row 3 says 2, and holds change 2 as the mover claimed it since
+  twMoved,    // the cell of row 3 says 2, and holds change 2 (no capture ID) taken over by its moved file since
 };
 
 // An older version's cache, every "ID" a plain INTEGER PRIMARY KEY, whose
 // audit table holds the changes "v1" to "v6" under row IDs 1 to 6 on one
-// page, damaged as `twice` says; a table whose row IDs are unique cannot take
-// the rows of a damaged one. Answers the file's bytes.
+// page (each change of field 3 by a capture of its own, but with twMoved,
+// where they carry no capture ID), damaged as `twice` says; a table whose
+// row IDs are unique cannot take the rows of a damaged one. Answers the
+// file's bytes.
 std::string PutOlderCache(const std::string& path, enumTwice twice) {
   long long root = 0, pageSize = 0;
   {
     XInspect db(path);
     std::string script = OlderTable(ctAuditLog, {}) + OlderTable(ctAccessLog, {}) + OlderTable(ctDeleteLog, {});
-    for (int i = 1; i <= 6; ++i)
-      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\") VALUES ('v" +
-                std::to_string(i) + "', " + std::to_string(i) + ", 'Sales');";
+    for (int i = 1; i <= 6; ++i) {
+      // Row 3 may hold a later version of change 2.
+      const bool second = i == 3 && (twice == twClaimed || twice == twMoved);
+      const std::string n = std::to_string(second ? 2 : i);
+      const std::string capture = twice == twMoved ? "NULL" : "'run-" + n + "', 3";
+      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\", \"File Path\", "
+                "\"Move ID\", \"Move Run\", \"Capture ID\", \"Field ID\") VALUES ('v" + n + "', " + n + ", " +
+                (second && twice == twMoved ? "'Shop', 'file:/moved/Shop.zqvdb'" : "'Sales', NULL") + ", " +
+                (second && twice == twClaimed ? "'m2', 'r'" : "NULL, NULL") + ", " +
+                (twice == twMoved ? "NULL, NULL" : capture) + ");";
+    }
     EXPECT_EQ(db.Exec(script), SQLITE_OK);
     root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
     pageSize = std::stoll(db.One("PRAGMA page_size"));
@@ -236,6 +249,7 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
   if (twice == twRow) {
     bytes.replace(page + 12, 2, bytes.substr(page + 10, 2));
   } else {
+    // twRowID, twClaimed, twMoved.
     const std::size_t third = page + (std::size_t(byte(page + 12)) << 8 | byte(page + 13));
     EXPECT_LT(byte(third), 0x80u);
     EXPECT_EQ(byte(third + 1), 3u);
@@ -247,22 +261,32 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
 
 // An older version's cache whose rows its one-time rebuild cannot copy (a
 // damaged page gives one row ID twice) is damage: it is set aside, every row
-// that reads whole is kept once (each under its ID as far as that is
-// unique), the user is told, and captures go into the new cache.
+// that reads whole is kept, the user is told, and captures go into the new
+// cache. Two rows that hold different captures are both kept (the later
+// under a new ID); two versions of one captured entry, which differ only in
+// what was rewritten in it since (the mover's claim, the file's name and
+// path after a move), are kept once: the claimed one, which the mover never
+// writes twice, else the one read first.
 TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
+  const std::string unknown = "cached entries may have been lost (how many cannot be known).";
+  // Each row as "ID:Field Value:File Name:Move ID" ("-" for NULL).
+  const std::string others = " 4:v4:Sales:- 5:v5:Sales:- 6:v6:Sales:-";
+  const std::string kept = "1:v1:Sales:- 2:v2:Sales:-" + others;
   const struct stcCase {
     const char* name;
     enumTwice twice;
-    const char* told;  // how many were recovered, and lost
-    std::vector<std::vector<std::string>> rows;  // "ID", "Field Value"
+    std::string told;  // how many were recovered, and lost
+    std::string rows;  // the new cache's rows, in ID order
   } cases[] = {
       {"two rows with one ID", twRowID, "6 cached entries were recovered and none was lost.",
-       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "v3"}, {"8", "after"}}},
+       kept + " 7:v3:Sales:- 8:after:Sales:-"},
       // The row whose place the copy took cannot be reached: the user is
       // not told that none was lost.
-      {"one row given twice", twRow,
-       "5 cached entries were recovered; cached entries may have been lost (how many cannot be known).",
-       {{"1", "v1"}, {"2", "v2"}, {"4", "v4"}, {"5", "v5"}, {"6", "v6"}, {"7", "after"}}},
+      {"one row given twice", twRow, "5 cached entries were recovered; " + unknown, kept + " 7:after:Sales:-"},
+      {"one change in two versions, claimed since", twClaimed, "5 cached entries were recovered; " + unknown,
+       "1:v1:Sales:- 2:v2:Sales:m2" + others + " 7:after:Sales:-"},
+      {"one change without a capture ID in two versions, its file moved since", twMoved,
+       "5 cached entries were recovered; " + unknown, kept + " 7:after:Sales:-"},
   };
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -274,7 +298,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     const std::string expected = std::string("The audit cache was damaged and has been made anew; ") + c.told +
                                  " The damaged file was kept as " + Kept() + ".";
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), expected);
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), expected);
     EXPECT_NE(Log().find("Err : Audit cache: " + expected), std::string::npos) << Log();
     // Kept as it was (the opening put it into the write-ahead log, which its
     // header says).
@@ -283,7 +307,58 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
     EXPECT_EQ(Utf8(Audit(XRecord({{"Amount", "after"}}).Get(), stcEntry(), nullptr, &ids, &types)), "");
     XInspect db(CachePath());
     EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
-    EXPECT_EQ(db.Rows("SELECT \"ID\", \"Field Value\" FROM \"ZQV Audit Log\" ORDER BY \"ID\""), c.rows);
+    EXPECT_EQ(db.One("SELECT group_concat(\"ID\" || ':' || \"Field Value\" || ':' || \"File Name\" || ':' || "
+                     "ifnull(\"Move ID\", '-'), ' ') FROM (SELECT * FROM \"ZQV Audit Log\" ORDER BY \"ID\")"),
+              c.rows);
+  }
+}
+
+// Two runs that find one damaged cache salvage it once. The other run opens
+// the cache while this one salvages it: before the damaged file went aside
+// it finds it damaged, cannot have the salvage lock and answers an error (its
+// next call opens the new cache); between the two moves it finds the whole
+// salvage beside the missing cache and puts it in place itself. Either way
+// one file is kept aside, the recovered entries are there once, and so is
+// the notice.
+TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
+  static clsPluginVars* other = nullptr;
+  static enumCacheSetupStep at = cssSalvageCommitted;
+  static std::string answer;
+  struct XNoHook {
+    ~XNoHook() { SetCacheSetupHook(nullptr); }
+  } noHook;
+  const struct stcCase {
+    enumCacheSetupStep step;
+    const char* answer;  // the other run's, while this one salvages
+  } cases[] = {{cssSalvageCommitted, "Could not open cache db."}, {cssSalvageAside, ""}};
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    Fresh();
+    stcFiles files = CacheAndEnd(false);
+    Patch(&files.db, 18, "\3");  // a header that forbids writing: every row is read
+    Put(files);
+    std::unique_ptr<clsPluginVars> second(new clsPluginVars());
+    other = second.get();
+    at = c.step;
+    answer = "(not called)";
+    SetCacheSetupHook([](enumCacheSetupStep step) {
+      if (step != at || !other) return;
+      clsPluginVars* run = other;
+      other = nullptr;  // once, and not inside its own opening
+      answer = Utf8(run->SetupCacheDB());
+    });
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    SetCacheSetupHook(nullptr);
+    EXPECT_EQ(answer, c.answer);
+    EXPECT_EQ(Utf8(second->SetupCacheDB()), "");
+
+    EXPECT_EQ(Values(), FirstValues(kPending));
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*second).Text()),
+              "The audit cache was damaged and has been made anew; 60 cached entries were recovered and none was "
+              "lost. The damaged file was kept as " + Kept() + ".");
+    EXPECT_TRUE(ReadFile(Kept()) == files.db);
+    EXPECT_FALSE(fs::exists(Kept() + "-2"));  // no second file set aside
+    EXPECT_FALSE(fs::exists(zqvtest::NativeJoin(Folder(), "cache.db.salvage")));
   }
 }
 
@@ -306,6 +381,9 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
       XInspect own(opening->m_udtCacheDB);
       own.One("PRAGMA max_page_count=" + own.One("PRAGMA page_count"));
     } else {
+      // The opening's integrity check read every page: the rebuild reads
+      // them again from the disk, where the cache keeps no more than two.
+      XInspect(opening->m_udtCacheDB).One("PRAGMA cache_size=2");
       SetCacheFileFault([](enumCacheFileCall call, const char*) { return call == cfcRead ? fault : SQLITE_OK; });
     }
   });
@@ -333,7 +411,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
     EXPECT_NE(log.substr(next, log.find('\n', next) - next).find(std::string("sqlite3_exec returned: ") + c.why),
               std::string::npos)
         << log;
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     EXPECT_FALSE(fs::exists(Kept()));
     {
       XInspect db(CachePath());
@@ -342,7 +420,7 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRebuildTheDiskStopsIsAnErrorTriedAgain) {
     }
 
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
-    EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+    EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
     XInspect db(CachePath());
     EXPECT_NE(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'").find("AUTOINCREMENT"),
               std::string::npos);
@@ -388,7 +466,7 @@ TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
   SetCacheFileFault(nullptr);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
 
-  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
   EXPECT_FALSE(fs::exists(Kept()));
   EXPECT_EQ(Values(), "");
 }

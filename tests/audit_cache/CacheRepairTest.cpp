@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CacheSchema.h"
 #include "tests/audit_cache/CacheTestSupport.h"
 #include "tests/support/ShowUniString.h"
@@ -20,16 +21,25 @@ void Overwrite(const std::string& path, long long offset, const std::string& byt
   file.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
+// A big-endian number of `size` bytes at an offset of the bytes.
+unsigned Number(const std::string& bytes, std::size_t at, int size) {
+  unsigned value = 0;
+  for (int i = 0; i < size; ++i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + std::size_t(i)));
+  return value;
+}
+
 class CacheRepair : public CacheTest {
  protected:
   // Caches `count` changes of one field, each in a row of its own, and ends
   // the run (the cache is closed).
-  void CacheChanges(int count, const std::string& value) {
+  void CacheChanges(int count, const std::string& value) { CacheChanges(std::vector<std::string>(count, value)); }
+  // The same, each change holding its own value and its number.
+  void CacheChanges(const std::vector<std::string>& values) {
     UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
-    for (int i = 0; i < count; ++i) {
-      XRecord record({{"Amount", value + std::to_string(i)}});
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      XRecord record({{"Amount", values[i] + std::to_string(i)}});
       stcEntry entry;
-      entry.recordID = i + 1;
+      entry.recordID = std::int64_t(i) + 1;
       ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
     }
     Restart();
@@ -61,7 +71,7 @@ TEST_F(CacheRepair, ABrokenIndexIsRebuiltAndHidesNothing) {
   EXPECT_EQ(db.One("PRAGMA integrity_check"), "ok");
   EXPECT_EQ(db.One("SELECT group_concat(\"Field Value\", ',') FROM \"ZQV Audit Log\""),
             "v0,v1,v2,v3,v4,v5,v6,v7,v8,v9,v10,v11");
-  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice).find("were lost"), std::string::npos) << Utf8(vars->m_ustrCacheNotice);
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()).find("were lost"), std::string::npos) << Utf8(XKeptCacheNotices(*vars).Text());
 }
 
 // A cache cut short (its last pages gone): the rows still there move into a
@@ -82,7 +92,7 @@ TEST_F(CacheRepair, ATruncatedCacheKeepsEveryRowThatCanBeRead) {
   EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Field Value\"='" + std::string(1500, 'x') +
                    "' || (\"ID\" - 1)"),
             std::to_string(recovered));
-  const std::string notice = Utf8(vars->m_ustrCacheNotice);
+  const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
   // The damaged file's index still counted every row: the number lost is known.
   EXPECT_NE(notice.find(std::to_string(recovered) + " cached entries were recovered; " +
                         std::to_string(40 - recovered) + " cached entries were lost"),
@@ -90,6 +100,48 @@ TEST_F(CacheRepair, ATruncatedCacheKeepsEveryRowThatCanBeRead) {
       << notice;
   EXPECT_NE(notice.find("cache.db.bad-"), std::string::npos) << notice;
   EXPECT_NE(Log().find("Err : Audit cache: The audit cache was damaged"), std::string::npos) << Log();
+}
+
+// A damaged table whose scan gives one page of rows twice and never reaches
+// the page after it (its parent points twice to the first), while the index
+// still counts every row: rebuilding the index would count the rows read
+// twice, and the file is salvaged as it was found. The user is told exactly
+// how many were lost.
+TEST_F(CacheRepair, TheLossIsCountedInTheFileAsItWasFound) {
+  // Rows of these sizes fill the table's leaf pages unevenly: the second
+  // holds fewer rows than the third.
+  CacheChanges({std::string(1800, 'a'), std::string(1800, 'b'), std::string(3200, 'c'), std::string(1000, 'd'),
+                std::string(1000, 'e'), std::string(1000, 'f'), std::string(1800, 'g'), std::string(1800, 'h'),
+                std::string(1800, 'i'), std::string(1800, 'j')});
+  long long root = 0;
+  std::size_t pageSize = 0;
+  {
+    XInspect db(CachePath());
+    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
+    pageSize = std::stoul(db.One("PRAGMA page_size"));
+  }
+  std::string bytes = ReadFile(CachePath());
+  // The root is an interior page: after its header of 12 bytes the places
+  // of its cells, each cell beginning with the number of its child page.
+  const std::size_t page = std::size_t(root - 1) * pageSize;
+  ASSERT_EQ(static_cast<unsigned char>(bytes.at(page)), 0x05u);
+  ASSERT_GE(Number(bytes, page + 3, 2), 3u);
+  const auto child = [&](int cell) { return page + Number(bytes, page + 12 + 2 * std::size_t(cell), 2); };
+  const auto cells = [&](std::size_t leaf) { return Number(bytes, (leaf - 1) * pageSize + 3, 2); };
+  const unsigned second = Number(bytes, child(1), 4), third = Number(bytes, child(2), 4);
+  ASSERT_NE(cells(second), cells(third));
+  bytes.replace(child(2), 4, bytes.substr(child(1), 4));
+  WriteFile(CachePath(), bytes);
+
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  const long long lost = cells(third);
+  EXPECT_NE(Utf8(XKeptCacheNotices(*vars).Text())
+                .find("damaged and has been made anew; " + std::to_string(10 - lost) + " cached entries were recovered; " +
+                      std::to_string(lost) + " cached entries were lost"),
+            std::string::npos)
+      << Utf8(XKeptCacheNotices(*vars).Text());
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\""), std::to_string(10 - lost));
 }
 
 }  // namespace

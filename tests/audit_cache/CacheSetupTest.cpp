@@ -2,6 +2,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "audit/cache/CacheNotices.h"
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -39,8 +40,9 @@ const std::vector<std::string> kDeleteColumns = {
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-const std::vector<std::string> kTables = {"ZQV Access Log", "ZQV Audit Log", "ZQV Delete Log", "ZQV File Places",
-                                          "ZQV Runs"};
+const std::vector<std::string> kTables = {"ZQV Access Log",  "ZQV Audit Log",      "ZQV Cache Notices",
+                                          "ZQV Delete Log",  "ZQV File Places",    "ZQV Logged Without",
+                                          "ZQV Refused Fields", "ZQV Runs"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -139,13 +141,15 @@ TEST_F(CacheTest, ACacheOfAnEarlierVersionIsCompletedAndLosesItsPlacesNotRebuilt
   EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   std::vector<std::string> after;
   for (const auto& row : db.Rows(tableSQL))
-    if (row[0] != kCacheRunsTable) after.push_back(row[0] + ": " + row[1]);
+    if (row[0] != kCacheRunsTable && row[0] != kCacheNoticesTable && row[0] != kCacheRefusedTable &&
+        row[0] != kCacheWithoutTable)
+      after.push_back(row[0] + ": " + row[1]);
   EXPECT_EQ(after, before);
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before"}}));
   EXPECT_EQ(db.One("SELECT \"File ID\" FROM \"ZQV File Places\""), "id");
   EXPECT_EQ(db.One("SELECT \"Run\" FROM \"ZQV Runs\""), vars->m_udtRun.ID());
-  EXPECT_TRUE(vars->m_ustrCacheNotice.IsEmpty()) << Utf8(vars->m_ustrCacheNotice);
+  EXPECT_TRUE(XKeptCacheNotices(*vars).Text().IsEmpty()) << Utf8(XKeptCacheNotices(*vars).Text());
 }
 
 TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
@@ -549,8 +553,8 @@ TEST_F(CacheTest, TwoRunsMakingANewCacheAtOnceKeepBothRunsCaptures) {
   EXPECT_EQ(other.answer, "");
   EXPECT_EQ(other.captured, "");
   EXPECT_EQ(Utf8(Access(stcEntry())), "");
-  EXPECT_EQ(Utf8(vars->m_ustrCacheNotice), "");
-  EXPECT_EQ(Utf8(other.vars->m_ustrCacheNotice), "");
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()), "");
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*other.vars).Text()), "");
 
   // Of the new caches, only the fresh one of another run is left.
   std::vector<std::string> made;

@@ -185,7 +185,8 @@ TEST_F(AuditIdle, EntriesMoveOneByOneAndTheCallsCountDown) {
   // Emptied of enough entries that most of it is free, it is rewritten
   // once: by the call that finds nothing left.
   ASSERT_EQ(Eval("ZQVTest_BatchLimit(0)"), "OK");
-  for (int i = 0; i < 300; ++i) ASSERT_EQ(CaptureAudit("Name", "v" + std::to_string(i), 1 + i % 3), "OK");
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(CaptureAudit("Name", std::to_string(i) + std::string(2000, 'v'), 1 + i % 3), "OK");
   const std::string drained = Eval("ZQVTest_Drain");
   EXPECT_EQ(drained.substr(drained.find(';')), ";0;0;0;");
   EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);

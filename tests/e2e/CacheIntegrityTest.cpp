@@ -441,6 +441,27 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
 }
 
+// A notice the cache keeps (a salvage wrote it into the new cache) is told
+// by the first answer of StartupFile, ShutdownFile or Init, whichever comes
+// first, after that answer's first line, and then no more.
+TEST_F(CacheIntegrity, AKeptNoticeIsToldByTheNextAnswerOnce) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenShop();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  ASSERT_EQ(Edit({{"Name", "logged"}}), "");
+  Idle();  // the log table, which Init needs
+  for (const char* call : {"ZQVAudit_ShutdownFile", "ZQVAudit_Init"}) {
+    SCOPED_TRACE(call);
+    EXPECT_EQ(CacheRows("INSERT INTO \"ZQV Cache Notices\" (\"Notice\") VALUES ('Kept for the user.')"),
+              std::vector<std::string>{});
+    const std::string answer = Eval(call);
+    EXPECT_EQ(answer.substr(answer.find('\r')), "\rKept for the user.") << answer;
+    EXPECT_NE(DebugLog().find(std::string(call).substr(9) + ": Kept for the user."), std::string::npos)
+        << DebugLog();
+    EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+  }
+}
+
 // The cache left unreadable (an unknown schema format number), or emptied by
 // a power cut while the process was killed (with or without its log), with
 // 60 entries pending, or an older version's cache whose one-time rebuild

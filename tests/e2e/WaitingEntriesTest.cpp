@@ -1,10 +1,12 @@
 // Cached entries that wait for something of the user's file: a custom log
 // field the log table lacks waits until idle time adds it, never failing; one
-// the host refuses holds its table's entries while the table's choice names
-// it, and the other tables' entries move past them; a row set aside after
-// failing to move is tried again when its file is opened; and the roll-back
-// of a deletion first moves the record's waiting entries, or refuses and
-// writes nothing while they cannot move.
+// whose name the host refuses holds its table's entries while the table's
+// choice names it, and the other tables' entries move past them, also in a
+// later run that has not asked the host yet; one the host could not add for
+// another reason is asked for again, not at every idle message; a row set
+// aside after failing to move is tried again when its file is opened; and
+// the roll-back of a deletion first moves the record's waiting entries, or
+// refuses and writes nothing while they cannot move.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -125,8 +127,9 @@ class WaitingEntries : public e2e::AuditTestHost {
   // "Library": "Books" (Title) and "Members" (Name), each audited with all
   // its fields, four books and two members, a layout for each; the choice of
   // "Books" names the custom log field "Shelf::Row" (the host refuses "::"
-  // in a field name). Its model loaded and its cache open.
-  void OpenLibrary() {
+  // in a field name), or the custom fields given. Its model loaded and its
+  // cache open.
+  void OpenLibrary(const std::string& books = "Shelf::Row=3") {
     OpenFile("Library", [](clsFileBuilder& b) {
       b.Table("Books").Field("Title", kValueText).AuditFields();
       for (const char* title : {"b1", "b2", "b3", "b4"}) b.Record({{"Title", title}});
@@ -138,7 +141,7 @@ class WaitingEntries : public e2e::AuditTestHost {
       b.Layout("Member Detail", "Members", {"Name"});
     });
     settings.SetClock(1700000000);
-    Choose("Books", "Shelf::Row=3");
+    Choose("Books", books);
     Choose("Members", "");
     ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
     ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
@@ -172,22 +175,18 @@ class WaitingEntries : public e2e::AuditTestHost {
 };
 
 // Whether the lines after an answer's first line are the one line that says
-// that "Books" chooses the refused "Shelf::Row" and what to do: with the
-// host's reason, and with the number of its entries that wait (0: none said).
+// that "Books" chooses the refused "Shelf::Row", how many of its entries wait
+// (0: none said), what to do and the host's answer, whichever call met the
+// refusal.
 ::testing::AssertionResult TellsTheRefusal(const std::string& answer, int waiting) {
-  const std::string lines = Notices(answer);
-  const std::string start =
+  const std::string line =
       "\"Books\" has the custom log field \"Shelf::Row\" chosen in File Setup, which the host refused to add to \"ZQV "
-      "Audit Log\": ";
-  const std::string end =
-      (waiting > 0 ? ". " + std::to_string(waiting) + " cached entries of \"Books\" wait"
-                   : std::string(". The entries of \"Books\" wait")) +
-      " while it is chosen: choose another name for this custom log field in File Setup.";
-  if (lines.rfind(start, 0) != 0 || lines.size() < start.size() + end.size() ||
-      lines.compare(lines.size() - end.size(), end.size(), end) != 0 ||
-      lines.find("must not hold \"::\"") == std::string::npos || lines.find('\r') != std::string::npos ||
-      lines.find("move then") != std::string::npos)
-    return ::testing::AssertionFailure() << "the answer: " << answer;
+      "Audit Log\"; " +
+      (waiting > 0 ? std::to_string(waiting) + " cached entries of \"Books\" wait"
+                   : std::string("the entries of \"Books\" wait")) +
+      " while it is chosen: choose another name for this custom log field in File Setup (the host's answer: The "
+      "field name \"Shelf::Row\" must not hold \"::\" (11)).";
+  if (Notices(answer) != line) return ::testing::AssertionFailure() << "the answer: " << answer;
   return ::testing::AssertionSuccess();
 }
 
@@ -248,8 +247,9 @@ TEST_F(WaitingEntries, AnEntryMovesWithoutARefusedFieldNoChoiceNames) {
 // one batch holds), the changes and Init rows of "Members" move past them,
 // Init goes on, and every answer says what to do. Once the choice names
 // "Shelf Row" instead, the waiting entries move without the refused value,
-// each once, the next close says so, and a later change fills the
-// corrected field.
+// each once (a repeat of the value before it dropped, as always), the next
+// close says so, counting every entry that waited, and a later change fills
+// the corrected field.
 TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
   const std::string script = Folder() + "/user.txt";
   std::ofstream(script) << "modal: click 1\n";
@@ -258,6 +258,7 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
   OpenLibrary();
   ASSERT_EQ(Eval("ZQVTest_BatchLimit(2)"), "OK");
   for (int book = 1; book <= 3; ++book) Change("Books", book, "b" + std::to_string(book) + "'");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAudit(\"Books\";\"Title\";\"b2'\";2;\"\";\"Shelf::Row=3\")"), "OK");  // a repeat
   Change("Members", 1, "m1'");
   ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Books\";\"viewed\";\"Shelf::Row=3\")"), "OK");
 
@@ -274,13 +275,15 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
 
   const std::string init = Eval("ZQVAudit_Init");
   EXPECT_EQ(init.substr(0, init.find('\r')), "Library Initialized.");
-  EXPECT_TRUE(TellsTheRefusal(init, 5));  // three changes, the action, b4's Init row
+  EXPECT_TRUE(TellsTheRefusal(init, 6));  // three changes, the repeat, the action, b4's Init row
   EXPECT_EQ(LogRows("Library", columns), (std::vector<std::string>{"Change|Members|m1'", "Init|Members|m2"}));
   const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
   EXPECT_EQ(closed.substr(0, closed.find('\r')), "Library shut down.");
-  EXPECT_TRUE(TellsTheRefusal(closed, 5));
-  EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_StartupFile"), 0));
+  EXPECT_TRUE(TellsTheRefusal(closed, 6));
+  EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_StartupFile"), 6));
   EXPECT_EQ(DebugLog().find("set aside"), std::string::npos) << DebugLog();
+  const std::string keptRefusals = "SELECT \"Field Name\" FROM \"ZQV Refused Fields\"";
+  EXPECT_EQ(CacheRows(keptRefusals), std::vector<std::string>{"Shelf::Row"});
 
   Choose("Books", "Shelf Row=3");
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
@@ -288,15 +291,102 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
   Change("Books", 1, "b1''");
   Idle(20);
   EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
-            "4 entries of \"Books\" were logged without the custom log field \"Shelf::Row\", which the host refused "
-            "and which is no longer chosen.");
+            "5 entries of \"Books\" moved without the custom log field \"Shelf::Row\", which the host refused and "
+            "which is no longer chosen: 4 logged, 1 dropped as a repeat of the value logged before it.");
   EXPECT_EQ(LogRows("Library", columns + ", \"Shelf Row\""),
             (std::vector<std::string>{"Change|Members|m1'|", "Init|Members|m2|", "Change|Books|b1'|",
                                       "Change|Books|b2'|", "Change|Books|b3'|", "Init|Books|b4|",
                                       "Change|Books|b1''|3"}));
   EXPECT_EQ(Column("Library", "ZQV Access Log", "Notes"), std::vector<std::string>{"viewed"});
   EXPECT_EQ(FieldsOf("Library", "ZQV Access Log").find("Shelf"), std::string::npos);
+  EXPECT_EQ(CacheRows(keptRefusals), std::vector<std::string>{});  // no choice or entry names it
   EXPECT_EQ(Eval("ZQVTest_UserReport"), "");
+}
+
+// The refusal is kept with the cache: a new run on a cache whose entries of
+// "Books" wait for the refused "Shelf::Row" tells it from its first answer,
+// with no idle time, as a script that opens the file, maybe runs Init, and
+// closes it: every answer tells the refusal and what to do, none that the
+// field is added at idle time and the entries move then.
+TEST_F(WaitingEntries, ARefusalMetInAnEarlierRunIsToldFromTheFirstAnswer) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary();
+  for (int book = 1; book <= 3; ++book) Change("Books", book, "b" + std::to_string(book) + "'");
+  Idle(20);  // the log table, and the refusal of the field
+  ASSERT_EQ(FieldsOf("Library", "ZQV Audit Log").find("Shelf"), std::string::npos);
+  ASSERT_EQ(driver.Shutdown(), "");
+
+  const struct {
+    std::vector<std::string> calls;
+    std::vector<int> waiting;  // per call, the entries of "Books" it tells
+  } runs[] = {
+      {{"ZQVAudit_StartupFile", "ZQVAudit_ShutdownFile( False )"}, {3, 3}},
+      // Init gives b4 its first entry, which waits with the others.
+      {{"ZQVAudit_StartupFile", "ZQVAudit_Init", "ZQVAudit_Init", "ZQVAudit_ShutdownFile( False )"}, {3, 4, 4, 4}},
+  };
+  for (const auto& run : runs) {
+    Start({"DebugLevel=\"Warning\""});
+    for (size_t i = 0; i < run.calls.size(); ++i) {
+      const std::string answer = Eval(run.calls[i]);
+      EXPECT_TRUE(TellsTheRefusal(answer, run.waiting[i])) << run.calls[i];
+      EXPECT_EQ(answer.find("move then"), std::string::npos) << answer;
+    }
+    ASSERT_EQ(driver.Shutdown(), "");
+  }
+  EXPECT_EQ(LogRows("Library", "\"Table Name\", \"Field Value\""),
+            (std::vector<std::string>{"Members|m1", "Members|m2"}));
+}
+
+// A custom field that the host could not add for another reason than its
+// name (another user holds the table's definition) is no refusal: its
+// entries wait and are told so with the host's answer, nothing is kept for
+// later runs, the field is asked for again when the file opens and at idle
+// time once a minute, not at every idle message, and once the host adds it
+// the entries move with their values.
+TEST_F(WaitingEntries, AFieldTheHostCouldNotAddIsAskedForAgainAndItsEntriesKeepTheirValues) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary("Shelf Row=3");
+  Change("Members", 1, "m1'");
+  Idle();  // the log table
+  int alters = 0;
+  sql.SetObserver([&alters](const std::string&, const std::string& statement) {
+    alters += statement.rfind("alter table", 0) == 0 ? 1 : 0;
+  });
+  sql.Executor(*files.Find("Library"))->FailSchemaChanges(303, "Database schema is in use by another user", -1);
+  Change("Books", 1, "b1'");
+  Change("Books", 2, "b2'");
+  const struct {
+    const char* step;
+    long shift;     // the plug-in's clock, seconds ahead
+    bool reopen;    // StartupFile first
+    int alters;     // the fields asked for so far
+  } steps[] = {
+      {"the first idle time", 0, false, 1},
+      {"more idle messages", 0, false, 1},
+      {"the file opened again", 0, true, 2},
+      {"half a minute later", 30, false, 2},
+      {"a minute later", 61, false, 3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.step);
+    ASSERT_EQ(Eval("ZQVTest_ShiftClock(" + std::to_string(step.shift) + ")"), "OK");
+    if (step.reopen) ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+    Idle();
+    EXPECT_EQ(alters, step.alters);
+  }
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
+            "2 cached entries of this file wait for the field \"Shelf Row\" of its table \"ZQV Audit Log\", which "
+            "could not be added: Database schema is in use by another user (303); the plug-in tries again.");
+  EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Refused Fields\""), std::vector<std::string>{"0"});
+
+  sql.Executor(*files.Find("Library"))->FailSchemaChanges(0, "", 0);
+  ASSERT_EQ(Eval("ZQVTest_ShiftClock(122)"), "OK");
+  Idle();
+  EXPECT_EQ(alters, 4);
+  EXPECT_EQ(LogRows("Library", "\"Table Name\", \"Field Value\", \"Shelf Row\""),
+            (std::vector<std::string>{"Members|m1'|", "Books|b1'|3", "Books|b2'|3"}));
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
+  sql.SetObserver(nullptr);
 }
 
 // A deletion logged elsewhere while a change of the record waits in this

@@ -93,8 +93,10 @@ TEST(CommandLine, ReportsRefusalsAndUsageErrors) {
 }
 
 // One dispatch serves both platforms' mains: each subcommand reaches its own
-// runner, which answers its own usage.
+// runner, which answers its own usage, without its file, script or module
+// alike (an option in its place), never the summary of every subcommand.
 TEST(CommandLine, TheSubcommandsReachTheirRunners) {
+  const char* const plugin = "zqvhost plugin MODULE [--profile NAME] [--app-type N] [actions]";
   const struct {
     std::vector<std::string> args;
     int code;
@@ -103,14 +105,28 @@ TEST(CommandLine, TheSubcommandsReachTheirRunners) {
       {{"console"}, 2, "zqvhost console FILE"},
       {{"scenario"}, 2, "zqvhost scenario SCRIPT"},
       {{"demo", "--bogus"}, 2, "zqvhost demo [--plugin MODULE]"},
-      {{"plugin"}, 2, "unknown command"},
-      {{}, 2, "zqvhost plugin MODULE"},
+      {{"plugin"}, 2, plugin},
+      {{"plugin", "--list"}, 2, plugin},
+      {{"plugin", ZQV_FIXTURE_PLUGIN, "--bogus"}, 2, plugin},
+      {{}, 2, "zqvhost plugin MODULE [options] [actions]"},
   };
   for (const auto& c : cases) {
     std::istringstream in;
     std::ostringstream out, err;
     EXPECT_EQ(zqvhost::RunZqvhost(c.args, in, out, err), c.code) << c.usage;
     EXPECT_NE(err.str().find(c.usage), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().find("unknown command"), std::string::npos) << err.str();
+    if (!c.args.empty()) {
+      EXPECT_EQ(err.str().find("zqvhost help"), std::string::npos) << err.str();
+    }
+  }
+  // The plugin command's own usage names its options and actions.
+  {
+    std::istringstream in;
+    std::ostringstream out, err;
+    zqvhost::RunZqvhost({"plugin"}, in, out, err);
+    for (const char* text : {"--profile NAME", "--app-type N", "--list", "--call NAME", "--idle LEVEL", "--prefs"})
+      EXPECT_NE(err.str().find(text), std::string::npos) << text << "\n" << err.str();
   }
   // The summary names every option of every subcommand and where the
   // console's commands are told.

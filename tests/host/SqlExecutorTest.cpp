@@ -244,7 +244,7 @@ TEST_F(SqlExecutorTest, RefusalsAnswerCodesAndChangeNothing) {
       {R"(create table "FileMaker_Tables" ("A" varchar))", 12, ""},
       {R"(create table "New" ("A" varchar, "a" numeric))", 12, ""},
       {R"(create table "" ("A" varchar))", 11, ""},
-      {R"(create table "Shelves" ("Row" varchar, "Shelf::Row" varchar))", 5, ""},
+      {R"(create table "Shelves" ("Row" varchar, "Shelf::Row" varchar))", 11, ""},
       {R"(select * from "Invoicez")", 106, ""},
       {R"(select Invoicez.* from "Invoices")", 106, ""},
       {R"(select * from "Invoices" where rowid in (select "Note" from "Notez"))", 106, ""},

@@ -30,4 +30,34 @@ TEST(FMError, EveryCodeGetsItsMessageAndTheCode) {
   EXPECT_EQ(hostdatatest::U8(FMError(LONG_MIN)), "Unknown Error (" + std::to_string(LONG_MIN) + ")");
 }
 
+// An answer's words and code, as the host's texts end: the words' own
+// parentheses and full stop are not the code; a text that ends in no code
+// is words alone. Only the codes of a name refused count as a refusal.
+TEST(FMError, AnAnswerSplitsIntoItsWordsAndCode) {
+  struct {
+    const char* answer;
+    bool split;
+    const char* words;
+    long code;
+  } const cases[] = {
+      {"The field name \"S::R\" must not hold \"::\". (11)", true, "The field name \"S::R\" must not hold \"::\"", 11},
+      {"Email(s) could not be sent successfully (1506)", true, "Email(s) could not be sent successfully", 1506},
+      {"Unknown Error (-1)", true, "Unknown Error", -1},
+      {"  Unsupported Excel version. (730) ", true, "Unsupported Excel version", 730},
+      {"Error (ODBC)", false, "Error (ODBC)", 0},
+      {"Unknown Error", false, "Unknown Error", 0},
+      {"(11)", false, "(11)", 0},
+      {"Out of range ()", false, "Out of range ()", 0},
+  };
+  for (const auto& c : cases) {
+    UniString words;
+    long code = -99;
+    EXPECT_EQ(SplitHostAnswer(UniString(c.answer), &words, &code), c.split) << c.answer;
+    EXPECT_EQ(hostdatatest::U8(words), c.words) << c.answer;
+    EXPECT_EQ(code, c.code) << c.answer;
+  }
+  for (long code : {11L, 1300L}) EXPECT_TRUE(RefusesName(code)) << code;
+  for (long code : {0L, 5L, 12L, 207L, 303L, 809L}) EXPECT_FALSE(RefusesName(code)) << code;
+}
+
 }  // namespace

@@ -379,6 +379,63 @@ TEST_F(AuditConsole, AKillBeforeTheRemovalDecidesNoEntryTwice) {
   EXPECT_EQ(CacheRows(), 0);
 }
 
+// Entries moved without a custom log field that the host refused and that
+// no choice names are counted by the commit that removes them: a process
+// killed right after it removed them, or right after it wrote their records
+// (the next process finds them logged and removes them), leaves the count
+// in the cache. The next answer that tells such lines (StartupFile; the
+// closing drain that removes the entry) tells it, once.
+TEST_F(AuditConsole, AKillAfterTheMoveLosesNoLineOfEntriesLoggedWithoutAField) {
+  MakeShop();
+  {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"first\";1)"), "OK");
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");  // the log table, the move
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  const std::string told =
+      "1 entry of \"Things\" was logged without the custom log field \"Who::Where\", which the host refused and "
+      "which is no longer chosen.";
+  const struct {
+    const char* stop;
+    const char* value;
+    const char* tells;
+  } cases[] = {
+      {"removed", "second", "ZQVAudit_StartupFile"},
+      {"added", "third", "ZQVAudit_ShutdownFile( False )"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stop);
+    {
+      // The first idle message meets the refusal, the next moves the entry.
+      auto child = StartChild();
+      EXPECT_EQ(child->Ask(std::string("ZQVTest_CaptureAudit(\"Things\";\"Name\";\"") + c.value +
+                           "\";1;\"\";\"Who::Where=ws1\")"),
+                "OK");
+      EXPECT_EQ(child->Ask(std::string("ZQVTest_StopAt(\"") + c.stop + "\")"), "OK");
+      child->Send(".idle 0\n.idle 0\n.idle 0\n");
+      std::string answer;
+      while (child->ReadLine(&answer)) {
+      }
+      const int status = child->Wait();
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the move never got there";
+    }
+    auto child = StartChild();
+    if (std::string(c.tells) != "ZQVAudit_StartupFile") EXPECT_EQ(child->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    child->Ask(c.tells);
+    std::string line;
+    EXPECT_TRUE(child->ReadLine(&line));
+    EXPECT_EQ(line, told);
+    child->Ask(c.tells);
+    EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");  // no line left: told once
+    child->Send(".quit\n");
+    child->Wait();
+  }
+  EXPECT_EQ(Column("ZQV Audit Log", "Field Value"), (std::vector<std::string>{"first", "second", "third"}));
+  EXPECT_EQ(CacheRows(), 0);
+}
+
 // Two processes on one file and one cache: what one has claimed and not yet
 // written is not a crash leftover for the other while the first lives. The
 // first holds after its claim, as a slow host would; the second finds the

@@ -585,6 +585,25 @@ UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
   return UniString("OK");
 }
 
+// (step): the process kills itself the first time a salvage of the damaged
+// cache reaches the step: "committed" (its new file whole under the run's
+// own name), "aside" (the damaged file moved aside, the salvage not yet in
+// place) or "placed" (the salvage in place, its notice not yet told); any
+// other step removes the stop. "OK".
+UniString StopSalvageAt(const fmx::ExprEnv&, const tArguments& arguments) {
+  static enumCacheSetupStep stop = cssBeforeSchema;
+  const UniString step = Argument(arguments, 0).Trim().UpperCase();
+  const bool known = step == UniString("COMMITTED") || step == UniString("ASIDE") || step == UniString("PLACED");
+  stop = step == UniString("COMMITTED") ? cssSalvageCommitted
+         : step == UniString("ASIDE")   ? cssSalvageAside
+                                        : cssSalvagePlaced;
+  void (*kill)(enumCacheSetupStep) = [](enumCacheSetupStep reached) {
+    if (reached == stop) KillThisProcess();
+  };
+  SetCacheSetupHook(known ? kill : nullptr);
+  return UniString("OK");
+}
+
 // (): the full path of the plug-in's debug log.
 UniString DebugLogPath(const fmx::ExprEnv&, const tArguments&) { return g_ustrDebugLogFileName; }
 
@@ -648,6 +667,8 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9021, "ZQVTest_UserReport", "ZQVTest_UserReport", 0, 0, TestCallback, nullptr}, UserReport},
       {{9022, "ZQVTest_SetupDialog", "ZQVTest_SetupDialog", 0, 0, TestCallback, nullptr}, SetupDialog},
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step { ; times } )", 1, 2, TestCallback, nullptr}, StopAt},
+      {{9251, "ZQVTest_StopSalvageAt", "ZQVTest_StopSalvageAt( step )", 1, 1, TestCallback, nullptr},
+       StopSalvageAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9671, "ZQVTest_NewestSQL", "ZQVTest_NewestSQL( sql )", 1, 1, TestCallback, nullptr}, NewestSQL},
       {{9672, "ZQVTest_CacheBytes", "ZQVTest_CacheBytes", 0, 0, TestCallback, nullptr}, CacheBytes},

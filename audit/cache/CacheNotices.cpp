@@ -1,0 +1,91 @@
+// The notices kept in the cache for the user (see CacheNotices.h).
+#include "audit/cache/CacheNotices.h"
+
+#include <string>
+
+#include "audit/cache/CacheSchema.h"
+#include "audit/cache/CacheSqlite.h"
+#include "audit/structure/PluginVars.h"
+#include "core/DebugLog.h"
+#include "core/SystemText.h"
+
+namespace {
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text ? std::string(reinterpret_cast<const char*>(text), std::size_t(sqlite3_column_bytes(statement, column)))
+              : std::string();
+}
+
+int Add(sqlite3* db, const std::string& notice) {
+  sqlite3_stmt* add = nullptr;
+  int code = sqlite3_prepare_v2(db, CacheNoticeAddSQL().c_str(), -1, &add, nullptr);
+  if (code == SQLITE_OK) code = sqlite3_bind_text(add, 1, notice.data(), int(notice.size()), SQLITE_TRANSIENT);
+  if (code == SQLITE_OK) code = sqlite3_step(add);
+  sqlite3_finalize(add);
+  return code == SQLITE_DONE ? SQLITE_OK : code;
+}
+
+}  // namespace
+
+int KeepCacheNotice(sqlite3* db, const UniString& notice) { return Add(db, CacheUTF8(notice)); }
+
+int CarryCacheNotices(sqlite3* from, sqlite3* to) {
+  sqlite3_stmt* read = nullptr;
+  // A damaged file may lack the table, or not give it whole.
+  if (sqlite3_prepare_v2(from, CacheNoticeReadSQL().c_str(), -1, &read, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(read);
+    return SQLITE_OK;
+  }
+  int code = SQLITE_OK;
+  while (code == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW) {
+    if (sqlite3_column_type(read, 1) != SQLITE_TEXT) continue;
+    code = Add(to, ColumnText(read, 1));
+  }
+  sqlite3_finalize(read);
+  return code;
+}
+
+XKeptCacheNotices::XKeptCacheNotices(clsPluginVars& vars) : m_udtVars(vars) {
+  if (!vars.m_udtCacheDB) return;
+  sqlite3_stmt* read = nullptr;
+  int code = sqlite3_prepare_v2(vars.m_udtCacheDB, CacheNoticeReadSQL().c_str(), -1, &read, nullptr);
+  while (code == SQLITE_OK || code == SQLITE_ROW) {
+    code = sqlite3_step(read);
+    if (code != SQLITE_ROW) break;
+    stcNotice notice{sqlite3_column_int64(read, 0), ColumnText(read, 1)};
+    if (notice.text.empty()) continue;
+    if (m_ustrText.IsNotEmpty()) m_ustrText += UniString("\r");
+    m_ustrText += UTF8ToUniString(notice.text);
+    m_vecRead.push_back(std::move(notice));
+  }
+  sqlite3_finalize(read);
+  if (code != SQLITE_DONE)
+    DebugOutput(dlWarning, UniString("Audit cache: Could not read the kept notices: ") +
+                               SqliteResultText(vars.m_udtCacheDB, code));
+}
+
+void XKeptCacheNotices::Forget() {
+  sqlite3* db = m_udtVars.m_udtCacheDB;
+  if (m_vecRead.empty() || !db) return;
+  XCacheTrace trace(nullptr);
+  XCacheTransaction transaction(db, trace);
+  sqlite3_stmt* drop = nullptr;
+  int code = transaction.Begin();
+  if (code == SQLITE_OK) code = sqlite3_prepare_v2(db, CacheNoticeDropSQL().c_str(), -1, &drop, nullptr);
+  for (const stcNotice& notice : m_vecRead) {
+    if (code != SQLITE_OK) break;
+    XCacheBinder binder(drop);
+    binder.Integer(1, notice.id);
+    binder.Text(2, notice.text);
+    code = binder.Code() == SQLITE_OK ? sqlite3_step(drop) : binder.Code();
+    sqlite3_reset(drop);
+    if (code == SQLITE_DONE) code = SQLITE_OK;
+  }
+  sqlite3_finalize(drop);
+  if (code == SQLITE_OK) code = transaction.Commit();
+  if (code != SQLITE_OK)
+    DebugOutput(dlWarning, UniString("Audit cache: Could not remove the notices told; they are told again: ") +
+                               SqliteResultText(db, code));
+  m_vecRead.clear();
+}

@@ -91,14 +91,14 @@ bool LogIDOf(clsMultiVar& records, const UniString& recordID, UniString* logID) 
 
 // The newest value logged for a change's key, newest by host time stamp and,
 // within one second, the later record. The newest row found is kept per key
-// (XNewestPlaces, in the places' own file); the next look-up, in this run or a later
-// one, reads that row again and those logged after it (record IDs only grow,
-// and every row logged before it was older when it was found), so its cost
-// does not grow with the history, and a key's whole history is read at most
-// once per cache. Rows that another client, Init or a roll-back logged since
-// are among them. When the kept row is gone (deleted, no longer of this key,
-// or another row under its record ID: a log table made anew, the file
-// replaced by an older copy), the whole history is read once more.
+// (XNewestPlaces, in the places' own file); the next look-up, in this run or
+// a later one, reads that row again and those logged after it (record IDs
+// only grow, and every row logged before it was older when it was found), so
+// its cost does not grow with the history, and a key's whole history is read
+// at most once per cache. Rows that another client, Init or a roll-back
+// logged since are among them. When the kept row is gone (deleted, no longer
+// of this key, or another row under its record ID: a log table made anew,
+// the file replaced by an older copy), the whole history is read once more.
 UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typeLines, const stcCacheEntry& item,
                        bool global, const UniStringList* siblings, const std::string& key, XNewestPlaces& places,
                        stcNewest* newest) {

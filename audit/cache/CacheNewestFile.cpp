@@ -131,12 +131,14 @@ sqlite3* OpenNewestPlaces(clsPluginVars& vars) {
 
 void NewestPlacesFailed(clsPluginVars& vars, int code) {
   sqlite3* db = vars.m_udtNewestDB;
-  if (!db) return;
-  if (code == SQLITE_READONLY_DBMOVED) {
+  const int primary = code & 0xFF;
+  if (!db || primary == SQLITE_BUSY || primary == SQLITE_LOCKED) return;
+  if (!MustGo(db, code)) {
+    // The next opening starts afresh: it finds a file that another process
+    // made in place of this one, or makes the table again.
     Close(vars);
     return;
   }
-  if (!MustGo(db, code)) return;
   const UniString why = SqliteResultText(db, code);
   Close(vars);
   XFileSpec folder;

@@ -36,10 +36,11 @@ inline constexpr int kNewestBusyMilliseconds = 50;
 // places up.
 sqlite3* OpenNewestPlaces(clsPluginVars& vars);
 
-// A statement on the places' connection failed with `code`. A damaged file,
-// or one that refuses writing, is closed and removed (made anew at the next
-// opening); a file that another process removed or replaced under the
-// connection is closed (the next opening finds the new one). Any other
-// failure (a lock, a full disk, an I/O error) leaves the connection open.
-// Every statement on the connection is finalised by the caller first.
+// A statement on the places' connection failed with `code`. A lock of
+// another process leaves the connection as it is. A damaged file, or one that
+// refuses writing, is closed and removed (made anew at the next opening);
+// after any other failure (a file that another process removed or replaced
+// under the connection, a table gone, a full disk, an I/O error) the
+// connection is closed, and the next call opens the file again. Every
+// statement on the connection is finalised by the caller first.
 void NewestPlacesFailed(clsPluginVars& vars, int code);

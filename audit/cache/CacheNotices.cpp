@@ -2,6 +2,7 @@
 #include "audit/cache/CacheNotices.h"
 
 #include <string>
+#include <vector>
 
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
@@ -26,6 +27,50 @@ int Add(sqlite3* db, const std::string& notice) {
   return code == SQLITE_DONE ? SQLITE_OK : code;
 }
 
+// The columns of a table of the new cache, but a row ID of its own ("ID"
+// where it is the primary key), in their order.
+std::vector<std::string> CarriedColumns(sqlite3* to, const char* table) {
+  std::vector<std::string> columns;
+  sqlite3_stmt* info = nullptr;
+  if (sqlite3_prepare_v2(to, "SELECT name FROM pragma_table_info(?1) WHERE pk = 0 ORDER BY cid", -1, &info,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(info, 1, table, -1, SQLITE_STATIC) == SQLITE_OK) {
+    while (sqlite3_step(info) == SQLITE_ROW) columns.push_back(ColumnText(info, 0));
+  }
+  sqlite3_finalize(info);
+  return columns;
+}
+
+// The rows of a table that keeps what the user is still to be told, with
+// the columns the new cache's table has (row IDs given anew), as far as the
+// damaged file gives them; a file without the table, or an older one
+// without one of the columns, carries nothing of it.
+int CarryRows(sqlite3* from, sqlite3* to, const char* table) {
+  const std::vector<std::string> columns = CarriedColumns(to, table);
+  std::string names, places;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    names += (i ? ", " : "") + CacheQuoted(columns[i].c_str());
+    places += (i ? ", ?" : "?") + std::to_string(i + 1);
+  }
+  const std::string quoted = CacheQuoted(table);
+  sqlite3_stmt* read = nullptr;
+  sqlite3_stmt* write = nullptr;
+  int code = SQLITE_OK;
+  if (!columns.empty() &&
+      sqlite3_prepare_v2(from, ("SELECT " + names + " FROM " + quoted).c_str(), -1, &read, nullptr) == SQLITE_OK) {
+    code = sqlite3_prepare_v2(to, ("INSERT INTO " + quoted + " (" + names + ") VALUES (" + places + ")").c_str(), -1,
+                              &write, nullptr);
+    while (code == SQLITE_OK && sqlite3_step(read) == SQLITE_ROW) {
+      for (int i = 0; i < int(columns.size()); ++i) sqlite3_bind_value(write, i + 1, sqlite3_column_value(read, i));
+      code = sqlite3_step(write);
+      code = code == SQLITE_DONE ? sqlite3_reset(write) : code;
+    }
+  }
+  sqlite3_finalize(read);
+  sqlite3_finalize(write);
+  return code;
+}
+
 }  // namespace
 
 int KeepCacheNotice(sqlite3* db, const UniString& notice) { return Add(db, CacheUTF8(notice)); }
@@ -43,6 +88,10 @@ int CarryCacheNotices(sqlite3* from, sqlite3* to) {
     code = Add(to, ColumnText(read, 1));
   }
   sqlite3_finalize(read);
+  // What else the user is still to be told: the custom log fields the host
+  // refused, and the entries moved without one.
+  for (const char* kept : {kCacheRefusedTable, kCacheWithoutTable})
+    if (code == SQLITE_OK) code = CarryRows(from, to, kept);
   return code;
 }
 

@@ -24,8 +24,10 @@ int KeepCacheNotice(sqlite3* db, const UniString& notice);
 
 // Copies the notices that the damaged cache `from` still keeps, as far as
 // they can be read, into the new cache `to` (inside its transaction), in
-// their order: a notice not told yet is not lost with the file. Answers a
-// SQLite code of the writing; what cannot be read is passed over.
+// their order, and with them the rest of what the user is still to be told
+// ("ZQV Refused Fields", "ZQV Logged Without"): nothing not told yet is lost
+// with the file. Answers a SQLite code of the writing; what cannot be read
+// is passed over.
 int CarryCacheNotices(sqlite3* from, sqlite3* to);
 
 // The notices of the open cache, read when the object is made (none while

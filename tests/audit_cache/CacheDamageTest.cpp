@@ -162,6 +162,39 @@ TEST_F(CacheDamage, DamageIsSetAsideWithWhatCanBeReadAndTheUserTold) {
   }
 }
 
+// What the cache keeps for the user beside its entries (a notice not told
+// yet, a refused custom log field, entries moved without one) is carried
+// into the new cache with them.
+TEST_F(CacheDamage, WhatIsStillToBeToldIsCarriedIntoTheNewCache) {
+  Fresh();
+  ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+  XInspect kept(vars->m_udtCacheDB);
+  ASSERT_EQ(kept.Exec("INSERT INTO \"ZQV Cache Notices\" (\"Notice\") VALUES ('told later');"
+                      "INSERT INTO \"ZQV Refused Fields\" VALUES ('F.zqv', '/p', 'id', 'ZQV Audit Log', 'Shelf::Row', "
+                      "'no (11)');"
+                      "INSERT INTO \"ZQV Logged Without\" (\"File Name\", \"File Path\", \"File ID\", "
+                      "\"Table Name\", \"Field Name\", \"Logged\", \"Dropped\") VALUES ('F.zqv', '/p', 'id', "
+                      "'Books', 'Shelf::Row', 3, 1);"),
+            SQLITE_OK);
+  stcFiles files = CacheAndEnd(false);
+  Patch(&files.db, 18, "\3");  // read whole, never written: set aside
+  Put(files);
+
+  ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(Values(), FirstValues(kPending));
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT group_concat(\"Notice\", '|') FROM \"ZQV Cache Notices\""),
+            "told later|The audit cache was damaged and has been made anew; 60 cached entries were recovered and none "
+            "was lost. The damaged file was kept as " +
+                Kept() + ".");
+  EXPECT_EQ(db.One("SELECT \"File Name\" || ',' || \"File Path\" || ',' || \"File ID\" || ',' || \"Log Table\" || "
+                   "',' || \"Field Name\" || ',' || \"Reason\" FROM \"ZQV Refused Fields\""),
+            "F.zqv,/p,id,ZQV Audit Log,Shelf::Row,no (11)");
+  EXPECT_EQ(db.One("SELECT \"Table Name\" || ',' || \"Field Name\" || ',' || \"Logged\" || ',' || \"Dropped\" "
+                   "FROM \"ZQV Logged Without\""),
+            "Books,Shelf::Row,3,1");
+}
+
 // A file that may be sound stays where it is and the answer is an error,
 // tried again at the next call: another process may be writing into it.
 TEST_F(CacheDamage, NoDamageIsAnsweredAsAnErrorAndLeavesTheFile) {

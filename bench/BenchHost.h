@@ -1,12 +1,15 @@
 // What the benchmarks that drive the plug-in through the emulated host share:
 // a temporary folder for the run (RunInTemporaryRoot, Root) and, for those
 // that load the test build of the plug-in, its wiring (XTestBuildHost); a
-// host's own folder (UseHostFolder) and the audited "People" file (BuildPeople).
+// host's own folder (UseHostFolder), the audited "People" file (BuildPeople)
+// and, for those that run a host session with it, its calculations, edits
+// and preferences table.
 #pragma once
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -16,6 +19,7 @@
 #include "host/FunctionRegistry.h"
 #include "host/HostBridge.h"
 #include "host/HostCalc.h"
+#include "host/HostSession.h"
 #include "host/HostSettings.h"
 #include "host/MessageDriver.h"
 #include "host/OpenFiles.h"
@@ -145,6 +149,36 @@ inline std::string BuildPeople(zqvhost::clsDatabaseFile& file, int fields, long 
   }
   b.Layout("People List", "People", names);
   return b.Error();
+}
+
+// ---- A host session with "Shop" (BuildPeople) open ----
+
+// A calculation in the window of "Shop"; its answer.
+inline std::string RunInShop(zqvhost::clsHostSession& session, const std::string& calculation) {
+  const zqvhost::stcWindow* window = session.files.Window("Shop");
+  return window ? session.RunFileCalculation(calculation, *window) : "no window";
+}
+
+// One commit of `record` in the front window, each of `fields` fields
+// "Field 1", ... set to "edit <round>/<field>".
+inline std::string EditPeople(zqvhost::clsHostSession& session, int64_t record, int fields, long round) {
+  zqvhost::tNamedValues values;
+  const std::string text = "edit " + std::to_string(round);
+  for (int f = 1; f <= fields; ++f)
+    values.emplace_back("Field " + std::to_string(f), zqvhost::clsHostValue::Text(text + "/" + std::to_string(f)));
+  return session.Edit(std::string(), record, values);
+}
+
+// "ZQV Audit Prefs" made by the host's SQL in the front file (every field
+// audited, the default), as a solution makes it; an error text.
+inline std::string MakeAuditPrefs(zqvhost::clsHostSession& session) {
+  zqvhost::stcSqlResult result;
+  const zqvhost::stcSqlError made = session.Sql(
+      "CREATE TABLE \"ZQV Audit Prefs\" (\"Table Names\" varchar, \"Table IDs\" varchar, \"Audit Type\" varchar, "
+      "\"Layout Name\" varchar, \"Pattern Choice\" varchar, \"Pattern Type\" varchar, \"Pattern\" varchar, "
+      "\"User Fields\" varchar, \"Custom Fields\" varchar, \"Ignore Layout Name Conflicts\" varchar global)",
+      &result);
+  return made.Failed() ? "making the prefs table: " + made.message : std::string();
 }
 
 }  // namespace zqvbench

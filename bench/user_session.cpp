@@ -68,15 +68,7 @@ class XUserHost {
       const std::string answer = Run("ZQVAudit_StartupFile");
       if (answer.rfind("Shop loaded.", 0) != 0) m_error = "StartupFile: " + answer;
     }
-    stcSqlResult result;
-    if (m_error.empty()) {
-      const stcSqlError made = session.Sql(
-          "CREATE TABLE \"ZQV Audit Prefs\" (\"Table Names\" varchar, \"Table IDs\" varchar, \"Audit Type\" varchar, "
-          "\"Layout Name\" varchar, \"Pattern Choice\" varchar, \"Pattern Type\" varchar, \"Pattern\" varchar, "
-          "\"User Fields\" varchar, \"Custom Fields\" varchar, \"Ignore Layout Name Conflicts\" varchar global)",
-          &result);
-      if (made.Failed()) m_error = "making the prefs table: " + made.message;
-    }
+    if (m_error.empty()) m_error = zqvbench::MakeAuditPrefs(session);
     if (m_error.empty()) m_error = Edit(1);
     if (m_error.empty() && !session.Settle(&m_error, 3, 100000) && m_error.empty()) m_error = "idle time did not settle";
     std::string why;
@@ -86,19 +78,10 @@ class XUserHost {
   const std::string& Error() const { return m_error; }
 
   // One commit of `record`, all ten fields changed.
-  std::string Edit(int64_t record) {
-    tNamedValues values;
-    const std::string text = "edit " + std::to_string(++m_round);
-    for (int f = 1; f <= kFields; ++f)
-      values.emplace_back("Field " + std::to_string(f), clsHostValue::Text(text + "/" + std::to_string(f)));
-    return session.Edit(std::string(), record, values);
-  }
+  std::string Edit(int64_t record) { return zqvbench::EditPeople(session, record, kFields, ++m_round); }
 
   // A calculation in the file's window; its answer.
-  std::string Run(const std::string& calculation) {
-    const stcWindow* window = session.files.Window("Shop");
-    return window ? session.RunFileCalculation(calculation, *window) : "no window";
-  }
+  std::string Run(const std::string& calculation) { return zqvbench::RunInShop(session, calculation); }
 
   // Rows of the file's audit log (the host's SQL has no count: they are
   // read); -1 when they cannot be read (`why` says why).

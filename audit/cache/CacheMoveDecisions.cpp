@@ -9,6 +9,7 @@
 
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheMover.h"
+#include "audit/cache/CacheNewestFile.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/ModelTree.h"
@@ -90,14 +91,14 @@ bool LogIDOf(clsMultiVar& records, const UniString& recordID, UniString* logID) 
 
 // The newest value logged for a change's key, newest by host time stamp and,
 // within one second, the later record. The newest row found is kept per key
-// (XNewestPlaces, in the cache); the next look-up, in this run or a later
-// one, reads that row again and those logged after it (record IDs only grow,
-// and every row logged before it was older when it was found), so its cost
-// does not grow with the history, and a key's whole history is read at most
-// once per cache. Rows that another client, Init or a roll-back logged since
-// are among them. When the kept row is gone (deleted, no longer of this key,
-// or another row under its record ID: a log table made anew, the file
-// replaced by an older copy), the whole history is read once more.
+// (XNewestPlaces, in the places' own file); the next look-up, in this run or
+// a later one, reads that row again and those logged after it (record IDs
+// only grow, and every row logged before it was older when it was found), so
+// its cost does not grow with the history, and a key's whole history is read
+// at most once per cache. Rows that another client, Init or a roll-back
+// logged since are among them. When the kept row is gone (deleted, no longer
+// of this key, or another row under its record ID: a log table made anew,
+// the file replaced by an older copy), the whole history is read once more.
 UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typeLines, const stcCacheEntry& item,
                        bool global, const UniStringList* siblings, const std::string& key, XNewestPlaces& places,
                        stcNewest* newest) {
@@ -149,43 +150,69 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
 
 }  // namespace
 
-XNewestPlaces::~XNewestPlaces() {
-  for (sqlite3_stmt* statement : {m_udtRead, m_udtWrite, m_udtDrop}) sqlite3_finalize(statement);
-}
+XNewestPlaces::~XNewestPlaces() { FinalizeAll(); }
 
-bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)()) {
-  if (m_bolUnavailable || !m_udtDB) return false;
-  if (!*statement && sqlite3_prepare_v2(m_udtDB, sql().c_str(), -1, statement, nullptr) != SQLITE_OK) {
-    // A cache that lost the table since its opening: the places are not
-    // kept in this call, and every look-up reads the whole history.
-    DebugOutput(dlWarning, UniString("ProcessCache: the repeat check's kept places cannot be used: ") +
-                               SqliteResultText(m_udtDB, sqlite3_errcode(m_udtDB)));
+void XNewestPlaces::FinalizeAll() {
+  for (sqlite3_stmt** statement : {&m_udtRead, &m_udtWrite, &m_udtDrop, &m_udtPrune}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
+  }
+}
+
+void XNewestPlaces::Failed(int code) {
+  FinalizeAll();
+  m_bolUnavailable = true;
+  NewestPlacesFailed(m_udtVars, code);
+}
+
+bool XNewestPlaces::Ready(sqlite3_stmt** statement, std::string (*sql)(), int* failure) {
+  *failure = SQLITE_OK;
+  if (m_bolUnavailable) return false;
+  sqlite3* db = OpenNewestPlaces(m_udtVars);
+  if (!db) {
+    // Locked by another process, or given up: every look-up of this call
+    // reads the whole history.
     m_bolUnavailable = true;
     return false;
   }
+  if (!*statement) {
+    *failure = sqlite3_prepare_v2(db, sql().c_str(), -1, statement, nullptr);
+    if (*failure != SQLITE_OK) {
+      sqlite3_finalize(*statement);
+      *statement = nullptr;
+      return false;
+    }
+  }
   sqlite3_reset(*statement);
   sqlite3_clear_bindings(*statement);
+  if (*statement == m_udtPrune) return true;
   XCacheBinder binder(*statement);
   binder.Text(1, m_strFile);
   binder.Text(2, m_strPath);
   binder.Text(3, m_strID);
-  return binder.Code() == SQLITE_OK;
+  *failure = binder.Code();
+  return *failure == SQLITE_OK;
 }
 
 bool XNewestPlaces::Find(const std::string& key, stcLogPlace* place) {
   auto known = m_mapKnown.find(key);
   if (known == m_mapKnown.end()) {
     // The places of every field of the key's record, read at once (each
-    // read of the cache is a transaction of its own, with its locks); one
-    // not found there is none.
+    // read is a transaction of its own, with its locks); one not found
+    // there is none.
     const std::string record = key.substr(0, key.find('\r') + 1);
-    if (m_setRecordsRead.insert(record).second && Ready(&m_udtRead, CacheNewestReadSQL)) {
+    int code = SQLITE_OK;
+    if (!m_setRecordsRead.insert(record).second) {
+      // Read before: a key not found then has no place.
+    } else if (!Ready(&m_udtRead, CacheNewestReadSQL, &code)) {
+      if (code != SQLITE_OK) Failed(code);
+    } else {
       XCacheBinder binder(m_udtRead);
       binder.Text(4, record);
       binder.Text(5, record.substr(0, record.size() - 1) + char('\r' + 1));
-      while (binder.Code() == SQLITE_OK && sqlite3_step(m_udtRead) == SQLITE_ROW) {
+      code = binder.Code();
+      while (code == SQLITE_OK && (code = sqlite3_step(m_udtRead)) == SQLITE_ROW) {
+        code = SQLITE_OK;
         const unsigned char* name = sqlite3_column_text(m_udtRead, 0);
         const unsigned char* id = sqlite3_column_text(m_udtRead, 2);
         stcKnown read;
@@ -197,6 +224,9 @@ bool XNewestPlaces::Find(const std::string& key, stcLogPlace* place) {
         m_mapKnown.emplace(std::string(reinterpret_cast<const char*>(name), length), read);
       }
       sqlite3_reset(m_udtRead);
+      // A read that failed part way keeps the places it read: each is
+      // checked against the log all the same.
+      if (code != SQLITE_DONE) Failed(code);
     }
     known = m_mapKnown.emplace(key, stcKnown()).first;
   }
@@ -212,28 +242,56 @@ void XNewestPlaces::Found(const std::string& key, const stcLogPlace& place) {
 }
 
 void XNewestPlaces::Write() {
-  bool written = false;
-  for (auto& known : m_mapKnown) {
-    if (!known.second.bolChanged) continue;
-    known.second.bolChanged = false;
-    const stcLogPlace& place = known.second.udtPlace;
-    if (place.intRecordID > 0) {
-      if (!Ready(&m_udtWrite, CacheNewestWriteSQL)) continue;
-      XCacheBinder binder(m_udtWrite);
-      binder.Text(4, known.first);
-      binder.Integer(5, place.intRecordID);
-      binder.Text(6, CacheUTF8(place.ustrLogID));
-      if (binder.Code() == SQLITE_OK && sqlite3_step(m_udtWrite) == SQLITE_DONE) written = true;
-      sqlite3_reset(m_udtWrite);
-    } else if (Ready(&m_udtDrop, CacheNewestDropSQL)) {
-      XCacheBinder binder(m_udtDrop);
-      binder.Text(4, known.first);
-      if (binder.Code() == SQLITE_OK) sqlite3_step(m_udtDrop);
-      sqlite3_reset(m_udtDrop);
-    }
+  bool changed = false;
+  for (const auto& known : m_mapKnown) changed = changed || known.second.bolChanged;
+  if (!changed) return;
+  int code = SQLITE_OK;
+  if (!Ready(&m_udtPrune, CacheNewestPruneSQL, &code)) {
+    if (code != SQLITE_OK) Failed(code);
+    return;
   }
-  // The places not written again within the last kCacheNewestKept writes go.
-  if (written) sqlite3_exec(m_udtDB, CacheNewestPruneSQL().c_str(), nullptr, nullptr, nullptr);
+  {
+    XCacheTrace trace(nullptr);
+    XCacheTransaction transaction(m_udtVars.m_udtNewestDB, trace);
+    code = transaction.Begin();
+    bool written = false;
+    for (auto known = m_mapKnown.begin(); known != m_mapKnown.end() && code == SQLITE_OK; ++known) {
+      if (!known->second.bolChanged) continue;
+      const stcLogPlace& place = known->second.udtPlace;
+      sqlite3_stmt** statement = place.intRecordID > 0 ? &m_udtWrite : &m_udtDrop;
+      if (!Ready(statement, place.intRecordID > 0 ? CacheNewestWriteSQL : CacheNewestDropSQL, &code)) {
+        if (code == SQLITE_OK) code = SQLITE_ABORT;
+        break;
+      }
+      XCacheBinder binder(*statement);
+      binder.Text(4, known->first);
+      if (place.intRecordID > 0) {
+        binder.Integer(5, place.intRecordID);
+        binder.Text(6, CacheUTF8(place.ustrLogID));
+        written = true;
+      }
+      code = binder.Code();
+      if (code == SQLITE_OK) code = sqlite3_step(*statement);
+      sqlite3_reset(*statement);
+      if (code == SQLITE_DONE) code = SQLITE_OK;
+    }
+    // The places not written again within the last kCacheNewestKept writes
+    // go.
+    if (code == SQLITE_OK && written) {
+      code = sqlite3_step(m_udtPrune);
+      sqlite3_reset(m_udtPrune);
+      if (code == SQLITE_DONE) code = SQLITE_OK;
+    }
+    if (code == SQLITE_OK) code = transaction.Commit();
+  }
+  if (code == SQLITE_OK) {
+    for (auto& known : m_mapKnown) known.second.bolChanged = false;
+    return;
+  }
+  // Rolled back: a lock waits for the next batch; anything else gives the
+  // places up for this call.
+  const int primary = code & 0xFF;
+  if (primary != SQLITE_BUSY && primary != SQLITE_LOCKED) Failed(code);
 }
 
 UniString clsCacheMover::LogTypes(int kind, UniStringList* types) {

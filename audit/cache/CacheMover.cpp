@@ -250,7 +250,7 @@ void Vacuum(sqlite3* db, const char* sql) {
   trace.Result(db, "exec", code);
 }
 
-// Whether no table of the cache holds any row, for any file.
+// Whether no queue of the cache holds any row, for any file.
 bool CacheIsEmpty(sqlite3* db) {
   sqlite3_stmt* statement = nullptr;
   const char* sql =
@@ -263,6 +263,27 @@ bool CacheIsEmpty(sqlite3* db) {
   const bool empty = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
   sqlite3_finalize(statement);
   return empty;
+}
+
+// The full vacuum reads and rewrites every page in use to give the free ones
+// back: worth it once the free pages are at least as many as those in use.
+// Fewer free pages are kept for the next entries (the incremental vacuum
+// steps give them back over time), so that a queue emptied after a few
+// entries does not rewrite the whole file.
+constexpr long long kVacuumFreePercent = 50;
+
+// Whether free pages make up at least kVacuumFreePercent of the file.
+bool MostlyFree(sqlite3* db) {
+  sqlite3_stmt* statement = nullptr;
+  const char* sql =
+      "SELECT (SELECT freelist_count FROM pragma_freelist_count), (SELECT page_count FROM pragma_page_count)";
+  bool mostly = false;
+  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
+    const long long free = sqlite3_column_int64(statement, 0), pages = sqlite3_column_int64(statement, 1);
+    mostly = pages > 0 && free * 100 >= pages * kVacuumFreePercent;
+  }
+  sqlite3_finalize(statement);
+  return mostly;
 }
 
 // How long one call moves entries: an idle call must never stall the host;
@@ -320,7 +341,7 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
                              enumMoveMode mode, stcCacheMoveReport* report)
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report),
-      m_udtPlaces(vars.m_udtCacheDB, m_strFile, m_strPath, m_strID) {}
+      m_udtPlaces(vars, m_strFile, m_strPath, m_strID) {}
 
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
@@ -574,8 +595,8 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   if (!foundAny) {
     // The get found no movable row of the file: whatever the kept count said,
     // nothing is pending. The full vacuum rewrites the whole file: only once
-    // nothing of any file is left. A drain ends here: what waits, and for
-    // what, goes into the report.
+    // nothing of any file is left, and most of the file is free. A drain ends
+    // here: what waits, and for what, goes into the report.
     answer = 0;
     if (kindWaited[ctAuditLog] || kindWaited[ctDeleteLog] || kindWaited[ctAccessLog])
       CountWaitingForTables(kindWaited);
@@ -596,7 +617,7 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     }
     if (m_udtVars.m_bolVacuumPending && CacheIsEmpty(m_udtVars.m_udtCacheDB)) {
       m_udtVars.m_bolVacuumPending = false;
-      Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
+      if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
     }
   }
   // Rows another process wrote since the count was kept.
@@ -958,9 +979,10 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     }
   }
   if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
-  // The repeat check's places found in this batch go with its decisions.
-  if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == SQLITE_OK) code = transaction.Commit();
+  // The repeat check's places found in this batch, in their own file (a
+  // place not written only makes a later look-up read more).
+  if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == kConflict) return enumCommit::conflict;
   if (code != SQLITE_OK) {
     *error = UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);

@@ -118,15 +118,16 @@ struct stcLogPlace {
 // The repeat check's kept places in one queue's audit log
 // (CacheMoveDecisions.cpp): per repeat key, the newest logged row a look-up
 // found, from which the next look-up reads, in this run or a later one. Kept
-// in the cache ("ZQV Newest Logged", CacheSchema.h), read there once per
-// record and call (all its fields' places in one read); those found since are
-// written in the mover's decision commit, so
-// that a run that stops without shutting down leaves them too. A place is
-// only where a look-up starts: the look-up checks it against the log.
+// in a file of their own beside the cache (CacheNewestFile.h), read there
+// once per record and call (all its fields' places in one read); those found
+// since are written after each commit of the mover's decisions, in a
+// transaction of their own, so that a run that stops without shutting down
+// leaves them too. A place is only where a look-up starts: the look-up checks
+// it against the log, and a place lost or stale costs a whole read.
 class XNewestPlaces {
  public:
-  XNewestPlaces(sqlite3* db, const std::string& file, const std::string& path, const std::string& id)
-      : m_udtDB(db), m_strFile(file), m_strPath(path), m_strID(id) {}
+  XNewestPlaces(clsPluginVars& vars, const std::string& file, const std::string& path, const std::string& id)
+      : m_udtVars(vars), m_strFile(file), m_strPath(path), m_strID(id) {}
   ~XNewestPlaces();
   XNewestPlaces(const XNewestPlaces&) = delete;
   XNewestPlaces& operator=(const XNewestPlaces&) = delete;
@@ -134,11 +135,11 @@ class XNewestPlaces {
   bool Find(const std::string& key, stcLogPlace* place);
   // The key's newest row as a look-up found it (a record ID of 0: none).
   void Found(const std::string& key, const stcLogPlace& place);
-  // Writes the places found since the last call, within the caller's
-  // transaction, and removes those written more than kCacheNewestKept writes
-  // ago. A statement that fails is passed over: a place not written only
-  // makes a later look-up read more; a failure that ends the transaction
-  // fails its commit.
+  // Writes the places found since the last call, in one transaction of the
+  // places' own, and removes those written more than kCacheNewestKept writes
+  // ago. Places that cannot be written now (the file is locked) wait for the
+  // next call in this mover's call; a place never written only makes a
+  // later look-up read more.
   void Write();
 
  private:
@@ -146,17 +147,24 @@ class XNewestPlaces {
     stcLogPlace udtPlace;
     bool bolChanged = false;
   };
-  // Binds the queue (?1 to ?3); false when the statement cannot be had.
-  bool Ready(sqlite3_stmt** statement, std::string (*sql)());
+  // Prepares the statement when it is not yet, and binds the queue (?1 to
+  // ?3; none for the pruning); false when it cannot be had: *failure is
+  // SQLite's code, or SQLITE_OK when the places are not used in this call.
+  bool Ready(sqlite3_stmt** statement, std::string (*sql)(), int* failure);
+  // A statement failed: the statements go, the file is dealt with
+  // (NewestPlacesFailed), and the places are not used again in this call.
+  void Failed(int code);
+  void FinalizeAll();
 
-  sqlite3* m_udtDB;
+  clsPluginVars& m_udtVars;
   const std::string m_strFile, m_strPath, m_strID;
   std::map<std::string, stcKnown> m_mapKnown;
-  std::set<std::string> m_setRecordsRead;  // the keys' first parts (a record) read from the cache
+  std::set<std::string> m_setRecordsRead;  // the keys' first parts (a record) read from the file
   sqlite3_stmt* m_udtRead = nullptr;
   sqlite3_stmt* m_udtWrite = nullptr;
   sqlite3_stmt* m_udtDrop = nullptr;
-  bool m_bolUnavailable = false;  // a statement could not be prepared: the places are not kept
+  sqlite3_stmt* m_udtPrune = nullptr;
+  bool m_bolUnavailable = false;  // the places are not used in this call
 };
 
 // One call of the mover on one file.

@@ -163,12 +163,9 @@ std::string CacheCreateIndexSQL(enumCacheTable table) {
   return sql;
 }
 
-const stcCacheSideTable kCacheSideTables[6] = {
+const stcCacheSideTable kCacheSideTables[5] = {
     {kCachePlacesTable, "(\"File Path\" TEXT PRIMARY KEY, \"File ID\" TEXT)"},
     {kCacheRunsTable, "(\"Run\" TEXT PRIMARY KEY, \"Seen\" INTEGER)"},
-    {kCacheNewestTable,
-     "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
-     "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"},
     {kCacheRefusedTable,
      "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Log Table\" TEXT, \"Field Name\" TEXT, "
      "\"Reason\" TEXT)"},
@@ -177,6 +174,11 @@ const stcCacheSideTable kCacheSideTables[6] = {
      "\"Table Name\" TEXT, \"Field Name\" TEXT, \"Logged\" INTEGER, \"Dropped\" INTEGER)"},
     {kCacheNoticesTable, "(\"ID\" INTEGER PRIMARY KEY AUTOINCREMENT, \"Notice\" TEXT)"},
 };
+
+const stcCacheSideTable kCacheNewestTableDef = {
+    kCacheNewestTable,
+    "(\"File Name\" TEXT, \"File Path\" TEXT, \"File ID\" TEXT, \"Repeat Key\" TEXT, \"Log Record\" INTEGER, "
+    "\"Log ID\" TEXT, PRIMARY KEY (\"File Name\", \"File Path\", \"File ID\", \"Repeat Key\"))"};
 
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table) {
   return "CREATE TABLE IF NOT EXISTS " + CacheQuoted(table.name) + " " + table.columns + ";\r";

@@ -44,7 +44,7 @@
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
 //
-// Six tables are no queues (the mover never walks them for entries):
+// Five tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
 //   that file held ("File ID"); entries captured at a path where a file of
 //   another identity was met since wait for their own file to be put back
@@ -52,16 +52,6 @@
 // - "ZQV Runs": the runs of the plug-in that could not make their file in
 //   "Runs" ("Run", their ID), each with the second it was last seen ("Seen"):
 //   its sign of life (PluginRun.h), written and removed by that run.
-// - "ZQV Newest Logged": per queue (its file's name, path and ID, as the
-//   queues' rows carry them) and repeat key (a change's field, record and
-//   occurrences), the newest row of the key's history in the file's audit
-//   log that the repeat check found: its record ID ("Log Record") and "ID"
-//   ("Log ID"). The check reads from that row on, in this run or a later one
-//   (CacheMoveDecisions.cpp); the mover writes it in its own commits. Each
-//   write gives the row the next row ID, and rows more than
-//   kCacheNewestKept writes old are removed: a key whose place was not
-//   written again within that many writes has its history read whole once
-//   more.
 // - "ZQV Refused Fields": the custom log fields whose names the host refused,
 //   per file (its name, path and ID, as the queues' rows carry them; NULL
 //   where not known), log table ("Log Table") and field ("Field Name"), with
@@ -80,6 +70,20 @@
 //   file tells each and then removes it (CacheNotices.h).
 // Each is made with a new cache, and made when missing at an opening: a cache
 // without one is valid, and nothing is rebuilt for it.
+//
+// The repeat check's places are kept beside the cache, in a file of their own
+// (kCacheNewestFileName, CacheNewestFile.h), whose size the cache's opening,
+// its integrity check and its vacuum never pay for. Its one table, "ZQV
+// Newest Logged", holds per queue (its file's name, path and ID, as the
+// queues' rows carry them) and repeat key (a change's field, record and
+// occurrences) the newest row of the key's history in the file's audit log
+// that the repeat check found: its record ID ("Log Record") and "ID" ("Log
+// ID"). The check reads from that row on, in this run or a later one
+// (CacheMoveDecisions.cpp); the mover writes it after each commit of its
+// decisions. Each write gives the row the next row ID, and rows more than
+// kCacheNewestKept writes old are removed: a key whose place was not written
+// again within that many writes has its history read whole once more. An
+// older cache that holds the table itself loses it at its opening.
 #pragma once
 
 #include <cstddef>
@@ -204,10 +208,6 @@ inline constexpr char kCachePlacesTable[] = "ZQV File Places";
 inline constexpr int kCachePlacesKept = 1000;
 // The runs without their file, and their signs of life.
 inline constexpr char kCacheRunsTable[] = "ZQV Runs";
-// The repeat check's newest logged rows, and the writes within which a row
-// must be written again to stay.
-inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
-inline constexpr int kCacheNewestKept = 50000;
 // The custom log fields the host refused, and the entries logged without
 // them.
 inline constexpr char kCacheRefusedTable[] = "ZQV Refused Fields";
@@ -220,7 +220,7 @@ struct stcCacheSideTable {
   const char* name;
   const char* columns;
 };
-extern const stcCacheSideTable kCacheSideTables[6];
+extern const stcCacheSideTable kCacheSideTables[5];
 // CREATE TABLE IF NOT EXISTS "name" (...); followed by a carriage return.
 std::string CacheCreateSideTableSQL(const stcCacheSideTable& table);
 // A whole new cache: every queue with its indexes, then the other tables.
@@ -232,6 +232,12 @@ std::string CacheRunSignWriteSQL();
 std::string CacheRunSignReadSQL();
 std::string CacheRunSignDropSQL();
 
+// ---- The repeat check's places, in their own file ----
+// The newest logged rows, and the writes within which a row must be written
+// again to stay.
+inline constexpr char kCacheNewestTable[] = "ZQV Newest Logged";
+inline constexpr int kCacheNewestKept = 50000;
+extern const stcCacheSideTable kCacheNewestTableDef;
 // A queue's kept places in "ZQV Newest Logged", the queue's file name, path
 // and ID at ?1, ?2 and ?3: read, those whose key lies from ?4 on and below
 // ?5 (each one's key, record ID and "ID"); written, of the key at ?4 (the

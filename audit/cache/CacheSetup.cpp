@@ -176,6 +176,13 @@ int clsCacheOpener::PlanSchema(stcSchemaPlan* plan) {
     if (code != SQLITE_OK) return code;
     if (!exists) plan->repair += CacheCreateSideTableSQL(side);
   }
+  // An older version kept the repeat check's places in the cache, where
+  // every opening's integrity check walked them: they go (each key's history
+  // is read whole once more); the places are kept in a file of their own.
+  bool placesHere = false;
+  const int code = Probe(kCacheNewestTable, &placesHere);
+  if (code != SQLITE_OK) return code;
+  if (placesHere) plan->repair += "DROP TABLE " + CacheQuoted(kCacheNewestTable) + ";\r";
   return SQLITE_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "files/XFileSpec.h"
 
 const char kCacheFileName[] = "cache.db";
+const char kCacheNewestFileName[] = "newest.db";
 
 namespace {
 

@@ -193,3 +193,6 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace);
 
 // The name of the cache file in its folder.
 extern const char kCacheFileName[];
+// The name of the file beside it that keeps the repeat check's places
+// (CacheNewestFile.h).
+extern const char kCacheNewestFileName[];

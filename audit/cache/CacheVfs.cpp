@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -22,6 +23,9 @@ sqlite3_vfs* g_pBase = nullptr;  // the system's layer under this one
 int (*g_fncFault)(enumCacheFileCall, const char*) = nullptr;  // tests' faults
 sqlite3_vfs g_udtVfs;
 sqlite3_io_methods g_udtMethods;
+// What the system was asked to read and to write (CacheFileBytes).
+std::atomic<std::uint64_t> g_intBytesRead{0};
+std::atomic<std::uint64_t> g_intBytesWritten{0};
 
 // One open file: the system layer's file it passes calls to, and for the
 // write-ahead log the writes held. A database file knows its open log, so
@@ -47,13 +51,18 @@ stcCacheFile* Own(sqlite3_file* file) { return reinterpret_cast<stcCacheFile*>(f
 
 const sqlite3_io_methods& Real(stcCacheFile* file) { return *file->pReal->pMethods; }
 
+// Hands bytes to the system's layer to write, counted.
+int SystemWrite(stcCacheFile* file, const void* bytes, int amount, sqlite3_int64 offset) {
+  g_intBytesWritten.fetch_add(std::uint64_t(amount), std::memory_order_relaxed);
+  return Real(file).xWrite(file->pReal, bytes, amount, offset);
+}
+
 // Hands the held writes to the system; answers its code.
 int Flush(stcCacheFile* file) {
   int code = SQLITE_OK;
   for (std::size_t done = 0; done < file->strHeld.size() && code == SQLITE_OK; done += kWriteChunk) {
     const std::size_t size = std::min(kWriteChunk, file->strHeld.size() - done);
-    code = Real(file).xWrite(file->pReal, file->strHeld.data() + done, int(size),
-                             file->intHeldAt + sqlite3_int64(done));
+    code = SystemWrite(file, file->strHeld.data() + done, int(size), file->intHeldAt + sqlite3_int64(done));
   }
   file->strHeld.clear();
   if (file->strHeld.capacity() > kMaxHeldBytes) std::string().swap(file->strHeld);
@@ -116,13 +125,14 @@ int Read(sqlite3_file* handle, void* buffer, int amount, sqlite3_int64 offset) {
     if (fault != SQLITE_OK) return fault;
   }
   return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+    g_intBytesRead.fetch_add(std::uint64_t(amount), std::memory_order_relaxed);
     return real.xRead(system, buffer, amount, offset);
   });
 }
 
 int Write(sqlite3_file* handle, const void* bytes, int amount, sqlite3_int64 offset) {
   stcCacheFile* file = Own(handle);
-  if (!file->bolLog) return Real(file).xWrite(file->pReal, bytes, amount, offset);
+  if (!file->bolLog) return SystemWrite(file, bytes, amount, offset);
   const bool follows = !file->strHeld.empty() &&
                        file->intHeldAt + sqlite3_int64(file->strHeld.size()) == offset &&
                        file->strHeld.size() + std::size_t(amount) <= kMaxHeldBytes;
@@ -136,7 +146,7 @@ int Write(sqlite3_file* handle, const void* bytes, int amount, sqlite3_int64 off
   } catch (const std::bad_alloc&) {
     const int code = Flush(file);
     if (code != SQLITE_OK) return code;
-    return Real(file).xWrite(file->pReal, bytes, amount, offset);
+    return SystemWrite(file, bytes, amount, offset);
   }
   return SQLITE_OK;
 }
@@ -329,6 +339,13 @@ struct XRegistration {
 }  // namespace
 
 void SetCacheFileFault(int (*fault)(enumCacheFileCall call, const char* path)) { g_fncFault = fault; }
+
+stcCacheFileBytes CacheFileBytes() {
+  stcCacheFileBytes bytes;
+  bytes.read = g_intBytesRead.load(std::memory_order_relaxed);
+  bytes.written = g_intBytesWritten.load(std::memory_order_relaxed);
+  return bytes;
+}
 
 const char* CacheVfsName() {
   static const XRegistration registration;

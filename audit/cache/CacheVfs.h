@@ -9,6 +9,8 @@
 // answers is unchanged.
 #pragma once
 
+#include <cstdint>
+
 // The layer's name for sqlite3_open_v2, registered on the first call; null
 // when SQLite refused it, and the cache then opens with the default layer.
 const char* CacheVfsName();
@@ -18,3 +20,13 @@ const char* CacheVfsName();
 // file's path; a code other than 0 (SQLITE_OK) is answered instead.
 enum enumCacheFileCall { cfcOpen = 0, cfcRead = 1 };
 void SetCacheFileFault(int (*fault)(enumCacheFileCall call, const char* path));
+
+// The bytes the layer has read from the system and handed to it to write,
+// over every file it opened (the caches' databases, their logs and
+// journals), since the process loaded it. A benchmark counts what an
+// operation costs the disk from the difference of two looks.
+struct stcCacheFileBytes {
+  std::uint64_t read = 0;
+  std::uint64_t written = 0;
+};
+stcCacheFileBytes CacheFileBytes();

@@ -96,6 +96,10 @@ clsPluginVars::~clsPluginVars() {
     trace.Output(dlInfo, UniString("sqlite3_finalize(") + UniString(entry.name) + UniString(") returned: ") +
                              UniString(long(code)));
   }
+  if (m_udtNewestDB) {
+    sqlite3_close(m_udtNewestDB);
+    m_udtNewestDB = nullptr;
+  }
   if (m_udtCacheDB) {
     trace.Output(dlInfo, ResultLine("sqlite3_close returned: ", sqlite3_close(m_udtCacheDB)));
     m_udtCacheDB = nullptr;

@@ -202,6 +202,12 @@ class clsPluginVars {
   sqlite3_stmt* stmtClaimDeleteCacheItem;
   int m_intCacheItemsProcessed;
   bool m_bolVacuumPending;
+  // The repeat check's places, a file of their own beside the cache, on a
+  // connection of their own: opened by the mover's first look-up of a place,
+  // and given up for the run when the file can be neither opened nor made
+  // anew (audit/cache/CacheNewestFile.cpp).
+  sqlite3* m_udtNewestDB = nullptr;
+  bool m_bolNewestGivenUp = false;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
   // This run of the plug-in: its ID, carried by its claims, and the lock
   // that tells other processes it lives (started with the cache).

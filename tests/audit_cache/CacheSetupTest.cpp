@@ -40,9 +40,9 @@ const std::vector<std::string> kDeleteColumns = {
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
-const std::vector<std::string> kTables = {"ZQV Access Log",     "ZQV Audit Log",      "ZQV Cache Notices",
-                                          "ZQV Delete Log",     "ZQV File Places",    "ZQV Logged Without",
-                                          "ZQV Newest Logged",  "ZQV Refused Fields", "ZQV Runs"};
+const std::vector<std::string> kTables = {"ZQV Access Log",  "ZQV Audit Log",      "ZQV Cache Notices",
+                                          "ZQV Delete Log",  "ZQV File Places",    "ZQV Logged Without",
+                                          "ZQV Refused Fields", "ZQV Runs"};
 
 std::vector<std::string> Firsts(const std::vector<std::vector<std::string>>& rows) {
   std::vector<std::string> out;
@@ -107,12 +107,13 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
   EXPECT_EQ(Log().find("CREATE TABLE"), std::string::npos) << Log();
 }
 
-// A cache of the version before: its queues as they are now, and only the
-// places of files among the tables that are no queues. It is complete as it
-// is: the tables it lacks are made beside its own, which stay as they were,
-// rows and all; nothing is rebuilt or set aside. A run without its file then
-// keeps its sign of life in it.
-TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
+// A cache of an earlier version: its queues as they are now, the places of
+// files among the tables that are no queues, and the repeat check's places
+// kept inside it. It is complete as it is: the tables it lacks are made
+// beside its own, which stay as they were, rows and all; nothing is rebuilt
+// or set aside. The repeat check's places go (the opening's integrity check
+// would walk them). A run without its file then keeps its sign of life in it.
+TEST_F(CacheTest, ACacheOfAnEarlierVersionIsCompletedAndLosesItsPlacesNotRebuilt) {
   MakeFolder();
   std::vector<std::string> before;
   const std::string tableSQL = "SELECT name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name";
@@ -126,6 +127,9 @@ TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
                                "INSERT INTO \"ZQV File Places\" VALUES ('file:/Shop.zqvdb', 'id');"),
               SQLITE_OK);
     for (const auto& row : db.Rows(tableSQL)) before.push_back(row[0] + ": " + row[1]);
+    ASSERT_EQ(db.Exec(CacheCreateSideTableSQL(kCacheNewestTableDef) +
+                      "INSERT INTO \"ZQV Newest Logged\" VALUES ('Shop', 'file:/Shop.zqvdb', 'id', 'k', 1, 'x');"),
+              SQLITE_OK);
   }
   SetRunLockFault(rlfNoSpace);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
@@ -137,8 +141,8 @@ TEST_F(CacheTest, ACacheWithoutTheRunsAndTheNewestLoggedIsCompletedNotRebuilt) {
   EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
   std::vector<std::string> after;
   for (const auto& row : db.Rows(tableSQL))
-    if (row[0] != kCacheRunsTable && row[0] != kCacheNewestTable && row[0] != kCacheNoticesTable &&
-        row[0] != kCacheRefusedTable && row[0] != kCacheWithoutTable)
+    if (row[0] != kCacheRunsTable && row[0] != kCacheNoticesTable && row[0] != kCacheRefusedTable &&
+        row[0] != kCacheWithoutTable)
       after.push_back(row[0] + ": " + row[1]);
   EXPECT_EQ(after, before);
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\" FROM \"ZQV Access Log\""),

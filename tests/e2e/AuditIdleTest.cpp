@@ -179,7 +179,17 @@ TEST_F(AuditIdle, EntriesMoveOneByOneAndTheCallsCountDown) {
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Field Value"), (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(Column("Shop", "ZQV Audit Log", "Record ID"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(Column("Shop", "ZQV Access Log", "Notes"), std::vector<std::string>{"seen"});
-  // The emptied cache is vacuumed once.
+  // The emptied cache, little of it free, is not rewritten.
+  EXPECT_EQ(Move(), "0;0;0;");
+  EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 0u);
+  // Emptied of enough entries that most of it is free, it is rewritten
+  // once: by the call that finds nothing left.
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(0)"), "OK");
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(CaptureAudit("Name", std::to_string(i) + std::string(2000, 'v'), 1 + i % 3), "OK");
+  const std::string drained = Eval("ZQVTest_Drain");
+  EXPECT_EQ(drained.substr(drained.find(';')), ";0;0;0;");
+  EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);
   EXPECT_EQ(Move(), "0;0;0;");
   EXPECT_EQ(Count(DebugLog(), "Executing SQL (first 100 chars): VACUUM;"), 1u);
 }
@@ -360,7 +370,7 @@ TEST_F(AuditIdle, WhatTheLogHoldsBetweenMovesCounts) {
   EXPECT_EQ(LogRows("Shop", "\"ID\"").at(1), "theirs 1");
 }
 
-// The newest row a look-up found is kept in the cache: the next run reads a
+// The newest row a look-up found is kept beside the cache: the next run reads a
 // key's history from it on, as the log stands then, and reads it whole only
 // when that row is gone. Each case has a key of its own (a record's "Name"):
 // the first run logs its values (the last look-up keeps the row that was
@@ -514,13 +524,17 @@ TEST_F(AuditIdle, TheNewestRowKeptInTheCacheServesTheNextRunsAsTheLogStandsThen)
   // one stays, those older go.
   const std::string far = "INSERT INTO \"ZQV Newest Logged\" (rowid, \"File Name\", \"File Path\", \"File ID\", "
                           "\"Repeat Key\", \"Log Record\", \"Log ID\") VALUES (100000, 'Other', '', '', 'k', 1, 'x')";
-  ASSERT_EQ(CacheRows(far), std::vector<std::string>{});
-  ASSERT_GT(std::stoi(CacheRows("SELECT count(*) FROM \"ZQV Newest Logged\"").at(0)), 2);
+  const char* places = "ZQVTest_NewestSQL";
+  ASSERT_EQ(CacheRows(far, places), std::vector<std::string>{});
+  ASSERT_GT(std::stoi(CacheRows("SELECT count(*) FROM \"ZQV Newest Logged\"", places).at(0)), 2);
   MoveAll();
   EXPECT_EQ(values("Setting", 1), (std::vector<std::string>{"a", "x"}));
   EXPECT_EQ(wholeReads(0), 1u);
-  EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid"),
+  EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid", places),
             (std::vector<std::string>{"100000|Other", "100001|Shop"}));
+  // The cache itself holds no places: its opening never reads them.
+  EXPECT_EQ(CacheRows("SELECT count(*) FROM sqlite_master WHERE name='ZQV Newest Logged'"),
+            std::vector<std::string>{"0"});
   sql.SetObserver(nullptr);
 }
 

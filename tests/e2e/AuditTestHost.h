@@ -119,13 +119,14 @@ class AuditTestHost : public PluginHost {
     return rows;
   }
 
-  // Runs a statement on the plug-in's own connection to "cache.db": its
-  // rows, each row's cells joined by "|" (NULL as "(null)"); {"(closed)"}
-  // while the cache is not open. A failing statement fails the test.
-  std::vector<std::string> CacheRows(const std::string& statement) {
+  // Runs a statement on the plug-in's own connection to "cache.db" (or, with
+  // "ZQVTest_NewestSQL", to the repeat check's places): its rows, each row's
+  // cells joined by "|" (NULL as "(null)"); {"(closed)"} while the cache is
+  // not open. A failing statement fails the test.
+  std::vector<std::string> CacheRows(const std::string& statement, const char* function = "ZQVTest_CacheSQL") {
     std::string quoted;
     for (char c : statement) quoted += c == '"' || c == '\\' ? std::string("\\") + c : std::string(1, c);
-    const std::string answer = Eval("ZQVTest_CacheSQL(\"" + quoted + "\")");
+    const std::string answer = Eval(std::string(function) + "(\"" + quoted + "\")");
     EXPECT_NE(answer.rfind("ERROR: ", 0), 0u) << statement << ": " << answer;
     std::vector<std::string> rows;
     if (answer.empty()) return rows;

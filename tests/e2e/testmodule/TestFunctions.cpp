@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "audit/cache/CacheNewestFile.h"
+#include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSqlite.h"
+#include "audit/cache/CacheVfs.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginRun.h"
 #include "audit/structure/PluginVars.h"
@@ -383,20 +386,13 @@ UniString Drain(const fmx::ExprEnv& environment, const tArguments&) {
   return UniString(calls) + UniString(";") + ReportText(answer, report);
 }
 
-// (sql): runs a statement on the plug-in's own connection to "cache.db", so
-// that a test reads or changes the cache as the plug-in sees it, never
-// through a second copy of SQLite in the same process (whose locks the
-// plug-in's copy would not see). The rows separated by character 30 (cells
-// may hold returns), each row's cells joined by "|", NULL as "(null)";
-// "(closed)" while the cache is not open.
-UniString CacheSQL(const fmx::ExprEnv&, const tArguments& arguments) {
-  UniString error;
-  clsPluginVars* vars = Vars(&error);
-  if (!vars) return error;
-  if (!vars->m_udtCacheDB) return UniString("(closed)");
-  const std::string sql = UniStringToUTF8(Argument(arguments, 0));
+// A statement's rows on a connection: each row's cells joined by "|" (NULL
+// as "(null)"), the rows by character 30; "ERROR: " and SQLite's message
+// when it fails.
+UniString RunSQL(sqlite3* db, const UniString& text) {
+  const std::string sql = UniStringToUTF8(text);
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(vars->m_udtCacheDB, sql.c_str(), -1, &statement, nullptr);
+  int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
   std::string rows;
   bool first = true;
   while (code == SQLITE_OK || code == SQLITE_ROW) {
@@ -411,9 +407,66 @@ UniString CacheSQL(const fmx::ExprEnv&, const tArguments& arguments) {
     }
   }
   sqlite3_finalize(statement);
-  if (code != SQLITE_DONE)
-    return UniString("ERROR: ") + UniString(sqlite3_errmsg(vars->m_udtCacheDB));
+  if (code != SQLITE_DONE) return UniString("ERROR: ") + UniString(sqlite3_errmsg(db));
   return UTF8ToUniString(rows);
+}
+
+// (sql): runs a statement on the plug-in's own connection to "cache.db", so
+// that a test reads or changes the cache as the plug-in sees it, never
+// through a second copy of SQLite in the same process (whose locks the
+// plug-in's copy would not see). The rows separated by character 30 (cells
+// may hold returns), each row's cells joined by "|", NULL as "(null)";
+// "(closed)" while the cache is not open.
+UniString CacheSQL(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  if (!vars->m_udtCacheDB) return UniString("(closed)");
+  return RunSQL(vars->m_udtCacheDB, Argument(arguments, 0));
+}
+
+// (sql): as CacheSQL, on the connection to the repeat check's places (opened
+// here when the mover has not yet); "(closed)" when it cannot be had.
+UniString NewestSQL(const fmx::ExprEnv&, const tArguments& arguments) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  sqlite3* db = OpenNewestPlaces(*vars);
+  if (!db) return UniString("(closed)");
+  return RunSQL(db, Argument(arguments, 0));
+}
+
+// (on): a second connection of this process to the repeat check's places
+// holds their write lock, as another process writing them would, while on
+// is 1; 0 lets it go. "OK", or why the lock could not be taken.
+UniString HoldNewest(const fmx::ExprEnv&, const tArguments& arguments) {
+  static sqlite3* holder = nullptr;
+  if (holder) {
+    sqlite3_exec(holder, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    holder = nullptr;
+  }
+  if (!IsTrue(Argument(arguments, 0))) return UniString("OK");
+  XFileSpec folder;
+  const UniString error = LocateCacheFolder(&folder);
+  if (error.IsNotEmpty()) return error;
+  folder.AddFileOrDirName(UniString(kCacheNewestFileName));
+  const std::string path = UniStringToUTF8(folder.GetPath(CachePathStyle(), true));
+  int code = sqlite3_open_v2(path.c_str(), &holder, SQLITE_OPEN_READWRITE, CacheVfsName());
+  if (code == SQLITE_OK) code = sqlite3_exec(holder, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
+  if (code == SQLITE_OK) return UniString("OK");
+  const UniString why = UniString("ERROR: ") + UniString(sqlite3_errmsg(holder));
+  sqlite3_close(holder);
+  holder = nullptr;
+  return why;
+}
+
+// (): the bytes the cache's file layer has read and written, over every
+// file of the cache's folder it opened: "read;written".
+UniString CacheBytes(const fmx::ExprEnv&, const tArguments&) {
+  const stcCacheFileBytes bytes = CacheFileBytes();
+  return UniString(std::to_string(bytes.read).c_str()) + UniString(";") +
+         UniString(std::to_string(bytes.written).c_str());
 }
 
 // (seconds): the state object's clock runs that many seconds ahead.
@@ -617,6 +670,9 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9251, "ZQVTest_StopSalvageAt", "ZQVTest_StopSalvageAt( step )", 1, 1, TestCallback, nullptr},
        StopSalvageAt},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
+      {{9671, "ZQVTest_NewestSQL", "ZQVTest_NewestSQL( sql )", 1, 1, TestCallback, nullptr}, NewestSQL},
+      {{9672, "ZQVTest_CacheBytes", "ZQVTest_CacheBytes", 0, 0, TestCallback, nullptr}, CacheBytes},
+      {{9673, "ZQVTest_HoldNewest", "ZQVTest_HoldNewest( on )", 1, 1, TestCallback, nullptr}, HoldNewest},
       {{9581, "ZQVTest_HoldAt", "ZQVTest_HoldAt( step ; folder )", 2, 2, TestCallback, nullptr}, HoldAt},
       {{9582, "ZQVTest_RunFault", "ZQVTest_RunFault( fault )", 1, 1, TestCallback, nullptr}, RunFault},
       {{9583, "ZQVTest_RunID", "ZQVTest_RunID", 0, 0, TestCallback, nullptr}, RunID},

@@ -370,7 +370,9 @@ TEST_F(WaitingEntries, AFieldTheHostCouldNotAddIsAskedForAgainAndItsEntriesKeepT
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);
     ASSERT_EQ(Eval("ZQVTest_ShiftClock(" + std::to_string(step.shift) + ")"), "OK");
-    if (step.reopen) ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+    if (step.reopen) {
+      ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+    }
     Idle();
     EXPECT_EQ(alters, step.alters);
   }

@@ -422,7 +422,9 @@ TEST_F(AuditConsole, AKillAfterTheMoveLosesNoLineOfEntriesLoggedWithoutAField) {
       ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the move never got there";
     }
     auto child = StartChild();
-    if (std::string(c.tells) != "ZQVAudit_StartupFile") EXPECT_EQ(child->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    if (std::string(c.tells) != "ZQVAudit_StartupFile") {
+      EXPECT_EQ(child->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    }
     child->Ask(c.tells);
     std::string line;
     EXPECT_TRUE(child->ReadLine(&line));

@@ -121,6 +121,10 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
   // Everything waits for a log table that the host is not to be asked about
   // again yet: idle time asks the host nothing, the file's ID included.
   if (MayChangeSchema(mode) && vars.QueueWaitsForLogTable(file, target->intPending)) return true;
+  // Everything waits with its table for a custom log field the host
+  // refused, as the last idle call found, and nothing was cached since: the
+  // same.
+  if (MayChangeSchema(mode) && vars.m_udtQueues.Of(target->udtKey).intHeldOnly == target->intPending) return true;
 
   // Something may move: the ID as the file holds it now. Entries that carry
   // an ID wait while it cannot be read.

@@ -592,6 +592,12 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       if (stop) break;
     }
   }
+  // Nothing but held tables' entries left: idle time need not ask the host
+  // for the file's ID until something changes.
+  const bool heldOnly = !foundAny && m_enmMode == enumMoveMode::idle && !m_setQueueHeldIDs.empty() &&
+                        !kindWaited[ctAuditLog] && !kindWaited[ctDeleteLog] && !kindWaited[ctAccessLog] &&
+                        !m_bolWaitsForAnotherRun;
+  Queue().intHeldOnly = heldOnly ? m_udtTarget.intPending : -1;
   if (!foundAny) {
     // The get found no movable row of the file: whatever the kept count said,
     // nothing is pending. The full vacuum rewrites the whole file: only once

@@ -94,6 +94,12 @@ struct stcQueueMemory {
   };
   std::map<std::string, stcHeldTable> mapHeldTables;
   std::int64_t intHeldBelow[kCacheKinds] = {0, 0, 0};
+  // The last idle call found nothing that could move but the entries of
+  // held tables: the entries of the queue then (-1: not so). While the
+  // count stays the same, idle calls do not read the file's ID from the
+  // host again (the holds are reviewed from what the run knows, and a table
+  // let go moves under the ID read last in this opening).
+  long intHeldOnly = -1;
 
   long SetAsideCount() const;
 };

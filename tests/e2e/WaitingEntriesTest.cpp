@@ -3,7 +3,8 @@
 // whose name the host refuses holds its table's entries while the table's
 // choice names it, and the other tables' entries move past them, also in a
 // later run that has not asked the host yet; one the host could not add for
-// another reason is asked for again, not at every idle message; a row set
+// another reason is asked for again, not at every idle message; held entries
+// cost idle time no call of the host; a row set
 // aside after failing to move is tried again when its file is opened; and
 // the roll-back of a deletion first moves the record's waiting entries, or
 // refuses and writes nothing while they cannot move.
@@ -456,3 +457,27 @@ TEST_F(WaitingEntries, RollingBackADeletionWaitsForTheRecordsStuckChanges) {
 }
 
 }  // namespace
+
+// Entries that wait with their table cost idle time no call of the host
+// (a real host sends idle messages many times a second, for as long as the
+// choice names the refused field): an idle message asks the host again
+// only once something was cached since, and the other tables' entries move.
+TEST_F(WaitingEntries, AHeldTableCostsIdleTimeNoCallOfTheHost) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary();
+  for (int book = 1; book <= 3; ++book) Change("Books", book, "b" + std::to_string(book) + "'");
+  Idle(20);  // the log table made, the field refused: the entries of "Books" held
+  std::vector<std::string> statements;
+  sql.SetObserver([&statements](const std::string&, const std::string& statement) { statements.push_back(statement); });
+  Idle(5);
+  EXPECT_EQ(statements, std::vector<std::string>{});
+  Change("Members", 1, "m1'");
+  Idle(5);
+  EXPECT_NE(statements, std::vector<std::string>{});
+  statements.clear();
+  Idle(5);
+  EXPECT_EQ(statements, std::vector<std::string>{});
+  sql.SetObserver(nullptr);
+  EXPECT_EQ(LogRows("Library", "\"Table Name\", \"Field Value\""), std::vector<std::string>{"Members|m1'"});
+  EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_ShutdownFile( False )"), 3));
+}

@@ -1,14 +1,41 @@
-// How StartupFile, ShutdownFile and Init tell the notices the cache keeps
-// for the user (audit/cache/CacheNotices.h): whichever of them answers first,
-// for any file, in this run or a later one, tells each notice once and then
-// removes it.
+// How StartupFile, ShutdownFile and Init tell what the cache keeps for the
+// user until it is told: the notices of a damaged or emptied cache made anew
+// (audit/cache/CacheNotices.h), told by whichever of them answers first, for
+// any file, and the counts of a file's entries moved without a custom log
+// field the host refused, told by the next answer for that file. Each is told
+// once, in this run or a later one, and removed once the answer is made: a
+// run stopped in between tells it again.
 #pragma once
 
-#include "audit/cache/CacheNotices.h"
-#include "core/UniString.h"
+#include <cstdint>
+#include <optional>
+#include <vector>
 
-// The kept notices as the answer's lines (empty when none), each logged at
-// level Error under the function's name and shown in a message on a desktop
-// host. The caller removes them (XKeptCacheNotices::Forget) just before it
-// answers, so that a run stopped before it answers tells them again.
-UniString TellCacheNotices(const XKeptCacheNotices& kept, const char* function);
+#include "audit/cache/CacheNotices.h"
+#include "audit/structure/NoticeLines.h"
+#include "core/UniString.h"
+#include "sdk/FMXExprEnv.h"
+
+class clsPluginVars;
+
+class XToldOnce {
+ public:
+  // `function`: the answering function's name, for the debug log.
+  XToldOnce(clsPluginVars& vars, const char* function) : m_udtVars(vars), m_szFunction(function) {}
+  // The file's custom log fields whose values do not reach the log: the
+  // entries moved without a refused one (told once), and the choices that
+  // name one of the log tables' own fields or none; the refusals learnt so
+  // far are kept for later runs.
+  void CustomFields(const fmx::ExprEnv& environment, const UniString& fileName, XNoticeLines* notices);
+  // The cache's notices, each logged at level Error and shown in a message
+  // on a desktop host.
+  void CacheNotices(XNoticeLines* notices);
+  // The answer is made: what was told is removed.
+  void Forget();
+
+ private:
+  clsPluginVars& m_udtVars;
+  const char* m_szFunction;
+  std::vector<std::int64_t> m_vecToldWithout;
+  std::optional<XKeptCacheNotices> m_udtCacheNotices;
+};

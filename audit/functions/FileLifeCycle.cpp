@@ -10,7 +10,6 @@
 #include "audit/functions/AuditFunctions.h"
 #include "audit/functions/CacheDrain.h"
 #include "audit/functions/CacheNoticeTelling.h"
-#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -82,8 +81,8 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // user (a damaged cache made anew) is also shown in a message on a
   // desktop host, and removed once the answer is made.
   XNoticeLines notices;
-  XKeptCacheNotices cacheNotices(*vars);
-  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "StartupFile"));
+  XToldOnce told(*vars, "StartupFile");
+  told.CacheNotices(&notices);
   // A preferences file not read whole, told once per run.
   notices.Add(nkPrefsFile, g_udtPrefs.TakeNotices());
   // A host without the file SQL call cannot read a record's values, nor the
@@ -116,21 +115,17 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
                 return vars->CountQueueEntries(fileName, path, id, ids);
               }));
   // Entries moved without such a field once it was no longer chosen, told
-  // once (in this run or a later one) and removed once the answer is made.
-  std::vector<std::int64_t> toldWithout;
-  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
-  vars->KeepRefusals(environment, fileName, true);
-  // A table's choice that names custom log fields never made: a name of the
-  // log tables' own fields, or none.
-  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
+  // once (in this run or a later one), and a table's choice that names
+  // custom log fields never made (a name of the log tables' own fields, or
+  // none).
+  told.CustomFields(environment, fileName, &notices);
   // A run that could not make its run file says so whenever it answers.
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   // Tables and fields the model could not audit (a layout bears a table's
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
   const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
-  cacheNotices.Forget();
-  vars->ForgetLoggedWithout(toldWithout);
+  told.Forget();
   return answer;
 }
 
@@ -170,12 +165,10 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
     notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
   }
   // Entries that moved without a custom log field the host refused, once
-  // their table's choice no longer named it: told once, in this run or a
-  // later one (removed once the answer is made).
-  std::vector<std::int64_t> toldWithout;
-  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
-  vars->KeepRefusals(environment, fileName, true);
-  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
+  // their table's choice no longer named it (told once, in this run or a
+  // later one), and choices that name custom log fields never made.
+  XToldOnce told(*vars, "ShutdownFile");
+  told.CustomFields(environment, fileName, &notices);
 
   // The changed table preferences go into the file's preferences table
   // whatever the drain did.
@@ -202,12 +195,10 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
   // What the cache keeps for the user (a damaged cache made anew, also while
   // this file drained), removed once the answer is made.
-  XKeptCacheNotices cacheNotices(*vars);
-  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "ShutdownFile"));
-  const clsSingleVar told = Text(notices.After(answer));
-  cacheNotices.Forget();
-  vars->ForgetLoggedWithout(toldWithout);
-  return told;
+  told.CacheNotices(&notices);
+  const clsSingleVar shutDown = Text(notices.After(answer));
+  told.Forget();
+  return shutDown;
 }
 
 clsSingleVar DoSuspendFile(const fmx::ExprEnv& environment, clsMultiVar* parameters) {

@@ -33,7 +33,6 @@
 #include "audit/functions/CaptureCall.h"
 #include "audit/functions/FieldSelection.h"
 #include "audit/functions/SuspendRecordGuard.h"
-#include "audit/structure/CustomFieldChoices.h"
 #include "audit/structure/FileModel.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/NoticeLines.h"
@@ -541,21 +540,17 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkRunFile, vars->m_udtRun.DescribeMissingFile());
   notices.Add(nkEntriesWaiting, vars->DescribeRefusedCustomFields(environment, fileName, &drained.vecRefusedWaits));
   notices.Add(nkEntriesWaiting, DescribeDrainWaiting(drained));
-  std::vector<std::int64_t> toldWithout;
-  notices.Add(nkLoggedWithout, vars->TellLoggedWithout(environment, fileName, &toldWithout));
-  vars->KeepRefusals(environment, fileName, true);
-  notices.Add(nkCustomNamesTaken, DescribeTakenCustomFields(*vars, environment, fileName));
+  XToldOnce toldOnce(*vars, "Init");
+  toldOnce.CustomFields(environment, fileName, &notices);
   notices.Add(nkLeftOut, leftOut);
   notices.Add(nkChangesDropped, vars->m_udtCaptureNotes.DescribeDrops(fileName));
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
   // What the cache keeps for the user (a damaged cache made anew), removed
   // once the answer is made.
-  XKeptCacheNotices cacheNotices(*vars);
-  notices.Add(nkCacheFile, TellCacheNotices(cacheNotices, "Init"));
+  toldOnce.CacheNotices(&notices);
   const clsSingleVar told = Answer(notices.After(answer));
-  cacheNotices.Forget();
-  // Told: the counts go (a stop before this tells them again).
-  vars->ForgetLoggedWithout(toldWithout);
+  // Told: it goes (a stop before this tells it again).
+  toldOnce.Forget();
   return told;
 }

@@ -79,6 +79,13 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
        "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"", "F "},
       {"field with a blank at its end, on a layout of another name", "T", "T", "G", "L", "ICD",
        "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"", "F "},
+      // The table's IDs learnt from its other occurrence, which no layout
+      // shadows: each occurrence names the field.
+      {"field with a blank at its end, its table's name borne by a layout of another occurrence", "T", "T2", "G",
+       "T", "ICD",
+       "Fields not audited in table \"T2\" (their names begin or end with a blank): \"F \"\r"
+       "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"",
+       "F "},
   };
   int number = 0;
   for (const auto& c : cases) {

@@ -505,7 +505,8 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
   UniStringList kept;
   for (const UniString& line : entry.custom) {
     const UniString name = line.GetName(kEquals);
-    if (name.IsEmpty() || !m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, true, nullptr)) {
+    if (name.IsEmpty() ||
+        !m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, /*evenIfAskedAgain=*/true, nullptr)) {
       kept.Add(line);
       continue;
     }

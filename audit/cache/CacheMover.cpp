@@ -506,12 +506,18 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
   for (const UniString& line : entry.custom) {
     const UniString name = line.GetName(kEquals);
     if (name.IsEmpty() ||
-        !m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, evenIfAskedAgain, nullptr)) {
+        !m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, /*evenIfAskedAgain=*/true, nullptr)) {
       kept.Add(line);
       continue;
     }
     if (m_udtVars.ChoiceNamesCustomField(m_udtEnvironment, m_udtTarget.ustrFile, entry.item.tableID,
                                          entry.item.tableName, name)) {
+      // Still chosen: the log table that refused it asks for it once more
+      // where the file's opening asks so; no choice: never asked again.
+      if (!m_udtVars.CustomFieldRefused(m_udtTarget.ustrFile, access, name, evenIfAskedAgain, nullptr)) {
+        kept.Add(line);
+        continue;
+      }
       Hold(entry.item, name, access, true);
       return true;
     }

@@ -214,14 +214,16 @@ void clsPluginVars::KeepRefusals(const fmx::ExprEnv& environment, const UniStrin
       if (change.bolNameRefused) refused.emplace_back(key, change.ustrField);
     UniStringList named[2];
     bool read[2] = {false, false};
+    // A refusal counts for both log tables: the cached entries of either
+    // keep it.
     for (const auto& [key, field] : refused) {
-      const bool access = key.first == UpperKey(UniString(kAccessLogTable));
       if (AnyChoiceNamesCustomField(environment, file, field)) continue;
-      if (!read[access]) {
-        read[access] = CachedCustomFieldNames(file, access, &named[access]).IsEmpty();
-        if (!read[access]) continue;
+      bool keep = false;
+      for (const bool access : {false, true}) {
+        if (!read[access]) read[access] = CachedCustomFieldNames(file, access, &named[access]).IsEmpty();
+        keep = keep || !read[access] || named[access].IndexOfName(field, kEquals, false) >= 0;
       }
-      if (named[access].IndexOfName(field, kEquals, false) < 0) memory.mapOwnChanges.erase(key);
+      if (!keep) memory.mapOwnChanges.erase(key);
     }
   }
   KeepRefusals(file, path, id);

@@ -264,6 +264,17 @@ bool IsAuditField(const UniString& name) {
 
 bool SameName(const UniString& a, const UniString& b) { return a.Trim().UpperCase() == b.Trim().UpperCase(); }
 
+// A name with a blank at either end, which the host keeps as it stands while
+// the model trims every name (see LeaveOutBlankNames below).
+bool HasBlankEdge(const UniString& name) { return name.IsNotEmpty() && name.Trim().Length() != name.Length(); }
+
+// The name of a "name=value" line as it stands, cut at its last "=".
+UniString UntrimmedLineName(const UniString& line) {
+  int last = 0;
+  for (int at = line.Pos(kEquals); at > 0; at = line.Pos(kEquals, false, at + 1)) last = at;
+  return last > 0 ? line.Left(last - 1) : UniString();
+}
+
 // A field of the catalogue: its name and the model's type text.
 struct stcCatalogueField {
   UniString ustrName;
@@ -309,16 +320,25 @@ UniString JoinNames(const std::vector<UniString>& names) {
 }
 
 // Gives the occurrence the fields of the catalogue whose IDs are known (ids
-// by catalogue position, empty: unknown), and names what is left out.
+// by catalogue position, empty: unknown), and names what is left out. A
+// field whose name begins or ends with a blank is left out whatever its ID,
+// and named as the host names it, as for a table no layout shadows.
 void TakeLearntFields(stcOccurrence& occurrence, const tCatalogue& catalogue, const std::vector<UniString>& ids,
                       std::vector<UniString>* notes) {
-  std::vector<UniString> leftOut;
+  std::vector<UniString> leftOut, blank, all;
   bool kept = false, audited = false;
   for (size_t i = 0; i < catalogue.size(); ++i) {
-    if (IsAuditField(catalogue[i].ustrName)) {
-      audited = audited || SameName(catalogue[i].ustrName, UniString(kTriggerField));
+    const UniString& name = catalogue[i].ustrName;
+    audited = audited || SameName(name, UniString(kTriggerField));
+    if (IsAuditField(name)) {
+      if (HasBlankEdge(name)) blank.push_back(name);
+      continue;
+    }
+    all.push_back(name);
+    if (HasBlankEdge(name)) {
+      blank.push_back(name);
     } else if (ids[i].IsEmpty()) {
-      leftOut.push_back(catalogue[i].ustrName);
+      leftOut.push_back(name);
     } else {
       kept = true;
     }
@@ -329,6 +349,7 @@ void TakeLearntFields(stcOccurrence& occurrence, const tCatalogue& catalogue, co
   occurrence.vecHostFields.clear();
   const bool whole = !kept && !leftOut.empty();
   for (size_t i = 0; i < catalogue.size() && !whole; ++i) {
+    if (HasBlankEdge(catalogue[i].ustrName)) continue;
     const bool audit = IsAuditField(catalogue[i].ustrName);
     if (ids[i].IsEmpty() && !audit) continue;
     // An audit field without a learnt ID keeps the ID 0, which is never
@@ -343,12 +364,21 @@ void TakeLearntFields(stcOccurrence& occurrence, const tCatalogue& catalogue, co
   occurrence.intFieldCount = static_cast<long>(catalogue.size());
   occurrence.ulstFieldIDs = std::move(fieldIDs);
   occurrence.ulstFieldTypes = std::move(fieldTypes);
-  if (!audited || leftOut.empty()) return;
-  const UniString reason = UniString(" (a layout bears the table's name, and the IDs of ") +
-                           (whole ? UniString("its fields") : UniString("these fields")) +
-                           UniString(" could not be learnt): ");
-  notes->push_back((whole ? UniString("Table not audited: ") : UniString("Fields not audited in table ")) +
-                   Quoted(occurrence.ustrName) + reason + JoinNames(leftOut));
+  if (!audited) return;
+  if (whole) {
+    notes->push_back(UniString("Table not audited: ") + Quoted(occurrence.ustrName) +
+                     UniString(" (a layout bears the table's name, and the IDs of its fields could not be learnt): ") +
+                     JoinNames(all));
+    return;
+  }
+  if (!blank.empty())
+    notes->push_back(UniString("Fields not audited in table ") + Quoted(occurrence.ustrName) +
+                     UniString(" (their names begin or end with a blank): ") + JoinNames(blank));
+  if (!leftOut.empty())
+    notes->push_back(UniString("Fields not audited in table ") + Quoted(occurrence.ustrName) +
+                     UniString(" (a layout bears the table's name, and the IDs of these fields could not be "
+                               "learnt): ") +
+                     JoinNames(leftOut));
 }
 
 // The occurrence is left out whole: no fields in the model, named.
@@ -388,7 +418,9 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
       LeaveOut(occurrence, UniString("its fields could not be read: ") + error, notes);
       continue;
     }
-    for (const UniString& line : lines) catalogues[i].push_back({ModelLineName(line), ModelLineValue(line)});
+    // The names as the host keeps them: one with a blank at either end is
+    // told apart from its trimmed form.
+    for (const UniString& line : lines) catalogues[i].push_back({UntrimmedLineName(line), ModelLineValue(line)});
     read[i] = true;
   }
   for (size_t i = 0; i < occurrences.size(); ++i) {
@@ -420,9 +452,11 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
     // table's occurrence lacks one of them (by name and ID where the host
     // answered its fields, by name where a layout shadows it too). A layout
     // on another table always shows that table's fields under their IDs.
+    // A field with a blank at either end is never audited: its ID is of no
+    // use, and it must not keep the others' IDs from being learnt.
     std::vector<stcHostField> own;
     for (const stcHostField& field : occurrence.vecHostFields) {
-      if (field.ustrName.Pos(UniString("::")) == 0) own.push_back(field);
+      if (field.ustrName.Pos(UniString("::")) == 0 && !HasBlankEdge(field.ustrName)) own.push_back(field);
     }
     bool onThisTable = !own.empty() && HasAllNames(catalogue, own);
     for (size_t j = 0; j < occurrences.size() && onThisTable; ++j) {
@@ -446,7 +480,8 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
     if (onThisTable) {
       for (size_t f = 0; f < catalogue.size(); ++f) {
         for (const stcHostField& field : own) {
-          if (SameName(field.ustrName, catalogue[f].ustrName)) ids[f] = field.ustrID;
+          if (!HasBlankEdge(catalogue[f].ustrName) && SameName(field.ustrName, catalogue[f].ustrName))
+            ids[f] = field.ustrID;
         }
       }
     }
@@ -464,17 +499,9 @@ void LearnShadowedFields(const fmx::ExprEnv& environment, const UniString& fileN
 // field is left out of its table's lists; its place in the host's field lists
 // stays, so that occurrences are still grouped by all their fields. What is
 // left out is named for the tables that carry the trigger field. A table a
-// layout shadows gets its lists from the catalogue later, which names its
-// fields trimmed: its fields are not looked at here.
-
-bool HasBlankEdge(const UniString& name) { return name.IsNotEmpty() && name.Trim().Length() != name.Length(); }
-
-// The name of a "name=value" line as it stands, cut at its last "=".
-UniString UntrimmedLineName(const UniString& line) {
-  int last = 0;
-  for (int at = line.Pos(kEquals); at > 0; at = line.Pos(kEquals, false, at + 1)) last = at;
-  return last > 0 ? line.Left(last - 1) : UniString();
-}
+// layout shadows gets its lists from the catalogue later (LearnShadowedFields),
+// which leaves such fields out and names them in the same way: its fields are
+// not looked at here.
 
 // The lines of a list whose names have no blank at either end.
 std::unique_ptr<UniStringList> WithoutBlankEdgedNames(const UniStringList& lines) {

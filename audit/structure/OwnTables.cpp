@@ -29,7 +29,9 @@
 //
 // A missing log table is made with its own fields first, and each custom
 // field is added on its own after it: a custom field's name that the host
-// refuses costs only that field. What the entries that name it do then
+// refuses costs only that field, and counts as refused for both log tables
+// (the host refuses the name, whatever the table). What the entries that
+// name it do then
 // (wait while their table's choice names it, else move without it) is the
 // mover's; the lines that tell the user are made here. The cache keeps the
 // refusals for later runs (audit/cache/CacheRefusals.cpp).
@@ -677,15 +679,21 @@ bool clsPluginVars::CustomFieldRefused(const UniString& fileName, bool accessLog
                                        bool evenIfAskedAgain, UniString* reason) {
   stcFileMemory& memory = m_udtFiles.Of(fileName.Trim());
   if (memory.mapOwnChanges.empty()) return false;  // nothing asked of the host yet
-  const std::string tableKey = UpperKey(UniString(accessLog ? kAccessLogTable : kAuditLogTable));
-  // A queued change that ran has its outcome learnt; the host is then asked
-  // again what the table has.
-  if (SettleQueuedChanges(memory, tableKey, *this)) memory.mapCatalogue.erase(tableKey);
-  const auto change = memory.mapOwnChanges.find(std::make_pair(tableKey, UpperKey(field)));
-  if (change == memory.mapOwnChanges.end() || !change->second.bolNameRefused) return false;
-  if (change->second.bolAskAgain && !evenIfAskedAgain) return false;
-  if (reason) *reason = change->second.ustrRefusal;
-  return true;
+  // The host refuses a name whatever the table: a refusal met in either log
+  // table counts for both, so that the other one never asks for the name.
+  // Only the table that met it asks for it again (the file was opened again).
+  for (const bool other : {false, true}) {
+    const std::string tableKey = UpperKey(UniString(accessLog != other ? kAccessLogTable : kAuditLogTable));
+    // A queued change that ran has its outcome learnt; the host is then asked
+    // again what the table has.
+    if (SettleQueuedChanges(memory, tableKey, *this)) memory.mapCatalogue.erase(tableKey);
+    const auto change = memory.mapOwnChanges.find(std::make_pair(tableKey, UpperKey(field)));
+    if (change == memory.mapOwnChanges.end() || !change->second.bolNameRefused) continue;
+    if (!other && change->second.bolAskAgain && !evenIfAskedAgain) return false;
+    if (reason) *reason = change->second.ustrRefusal;
+    return true;
+  }
+  return false;
 }
 
 bool clsPluginVars::ChoiceNamesCustomField(const fmx::ExprEnv& environment, const UniString& fileName,

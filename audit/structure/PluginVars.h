@@ -342,11 +342,13 @@ class clsPluginVars {
   // another reason keeps its entries waiting for it, and is asked for again.
   // The refusals are kept in the cache for later runs (ReadKeptRefusals).
   //
-  // Whether the host refused the name of the custom log field of a log
+  // Whether the host refused the name of the custom log field for a log
   // table in this file ("ZQV Access Log" with accessLog, else "ZQV Audit
-  // Log"), with its reason (may be null). A refusal that is to be asked for
+  // Log"), with its reason (may be null). A name refused for either log
+  // table counts for both. A refusal that this table met and is to ask for
   // again at the next chance (the file was opened again) counts only with
-  // evenIfAskedAgain. How the table's queued changes ended is learnt first.
+  // evenIfAskedAgain; one the other table met always counts. How the
+  // tables' queued changes ended is learnt first.
   bool CustomFieldRefused(const UniString& fileName, bool accessLog, const UniString& field, bool evenIfAskedAgain,
                           UniString* reason);
   // Whether the choice of the base table of an occurrence (found by its ID,

@@ -50,6 +50,7 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
     std::string table, occurrence, field, layout;
     std::string logged;   // the rows logged: I first audits, C the change, D the deletion
     std::string leftOut;  // the line after StartupFile's and Init's first
+    std::string padded = "";  // a field before the audited one, on its layout too, edited with it
   } cases[] = {
       {"field", "Plain", "Plain", "Eq=ual", "Plain Form", "ICD", ""},
       {"table", "Mid=dle", "Mid=dle", "Note", "Middle Form", "ICD", ""},
@@ -71,16 +72,36 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
       // logged.
       {"field with blanks at both ends", "Tail", "Tail", " Fl ", "Tail Form", "D",
        "Fields not audited in table \"Tail\" (their names begin or end with a blank): \" Fl \""},
+      // Beside a field with a blank at its end, the table's other field is
+      // audited and logged, whether the host answers the layout's fields for
+      // the table's name (the layout bears it) or the table's own.
+      {"field with a blank at its end, on a layout named as its table", "T", "T", "G", "T", "ICD",
+       "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"", "F "},
+      {"field with a blank at its end, on a layout of another name", "T", "T", "G", "L", "ICD",
+       "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"", "F "},
+      // The table's IDs learnt from its other occurrence, which no layout
+      // shadows: each occurrence names the field.
+      {"field with a blank at its end, its table's name borne by a layout of another occurrence", "T", "T2", "G",
+       "T", "ICD",
+       "Fields not audited in table \"T2\" (their names begin or end with a blank): \"F \"\r"
+       "Fields not audited in table \"T\" (their names begin or end with a blank): \"F \"",
+       "F "},
   };
   int number = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     const std::string file = "Names" + std::to_string(++number);
     OpenFile(file, [&c](clsFileBuilder& b) {
-      b.Table(c.table).Field(c.field, kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
+      b.Table(c.table);
+      if (!c.padded.empty()) b.Field(c.padded, kValueText);
+      b.Field(c.field, kValueText).AuditFields().BeforeDelete("ZQVAudit_RecordDelete");
       b.Record({{c.field, "a"}}).Record({{c.field, "z"}});
       if (c.occurrence != c.table) b.Occurrence(c.occurrence, c.table);
-      b.Layout(c.layout, c.occurrence, {c.field});
+      if (c.padded.empty()) {
+        b.Layout(c.layout, c.occurrence, {c.field});
+      } else {
+        b.Layout(c.layout, c.occurrence, {c.padded, c.field});
+      }
     });
     ASSERT_EQ(files.GoToLayout(file, c.layout), "");
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
@@ -91,7 +112,11 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
 
     settings.StepClock(1);
     std::string trigger;
-    ASSERT_EQ(commit.Edit(file, c.occurrence, 1, {{c.field, "b"}}, &trigger), "");
+    if (c.padded.empty()) {
+      ASSERT_EQ(commit.Edit(file, c.occurrence, 1, {{c.field, "b"}}, &trigger), "");
+    } else {
+      ASSERT_EQ(commit.Edit(file, c.occurrence, 1, {{c.padded, "p"}, {c.field, "b"}}, &trigger), "");
+    }
     const std::string tableID = std::to_string(OccurrenceID(file, c.table));
     const std::string id = std::to_string(OccurrenceID(file, c.occurrence));
     if (c.logged.empty()) {
@@ -122,6 +147,21 @@ TEST_F(Names, HostileNamesAreAuditedOrNamedAsNotAudited) {
       EXPECT_EQ(row.find("|0|"), std::string::npos) << row;
     }
   }
+}
+
+// A layout that bears the table's name but shows another table's fields
+// teaches no field ID: the table is left out whole, and its line names each
+// field as the host names it.
+TEST_F(Names, ATableLeftOutWholeNamesItsFieldsUntrimmed) {
+  Start();
+  OpenFile("Whole", [](clsFileBuilder& b) {
+    b.Table("Other").Field("X", kValueText);
+    b.Table("T").Field("Fld ", kValueText).Field("H", kValueText).AuditFields();
+    b.Layout("T", "Other", {"X"});
+  });
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"),
+            "Whole loaded.\rTable not audited: \"T\" (a layout bears the table's name, and the IDs of its fields "
+            "could not be learnt): \"Fld \", \"H\"");
 }
 
 }  // namespace

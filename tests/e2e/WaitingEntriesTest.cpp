@@ -248,7 +248,8 @@ TEST_F(WaitingEntries, AnEntryMovesWithoutARefusedFieldNoChoiceNames) {
 // one batch holds), the changes and Init rows of "Members" move past them,
 // Init goes on, and every answer says what to do. Once the choice names
 // "Shelf Row" instead, the waiting entries move without the refused value,
-// each once (a repeat of the value before it dropped, as always), the next
+// the host not asked for it again, each once (a repeat of the value before
+// it dropped, as always), the next
 // close says so, counting every entry that waited, and a later change fills
 // the corrected field.
 TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
@@ -286,9 +287,17 @@ TEST_F(WaitingEntries, ARefusedCustomFieldHoldsItsTableUntilTheChoiceChanges) {
   const std::string keptRefusals = "SELECT \"Field Name\" FROM \"ZQV Refused Fields\"";
   EXPECT_EQ(CacheRows(keptRefusals), std::vector<std::string>{"Shelf::Row"});
 
+  // No longer chosen, the refused name is asked for no more, although the
+  // file was opened again.
+  std::vector<std::string> asked;
+  sql.SetObserver([&asked](const std::string&, const std::string& statement) {
+    if (statement.rfind("alter table", 0) == 0) asked.push_back(statement);
+  });
   Choose("Books", "Shelf Row=3");
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
   Idle(20);
+  sql.SetObserver(nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{});
   Change("Books", 1, "b1''");
   Idle(20);
   EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
@@ -391,6 +400,68 @@ TEST_F(WaitingEntries, AFieldTheHostCouldNotAddIsAskedForAgainAndItsEntriesKeepT
   EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
   sql.SetObserver(nullptr);
 }
+
+// The host's refusal of a name counts for both log tables. Days of edits
+// and printed reports of "Books", whose choice names the refused
+// "Shelf::Row" and "Workstation": the audit log refuses "Shelf::Row" and
+// adds "Workstation"; the reports wait unasked, since their table is held,
+// while the access log is made for "Members". Once the choice is corrected,
+// a close before any idle time tells of "Shelf::Row" only as logged without:
+// the reports wait for "Workstation" alone, which idle time adds to the
+// access log, asking the host for "Shelf::Row" in neither table; they move
+// then without it, each counted. So too when the host is started again
+// before the correction, knowing the refusal from the cache alone.
+class RefusedName : public WaitingEntries, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RefusedName, CountsForBothLogTables) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary("Shelf::Row=3\rWorkstation=7");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Members\";\"viewed\")"), "OK");
+  for (int day = 1; day <= 3; ++day) {
+    settings.StepClock(86400);
+    Change("Books", day, "b" + std::to_string(day) + "'");
+    ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Books\";\"Report Printed\";\"Shelf::Row=3\rWorkstation=7\")"), "OK");
+    Idle(20);
+  }
+  EXPECT_TRUE(TellsTheRefusal(Eval("ZQVAudit_ShutdownFile( False )"), 6));
+  ASSERT_EQ(FieldsOf("Library", "ZQV Access Log").find("Workstation"), std::string::npos);
+  if (GetParam()) {
+    ASSERT_EQ(driver.Shutdown(), "");
+    Start({"DebugLevel=\"Warning\""});
+  }
+
+  std::vector<std::string> asked;  // the fields the host is asked to add from now on
+  sql.SetObserver([&asked](const std::string&, const std::string& statement) {
+    if (statement.rfind("alter table", 0) == 0) asked.push_back(statement);
+  });
+  Choose("Books", "Shelf Row=3\rWorkstation=7");
+  const std::string opened = Eval("ZQVAudit_StartupFile");
+  const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
+  EXPECT_EQ(Notices(closed),
+            "3 cached entries of this file wait for the field \"Workstation\" of its table \"ZQV Access Log\", which "
+            "the plug-in adds at idle time while the file is open; they move then.\r"
+            "3 entries of \"Books\" were logged without the custom log field \"Shelf::Row\", which the host refused "
+            "and which is no longer chosen.");
+  for (const std::string& answer : {opened, closed}) {
+    EXPECT_EQ(Count(answer, "\"Shelf::Row\""), Count(answer, "logged without the custom log field \"Shelf::Row\""))
+        << answer;
+  }
+
+  Idle(20);
+  EXPECT_EQ(Column("Library", "ZQV Access Log", "Workstation"), (std::vector<std::string>{"", "7", "7", "7"}));
+  EXPECT_EQ(FieldsOf("Library", "ZQV Access Log").find("Shelf"), std::string::npos);
+  EXPECT_EQ(asked, std::vector<std::string>{"alter table \"ZQV Access Log\" add \"Workstation\" varchar"});
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
+            "3 entries of \"Books\" were logged without the custom log field \"Shelf::Row\", which the host refused "
+            "and which is no longer chosen.");
+  EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Refused Fields\""), std::vector<std::string>{"0"});
+  sql.SetObserver(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(WaitingEntries, RefusedName, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "InALaterStartOfTheHost" : "InOneStartOfTheHost");
+                         });
 
 // A deletion logged elsewhere while a change of the record waits in this
 // cache: the roll-back moves the change into the log first, so that the

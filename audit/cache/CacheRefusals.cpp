@@ -245,7 +245,10 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
   while (code == SQLITE_OK || code == SQLITE_ROW) {
     code = sqlite3_step(statement);
     if (code != SQLITE_ROW) break;
-    told->push_back(sqlite3_column_int64(statement, 0));
+    const std::int64_t row = sqlite3_column_int64(statement, 0);
+    // Told by an answer already; it goes at the next call.
+    if (m_udtToldNotices.HasLoggedWithout(row)) continue;
+    told->push_back(row);
     const UniString table = ColumnText(statement, 1);
     const UniString field = ColumnText(statement, 2);
     const auto key = std::make_pair(UpperKey(table), UpperKey(field));
@@ -288,25 +291,4 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
                                              : " dropped as repeats of the values logged before them.");
   }
   return lines;
-}
-
-void clsPluginVars::ForgetLoggedWithout(const std::vector<std::int64_t>& told) {
-  if (!m_udtCacheDB || told.empty()) return;
-  XCacheTrace trace(nullptr);
-  XCacheTransaction transaction(m_udtCacheDB, trace);
-  int code = transaction.Begin();
-  sqlite3_stmt* statement = nullptr;
-  if (code == SQLITE_OK) code = Prepare(m_udtCacheDB, CacheWithoutDropSQL(), &statement);
-  for (auto row = told.begin(); code == SQLITE_OK && row != told.end(); ++row) {
-    sqlite3_reset(statement);
-    XCacheBinder binder(statement);
-    binder.Integer(1, *row);
-    code = RunToEnd(statement, binder);
-  }
-  sqlite3_finalize(statement);
-  if (code == SQLITE_OK) code = transaction.Commit();
-  if (code != SQLITE_OK)
-    DebugOutput(dlError, UniString("Could not remove the told counts of entries logged without a refused custom "
-                                   "log field (they are told again): ") +
-                             SqliteResultText(m_udtCacheDB, code));
 }

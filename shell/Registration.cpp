@@ -1,5 +1,7 @@
 #include "shell/Registration.h"
 
+#include <string>
+
 #include "audit/functions/AuditFunctions.h"
 #include "core/DebugLog.h"
 #include "filefuncs/FileFuncModule.h"
@@ -7,6 +9,7 @@
 #include "shell/Callbacks.h"
 #include "shell/Lifecycle.h"
 #include "shell/ShellPlatform.h"
+#include "callframe/FaultGuard.h"
 #include "callframe/FunctionResult.h"
 #include "prefs/Prefs.h"
 
@@ -98,7 +101,15 @@ namespace {
 // without changing it.)
 fmx::errcode ServeFunction(fmx::int16 functionId, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
                            fmx::Data& result) {
-  BeginPluginCall();
+  // Inside the crash guard, as a callback's own work: a fault there leaves
+  // its record, and the function is served all the same.
+  try {
+    static const std::string kLabel = "BeginPluginCall";
+    RunFaultGuarded([] { BeginPluginCall(); }, kLabel);
+  } catch (...) {
+    // No room for the label: the call goes on without the removal, which
+    // the next call tries again.
+  }
   for (const stcPluginFunction& function : kFunctions)
     if (function.id == functionId) return function.callback(functionId, environment, arguments, result);
   return 0;

@@ -3,7 +3,8 @@
 // holds the entries that wait for such a field and tells of them from its
 // first answer, before it has asked the host anything; and how many entries
 // moved without such a field once their table's choice no longer named it
-// ("ZQV Logged Without"), written with their removal and removed once told.
+// ("ZQV Logged Without"), written with their removal and removed at the
+// plug-in's next call after the answer that told them (CacheNotices.h).
 // A run's own memory of the refusals is the file's own-table changes
 // (RunMemory.h): the cache is read into it once per run and file, and
 // written from it whenever what the cache holds would differ.

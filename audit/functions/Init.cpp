@@ -187,9 +187,11 @@ class XInit {
 void XInit::Fail(const UniString& table, std::int64_t recordID, const UniString& reason) {
   Warn(reason);
   ++m_intFailures;
-  // One line: a reason the host gave over several keeps its words.
-  m_ustrLastFailure = UniString("(record ") + UniString(std::to_string(recordID).c_str()) + UniString(" in \"") +
-                      table + UniString("\"): ") +
+  // One line: a reason the host gave over several keeps its words. A record
+  // without a valid ID is named by its reason alone.
+  const UniString record =
+      recordID > 0 ? UniString("record ") + UniString(std::to_string(recordID).c_str()) + UniString(" ") : UniString();
+  m_ustrLastFailure = UniString("(") + record + UniString("in \"") + table + UniString("\"): ") +
                       reason.StrSub(UniString("\r\n"), UniString(" ")).StrSub(UniString("\r"), UniString(" ")).StrSub(
                           UniString("\n"), UniString(" "));
 }

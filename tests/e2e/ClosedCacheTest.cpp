@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 class ClosedCache : public e2e::AuditTestHost {
  protected:
   // "Shop": "Things" (Name) audited, with one record, on the layout "Thing
-  // Detail", with its log table.
+  // Detail", with its log and preferences tables.
   void OpenShop() {
     OpenFile("Shop", [](clsFileBuilder& b) {
       b.Table("Things").Field("Name", kValueText).AuditFields();
@@ -34,7 +34,8 @@ class ClosedCache : public e2e::AuditTestHost {
     settings.SetClock(1700000000);
     ASSERT_EQ(files.GoToLayout("Shop", "Thing Detail"), "");
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
-    ASSERT_EQ(Eval("ZQVTest_SetupTable(\"audit\";1)"), "1");
+    for (const char* table : {"audit", "prefs"})
+      ASSERT_EQ(Eval(std::string("ZQVTest_SetupTable(\"") + table + "\";1)"), "1");
   }
 
   // Edits of record 1, a minute apart, each captured into the cache.
@@ -72,8 +73,8 @@ class ClosedCache : public e2e::AuditTestHost {
 // that follows from opening it (a folder in its place, a failure that the
 // system answers to every opening) or from reading its entries (a queue
 // table gone from under the open cache). Init and ShutdownFile answer their
-// errors; then, in the same run, the cache is restored and Init moves the
-// entries.
+// errors (ShutdownFile still saves the table preferences); then, in the same
+// run, the cache is restored and Init moves the entries.
 TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceItOpens) {
   const std::string notOpened = "Error setting up cache: Could not open cache db.";
   const std::string notRead = "Error reading cache: Could not prepare count delete cache for file statement.";
@@ -108,8 +109,11 @@ TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceIt
     Start();
     if (c.when == onceOpen) ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
     if (c.when != beforeTheRun) c.spoil();
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
+    ASSERT_EQ(Eval(std::string("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"") + c.name + "\")"), "OK");
     for (const char* function : {"ShutdownFile", "Init"})
       EXPECT_EQ(Eval(std::string("ZQVAudit_") + function), "ERROR: " + std::string(function) + ": " + c.reason);
+    EXPECT_EQ(Column("Shop", "ZQV Audit Prefs", "Pattern"), std::vector<std::string>{c.name});
     c.restore();
     EXPECT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized.");
     std::map<std::string, int> logged;

@@ -163,9 +163,11 @@ void RemoveToldNotices(clsPluginVars& vars) {
                       [](XCacheBinder& binder, std::int64_t row) { binder.Integer(1, row); });
   if (code == SQLITE_OK) code = transaction.Commit();
   if (code != SQLITE_OK) {
-    DebugOutput(dlWarning, UniString("Audit cache: Could not remove the notices and counts told; the next call "
-                                     "tries again: ") +
-                               SqliteResultText(db, code));
+    if (!told.bolRemovalFailed)
+      DebugOutput(dlWarning, UniString("Audit cache: Could not remove the notices and counts told; the next calls "
+                                       "try again: ") +
+                                 SqliteResultText(db, code));
+    told.bolRemovalFailed = true;
     return;
   }
   told.Clear();

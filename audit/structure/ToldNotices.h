@@ -20,6 +20,8 @@ struct stcToldNotices {
   };
   std::vector<stcNotice> vecCacheNotices;      // rows of "ZQV Cache Notices"
   std::vector<std::int64_t> vecLoggedWithout;  // rows of "ZQV Logged Without"
+  // The last removal failed (logged once, not at every idle message).
+  bool bolRemovalFailed = false;
 
   bool Empty() const { return vecCacheNotices.empty() && vecLoggedWithout.empty(); }
   bool HasCacheNotice(std::int64_t id, const std::string& text) const {
@@ -37,5 +39,6 @@ struct stcToldNotices {
   void Clear() {
     vecCacheNotices.clear();
     vecLoggedWithout.clear();
+    bolRemovalFailed = false;
   }
 };

@@ -107,9 +107,11 @@ TEST_F(ToldNotices, NoRunTellsThemTwiceWhileTheirRemovalFails) {
   ASSERT_EQ(driver.Idle(0), "");
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile"), "Shop shut down.");
   EXPECT_EQ(Kept(), (std::vector<std::string>{kNotice, "Who::Where"}));
-  EXPECT_NE(DebugLog().find("Could not remove the notices and counts told; the next call tries again"),
-            std::string::npos)
-      << DebugLog();
+  // Said once, not at every call that tries again.
+  const std::string failed = "Could not remove the notices and counts told; the next calls try again";
+  const std::string log = DebugLog();
+  EXPECT_NE(log.find(failed), std::string::npos) << log;
+  EXPECT_EQ(log.find(failed, log.find(failed) + 1), std::string::npos) << log;
 
   for (const char* table : {"ZQV Cache Notices", "ZQV Logged Without"})
     EXPECT_EQ(CacheRows(std::string("DROP TRIGGER \"keep ") + table + "\""), std::vector<std::string>{});

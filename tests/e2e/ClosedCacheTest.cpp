@@ -90,8 +90,12 @@ TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceIt
       {"every opening refused", atTheStart, [this] { EXPECT_EQ(Eval("ZQVTest_CacheOpenFault(14)"), "OK"); },
        [this] { EXPECT_EQ(Eval("ZQVTest_CacheOpenFault(0)"), "OK"); }, notOpened},
       {"a queue table gone from under the open cache", onceOpen,
-       [this] { EXPECT_EQ(CacheRows("ALTER TABLE \"ZQV Delete Log\" RENAME TO \"Away\""), std::vector<std::string>{}); },
-       [this] { EXPECT_EQ(CacheRows("ALTER TABLE \"Away\" RENAME TO \"ZQV Delete Log\""), std::vector<std::string>{}); },
+       [this] {
+         EXPECT_EQ(CacheRows("ALTER TABLE \"ZQV Delete Log\" RENAME TO \"Away\""), std::vector<std::string>{});
+       },
+       [this] {
+         EXPECT_EQ(CacheRows("ALTER TABLE \"Away\" RENAME TO \"ZQV Delete Log\""), std::vector<std::string>{});
+       },
        notRead},
   };
   Start();

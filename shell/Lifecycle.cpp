@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 
+#include "audit/functions/CacheNoticeTelling.h"
 #include "audit/structure/PluginVars.h"
 #include "core/DebugLog.h"
 #include "core/HostCall.h"
@@ -68,6 +69,7 @@ void ServeCall(fmx::ExternCallRecord* record, std::string& label) {
   // none, so only the record is kept.
   gFMX_ExternCallPtr = record;
   g_shtResourceID = record->resourceID;
+  BeginPluginCall();
   switch (record->whichCall) {
     case fmx::kFMXT_Init: {
       label = "kFMXT_Init";
@@ -102,6 +104,8 @@ void ServeCall(fmx::ExternCallRecord* record, std::string& label) {
 }
 
 }  // namespace
+
+void BeginPluginCall() noexcept { ForgetToldNotices(m_udtPluginVars); }
 
 // Every message runs inside the crash guard: an exception, and on Windows a
 // fault too, leaves a crash record and the host gets its call back.
@@ -201,6 +205,8 @@ void PluginShutdown() {
 
 void Internal_PluginShutdown() {
   clsFuncDebug trace(UniString("Internal Plugin Shutdown"), dlFull);
+  // What the last answers told goes before the cache closes.
+  ForgetToldNotices(m_udtPluginVars);
   // The destructor closes the audit cache.
   delete m_udtPluginVars;
   m_udtPluginVars = nullptr;

@@ -16,6 +16,12 @@
 // the call and runs the message's handler. A null record does nothing.
 void PluginEntry(fmx::ExternCallRecord* record) noexcept;
 
+// What every call of the plug-in does first, a message of the host or one of
+// the functions it registered: what earlier answers told of the cache's
+// notices is removed from the cache, since the host has shown those answers
+// by now (audit/functions/CacheNoticeTelling.h). Never throws.
+void BeginPluginCall() noexcept;
+
 // Start-up: 52 when loaded; -1 for an API version outside 50..255; -2 on a
 // server or web publishing host (application type 3 and above), when the host
 // refuses a function's registration or anything fails. The caller runs the

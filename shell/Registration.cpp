@@ -1,11 +1,15 @@
 #include "shell/Registration.h"
 
+#include <string>
+
 #include "audit/functions/AuditFunctions.h"
 #include "core/DebugLog.h"
 #include "filefuncs/FileFuncModule.h"
 #include "sdk/FMXExprEnv.h"
 #include "shell/Callbacks.h"
+#include "shell/Lifecycle.h"
 #include "shell/ShellPlatform.h"
+#include "callframe/FaultGuard.h"
 #include "callframe/FunctionResult.h"
 #include "prefs/Prefs.h"
 
@@ -88,6 +92,31 @@ void SetTestFunctions(const stcPluginFunction* functions, std::size_t count) {
 
 fmx::QuadChar PluginID() { return fmx::QuadChar('Z', 'Q', 'V', 'a'); }
 
+namespace {
+
+// The callback the host is given for each of the product's functions: the
+// call begins as every call of the plug-in does (BeginPluginCall), then the
+// function's own callback serves it. (The test build's own functions are
+// registered with their callbacks alone: they look at the plug-in's state
+// without changing it.)
+fmx::errcode ServeFunction(fmx::int16 functionId, const fmx::ExprEnv& environment, const fmx::DataVect& arguments,
+                           fmx::Data& result) {
+  // Inside the crash guard, as a callback's own work: a fault there leaves
+  // its record, and the function is served all the same.
+  try {
+    static const std::string kLabel = "BeginPluginCall";
+    RunFaultGuarded([] { BeginPluginCall(); }, kLabel);
+  } catch (...) {
+    // No room for the label: the call goes on without the removal, which
+    // the next call tries again.
+  }
+  for (const stcPluginFunction& function : kFunctions)
+    if (function.id == functionId) return function.callback(functionId, environment, arguments, result);
+  return 0;
+}
+
+}  // namespace
+
 UniString RegisteredName(const stcPluginFunction& function) {
   return UniString(kNamePrefix) + UniString(function.name);
 }
@@ -119,7 +148,7 @@ fmx::errcode Internal_RegisterFunctions() {
     const fmx::errcode code = fmx::ExprEnv::RegisterExternalFunction(
         pluginId, function.id, HostTextOf(RegisteredName(function)),
         HostTextOf(RegisteredPrototype(function, addHelp)), function.minArgs, function.maxArgs, kFunctionFlags,
-        function.callback);
+        ServeFunction);
     if (code != 0) return code;
   }
   for (std::size_t i = 0; i < g_intTestFunctionCount; ++i) {

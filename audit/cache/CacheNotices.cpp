@@ -102,10 +102,11 @@ XKeptCacheNotices::XKeptCacheNotices(clsPluginVars& vars) : m_udtVars(vars) {
   while (code == SQLITE_OK || code == SQLITE_ROW) {
     code = sqlite3_step(read);
     if (code != SQLITE_ROW) break;
-    stcNotice notice{sqlite3_column_int64(read, 0), ColumnText(read, 1)};
-    if (notice.text.empty()) continue;
+    stcToldNotices::stcNotice notice{sqlite3_column_int64(read, 0), ColumnText(read, 1)};
+    // Told by an answer already: it goes at the next call.
+    if (notice.strText.empty() || vars.m_udtToldNotices.HasCacheNotice(notice.intID, notice.strText)) continue;
     if (m_ustrText.IsNotEmpty()) m_ustrText += UniString("\r");
-    m_ustrText += UTF8ToUniString(notice.text);
+    m_ustrText += UTF8ToUniString(notice.strText);
     m_vecRead.push_back(std::move(notice));
   }
   sqlite3_finalize(read);
@@ -114,27 +115,60 @@ XKeptCacheNotices::XKeptCacheNotices(clsPluginVars& vars) : m_udtVars(vars) {
                                SqliteResultText(vars.m_udtCacheDB, code));
 }
 
-void XKeptCacheNotices::Forget() {
-  sqlite3* db = m_udtVars.m_udtCacheDB;
-  if (m_vecRead.empty() || !db) return;
-  XCacheTrace trace(nullptr);
-  XCacheTransaction transaction(db, trace);
+void XKeptCacheNotices::Told() {
+  std::vector<stcToldNotices::stcNotice>& told = m_udtVars.m_udtToldNotices.vecCacheNotices;
+  told.insert(told.end(), m_vecRead.begin(), m_vecRead.end());
+  m_vecRead.clear();
+}
+
+namespace {
+
+// Runs a prepared removal once per row; answers a SQLite code.
+template <typename tRow, typename tBind>
+int RemoveRows(sqlite3* db, const std::string& sql, const std::vector<tRow>& rows, const tBind& bind) {
+  if (rows.empty()) return SQLITE_OK;
   sqlite3_stmt* drop = nullptr;
-  int code = transaction.Begin();
-  if (code == SQLITE_OK) code = sqlite3_prepare_v2(db, CacheNoticeDropSQL().c_str(), -1, &drop, nullptr);
-  for (const stcNotice& notice : m_vecRead) {
-    if (code != SQLITE_OK) break;
+  int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &drop, nullptr);
+  for (auto row = rows.begin(); code == SQLITE_OK && row != rows.end(); ++row) {
     XCacheBinder binder(drop);
-    binder.Integer(1, notice.id);
-    binder.Text(2, notice.text);
+    bind(binder, *row);
     code = binder.Code() == SQLITE_OK ? sqlite3_step(drop) : binder.Code();
     sqlite3_reset(drop);
     if (code == SQLITE_DONE) code = SQLITE_OK;
   }
   sqlite3_finalize(drop);
+  return code;
+}
+
+}  // namespace
+
+void RemoveToldNotices(clsPluginVars& vars) {
+  stcToldNotices& told = vars.m_udtToldNotices;
+  sqlite3* db = vars.m_udtCacheDB;
+  if (told.Empty() || !db) return;
+  // A call made inside another while its transaction is open: a later
+  // call removes them.
+  if (!sqlite3_get_autocommit(db)) return;
+  XCacheTrace trace(nullptr);
+  XCacheTransaction transaction(db, trace);
+  int code = transaction.Begin();
+  if (code == SQLITE_OK)
+    code = RemoveRows(db, CacheNoticeDropSQL(), told.vecCacheNotices,
+                      [](XCacheBinder& binder, const stcToldNotices::stcNotice& notice) {
+                        binder.Integer(1, notice.intID);
+                        binder.Text(2, notice.strText);
+                      });
+  if (code == SQLITE_OK)
+    code = RemoveRows(db, CacheWithoutDropSQL(), told.vecLoggedWithout,
+                      [](XCacheBinder& binder, std::int64_t row) { binder.Integer(1, row); });
   if (code == SQLITE_OK) code = transaction.Commit();
-  if (code != SQLITE_OK)
-    DebugOutput(dlWarning, UniString("Audit cache: Could not remove the notices told; they are told again: ") +
-                               SqliteResultText(db, code));
-  m_vecRead.clear();
+  if (code != SQLITE_OK) {
+    if (!told.bolRemovalFailed)
+      DebugOutput(dlWarning, UniString("Audit cache: Could not remove the notices and counts told; the next calls "
+                                       "try again: ") +
+                                 SqliteResultText(db, code));
+    told.bolRemovalFailed = true;
+    return;
+  }
+  told.Clear();
 }

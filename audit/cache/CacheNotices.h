@@ -4,8 +4,9 @@
 // commit that makes it, before that file is put in place, so that no crash
 // leaves the recovered entries without their notice, or the notice without
 // them. The next StartupFile, ShutdownFile or Init of any file, in this run
-// or a later one, tells each notice and then removes it; a run stopped
-// between the two tells it again.
+// or a later one, tells each notice; the plug-in's next call after it, or its
+// shutdown, removes it (RemoveToldNotices), so that a run stopped before the
+// host has shown the answer tells it again.
 #pragma once
 
 #include <sqlite3.h>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/structure/ToldNotices.h"
 #include "core/UniString.h"
 
 class clsPluginVars;
@@ -30,23 +32,27 @@ int KeepCacheNotice(sqlite3* db, const UniString& notice);
 // is passed over.
 int CarryCacheNotices(sqlite3* from, sqlite3* to);
 
-// The notices of the open cache, read when the object is made (none while
-// the cache is closed: the next answer after it opens tells them).
+// The notices of the open cache not told yet, read when the object is made
+// (none while the cache is closed: the next answer after it opens tells
+// them).
 class XKeptCacheNotices {
  public:
   explicit XKeptCacheNotices(clsPluginVars& vars);
   // Every notice, one a line, in the order kept; empty when none.
   const UniString& Text() const { return m_ustrText; }
-  // Removes the notices read, once they are told. A notice that cannot be
-  // removed (the disk refuses) stays, and is told again.
-  void Forget();
+  // The answer that tells them is made: they are noted as told
+  // (clsPluginVars::m_udtToldNotices), and removed at the next call.
+  void Told();
 
  private:
-  struct stcNotice {
-    std::int64_t id;
-    std::string text;
-  };
   clsPluginVars& m_udtVars;
-  std::vector<stcNotice> m_vecRead;
+  std::vector<stcToldNotices::stcNotice> m_vecRead;
   UniString m_ustrText;
 };
+
+// Removes from the cache what the answers told (the notices, and the counts
+// of entries logged without a refused custom log field), in one commit.
+// What cannot be removed now (the disk refuses, another connection holds the
+// cache, or a transaction of the plug-in is open: a call made inside another)
+// stays noted as told, and the next call tries again.
+void RemoveToldNotices(clsPluginVars& vars);

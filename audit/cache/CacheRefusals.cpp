@@ -3,7 +3,8 @@
 // holds the entries that wait for such a field and tells of them from its
 // first answer, before it has asked the host anything; and how many entries
 // moved without such a field once their table's choice no longer named it
-// ("ZQV Logged Without"), written with their removal and removed once told.
+// ("ZQV Logged Without"), written with their removal and removed at the
+// plug-in's next call after the answer that told them (CacheNotices.h).
 // A run's own memory of the refusals is the file's own-table changes
 // (RunMemory.h): the cache is read into it once per run and file, and
 // written from it whenever what the cache holds would differ.
@@ -247,7 +248,10 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
   while (code == SQLITE_OK || code == SQLITE_ROW) {
     code = sqlite3_step(statement);
     if (code != SQLITE_ROW) break;
-    told->push_back(sqlite3_column_int64(statement, 0));
+    const std::int64_t row = sqlite3_column_int64(statement, 0);
+    // Told by an answer already; it goes at the next call.
+    if (m_udtToldNotices.HasLoggedWithout(row)) continue;
+    told->push_back(row);
     const UniString table = ColumnText(statement, 1);
     const UniString field = ColumnText(statement, 2);
     const auto key = std::make_pair(UpperKey(table), UpperKey(field));
@@ -290,25 +294,4 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
                                              : " dropped as repeats of the values logged before them.");
   }
   return lines;
-}
-
-void clsPluginVars::ForgetLoggedWithout(const std::vector<std::int64_t>& told) {
-  if (!m_udtCacheDB || told.empty()) return;
-  XCacheTrace trace(nullptr);
-  XCacheTransaction transaction(m_udtCacheDB, trace);
-  int code = transaction.Begin();
-  sqlite3_stmt* statement = nullptr;
-  if (code == SQLITE_OK) code = Prepare(m_udtCacheDB, CacheWithoutDropSQL(), &statement);
-  for (auto row = told.begin(); code == SQLITE_OK && row != told.end(); ++row) {
-    sqlite3_reset(statement);
-    XCacheBinder binder(statement);
-    binder.Integer(1, *row);
-    code = RunToEnd(statement, binder);
-  }
-  sqlite3_finalize(statement);
-  if (code == SQLITE_OK) code = transaction.Commit();
-  if (code != SQLITE_OK)
-    DebugOutput(dlError, UniString("Could not remove the told counts of entries logged without a refused custom "
-                                   "log field (they are told again): ") +
-                             SqliteResultText(m_udtCacheDB, code));
 }

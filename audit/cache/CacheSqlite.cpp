@@ -174,6 +174,9 @@ void CloseCacheDB(clsPluginVars& vars, XCacheTrace& trace) {
   trace.Result(nullptr, "close", code);
   vars.m_udtCacheDB = nullptr;
   vars.m_bolCacheWal = false;
+  // The rows told are known by their IDs in this file; a cache made anew
+  // gives what it carries over new ones.
+  vars.m_udtToldNotices.Clear();
 }
 
 UniString LocateCacheFolder(XFileSpec* folder, std::vector<std::string>* madeIn) {

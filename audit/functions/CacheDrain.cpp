@@ -11,6 +11,7 @@ const char* const kDrainStatusText = "Processing Audit Cache; Please Wait...";
 
 namespace {
 
+const char kCacheNotOpen[] = "Could not open cache db.";
 const char kLastLeft[] = "LastStatusLeft";
 const char kLastTop[] = "LastStatusTop";
 // What the window system gets between two steps.
@@ -91,10 +92,20 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   if (DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true).IsEmpty())
     vars.LookAtOwnTablesAgain(fileName, false);
 
+  // A closed cache answers 0 entries, as an empty one does: it is told
+  // apart, and so is a first step that could not count or read the entries.
+  if (!vars.m_udtCacheDB) {
+    result.ustrUnread = UniString(kCacheNotOpen);
+    return result;
+  }
   const unsigned long start = vars.Now().GetAsSeconds();
   stcCacheMoveReport report;
   const long total = vars.ProcessCache(environment, true, &report);
   trace.Output(dlFull, UniString("Cache entries to move: ") + UniString(total));
+  if (total == 0 && report.ustrError.IsNotEmpty()) {
+    result.ustrUnread = report.ustrError;
+    return result;
+  }
   long count = total;
   int lastPercent = 0;
   int withoutProgress = 0;
@@ -133,6 +144,9 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
       break;
     }
   }
+  // The cache closed under the drain (made anew after damage): what is left
+  // in it is not known.
+  if (!vars.m_udtCacheDB) result.ustrUnread = UniString(kCacheNotOpen);
   // The last answer counted the entries that call moved.
   long left = count - report.intMoved;
   if (left < 0) left = 0;

@@ -42,6 +42,10 @@ struct stcDrainSettings {
 
 // How a drain ended.
 struct stcDrainResult {
+  // The cache could not be read for the drain (closed, its entries not
+  // counted, or the mover's first look failed): why; empty when it was. Then
+  // nothing is known of the entries that wait, and none has moved.
+  UniString ustrUnread;
   bool bolCancelled = false;  // Cancel was pressed
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
   long intSetAside = 0;       // of those, the entries set aside after failing to move
@@ -102,7 +106,8 @@ class XProgressWindowCloser {
   XProgressWindowCloser& operator=(const XProgressWindowCloser&) = delete;
 };
 
-// Empties the environment's file's cache. The first step always runs; Cancel
-// is tested before every later one while the window counts as shown. The
-// window is left open for the caller to close (CloseProgressWindow).
+// Empties the environment's file's cache, which the caller has opened. The
+// first step always runs; Cancel is tested before every later one while the
+// window counts as shown. The window is left open for the caller to close
+// (CloseProgressWindow).
 stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcDrainSettings& settings);

@@ -29,8 +29,19 @@ void XToldOnce::CacheNotices(XNoticeLines* notices) {
   notices->Add(nkCacheFile, text);
 }
 
-void XToldOnce::Forget() {
-  if (m_udtCacheNotices) m_udtCacheNotices->Forget();
-  m_udtVars.ForgetLoggedWithout(m_vecToldWithout);
+void XToldOnce::Told() {
+  if (m_udtCacheNotices) m_udtCacheNotices->Told();
+  std::vector<std::int64_t>& told = m_udtVars.m_udtToldNotices.vecLoggedWithout;
+  told.insert(told.end(), m_vecToldWithout.begin(), m_vecToldWithout.end());
   m_vecToldWithout.clear();
+}
+
+void ForgetToldNotices(clsPluginVars* vars) noexcept {
+  // Asked at every idle message: nothing told, nothing to do.
+  if (!vars || vars->m_udtToldNotices.Empty()) return;
+  try {
+    RemoveToldNotices(*vars);
+  } catch (...) {
+    // Still noted as told: the next call tries again.
+  }
 }

@@ -3,8 +3,10 @@
 // (audit/cache/CacheNotices.h), told by whichever of them answers first, for
 // any file, and the counts of a file's entries moved without a custom log
 // field the host refused, told by the next answer for that file. Each is told
-// once, in this run or a later one, and removed once the answer is made: a
-// run stopped in between tells it again.
+// once in a run, and removed from the cache at the plug-in's next call (an
+// idle message or a function) or at its shutdown, whichever comes first,
+// once the host has shown the answer: only a run stopped before then tells it
+// again, in a later run.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +32,9 @@ class XToldOnce {
   // The cache's notices, each logged at level Error and shown in a message
   // on a desktop host.
   void CacheNotices(XNoticeLines* notices);
-  // The answer is made: what was told is removed.
-  void Forget();
+  // The answer is made: what it tells is noted as told, passed over by the
+  // answers after it and removed at the next call (ForgetToldNotices).
+  void Told();
 
  private:
   clsPluginVars& m_udtVars;
@@ -39,3 +42,9 @@ class XToldOnce {
   std::vector<std::int64_t> m_vecToldWithout;
   std::optional<XKeptCacheNotices> m_udtCacheNotices;
 };
+
+// At the start of each call of the plug-in (an idle message or a function)
+// and at its shutdown, before anything reads the notices: removes from the
+// cache what earlier answers told. Nothing when nothing was told; never
+// throws.
+void ForgetToldNotices(clsPluginVars* vars) noexcept;

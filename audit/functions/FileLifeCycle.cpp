@@ -35,6 +35,11 @@ long IntegerParameter(clsMultiVar* parameters, const char* name, long absent) {
   return found->GetType() == pvtInteger ? found->GetIntegerValue() : (found->GetValue_AsBoolean() ? 1 : 0);
 }
 
+// The answers' reasons when the audit cache cannot be opened, or read, for
+// the call (the opening's or the mover's reason follows).
+const char kCacheNotSetUp[] = "Error setting up cache: ";
+const char kCacheNotRead[] = "Error reading cache: ";
+
 UniString TextParameter(clsMultiVar* parameters, const char* name) {
   clsMultiVar::iterator found;
   if (!parameters || !parameters->GetVar(UniString(name), found)) return UniString();
@@ -71,7 +76,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->LoadCurrentFile(environment, fileName, true, rkDirtyPrefs);
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
-  if (error.IsNotEmpty()) return Text(prefix + UniString("Error setting up cache: ") + error);
+  if (error.IsNotEmpty()) return Text(prefix + UniString(kCacheNotSetUp) + error);
   // The file opens: what the host refused for its own tables is asked for
   // again, the refusals an earlier run kept in the cache among them.
   vars->ReadKeptRefusals(environment, fileName);
@@ -79,7 +84,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // What the user should know follows the answer's first line, one notice
   // a line, in the order NoticeLines.h gives. What the cache keeps for the
   // user (a damaged cache made anew) is also shown in a message on a
-  // desktop host, and removed once the answer is made.
+  // desktop host, and removed at the plug-in's next call.
   XNoticeLines notices;
   XToldOnce told(*vars, "StartupFile");
   told.CacheNotices(&notices);
@@ -125,7 +130,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   // name, a name begins or ends with a blank), each named with the reason.
   notices.Add(nkLeftOut, vars->DescribeLeftOut(fileName));
   const clsSingleVar answer = Text(notices.After(fileName + UniString(" loaded.")));
-  told.Forget();
+  told.Told();
   return answer;
 }
 
@@ -144,13 +149,22 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   // What the user should know follows the first line, in the order
   // NoticeLines.h gives.
   XNoticeLines notices;
-  {
+  // The cache is opened where it is not open yet (nothing in this run has
+  // opened it, or could). One that cannot be opened or read is an error, never the
+  // success answer: its entries, if any, wait in it until it can be; the
+  // preferences are saved all the same.
+  const UniString opened = vars->SetupCacheDB();
+  if (opened.IsNotEmpty()) {
+    answer = prefix + UniString(kCacheNotSetUp) + opened;
+  } else {
     XProgressWindowCloser closer;
     stcDrainSettings settings;
     settings.bolWindowAtOnce = false;
     settings.bolAllowCancel = allowCancel;
     const stcDrainResult drained = DrainCache(*vars, environment, settings);
-    if (drained.bolCancelled) {
+    if (drained.ustrUnread.IsNotEmpty()) {
+      answer = prefix + UniString(kCacheNotRead) + drained.ustrUnread;
+    } else if (drained.bolCancelled) {
       answer = prefix + UniString(
                             "The Audit Trail Cache is not empty, but the user cancelled its processing. The cache "
                             "processing will continue the next time this file is opened.");
@@ -194,10 +208,10 @@ clsSingleVar DoShutdownFile(const fmx::ExprEnv& environment, clsMultiVar* parame
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   vars->m_udtCaptureNotes.ForgetFailures(fileName);
   // What the cache keeps for the user (a damaged cache made anew, also while
-  // this file drained), removed once the answer is made.
+  // this file drained), removed at the plug-in's next call.
   told.CacheNotices(&notices);
   const clsSingleVar shutDown = Text(notices.After(answer));
-  told.Forget();
+  told.Told();
   return shutDown;
 }
 

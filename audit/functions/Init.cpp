@@ -155,6 +155,8 @@ class XInit {
   bool InitTable(const UniString& table, const UniStringList& tableIDs);
 
   long Failures() const { return m_intFailures; }
+  // How many records could not be initialised, and the last one's reason.
+  UniString DescribeFailures() const;
   // One line for each table whose trigger calculation refused its arguments
   // at Init's write (in the order met); empty when none did.
   UniString DescribeRefusals() const;
@@ -170,13 +172,40 @@ class XInit {
   bool InitRecord(clsSingleVar& record, const UniString& table, long tableID, UniStringList& fieldIDs,
                   UniStringList& fieldTypes, bool triggerAudited);
   void Warn(const UniString& text) { DebugOutput(dlWarning, text); }
+  // A record that could not be initialised: counted, its reason kept for
+  // the answer and logged.
+  void Fail(const UniString& table, std::int64_t recordID, const UniString& reason);
 
   const fmx::ExprEnv& m_udtEnvironment;
   clsPluginVars& m_udtVars;
   const stcInitContext& m_udtContext;
   long m_intFailures = 0;
+  UniString m_ustrLastFailure;  // the last failed record and its reason
   std::vector<std::pair<UniString, UniString>> m_vecRefusals;  // table, the first refusal met
 };
+
+void XInit::Fail(const UniString& table, std::int64_t recordID, const UniString& reason) {
+  Warn(reason);
+  ++m_intFailures;
+  // One line: a reason the host gave over several keeps its words. A record
+  // without a valid ID is named by its reason alone.
+  const UniString record =
+      recordID > 0 ? UniString("record ") + UniString(std::to_string(recordID).c_str()) + UniString(" ") : UniString();
+  m_ustrLastFailure = UniString("(") + record + UniString("in \"") + table + UniString("\"): ") +
+                      reason.StrSub(UniString("\r\n"), UniString(" ")).StrSub(UniString("\r"), UniString(" ")).StrSub(
+                          UniString("\n"), UniString(" "));
+}
+
+UniString XInit::DescribeFailures() const {
+  UniString text = UniString(m_intFailures) +
+                   UniString(m_intFailures == 1 ? " record could not be initialised; the last reason "
+                                                : " records could not be initialised; the last reason ") +
+                   m_ustrLastFailure;
+  if (text.Right(1) != UniString(".")) text += UniString(".");
+  return text + UniString(m_intFailures == 1
+                              ? " With \"DebugLevel\" at Warning or finer, the debug log names it too."
+                              : " With \"DebugLevel\" at Warning or finer, the debug log names each one too.");
+}
 
 UniString XInit::DescribeRefusals() const {
   UniString lines;
@@ -308,8 +337,8 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
                        UniStringList& fieldTypes, bool triggerAudited) {
   const std::int64_t recordID = RecordIDOf(record.GetName());
   if (recordID <= 0) {
-    Warn(UniString("Could not add to cache: the record ID \"") + record.GetName() + UniString("\" is invalid."));
-    ++m_intFailures;
+    Fail(table, recordID, UniString("Could not add to cache: the record ID \"") + record.GetName() +
+                              UniString("\" is invalid."));
     return false;
   }
   const stcInitContext& c = m_udtContext;
@@ -337,8 +366,7 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
         UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString(kChangeLost), UTF8(c.ustrFileName),
         UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &c.udtOrigin);
     if (noted.IsNotEmpty()) {
-      Warn(UniString("Could not add to cache: ") + noted);
-      ++m_intFailures;
+      Fail(table, recordID, UniString("Could not add to cache: ") + noted);
       return false;
     }
   }
@@ -351,8 +379,7 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
       UTF8(c.ustrAccountName), UTF8(c.ustrPrivilegeSet), recordID, AnsiString("Init"), UTF8(c.ustrFileName),
       UTF8(table), tableID, AnsiString(""), 0, nullptr, &fieldIDs, &fieldTypes, &origin);
   if (error.IsNotEmpty()) {
-    Warn(UniString("Could not add to cache: ") + error);
-    ++m_intFailures;
+    Fail(table, recordID, UniString("Could not add to cache: ") + error);
     return false;
   }
   const UniString initText = UniString("Init Timestamp: ") + c.ustrLocalTimestamp + UniString("\rTable Name: ") +
@@ -374,8 +401,7 @@ bool XInit::InitRecord(clsSingleVar& record, const UniString& table, long tableI
     if (!known) m_vecRefusals.emplace_back(table, refusal);
   }
   if (error.IsNotEmpty()) {
-    Warn(UniString("Could not update trigger field: ") + error);
-    ++m_intFailures;
+    Fail(table, recordID, UniString("Could not update trigger field: ") + error);
     return false;
   }
   return true;
@@ -470,6 +496,12 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
 
   error = vars->LoadCurrentFile(environment, fileName, false);
   if (error.IsNotEmpty()) return Failure(error);
+  // The cache that the records' first values go into and that the drain
+  // empties, opened where it is not open yet (nothing in this run has opened
+  // it, or could). One that cannot be opened ends the call before any record
+  // is touched: its entries, if any, wait in it until it can be.
+  error = vars->SetupCacheDB();
+  if (error.IsNotEmpty()) return Failure(UniString("Error setting up cache: ") + error);
   // The refusals an earlier run kept, before anything is asked for again.
   vars->ReadKeptRefusals(environment, fileName);
   error = EnsureLogTable(environment, *vars, fileName);
@@ -525,9 +557,12 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   UniString answer;
   if (cancelled) {
     answer = UniString("ERROR: Init: ") + UniString(kCancelled);
+  } else if (drained.ustrUnread.IsNotEmpty()) {
+    // The cache could not be read for the drain: nothing is known to be in
+    // the log.
+    answer = UniString("ERROR: Init: Error reading cache: ") + drained.ustrUnread;
   } else if (init.Failures() > 0) {
-    answer = UniString("ERROR: Init: ") + UniString(init.Failures()) +
-             UniString(" records could not be initialised; see the Debug Log.");
+    answer = UniString("ERROR: Init: ") + init.DescribeFailures();
   } else if (drained.intRemaining > 0) {
     answer = UniString("ERROR: Init: The Audit Trail Cache could not be emptied; ") +
              UniString(drained.intRemaining) + UniString(" entries remain and will be processed later.");
@@ -547,10 +582,9 @@ clsSingleVar DoInit(const fmx::ExprEnv& environment) {
   notices.Add(nkCapturesFailed, vars->m_udtCaptureNotes.DescribeFailures(fileName));
   notices.Add(nkOwnWriteRefused, init.DescribeRefusals());
   // What the cache keeps for the user (a damaged cache made anew), removed
-  // once the answer is made.
+  // at the plug-in's next call (a stop before it tells it again).
   toldOnce.CacheNotices(&notices);
   const clsSingleVar told = Answer(notices.After(answer));
-  // Told: it goes (a stop before this tells it again).
-  toldOnce.Forget();
+  toldOnce.Told();
   return told;
 }

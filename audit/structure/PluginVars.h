@@ -39,6 +39,7 @@
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginRun.h"
 #include "audit/structure/RunMemory.h"
+#include "audit/structure/ToldNotices.h"
 #include "core/AnsiString.h"
 #include "core/DateTime.h"
 #include "core/MTRand.h"
@@ -215,6 +216,9 @@ class clsPluginVars {
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
   XCaptureNotes m_udtCaptureNotes;
+  // What the last answers told of the cache's notices and counts, removed
+  // from the cache at the plug-in's next call (audit/structure/ToldNotices.h).
+  stcToldNotices m_udtToldNotices;
 
   // ---- Audit IDs and look-ups (PluginVars.cpp, Lookups.cpp) -----------------
   // Local time "YYYYMMDDhhmmss", ".", the hexadecimal digits of the ID tag,
@@ -390,11 +394,11 @@ class clsPluginVars {
   // choice no longer names are counted in the cache by the commit that
   // removes them (CacheMover.cpp). The lines that tell the counts of the
   // environment's file (one per base table and field; empty when none), and
-  // the rows they came from, which the caller removes once its answer is
-  // built (ForgetLoggedWithout): a stop in between tells them again.
+  // the rows they came from, which are removed at the plug-in's next call
+  // (m_udtToldNotices): a stop in between tells them again. Rows told and not
+  // yet removed are passed over.
   UniString TellLoggedWithout(const fmx::ExprEnv& environment, const UniString& fileName,
                               std::vector<std::int64_t>* told);
-  void ForgetLoggedWithout(const std::vector<std::int64_t>& told);
   // The entries of a queue (the file's name, path and ID) captured in the
   // occurrences given, of every kind.
   long CountQueueEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,

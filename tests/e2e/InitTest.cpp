@@ -284,18 +284,44 @@ TEST_F(Init, EndsOnAnEntryThatCannotMove) {
             std::vector<std::string>{ids[0] + "|1"});
 }
 
-// A record whose trigger cannot be written is counted: the others are done,
-// and that one is selected again by the next run.
-TEST_F(Init, CountsTheRecordsThatFailed) {
+// Records whose trigger cannot be written are counted, in the count's own
+// form, and the answer gives the last one's reason itself (the debug log is
+// off by default); the others are done, and those are selected again by the
+// next run.
+TEST_F(Init, CountsTheRecordsThatFailedWithTheLastReason) {
   User({});
   Start();
-  OpenShop(true);
-  Refuse("People", "UPDATE", "OLD.rowid = 2");
-  EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: 1 records could not be initialised; see the Debug Log.");
-  EXPECT_TRUE(BeginsWith(TriggerText(0), "Init Timestamp: "));
-  EXPECT_EQ(TriggerText(1), "?");
-  EXPECT_TRUE(BeginsWith(TriggerText(2), "Init Timestamp: "));
-  EXPECT_EQ(Eval("ZQVAudit_Init"), "ERROR: Init: 1 records could not be initialised; see the Debug Log.");
+  OpenShop(true, 0, {{"Eve", ""}, {"Fay", ""}});
+  const auto failed = [](const std::string& count, int record) {
+    return "ERROR: Init: " + count + " could not be initialised; the last reason (record " + std::to_string(record) +
+           " in \"People\"): Could not update trigger field: Error Updating Record: Error Executing SQL; ";
+  };
+  const std::string refused = "refused (5).";
+  struct stcRun {
+    const char* when;  // the records refused
+    std::string count;
+    int last;
+    const char* logged;
+  } runs[] = {{"OLD.rowid IN (2, 6)", "2 records", 6, "With \"DebugLevel\" at Warning or finer, the debug log names "
+                                                        "each one too."},
+              {"OLD.rowid = 6", "1 record", 6, "With \"DebugLevel\" at Warning or finer, the debug log names it "
+                                               "too."}};
+  for (const stcRun& run : runs) {
+    SCOPED_TRACE(run.when);
+    Refuse("People", "UPDATE", run.when);
+    const std::string answer = Eval("ZQVAudit_Init");
+    EXPECT_TRUE(BeginsWith(answer, failed(run.count, run.last))) << answer;
+    EXPECT_NE(answer.find(refused + " " + run.logged), std::string::npos) << answer;
+    EXPECT_EQ(answer.find('\r'), std::string::npos) << answer;
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(files.Find("Shop")->Path(), false), "");
+    ASSERT_EQ(db.Exec("DROP TRIGGER refuse_UPDATE"), "");
+  }
+  const std::vector<std::string> triggers = Column("Shop", "People", "ZQV Audit Trigger");
+  ASSERT_EQ(triggers.size(), 6u);
+  for (size_t record : {0, 1, 2, 4}) EXPECT_TRUE(BeginsWith(triggers[record], "Init Timestamp: ")) << record;
+  EXPECT_EQ(triggers[5], "");
+  EXPECT_EQ(Eval("ZQVAudit_Init"), kInitialized);
 }
 
 // A record whose capture failed holds the failure's text and no trail: Init

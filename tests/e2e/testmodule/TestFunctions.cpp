@@ -554,6 +554,18 @@ UniString RunFault(const fmx::ExprEnv&, const tArguments& arguments) {
   return UniString("OK");
 }
 
+// (code): from now on, in this process, every opening of a cache file
+// answers that SQLite code in place of the system's (as a full disk or a
+// folder that refuses access does); 0 removes the fault. "OK".
+UniString CacheOpenFault(const fmx::ExprEnv&, const tArguments& arguments) {
+  static int code = 0;
+  code = int(Argument(arguments, 0).Trim().ToInt());
+  SetCacheFileFault(code == 0 ? nullptr : +[](enumCacheFileCall call, const char*) {
+    return call == cfcOpen ? code : SQLITE_OK;
+  });
+  return UniString("OK");
+}
+
 // (): the ID of the plug-in's run ("" before the cache is open).
 UniString RunID(const fmx::ExprEnv&, const tArguments&) {
   UniString error;
@@ -676,6 +688,8 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9581, "ZQVTest_HoldAt", "ZQVTest_HoldAt( step ; folder )", 2, 2, TestCallback, nullptr}, HoldAt},
       {{9582, "ZQVTest_RunFault", "ZQVTest_RunFault( fault )", 1, 1, TestCallback, nullptr}, RunFault},
       {{9583, "ZQVTest_RunID", "ZQVTest_RunID", 0, 0, TestCallback, nullptr}, RunID},
+      {{9584, "ZQVTest_CacheOpenFault", "ZQVTest_CacheOpenFault( code )", 1, 1, TestCallback, nullptr},
+       CacheOpenFault},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
       {{9261, "ZQVTest_SkipAuditCacheWrite", "ZQVTest_SkipAuditCacheWrite( on )", 1, 1, TestCallback, nullptr},
        SkipAuditCacheWrite},

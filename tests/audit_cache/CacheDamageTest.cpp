@@ -399,6 +399,49 @@ TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
   }
 }
 
+// Another connection holds the damaged file's write lock (another copy that
+// still writes into it) for longer than a salvage waits: the salvage reads
+// nothing, answers the usual error and leaves every file as it is. Once the
+// writer is done, the next opening salvages the file with what it wrote.
+// This run finds the file damaged through its reads of the cache's file
+// layer, which answer SQLITE_CORRUPT until the salvage has committed; the
+// other connection and the salvage read it whole.
+TEST_F(CacheDamage, ASalvageWaitsForAnotherCopysWriteIntoTheDamagedFile) {
+  static bool damaged = false;
+  struct XNoFault {
+    ~XNoFault() {
+      SetCacheFileFault(nullptr);
+      SetCacheSetupHook(nullptr);
+    }
+  } noFault;
+  Fresh();
+  Put(CacheAndEnd(false));
+  SetCacheFileFault([](enumCacheFileCall call, const char* path) {
+    const std::string name(path);
+    const bool cache = name.size() >= 8 && name.compare(name.size() - 8, 8, "cache.db") == 0;
+    return damaged && call == cfcRead && cache ? SQLITE_CORRUPT : SQLITE_OK;
+  });
+  SetCacheSetupHook([](enumCacheSetupStep step) {
+    if (step == cssSalvageCommitted) damaged = false;
+  });
+  damaged = true;
+  {
+    XInspect writer(CachePath());
+    ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE; UPDATE \"ZQV Audit Log\" SET \"Field Value\"='w0' WHERE \"Field Value\"='v0';"),
+              SQLITE_OK);
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not open cache db.");
+    EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+    EXPECT_EQ(LeftInFolder(), (std::vector<std::string>{"Runs", "cache.db", "cache.db-shm", "cache.db-wal"}));
+    ASSERT_EQ(writer.Exec("COMMIT;"), SQLITE_OK);
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(Values(), "w0," + FirstValues(kPending).substr(3));
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()),
+            "The audit cache was damaged and has been made anew; 60 cached entries were recovered and none was lost. "
+            "The damaged file was kept as " + Kept() + ".");
+}
+
 // The rebuild of an older cache stopped by the disk (full, or answering an
 // error) says nothing of the file: the answer is an error, the file stays as
 // it is, and the next call rebuilds it.

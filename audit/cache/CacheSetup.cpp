@@ -27,7 +27,12 @@
 // the tables probed again inside it: a second run that finds it completed
 // meanwhile does nothing. Before the first capture in a new cache folder is
 // confirmed, every folder on its way has been synced (SyncCacheFolder), so
-// that a power cut cannot take the folders, or the cache's name, back.
+// that a power cut cannot take the folders, or the cache's name, back. Every
+// opening shares the salvage lock with the other openings (CacheDamage.h):
+// none runs while another copy salvages a damaged cache, moving it aside and
+// putting the salvage in its place; it waits for that to end. A connection
+// whose file another copy moved aside is closed by the next call, and the
+// cache at the path opened in its place.
 #include <sqlite3.h>
 
 #include <cstdint>

@@ -380,9 +380,8 @@ TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
       clsPluginVars* run = other;
       other = nullptr;  // once, and not inside its own opening
       answer = Utf8(run->SetupCacheDB());
-      // Between the moves nothing bears the cache's name but what the
-      // salvage puts there.
-      if (fs::exists(cachePath)) answer += " (and a cache of its own)";
+      // Between the moves the cache's name stays free for the salvage.
+      if (fs::exists(cachePath)) answer += " (and a cache.db in place)";
     });
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     SetCacheSetupHook(nullptr);

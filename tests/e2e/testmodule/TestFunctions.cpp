@@ -586,17 +586,20 @@ UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
 }
 
 // (step): the process kills itself the first time a salvage of the damaged
-// cache reaches the step: "committed" (its new file whole under the run's
-// own name), "aside" (the damaged file moved aside, the salvage not yet in
-// place) or "placed" (the salvage in place, its notice not yet told); any
-// other step removes the stop. "OK".
+// cache reaches the step: "locked" (the salvage lock and the damaged file's
+// write lock held, nothing read yet), "committed" (its new file whole under
+// the run's own name), "aside" (the damaged file moved aside, the salvage not
+// yet in place) or "placed" (the salvage in place, its notice not yet told);
+// any other step removes the stop. "OK".
 UniString StopSalvageAt(const fmx::ExprEnv&, const tArguments& arguments) {
   static enumCacheSetupStep stop = cssBeforeSchema;
   const UniString step = Argument(arguments, 0).Trim().UpperCase();
-  const bool known = step == UniString("COMMITTED") || step == UniString("ASIDE") || step == UniString("PLACED");
-  stop = step == UniString("COMMITTED") ? cssSalvageCommitted
-         : step == UniString("ASIDE")   ? cssSalvageAside
-                                        : cssSalvagePlaced;
+  const bool known = step == UniString("LOCKED") || step == UniString("COMMITTED") || step == UniString("ASIDE") ||
+                     step == UniString("PLACED");
+  stop = step == UniString("LOCKED")      ? cssSalvageLocked
+         : step == UniString("COMMITTED") ? cssSalvageCommitted
+         : step == UniString("ASIDE")     ? cssSalvageAside
+                                          : cssSalvagePlaced;
   void (*kill)(enumCacheSetupStep) = [](enumCacheSetupStep reached) {
     if (reached == stop) KillThisProcess();
   };

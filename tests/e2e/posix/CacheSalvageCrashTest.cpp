@@ -53,9 +53,8 @@ const int kEntries = 5;
 // killed: holding its locks before it read anything (they drop with it, and
 // the next run salvages the file), with the new cache whole under its own
 // name only (the next run salvages the damaged file again), between moving
-// the damaged file aside
-// and putting the salvage in place (the next run puts it in place), or once
-// it is in place, before StartupFile answers. The next run's StartupFile
+// the damaged file aside and putting the salvage in place (the next run puts
+// it in place), or once it is in place, before StartupFile answers. The next run's StartupFile
 // tells the damage once, every entry moves once, and the damaged file is
 // kept once.
 TEST_F(CacheSalvage, TheNoticeAndTheEntriesSurviveKills) {

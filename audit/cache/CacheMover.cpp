@@ -1134,8 +1134,8 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   if (!report) report = &own;
   *report = stcCacheMoveReport();
   // A file another copy moved aside (salvaging it) is left for the cache at
-  // its path.
-  if (m_udtCacheDB && CacheFileFoundMoved(m_udtCacheDB)) SetupCacheDB();
+  // its path, once that can be opened.
+  if (m_udtCacheDB && CacheFileFoundMoved(m_udtCacheDB) && SetupCacheDB().IsNotEmpty()) return 0;
   if (!m_udtCacheDB) return 0;
   // The run's sign of life, where no lock shows it, whatever the call finds.
   m_udtRun.Touch();

@@ -550,7 +550,9 @@ namespace {
 // Opens the cache (OpenOrMake) while no salvage is under way: an opening
 // shares the salvage lock with other openings, waiting for a salvage to end.
 // A folder in which the lock's file cannot be made cannot hold a salvage
-// either: the opening goes on without it.
+// either: the opening goes on without it. A connection still open (its file
+// moved aside by another copy) is closed only once the lock is held, so that
+// a wait in vain leaves it for the next call to try again.
 stcSetupOutcome OpenBesideSalvages(clsPluginVars& vars, XCacheTrace& trace, const XFileSpec& folderSpec,
                                    const stcCachePaths& paths, XCacheWay& way) {
   XSalvageLock lock(folderSpec, slkOpening);
@@ -561,6 +563,7 @@ stcSetupOutcome OpenBesideSalvages(clsPluginVars& vars, XCacheTrace& trace, cons
     outcome.error = UniString("Could not open cache db.");
     return outcome;
   }
+  CloseCacheDB(vars, trace);
   return OpenOrMake(vars, trace, folderSpec, paths, way);
 }
 
@@ -574,7 +577,6 @@ UniString clsPluginVars::SetupCacheDB() {
     // Another copy set the file aside while salvaging it: the cache at the
     // path is opened anew (the run goes on under its ID).
     trace.Line(UniString("The cache file was moved aside by another copy of the plug-in; it is opened again."));
-    CloseCacheDB(*this, trace);
   }
 
   XFileSpec folder;

@@ -227,6 +227,42 @@ TEST_F(TwoHosts, ASalvageBesideOtherCopiesLosesAndDoublesNothing) {
   }
 }
 
+// A copy's capture waits for a salvage under way in another copy only so
+// long: for the damaged file's write lock, while the salvage reads the file,
+// the cache's busy time; for the salvage lock, once the file is aside, three
+// seconds. Then it answers its usual error, and nothing of it is written
+// anywhere. Once the salvage is done, the copy's idle time opens the new
+// cache and moves its entry from there, and its next capture goes there.
+TEST_F(TwoHosts, ACaptureWaitsForASalvageOnlySoLong) {
+  const struct stcCase {
+    const char* step;
+    const char* answer;
+  } cases[] = {{"committed", "Error adding field values to access cache."}, {"aside", "Could not open cache db."}};
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    MakeShop();
+    MakeAccessLog();
+    auto other = StartChild();
+    EXPECT_EQ(other->Ask(Capture("b1")), "OK");
+    auto salvager = StartChild();
+    XHold salvage(*salvager, c.step, "Substitute ( ZQVAudit_StartupFile ; \"\xC2\xB6\" ; \" | \" )",
+                  "ZQVTest_SalvageAt");
+    EXPECT_EQ(other->Ask(Capture("late")), c.answer);
+    EXPECT_EQ(salvage.Release().rfind("Shop loaded. | The audit cache was damaged", 0), 0u);
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    EXPECT_EQ(Logged().count("b1"), 1u);
+    EXPECT_EQ(other->Ask(Capture("b2")), "OK");
+    for (XConsoleChild* copy : {other.get(), salvager.get()})
+      for (int i = 0; i < 3; ++i) copy->Ask(".idle 0");
+    Quit(*salvager);
+    Quit(*other);
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"b1", 1}, {"b2", 1}}));
+    const std::vector<std::string> aside = Named("cache.db.bad-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(AccessNotes(CacheFolder() + "/" + aside[0]), std::vector<std::string>{"b1"});
+  }
+}
+
 // A copy has added an entry's record to the log; before it removes the row,
 // another copy removes it and a later capture gets its row ID (forced here,
 // whatever IDs the cache gives out). The removal names its claim: the later

@@ -426,7 +426,8 @@ TEST_F(CacheDamage, ASalvageWaitsForAnotherCopysWriteIntoTheDamagedFile) {
   damaged = true;
   {
     XInspect writer(CachePath());
-    ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE; UPDATE \"ZQV Audit Log\" SET \"Field Value\"='w0' WHERE \"Field Value\"='v0';"),
+    ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE; "
+                          "UPDATE \"ZQV Audit Log\" SET \"Field Value\"='w0' WHERE \"Field Value\"='v0';"),
               SQLITE_OK);
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not open cache db.");
     EXPECT_EQ(vars->m_udtCacheDB, nullptr);

@@ -203,11 +203,10 @@ TEST_F(TwoHosts, ASalvageBesideOtherCopiesLosesAndDoublesNothing) {
     auto third = StartChild();
     EXPECT_TRUE(third->Send(Capture("c1") + "\n"));
     const std::string told = salvage.Release();
-    EXPECT_EQ(told.rfind("Shop loaded. | The audit cache was damaged and has been made anew; 1 cached entry was "
-                         "recovered and none was lost. The damaged file was kept as " + CacheFolder() + "/cache.db.bad-",
-                         0),
-              0u)
-        << told;
+    const std::string notice = "Shop loaded. | The audit cache was damaged and has been made anew; 1 cached entry "
+                               "was recovered and none was lost. The damaged file was kept as " +
+                               CacheFolder() + "/cache.db.bad-";
+    EXPECT_EQ(told.rfind(notice, 0), 0u) << told;
     std::string answer;
     EXPECT_TRUE(other->ReadLine(&answer) && answer == "Idle 0.") << answer;
     EXPECT_TRUE(other->ReadLine(&answer) && answer == "OK") << answer << ReadErrors();

@@ -12,7 +12,12 @@
 //   ours / anchor, lower / anchor, and the syncs each side asked of the
 //   system per commit with the time they took ("ours_syncs", "ours_sync_us",
 //   "anchor_syncs", "anchor_sync_us"): on a disk the cache's sync is most of
-//   an audited commit, and its cost is the disk's, not the plug-in's.
+//   an audited commit, and its cost is the disk's, not the plug-in's. A
+//   fourth side, in the same turns, is the audited commit with the cache's
+//   look for a file moved aside by another copy (one file-status call per
+//   write transaction) left out ("unchecked"): counters "unchecked_us",
+//   "ours/unchecked", and the file-status calls the process asked of the
+//   system per commit on either side ("ours_stats", "unchecked_stats").
 // - BM_CommitWidth: ten changed fields on a table of 100 and one of 500
 //   fields, every field on the layout and so every field selected and cached,
 //   interleaved; counters: each width's mean and the 500 / 100 ratio.
@@ -34,6 +39,7 @@
 #include <vector>
 
 #include "bench/BenchHost.h"
+#include "bench/StatCount.h"
 #include "bench/SyncCount.h"
 #include "host/DatabaseFile.h"
 #include "host/HostSession.h"
@@ -110,6 +116,15 @@ class XAuditedHost {
     for (int f = 1; f <= kChangedFields; ++f)
       values.emplace_back(FieldName(f), clsHostValue::Text(text + "/" + std::to_string(f)));
     return session.Edit(std::string(), record, values);
+  }
+
+  // Switches the cache's look for a file moved aside off or on.
+  std::string CheckMoves(bool on) {
+    const stcWindow* window = session.files.Window("Bench");
+    if (!window) return "no window";
+    const std::string answer =
+        session.RunFileCalculation(std::string("ZQVTest_MoveCheck(") + (on ? "1" : "0") + ")", *window);
+    return answer == "OK" ? std::string() : answer;
   }
 
   // Switches the plug-in's write into its cache off or on.
@@ -211,8 +226,8 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
   if (error.empty()) error = host.Show(kChangedFields);
   // The first audited commit loads the file's model: not part of a commit.
   if (error.empty()) error = host.Commit(1);
-  stcSide ours, lower, trigger;
-  long oursSyncs = 0, anchorSyncs = 0;
+  stcSide ours, lower, trigger, unchecked;
+  long oursSyncs = 0, anchorSyncs = 0, oursStats = 0, uncheckedStats = 0;
   long long oursSyncNs = 0, anchorSyncNs = 0;
   int64_t next = 0;
   for (auto _ : state) {
@@ -220,10 +235,12 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
     const int64_t record = next++ % records + 1;
     long syncs = SyncCount();
     long long syncNs = SyncNanoseconds();
+    long stats = StatCount();
     tClock::time_point start = tClock::now();
     error = host.Commit(record);
     const double audited = Since(start);
     ours.Add(audited);
+    oursStats += StatCount() - stats;
     oursSyncs += SyncCount() - syncs;
     oursSyncNs += SyncNanoseconds() - syncNs;
     state.SetIterationTime(audited / 1e6);
@@ -243,6 +260,15 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
       lower.Add(Since(start));
     }
     if (error.empty()) error = host.SkipCacheWrite(false);
+    if (error.empty()) error = host.CheckMoves(false);
+    if (error.empty()) {
+      stats = StatCount();
+      start = tClock::now();
+      error = host.Commit((record + records / 4) % records + 1);
+      unchecked.Add(Since(start));
+      uncheckedStats += StatCount() - stats;
+    }
+    if (error.empty()) error = host.CheckMoves(true);
   }
   if (!error.empty()) state.SkipWithError(error.c_str());
   state.counters["ours_us"] = ours.Mean();
@@ -250,7 +276,11 @@ void BM_CommitAgainstTrigger(benchmark::State& state) {
   state.counters["anchor_us"] = trigger.Mean();
   state.counters["ours/anchor"] = trigger.Mean() > 0 ? ours.Mean() / trigger.Mean() : 0;
   state.counters["lower/anchor"] = trigger.Mean() > 0 ? lower.Mean() / trigger.Mean() : 0;
+  state.counters["unchecked_us"] = unchecked.Mean();
+  state.counters["ours/unchecked"] = unchecked.Mean() > 0 ? ours.Mean() / unchecked.Mean() : 0;
   const double n = ours.count > 0 ? double(ours.count) : 1;
+  state.counters["ours_stats"] = double(oursStats) / n;
+  state.counters["unchecked_stats"] = unchecked.count > 0 ? double(uncheckedStats) / double(unchecked.count) : 0;
   state.counters["ours_syncs"] = double(oursSyncs) / n;
   state.counters["ours_sync_us"] = double(oursSyncNs) / 1e3 / n;
   state.counters["anchor_syncs"] = double(anchorSyncs) / n;

@@ -118,13 +118,16 @@ void BindCapture(XCacheBinder& binder, const stcCaptureOrigin* origin, const std
 
 // Runs one write; when it found the cache file damaged, the file is replaced
 // by a new cache holding what could be read of it, and the write runs once
-// more. A write that fails in the end is logged at level Error with SQLite's
-// reason (read-only, full, locked, ...), which its answer does not carry.
+// more; when another copy had moved the file aside (salvaging it), the write
+// runs once more in the cache opened anew. A write that fails in the end is
+// logged at level Error with SQLite's reason (read-only, full, locked, ...),
+// which its answer does not carry.
 template <typename Write>
 UniString WriteWithFreshCacheOnDamage(clsPluginVars& vars, XCacheTrace& trace, const char* operation, Write write) {
   stcWriteOutcome outcome = write();
-  if (IsCacheDamage(outcome.code)) {
-    if (ReplaceDamagedCache(vars, trace).IsNotEmpty()) return LoggedFailure(operation, outcome);
+  const bool damaged = IsCacheDamage(outcome.code);
+  if (damaged || outcome.code == kCacheMovedAside) {
+    if (damaged && ReplaceDamagedCache(vars, trace).IsNotEmpty()) return LoggedFailure(operation, outcome);
     const UniString setup = vars.SetupCacheDB();
     if (setup.IsNotEmpty()) return setup;
     outcome = write();

@@ -67,25 +67,51 @@ bool CacheHeaderForbidsWriting(sqlite3* db, const std::string& path);
 // salvage replaces the old one.
 //
 // Two runs opening the damaged file at once salvage it once: a salvage
-// holds the salvage lock, and looks at the file at the cache's path again
-// under it (ReplaceDamagedCache, CacheSetup.cpp).
+// holds the salvage lock alone, and looks at the file at the cache's path
+// again under it (ReplaceDamagedCache, CacheSetup.cpp). Every opening of the
+// cache shares that lock with the other openings (SetupCacheDB), so that no
+// run opens the cache, puts a salvage in place or makes a new cache while a
+// salvage is under way: it waits for the salvage to end, up to
+// kSalvageWaitMilliseconds, and then answers its usual error.
+//
+// Another copy of the plug-in may have the damaged file open. From before
+// the salvage reads the file until the file has been moved aside, the
+// salvaging run holds the file's write lock (the write-ahead log's, or the
+// rollback journal's RESERVED lock): a copy that writes meanwhile waits for
+// it (the cache's busy time), and then finds its file moved aside
+// (XCacheTransaction, CacheSqlite.h), so that nothing is written into the
+// file after its rows were read. A copy that keeps a write transaction open
+// longer than that makes the salvage fail; the next opening tries again.
+// On Windows a file that another process holds open cannot be moved: the
+// lock is dropped before the move, which then fails while another copy has
+// the file open (the salvage is removed and the next opening tries again).
 
-// The salvage lock: an exclusive lock, through SQLite's own file layer, on
-// the empty file "cache.db.salvage-lock" of the cache's folder (made when
-// missing, never removed, so that every run locks the same file), taken at
-// once or not at all, and held while the object lives. A run that is killed
-// drops it.
+// How long a run waits for the salvage lock: for a salvage under way, or
+// for the openings under way before a salvage.
+extern const int kSalvageWaitMilliseconds;
+
+// The salvage lock, through SQLite's own file layer, on the empty file
+// "cache.db.salvage-lock" of the cache's folder (made when missing, never
+// removed, so that every run locks the same file), held while the object
+// lives; a run that is killed drops it. An opening shares it with other
+// openings; a salvage has it alone. Each waits for the other up to
+// kSalvageWaitMilliseconds.
+enum enumSalvageLockKind { slkOpening = 0, slkSalvage = 1 };
 class XSalvageLock {
  public:
-  explicit XSalvageLock(const XFileSpec& folder);
+  XSalvageLock(const XFileSpec& folder, enumSalvageLockKind kind);
   ~XSalvageLock();
   XSalvageLock(const XSalvageLock&) = delete;
   XSalvageLock& operator=(const XSalvageLock&) = delete;
   bool Held() const { return m_bolHeld; }
+  // Another run held it all the time waited (rather than the file not
+  // being there to lock: a folder that cannot be written).
+  bool Busy() const { return m_bolBusy; }
 
  private:
   sqlite3* m_udtDB = nullptr;
   bool m_bolHeld = false;
+  bool m_bolBusy = false;
 };
 
 // Salvages the damaged cache file of the folder (`emptied`: the file has no

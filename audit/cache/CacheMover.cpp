@@ -62,6 +62,7 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
+#include "audit/cache/CacheVfs.h"
 #include "audit/cache/CustomFieldValues.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/OwnNames.h"
@@ -1138,6 +1139,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
   stcCacheMoveReport own;
   if (!report) report = &own;
   *report = stcCacheMoveReport();
+  // A file another copy moved aside (salvaging it) is left for the cache at
+  // its path, once that can be opened.
+  if (m_udtCacheDB && CacheFileFoundMoved(m_udtCacheDB) && SetupCacheDB().IsNotEmpty()) return 0;
   if (!m_udtCacheDB) return 0;
   // The run's sign of life, where no lock shows it, whatever the call finds.
   m_udtRun.Touch();

@@ -41,3 +41,9 @@ enumCachePlacing PlaceCacheFile(const std::string& from, const std::string& to) 
 // stays behind, empty: then the path reads fpGone.
 enum enumFilePresence { fpFound = 0, fpGone = 1, fpUnknown = 2 };
 enumFilePresence CacheFilePresence(const std::string& path, const std::string& folder) noexcept;
+
+// Whether a file that another connection or process holds open can be
+// moved to another name (posix/: yes, and whoever holds it goes on with the
+// moved file; win/: no, SQLite opens its files without FILE_SHARE_DELETE, so
+// the move fails while anyone holds the file open).
+bool CacheFileMovesWhileOpen() noexcept;

@@ -400,14 +400,31 @@ std::string PathIn(XFileSpec folder, const UniString& name) {
 
 UniString Number(long long value) { return UniString(std::to_string(value).c_str()); }
 
-// What the user is told of a damaged cache made anew.
+// What the user is told of a damaged cache made anew: how many entries were
+// recovered, and how many were lost where that can be known. Where nothing
+// could be recovered, it says so in words rather than as a count of 0.
 UniString DamageNotice(const stcSalvage& outcome, const UniString& badPath) {
-  UniString notice = UniString("The audit cache was damaged and has been made anew; ") + Number(outcome.recovered) +
-                     UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");
+  UniString notice = UniString("The audit cache was damaged and has been made anew; ");
+  const bool lostKnown = outcome.countKnown && outcome.expected > outcome.recovered;
+  const long long lost = outcome.expected - outcome.recovered;
+  if (outcome.recovered == 0) {
+    if (outcome.complete) {
+      notice += UniString("it held no cached entries, so none was lost.");
+    } else if (lostKnown) {
+      notice += lost == 1 ? UniString("its 1 cached entry could not be recovered and will not reach the audit log.")
+                          : UniString("none of its ") + Number(lost) +
+                                UniString(" cached entries could be recovered; they will not reach the audit log.");
+    } else {
+      notice += UniString("no cached entry could be read from it, and whatever entries waited in it are lost (how "
+                          "many cannot be known).");
+    }
+    return notice + UniString(" The damaged file was kept as ") + badPath + UniString(".");
+  }
+  notice += Number(outcome.recovered) +
+            UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");
   if (outcome.complete) {
     notice += UniString(" and none was lost.");
-  } else if (outcome.countKnown && outcome.expected > outcome.recovered) {
-    const long long lost = outcome.expected - outcome.recovered;
+  } else if (lostKnown) {
     notice += UniString("; ") + Number(lost) +
               UniString(lost == 1 ? " cached entry was lost and will not reach the audit log."
                                   : " cached entries were lost and will not reach the audit log.");
@@ -463,15 +480,69 @@ bool Salvage(const std::string& from, const std::string& to,
   return made;
 }
 
+// The damaged file's write lock, held by a connection of the salvage's own
+// from before the file is read until it has been moved aside (or, where an
+// open file cannot be moved, until just before): another copy's write into
+// the file waits for it, and then finds the file moved aside. The connection
+// never checkpoints at its close, so that the file set aside stays as it
+// was found.
+class XDamagedFileGuard {
+ public:
+  explicit XDamagedFileGuard(const std::string& path) {
+    if (path.empty()) return;  // nothing to guard
+    if (sqlite3_open_v2(path.c_str(), &m_udtDB, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      m_intCode = m_udtDB ? sqlite3_errcode(m_udtDB) : SQLITE_CANTOPEN;
+      return;
+    }
+    sqlite3_db_config(m_udtDB, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // A writer of the other copy ends its transaction within its own busy
+    // time, or it waits for this one.
+    sqlite3_busy_timeout(m_udtDB, kSalvageWaitMilliseconds);
+    m_intCode = Run(m_udtDB, "BEGIN IMMEDIATE;");
+  }
+  ~XDamagedFileGuard() { Release(); }
+  XDamagedFileGuard(const XDamagedFileGuard&) = delete;
+  XDamagedFileGuard& operator=(const XDamagedFileGuard&) = delete;
+
+  // Another copy kept its write transaction open all the time waited. Any
+  // other failure (the file's damage refuses the lock) lets nobody write.
+  bool Refused() const { return (m_intCode & 0xFF) == SQLITE_BUSY; }
+  void Release() {
+    if (!m_udtDB) return;
+    if (!sqlite3_get_autocommit(m_udtDB)) Run(m_udtDB, "ROLLBACK;");
+    sqlite3_close(m_udtDB);
+    m_udtDB = nullptr;
+  }
+
+ private:
+  sqlite3* m_udtDB = nullptr;
+  int m_intCode = SQLITE_OK;
+};
+
 }  // namespace
 
-XSalvageLock::XSalvageLock(const XFileSpec& folder) {
+const int kSalvageWaitMilliseconds = 3000;
+
+XSalvageLock::XSalvageLock(const XFileSpec& folder, enumSalvageLockKind kind) {
   const std::string path = PathIn(folder, UniString(kSalvageLockName));
   if (path.empty()) return;
   if (sqlite3_open_v2(path.c_str(), &m_udtDB, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
     return;
-  // No journal: nothing is ever written; the lock is all.
-  m_bolHeld = Run(m_udtDB, "PRAGMA journal_mode=OFF;") == SQLITE_OK && Run(m_udtDB, "BEGIN EXCLUSIVE;") == SQLITE_OK;
+  sqlite3_busy_timeout(m_udtDB, kSalvageWaitMilliseconds);
+  // Nothing is ever written; the lock is all. An opening reads (SQLite's
+  // SHARED lock, held to the end of the transaction), a salvage takes the
+  // EXCLUSIVE lock: while it waits for the readings to end, no new one
+  // begins.
+  int code = SQLITE_OK;
+  if (kind == slkSalvage) {
+    code = Run(m_udtDB, "PRAGMA journal_mode=OFF;");
+    if (code == SQLITE_OK) code = Run(m_udtDB, "BEGIN EXCLUSIVE;");
+  } else {
+    code = Run(m_udtDB, "BEGIN;");
+    if (code == SQLITE_OK) code = Run(m_udtDB, "SELECT count(*) FROM sqlite_master;");
+  }
+  m_bolHeld = code == SQLITE_OK;
+  m_bolBusy = (code & 0xFF) == SQLITE_BUSY;
 }
 
 XSalvageLock::~XSalvageLock() { sqlite3_close(m_udtDB); }
@@ -495,6 +566,14 @@ UniString SalvageDamagedCache(clsPluginVars& vars, XFileSpec folder, const UniSt
     notice = emptied ? EmptiedNotice(badPath, hadLog) : DamageNotice(found, badPath);
     return notice;
   };
+  // Nothing is written into the damaged file from here until it is aside.
+  XDamagedFileGuard guard(emptied ? std::string() : cachePath);
+  if (!emptied && guard.Refused()) {
+    DebugOutput(dlError, UniString("Audit cache: Another copy of the plug-in keeps writing into the damaged cache ") +
+                             UTF8ToUniString(cachePath) + UniString("; it is made anew at the next opening."));
+    return UniString("Could not open cache db.");
+  }
+  CacheSetupStep(cssSalvageLocked);
   RemoveUnmade(folder, madeName);
   if (!Salvage(emptied ? std::string() : cachePath, madePath, tell, &outcome)) {
     // The damaged file stays where it is, and the next opening salvages it.
@@ -514,7 +593,12 @@ UniString SalvageDamagedCache(clsPluginVars& vars, XFileSpec folder, const UniSt
     return UniString("Could not create cache db.");
   }
   SyncCacheWayFolder(folderPath);
+  // Where a file held open cannot be moved (Windows), the lock's own
+  // connection would stop the move: it goes first, and the move then fails
+  // only while another copy holds the file open.
+  if (!CacheFileMovesWhileOpen()) guard.Release();
   const UniString moved = MoveDamagedCache(folder, badName);
+  guard.Release();
   if (moved.IsNotEmpty()) {
     RemoveIfThere(folder, salvageName);
     return moved;

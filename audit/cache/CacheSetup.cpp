@@ -27,7 +27,12 @@
 // the tables probed again inside it: a second run that finds it completed
 // meanwhile does nothing. Before the first capture in a new cache folder is
 // confirmed, every folder on its way has been synced (SyncCacheFolder), so
-// that a power cut cannot take the folders, or the cache's name, back.
+// that a power cut cannot take the folders, or the cache's name, back. Every
+// opening shares the salvage lock with the other openings (CacheDamage.h):
+// none runs while another copy salvages a damaged cache, moving it aside and
+// putting the salvage in its place; it waits for that to end. A connection
+// whose file another copy moved aside is closed by the next call, and the
+// cache at the path opened in its place.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -265,6 +270,8 @@ stcSetupOutcome clsCacheOpener::Open(const std::string& folder, const std::strin
   int code = sqlite3_open_v2(path.c_str(), &m_udtVars.m_udtCacheDB, SQLITE_OPEN_READWRITE, CacheVfsName());
   m_udtTrace.Result(DB(), "open", code);
   if (code != SQLITE_OK) return Fail(openText, code);
+  // Every write transaction looks whether another copy moved the file aside.
+  WatchCacheFileMoves(DB());
   sqlite3_busy_timeout(DB(), 1000);
 
   // A file without pages (an older version was making it) gets incremental
@@ -511,11 +518,13 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
   if (path.empty() || folderPath.empty()) return UniString("Could not open cache db.");
 
   // One run salvages at a time; another that finds the file damaged
-  // meanwhile answers an error, and opens the new cache at its next call.
-  XSalvageLock lock(folder);
+  // meanwhile waits for it, or answers an error after a while and opens the
+  // new cache at its next call.
+  XSalvageLock lock(folder, slkSalvage);
   if (!lock.Held()) {
-    DebugOutput(dlWarning, UniString("Audit cache: The damaged cache is being made anew by another copy of the "
-                                     "plug-in; it is opened again at the next call."));
+    if (lock.Busy())
+      DebugOutput(dlWarning, UniString("Audit cache: The damaged cache is being made anew by another copy of the "
+                                       "plug-in; it is opened again at the next call."));
     return UniString("Could not open cache db.");
   }
   // The file at the path is looked at again under the lock: another run may
@@ -536,10 +545,39 @@ UniString ReplaceDamagedCache(clsPluginVars& vars, XCacheTrace& trace) {
                              emptied);
 }
 
+namespace {
+
+// Opens the cache (OpenOrMake) while no salvage is under way: an opening
+// shares the salvage lock with other openings, waiting for a salvage to end.
+// A folder in which the lock's file cannot be made cannot hold a salvage
+// either: the opening goes on without it. A connection still open (its file
+// moved aside by another copy) is closed only once the lock is held, so that
+// a wait in vain leaves it for the next call to try again.
+stcSetupOutcome OpenBesideSalvages(clsPluginVars& vars, XCacheTrace& trace, const XFileSpec& folderSpec,
+                                   const stcCachePaths& paths, XCacheWay& way) {
+  XSalvageLock lock(folderSpec, slkOpening);
+  if (lock.Busy()) {
+    DebugOutput(dlWarning, UniString("Audit cache: The damaged cache is being made anew by another copy of the "
+                                     "plug-in; it is opened again at the next call."));
+    stcSetupOutcome outcome;
+    outcome.error = UniString("Could not open cache db.");
+    return outcome;
+  }
+  CloseCacheDB(vars, trace);
+  return OpenOrMake(vars, trace, folderSpec, paths, way);
+}
+
+}  // namespace
+
 UniString clsPluginVars::SetupCacheDB() {
   clsFuncDebug function(UniString("SetupCacheDB"), dlFull);
-  if (m_udtCacheDB) return UniString();
   XCacheTrace trace(&function);
+  if (m_udtCacheDB) {
+    if (!CacheFileFoundMoved(m_udtCacheDB)) return UniString();
+    // Another copy set the file aside while salvaging it: the cache at the
+    // path is opened anew (the run goes on under its ID).
+    trace.Line(UniString("The cache file was moved aside by another copy of the plug-in; it is opened again."));
+  }
 
   XFileSpec folder;
   std::vector<std::string> madeIn;
@@ -566,13 +604,13 @@ UniString clsPluginVars::SetupCacheDB() {
   if (paths.folder.empty() || paths.cache.empty() || paths.made.empty()) return UniString("Could not create cache db.");
   RemoveLeftNewCaches(*this, folder, paths.madeName);
 
-  stcSetupOutcome outcome = OpenOrMake(*this, trace, folder, paths, way);
+  stcSetupOutcome outcome = OpenBesideSalvages(*this, trace, folder, paths, way);
   if (outcome.damaged || outcome.emptied) {
     // The rows that can still be read go into a new cache; the damaged file
     // stays beside it for a person to look at.
     const UniString replaced = ReplaceDamagedCache(*this, trace);
     if (replaced.IsNotEmpty()) return outcome.damaged ? outcome.error : replaced;
-    outcome = OpenOrMake(*this, trace, folder, paths, way);
+    outcome = OpenBesideSalvages(*this, trace, folder, paths, way);
   }
   if (!m_udtCacheDB) return outcome.error;
   // The run begins with its first open cache: from here on it may claim. A

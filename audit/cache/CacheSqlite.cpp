@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "audit/cache/CachePlatform.h"
+#include "audit/cache/CacheVfs.h"
 #include "audit/structure/PluginVars.h"
 #include "core/SystemText.h"
 #include "files/XFileSpec.h"
@@ -69,12 +70,17 @@ void XCacheTrace::Statement(const char* prefix, const std::string& sql) {
 
 UniString SqliteResultText(sqlite3* db, int code) {
   UniString text{long(code)};
-  if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) {
+  if (code == kCacheMovedAside) {
+    // Answered by the transaction itself, not by SQLite.
+    text += UniString(" (the cache file was moved aside by another copy of the plug-in)");
+  } else if (code != SQLITE_OK && code != SQLITE_ROW && code != SQLITE_DONE) {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
     text += UniString(" (") + UniString(message) + UniString(")");
   }
   return text;
 }
+
+const int kCacheMovedAside = SQLITE_READONLY_DBMOVED;
 
 bool IsCacheDamage(int code) {
   const int primary = code & 0xFF;
@@ -139,6 +145,14 @@ int XCacheTransaction::Begin() {
   const int code = sqlite3_exec(m_udtDB, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr);
   m_udtTrace.Result(m_udtDB, "exec(BEGIN IMMEDIATE)", code);
   m_bolOpen = code == SQLITE_OK;
+  // Under the write lock: a file that another copy set aside (it holds that
+  // lock from its copy of the file to its move) gets nothing more.
+  if (m_bolOpen && CacheFileMoved(m_udtDB)) {
+    RollBackCacheTransaction(m_udtDB, m_udtTrace);
+    m_bolOpen = false;
+    m_udtTrace.Line(UniString("The cache file was moved aside by another copy of the plug-in; it is opened again."));
+    return kCacheMovedAside;
+  }
   return code;
 }
 

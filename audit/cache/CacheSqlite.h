@@ -41,6 +41,10 @@ UniString SqliteResultText(sqlite3* db, int code);
 // A damaged file: the bytes are not a database, or its structure is broken.
 bool IsCacheDamage(int code);
 
+// What XCacheTransaction::Begin answers when the connection's file was moved
+// aside by another copy (SQLite's own code for a moved database file).
+extern const int kCacheMovedAside;
+
 // Prepares `sql` into *statement (named `name` in the trace) unless it is
 // prepared already. A failed preparation finalises the statement and leaves
 // it null, so that the next call prepares again. Answers the SQLite code.
@@ -77,6 +81,11 @@ class XCacheBinder {
 // One write transaction, BEGIN IMMEDIATE ... COMMIT: the write lock is taken
 // at the start, so that every row of the transaction is written or none. A
 // transaction begun and not committed is rolled back when the guard ends.
+// Once it holds the write lock, Begin looks whether the connection's file is
+// still the one at the cache's path (CacheFileMoved, CacheVfs.h): a file
+// that another copy of the plug-in moved aside while salvaging it is rolled
+// back at once and answered kCacheMovedAside, and the next SetupCacheDB
+// opens the cache anew (where the caller makes the transaction again).
 class XCacheTransaction {
  public:
   XCacheTransaction(sqlite3* db, XCacheTrace& trace) : m_udtDB(db), m_udtTrace(trace) {}
@@ -141,17 +150,20 @@ void SetCacheFolderSync(bool (*sync)(const std::string& folder));
 // tables of a cache file are made or repaired under its write lock (another
 // connection may make or repair them first); just before a new cache, made
 // whole under a name of the run's own, is put in place (another run may put
-// its own there first); and at the three steps of a salvage (CacheDamage.h):
-// its file committed under the run's own name, the damaged file moved aside
-// (the salvage named "cache.db.salvage" waits beside a missing "cache.db"),
-// and the salvage put in place (its notice not told yet). A test that stops
-// the run there sees what a crash leaves. Null: nothing.
+// its own there first); and at the steps of a salvage (CacheDamage.h): the
+// salvage lock and the damaged file's write lock held, nothing read yet; its
+// file committed under the run's own name (the damaged file's write lock
+// still held); the damaged file moved aside (the salvage named
+// "cache.db.salvage" waits beside a missing "cache.db"); and the salvage put
+// in place (its notice not told yet, the salvage lock still held). A test
+// that stops the run there sees what a crash leaves. Null: nothing.
 enum enumCacheSetupStep {
   cssBeforeSchema = 0,
   cssBeforePlace = 1,
   cssSalvageCommitted = 2,
   cssSalvageAside = 3,
   cssSalvagePlaced = 4,
+  cssSalvageLocked = 5,
 };
 void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step));
 // Calls the hook, when one is set, with the step reached.

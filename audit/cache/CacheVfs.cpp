@@ -41,6 +41,8 @@ struct stcCacheFile {
   std::string strHeld;             // a log's writes held, contiguous
   sqlite3_int64 intHeldAt = 0;     // where they begin
   int intDeferredError = SQLITE_OK;  // a held write that failed where no error could be answered
+  bool bolWatched = false;  // a cache whose moves are looked for (WatchCacheFileMoves)
+  bool bolMoved = false;    // found no longer at its path: it stays so
 };
 
 // The open database files, for their logs to find them.
@@ -187,9 +189,13 @@ int CheckReservedLock(sqlite3_file* handle, int* reserved) {
 }
 
 int FileControl(sqlite3_file* handle, int operation, void* argument) {
-  return AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
+  const int code = AfterFlush(handle, [&](const sqlite3_io_methods& real, sqlite3_file* system) {
     return real.xFileControl(system, operation, argument);
   });
+  // A file once found moved never comes back to its path as the same file.
+  if (operation == SQLITE_FCNTL_HAS_MOVED && code == SQLITE_OK && *static_cast<int*>(argument))
+    Own(handle)->bolMoved = true;
+  return code;
 }
 
 int SectorSize(sqlite3_file* handle) {
@@ -339,6 +345,52 @@ struct XRegistration {
 }  // namespace
 
 void SetCacheFileFault(int (*fault)(enumCacheFileCall call, const char* path)) { g_fncFault = fault; }
+
+namespace {
+
+std::atomic<bool> g_bolMoveCheck{true};
+
+// The connection's database file, as the layer knows it; null when the
+// connection was opened through another layer.
+stcCacheFile* LayerFileOf(sqlite3* db) {
+  sqlite3_file* file = nullptr;
+  if (!db || sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+      file->pMethods != &g_udtMethods)
+    return nullptr;
+  return Own(file);
+}
+
+// SQLite's own question to the system: whether the file at the connection's
+// path is no longer the one it has open (one file-status call on POSIX
+// systems). A layer that cannot tell (SQLITE_NOTFOUND) answers no.
+bool AskHasMoved(sqlite3* db) {
+  int moved = 0;
+  return sqlite3_file_control(db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
+}
+
+}  // namespace
+
+void WatchCacheFileMoves(sqlite3* db) {
+  if (stcCacheFile* file = LayerFileOf(db)) file->bolWatched = true;
+}
+
+bool CacheFileMoved(sqlite3* db) {
+  if (!g_bolMoveCheck.load(std::memory_order_relaxed)) return false;
+  stcCacheFile* file = LayerFileOf(db);
+  if (file && !file->bolWatched) return false;
+  if (file && file->bolMoved) return true;
+  return AskHasMoved(db);
+}
+
+bool CacheFileFoundMoved(sqlite3* db) {
+  if (!db) return false;
+  stcCacheFile* file = LayerFileOf(db);
+  // Without this layer nothing is remembered: the system is asked.
+  if (!file) return g_bolMoveCheck.load(std::memory_order_relaxed) && AskHasMoved(db);
+  return file->bolMoved;
+}
+
+void SetCacheMoveCheck(bool on) { g_bolMoveCheck.store(on, std::memory_order_relaxed); }
 
 stcCacheFileBytes CacheFileBytes() {
   stcCacheFileBytes bytes;

@@ -9,6 +9,8 @@
 // answers is unchanged.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 
 // The layer's name for sqlite3_open_v2, registered on the first call; null
@@ -30,3 +32,30 @@ struct stcCacheFileBytes {
   std::uint64_t written = 0;
 };
 stcCacheFileBytes CacheFileBytes();
+
+// ---- A cache file moved aside ----
+// Another copy of the plug-in that salvages a damaged cache moves the file
+// aside while this copy may still have it open; on POSIX systems the open
+// connection goes on reading and writing the moved file, and SQLite does not
+// tell (with the write-ahead log it never asks). A connection of the cache
+// is watched once it is opened: CacheFileMoved asks the system whether the
+// file at its path is still the one it has open (SQLITE_FCNTL_HAS_MOVED: one
+// file-status call on POSIX systems), and the answer "moved" is remembered
+// by the connection's file. On Windows a file that another process holds
+// open cannot be moved, and the system's layer does not answer the question:
+// the answer is always no there.
+
+// Marks the connection's database file as the cache, whose moves are looked
+// for; other files (the repeat check's places) are never asked about.
+void WatchCacheFileMoves(sqlite3* db);
+// Whether the watched connection's file is no longer the file at its path
+// (moved aside, or removed): asked of the system unless found so before. A
+// connection opened through another layer than this one is always asked.
+bool CacheFileMoved(sqlite3* db);
+// Whether an earlier CacheFileMoved found the connection's file moved;
+// asks the system nothing (a connection opened through another layer is
+// asked again).
+bool CacheFileFoundMoved(sqlite3* db);
+// For benchmarks: the question left out (off) or asked (on, the default),
+// to measure what it costs a transaction.
+void SetCacheMoveCheck(bool on);

@@ -99,8 +99,8 @@ std::string FirstValues(int count) {
 void Patch(std::string* bytes, std::size_t offset, const std::string& with) { bytes->replace(offset, with.size(), with); }
 
 TEST_F(CacheDamage, DamageIsSetAsideWithWhatCanBeReadAndTheUserTold) {
-  const std::string unknown = "0 cached entries were recovered; cached entries may have been lost (how many "
-                              "cannot be known). The damaged file was kept as ";
+  const std::string unknown = "no cached entry could be read from it, and whatever entries waited in it are lost "
+                              "(how many cannot be known). The damaged file was kept as ";
   const struct stcCase {
     const char* name;
     bool killed;  // else closed
@@ -347,23 +347,23 @@ TEST_F(CacheDamage, AnOlderCacheWhoseRowsItsRebuildCannotCopyIsSetAside) {
 }
 
 // Two runs that find one damaged cache salvage it once. The other run opens
-// the cache while this one salvages it: before the damaged file went aside
-// it finds it damaged, cannot have the salvage lock and answers an error (its
-// next call opens the new cache); between the two moves it finds the whole
-// salvage beside the missing cache and puts it in place itself. Either way
-// one file is kept aside, the recovered entries are there once, and so is
-// the notice.
+// the cache while this one salvages it (here in the same thread, so that it
+// can only wait in vain): before the damaged file went aside, between the two
+// moves and with the salvage in place, it waits for the salvage lock, answers
+// an error and makes no cache of its own; its next call opens the new cache.
+// Each time one file is kept aside, the recovered entries are there once, and
+// so is the notice.
 TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
   static clsPluginVars* other = nullptr;
   static enumCacheSetupStep at = cssSalvageCommitted;
-  static std::string answer;
+  static std::string answer, cachePath;
   struct XNoHook {
     ~XNoHook() { SetCacheSetupHook(nullptr); }
   } noHook;
   const struct stcCase {
     enumCacheSetupStep step;
     const char* answer;  // the other run's, while this one salvages
-  } cases[] = {{cssSalvageCommitted, "Could not open cache db."}, {cssSalvageAside, ""}};
+  } cases[] = {{cssSalvageCommitted, "Could not open cache db."}, {cssSalvageAside, "Could not open cache db."}};
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.step);
     Fresh();
@@ -373,12 +373,15 @@ TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
     std::unique_ptr<clsPluginVars> second(new clsPluginVars());
     other = second.get();
     at = c.step;
+    cachePath = c.step == cssSalvageAside ? CachePath() : std::string();
     answer = "(not called)";
     SetCacheSetupHook([](enumCacheSetupStep step) {
       if (step != at || !other) return;
       clsPluginVars* run = other;
       other = nullptr;  // once, and not inside its own opening
       answer = Utf8(run->SetupCacheDB());
+      // Between the moves the cache's name stays free for the salvage.
+      if (fs::exists(cachePath)) answer += " (and a cache.db in place)";
     });
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
     SetCacheSetupHook(nullptr);
@@ -393,6 +396,50 @@ TEST_F(CacheDamage, TwoRunsSalvageOneDamagedCacheOnce) {
     EXPECT_FALSE(fs::exists(Kept() + "-2"));  // no second file set aside
     EXPECT_FALSE(fs::exists(zqvtest::NativeJoin(Folder(), "cache.db.salvage")));
   }
+}
+
+// Another connection holds the damaged file's write lock (another copy that
+// still writes into it) for longer than a salvage waits: the salvage reads
+// nothing, answers the usual error and leaves every file as it is. Once the
+// writer is done, the next opening salvages the file with what it wrote.
+// This run finds the file damaged through its reads of the cache's file
+// layer, which answer SQLITE_CORRUPT until the salvage has committed; the
+// other connection and the salvage read it whole.
+TEST_F(CacheDamage, ASalvageWaitsForAnotherCopysWriteIntoTheDamagedFile) {
+  static bool damaged = false;
+  struct XNoFault {
+    ~XNoFault() {
+      SetCacheFileFault(nullptr);
+      SetCacheSetupHook(nullptr);
+    }
+  } noFault;
+  Fresh();
+  Put(CacheAndEnd(false));
+  SetCacheFileFault([](enumCacheFileCall call, const char* path) {
+    const std::string name(path);
+    const bool cache = name.size() >= 8 && name.compare(name.size() - 8, 8, "cache.db") == 0;
+    return damaged && call == cfcRead && cache ? SQLITE_CORRUPT : SQLITE_OK;
+  });
+  SetCacheSetupHook([](enumCacheSetupStep step) {
+    if (step == cssSalvageCommitted) damaged = false;
+  });
+  damaged = true;
+  {
+    XInspect writer(CachePath());
+    ASSERT_EQ(writer.Exec("BEGIN IMMEDIATE; "
+                          "UPDATE \"ZQV Audit Log\" SET \"Field Value\"='w0' WHERE \"Field Value\"='v0';"),
+              SQLITE_OK);
+    EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not open cache db.");
+    EXPECT_EQ(vars->m_udtCacheDB, nullptr);
+    EXPECT_EQ(LeftInFolder(), (std::vector<std::string>{"Runs", "cache.db", "cache.db-shm", "cache.db-wal"}));
+    ASSERT_EQ(writer.Exec("COMMIT;"), SQLITE_OK);
+  }
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(Values(), "w0," + FirstValues(kPending).substr(3));
+  EXPECT_EQ(Utf8(XKeptCacheNotices(*vars).Text()),
+            "The audit cache was damaged and has been made anew; 60 cached entries were recovered and none was lost. "
+            "The damaged file was kept as " + Kept() + ".");
 }
 
 // The rebuild of an older cache stopped by the disk (full, or answering an
@@ -495,7 +542,7 @@ TEST_F(CacheDamage, AnEmptyFileBeingMadeIsNoEmptiedCache) {
   });
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache tables.");
   EXPECT_FALSE(fs::exists(CachePath()));
-  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 0);
+  EXPECT_EQ(LeftInFolder(), std::vector<std::string>());
   SetCacheFileFault(nullptr);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
 

@@ -580,7 +580,7 @@ TEST_F(CacheTest, ANewCacheThatCannotBeMadeIsAnErrorAndTriedAgain) {
   });
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "Could not create cache db.");
   EXPECT_EQ(vars->m_udtCacheDB, nullptr);
-  EXPECT_EQ(std::distance(fs::directory_iterator(Folder()), fs::directory_iterator()), 0);
+  EXPECT_EQ(LeftInFolder(), std::vector<std::string>());
   SetCacheFileFault(nullptr);
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
 }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -117,6 +119,15 @@ class CacheTest : public ::testing::Test {
   std::string CachePath() const { return zqvtest::NativeJoin(Folder(), "cache.db"); }
   // Makes the cache's folder, for a test that puts a file there first.
   void MakeFolder() const;
+  // The names in the cache's folder, sorted, but the salvage lock's file,
+  // which every opening of the cache makes and nothing removes.
+  std::vector<std::string> LeftInFolder() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(Folder()))
+      if (entry.path().filename() != "cache.db.salvage-lock") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
   // A new state object in place of the old one (a new run of the plug-in).
   void Restart();
   // The captured log lines, one per line, as UTF-8.

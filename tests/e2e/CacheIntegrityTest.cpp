@@ -395,7 +395,7 @@ TEST_F(CacheIntegrity, TwoFilesOfOneNameAtTwoPathsKeepTheirOwnSetAsideRows) {
 // The cache damaged between two runs. A broken index is rebuilt at the next
 // opening and hides nothing: the pending entries move. A cache that cannot be
 // read at all is made anew, and StartupFile tells the user after its first
-// line that cached entries may have been lost.
+// line that the entries that waited in it are lost.
 TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
   const std::string cache = SystemPrefsFolder().substr(0, SystemPrefsFolder().rfind('/')) + "/cache.db";
   auto overwrite = [&](long long offset, const std::string& bytes) {
@@ -432,8 +432,8 @@ TEST_F(CacheIntegrity, ADamagedCacheIsRepairedAndTheUserTold) {
   Start({"DebugLevel=\"Warning\""});
   const std::string loaded = Eval("ZQVAudit_StartupFile");
   EXPECT_EQ(loaded.substr(0, loaded.find('\r')), "Shop loaded.");
-  EXPECT_NE(loaded.find("\rThe audit cache was damaged and has been made anew; 0 cached entries were recovered; "
-                        "cached entries may have been lost"),
+  EXPECT_NE(loaded.find("\rThe audit cache was damaged and has been made anew; no cached entry could be read from "
+                        "it, and whatever entries waited in it are lost"),
             std::string::npos)
       << loaded;
   EXPECT_NE(DebugLog().find("StartupFile: The audit cache was damaged"), std::string::npos) << DebugLog();
@@ -483,8 +483,8 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
     int pending = 60;
   } cases[] = {
       {"unknown format", false, [](std::string* db, std::string*) { db->replace(44, 4, std::string("\0\0\0\6", 4)); },
-       "The audit cache was damaged and has been made anew; 0 cached entries were recovered; cached entries may "
-       "have been lost (how many cannot be known). The damaged file was kept as "},
+       "The audit cache was damaged and has been made anew; no cached entry could be read from it, and whatever "
+       "entries waited in it are lost (how many cannot be known). The damaged file was kept as "},
       {"emptied with its log", true, [](std::string* db, std::string*) { db->clear(); }, emptied},
       {"emptied without its log", true, [](std::string* db, std::string* log) { db->clear(), log->clear(); },
        emptied},

@@ -8,6 +8,8 @@
 #include "audit/cache/posix/RemoteFileSystems.h"
 #include "files/posix/FileCalls.h"
 
+bool CacheFileMovesWhileOpen() noexcept { return true; }
+
 enumPathStyle CachePathStyle() noexcept { return psPosix; }
 
 bool CacheFolderIsRemote(const std::string& folder) noexcept {

@@ -6,6 +6,8 @@
 
 #include "files/win/FilePlatform.h"
 
+bool CacheFileMovesWhileOpen() noexcept { return false; }
+
 enumPathStyle CachePathStyle() noexcept { return psWindows; }
 
 namespace {

@@ -50,10 +50,11 @@ const int kEntries = 5;
 
 // The cache holds five entries when its header is found to forbid writing
 // (damage that leaves every row readable). The run that salvages it is
-// killed: with the new cache whole under its own name only (the next run
-// salvages the damaged file again), between moving the damaged file aside
-// and putting the salvage in place (the next run puts it in place), or once
-// it is in place, before StartupFile answers. The next run's StartupFile
+// killed: holding its locks before it read anything (they drop with it, and
+// the next run salvages the file), with the new cache whole under its own
+// name only (the next run salvages the damaged file again), between moving
+// the damaged file aside and putting the salvage in place (the next run puts
+// it in place), or once it is in place, before StartupFile answers. The next run's StartupFile
 // tells the damage once, every entry moves once, and the damaged file is
 // kept once.
 TEST_F(CacheSalvage, TheNoticeAndTheEntriesSurviveKills) {
@@ -61,7 +62,7 @@ TEST_F(CacheSalvage, TheNoticeAndTheEntriesSurviveKills) {
     const char* step;
     bool cacheLeft;    // "cache.db" is there after the kill
     bool salvageLeft;  // "cache.db.salvage" is there after the kill
-  } cases[] = {{"committed", true, false}, {"aside", false, true}, {"placed", true, false}};
+  } cases[] = {{"locked", true, false}, {"committed", true, false}, {"aside", false, true}, {"placed", true, false}};
   for (const stcCase& c : cases) {
     SCOPED_TRACE(c.step);
     fs::remove_all(ConfigFolder());

@@ -100,23 +100,27 @@ class XConsoleTest : public ::testing::Test {
     return text;
   }
 
-  // A child holds the next time its mover (or capture) reaches the step; the
-  // line that gets it there is sent (not waited for) and the test goes on
-  // once it holds, whatever the timing. Release lets it go on.
+  // A child holds the next time its mover (or capture) reaches the step (or
+  // its salvage, with "ZQVTest_SalvageAt"); the line that gets it there is
+  // sent (not waited for) and the test goes on once it holds, whatever the
+  // timing. Release lets it go on.
   class XHold {
    public:
-    XHold(XConsoleChild& child, const std::string& step, const std::string& line)
+    XHold(XConsoleChild& child, const std::string& step, const std::string& line,
+          const std::string& function = "ZQVTest_HoldAt")
         : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
-      EXPECT_EQ(child.Ask("ZQVTest_HoldAt(\"" + step + "\";\"" + m_folder + "\")"), "OK");
+      EXPECT_EQ(child.Ask(function + "(\"" + step + "\";\"" + m_folder + "\")"), "OK");
       EXPECT_TRUE(child.Send(line + "\n"));
       for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder + "/held"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       m_held = std::filesystem::exists(m_folder + "/held");
       EXPECT_TRUE(m_held) << step << " never reached";
     }
+    // Lets the copy go on, without waiting for its answer.
+    void Go() { std::ofstream(m_folder + "/go").put('1'); }
     // Lets the copy go on; answers the held line's answer.
     std::string Release() {
-      std::ofstream(m_folder + "/go").put('1');
+      Go();
       std::string answer;
       if (!m_child.ReadLine(&answer)) return "(none)";
       return answer;

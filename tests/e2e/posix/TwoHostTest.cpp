@@ -109,6 +109,30 @@ class TwoHosts : public XConsoleTest {
   }
 
   static std::string Capture(const std::string& notes) { return "ZQVTest_CaptureAccess(\"Things\";\"" + notes + "\")"; }
+
+  // The names in the cache's folder that begin so (their companions left
+  // out).
+  std::vector<std::string> Named(const std::string& prefix) const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(CacheFolder())) {
+      const std::string name = entry.path().filename().string();
+      const bool companion = name.size() > 4 && (name.compare(name.size() - 4, 4, "-wal") == 0 ||
+                                                 name.compare(name.size() - 4, 4, "-shm") == 0);
+      if (name.rfind(prefix, 0) == 0 && !companion) names.push_back(name);
+    }
+    return names;
+  }
+
+  // The notes of the access entries a cache file holds.
+  static std::vector<std::string> AccessNotes(const std::string& path) {
+    XSqliteDb cache;
+    EXPECT_EQ(cache.Open(path, false), "");
+    XSqliteStmt notes;
+    EXPECT_EQ(cache.Prepare("SELECT \"Notes\" FROM \"ZQV Access Log\" ORDER BY \"ID\"", &notes), "");
+    std::vector<std::string> values;
+    while (notes.Step()) values.push_back(notes.ColumnText(0));
+    return values;
+  }
 };
 
 // A copy of the host claims three entries and dies before its first record.
@@ -149,6 +173,92 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
     Quit(*second);
     EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"k1", 1}, {"k2", 1}, {"k3", 1}, {"p1", 1}, {"q1", 1}}));
     EXPECT_EQ(CacheRows("ZQV Access Log"), 0);
+  }
+}
+
+// One copy finds the cache damaged and salvages it while another copy has
+// the file open: that copy added a claimed entry's record to the log before
+// the salvage read the file, and goes on to remove the row, capture and move
+// while the salvage holds at each of its steps; a third copy starts and
+// captures then. The writes into the file wait while the salvage reads it,
+// and once it is moved aside they are made again in the cache at the path,
+// after waiting for the salvage to be in place; no copy makes a cache of its
+// own meanwhile. Every entry reaches the log once, the claimed one found
+// there by its claim, and the file set aside holds nothing that came after
+// its copy.
+TEST_F(TwoHosts, ASalvageBesideOtherCopiesLosesAndDoublesNothing) {
+  for (const char* step : {"locked", "committed", "aside", "placed"}) {
+    SCOPED_TRACE(step);
+    MakeShop();
+    MakeAccessLog();
+    auto other = StartChild();
+    EXPECT_EQ(other->Ask(Capture("b1")), "OK");
+    XHold added(*other, "added", ".idle 0");
+
+    auto salvager = StartChild();
+    XHold salvage(*salvager, step, "Substitute ( ZQVAudit_StartupFile ; \"\xC2\xB6\" ; \" | \" )",
+                  "ZQVTest_SalvageAt");
+    added.Go();
+    EXPECT_TRUE(other->Send(Capture("b2") + "\n"));
+    auto third = StartChild();
+    EXPECT_TRUE(third->Send(Capture("c1") + "\n"));
+    const std::string told = salvage.Release();
+    const std::string notice = "Shop loaded. | The audit cache was damaged and has been made anew; 1 cached entry "
+                               "was recovered and none was lost. The damaged file was kept as " +
+                               CacheFolder() + "/cache.db.bad-";
+    EXPECT_EQ(told.rfind(notice, 0), 0u) << told;
+    std::string answer;
+    EXPECT_TRUE(other->ReadLine(&answer) && answer == "Idle 0.") << answer;
+    EXPECT_TRUE(other->ReadLine(&answer) && answer == "OK") << answer << ReadErrors();
+    EXPECT_TRUE(third->ReadLine(&answer) && answer == "OK") << answer << ReadErrors();
+
+    for (XConsoleChild* copy : {other.get(), third.get(), salvager.get()})
+      for (int i = 0; i < 3; ++i) copy->Ask(".idle 0");
+    Quit(*salvager);
+    Quit(*third);
+    Quit(*other);
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"b1", 1}, {"b2", 1}, {"c1", 1}}));
+    EXPECT_EQ(CacheRows("ZQV Access Log"), 0);
+    const std::vector<std::string> aside = Named("cache.db.bad-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(AccessNotes(CacheFolder() + "/" + aside[0]), std::vector<std::string>{"b1"});
+    EXPECT_EQ(Named("cache.db.new-"), std::vector<std::string>());
+  }
+}
+
+// A copy's capture waits for a salvage under way in another copy only so
+// long: for the damaged file's write lock, while the salvage reads the file,
+// the cache's busy time; for the salvage lock, once the file is aside, three
+// seconds. Then it answers its usual error, and nothing of it is written
+// anywhere. Once the salvage is done, the copy's idle time opens the new
+// cache and moves its entry from there, and its next capture goes there.
+TEST_F(TwoHosts, ACaptureWaitsForASalvageOnlySoLong) {
+  const struct stcCase {
+    const char* step;
+    const char* answer;
+  } cases[] = {{"committed", "Error adding field values to access cache."}, {"aside", "Could not open cache db."}};
+  for (const stcCase& c : cases) {
+    SCOPED_TRACE(c.step);
+    MakeShop();
+    MakeAccessLog();
+    auto other = StartChild();
+    EXPECT_EQ(other->Ask(Capture("b1")), "OK");
+    auto salvager = StartChild();
+    XHold salvage(*salvager, c.step, "Substitute ( ZQVAudit_StartupFile ; \"\xC2\xB6\" ; \" | \" )",
+                  "ZQVTest_SalvageAt");
+    EXPECT_EQ(other->Ask(Capture("late")), c.answer);
+    EXPECT_EQ(salvage.Release().rfind("Shop loaded. | The audit cache was damaged", 0), 0u);
+    for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
+    EXPECT_EQ(Logged().count("b1"), 1u);
+    EXPECT_EQ(other->Ask(Capture("b2")), "OK");
+    for (XConsoleChild* copy : {other.get(), salvager.get()})
+      for (int i = 0; i < 3; ++i) copy->Ask(".idle 0");
+    Quit(*salvager);
+    Quit(*other);
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"b1", 1}, {"b2", 1}}));
+    const std::vector<std::string> aside = Named("cache.db.bad-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(AccessNotes(CacheFolder() + "/" + aside[0]), std::vector<std::string>{"b1"});
   }
 }
 

@@ -598,21 +598,78 @@ UniString StopAt(const fmx::ExprEnv&, const tArguments& arguments) {
 }
 
 // (step): the process kills itself the first time a salvage of the damaged
-// cache reaches the step: "committed" (its new file whole under the run's
-// own name), "aside" (the damaged file moved aside, the salvage not yet in
-// place) or "placed" (the salvage in place, its notice not yet told); any
-// other step removes the stop. "OK".
+// cache reaches the step: "locked" (the salvage lock and the damaged file's
+// write lock held, nothing read yet), "committed" (its new file whole under
+// the run's own name), "aside" (the damaged file moved aside, the salvage not
+// yet in place) or "placed" (the salvage in place, its notice not yet told);
+// any other step removes the stop. "OK".
 UniString StopSalvageAt(const fmx::ExprEnv&, const tArguments& arguments) {
   static enumCacheSetupStep stop = cssBeforeSchema;
   const UniString step = Argument(arguments, 0).Trim().UpperCase();
-  const bool known = step == UniString("COMMITTED") || step == UniString("ASIDE") || step == UniString("PLACED");
-  stop = step == UniString("COMMITTED") ? cssSalvageCommitted
-         : step == UniString("ASIDE")   ? cssSalvageAside
-                                        : cssSalvagePlaced;
+  const bool known = step == UniString("LOCKED") || step == UniString("COMMITTED") || step == UniString("ASIDE") ||
+                     step == UniString("PLACED");
+  stop = step == UniString("LOCKED")      ? cssSalvageLocked
+         : step == UniString("COMMITTED") ? cssSalvageCommitted
+         : step == UniString("ASIDE")     ? cssSalvageAside
+                                          : cssSalvagePlaced;
   void (*kill)(enumCacheSetupStep) = [](enumCacheSetupStep reached) {
     if (reached == stop) KillThisProcess();
   };
   SetCacheSetupHook(known ? kill : nullptr);
+  return UniString("OK");
+}
+
+// (step; folder): this copy finds the cache damaged at its next opening
+// (every read of "cache.db" through the cache's file layer answers
+// SQLITE_CORRUPT until its salvage has read the file and committed the new
+// one: another copy that has the file open reads it whole), and its salvage
+// holds the first time it reaches the step, as HoldAt holds: "locked" (the
+// salvage lock and the damaged file's write lock held, nothing read yet),
+// "committed" (the new cache whole under its own name, the damaged file not
+// yet moved), "aside" (the damaged file moved aside, the salvage not yet in
+// place) or "placed" (in place, the salvage lock not yet released). "OK", or
+// an error for another step.
+UniString SalvageAt(const fmx::ExprEnv&, const tArguments& arguments) {
+  static enumCacheSetupStep at = cssSalvageLocked;
+  static std::filesystem::path folder;
+  static bool damaged = false, held = false;
+  const UniString step = Argument(arguments, 0).Trim().UpperCase();
+  if (step == UniString("LOCKED")) {
+    at = cssSalvageLocked;
+  } else if (step == UniString("COMMITTED")) {
+    at = cssSalvageCommitted;
+  } else if (step == UniString("ASIDE")) {
+    at = cssSalvageAside;
+  } else if (step == UniString("PLACED")) {
+    at = cssSalvagePlaced;
+  } else {
+    return UniString("ERROR: no such step of a salvage");
+  }
+  folder = std::filesystem::u8path(UniStringToUTF8(Argument(arguments, 1)));
+  damaged = true;
+  held = false;
+  SetCacheFileFault([](enumCacheFileCall call, const char* path) {
+    const std::string name(path);
+    const bool cache = name.size() >= 9 && name.compare(name.size() - 9, 9, "/cache.db") == 0;
+    return damaged && call == cfcRead && cache ? SQLITE_CORRUPT : SQLITE_OK;
+  });
+  SetCacheSetupHook([](enumCacheSetupStep reached) {
+    if (reached == cssSalvageCommitted) damaged = false;
+    if (reached != at || held) return;
+    held = true;
+    std::error_code ignored;
+    std::ofstream(folder / "held").put('1');
+    for (int i = 0; i < 6000 && !std::filesystem::exists(folder / "go", ignored); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  });
+  return UniString("OK");
+}
+
+// (on): every write transaction of the cache looks whether another copy
+// moved the file aside (on, the default) or not (0), for the commit
+// benchmark's two sides. "OK".
+UniString MoveCheck(const fmx::ExprEnv&, const tArguments& arguments) {
+  SetCacheMoveCheck(IsTrue(Argument(arguments, 0)));
   return UniString("OK");
 }
 
@@ -681,6 +738,8 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9250, "ZQVTest_StopAt", "ZQVTest_StopAt( step { ; times } )", 1, 2, TestCallback, nullptr}, StopAt},
       {{9251, "ZQVTest_StopSalvageAt", "ZQVTest_StopSalvageAt( step )", 1, 1, TestCallback, nullptr},
        StopSalvageAt},
+      {{9252, "ZQVTest_SalvageAt", "ZQVTest_SalvageAt( step ; folder )", 2, 2, TestCallback, nullptr}, SalvageAt},
+      {{9262, "ZQVTest_MoveCheck", "ZQVTest_MoveCheck( on )", 1, 1, TestCallback, nullptr}, MoveCheck},
       {{9270, "ZQVTest_CacheSQL", "ZQVTest_CacheSQL( sql )", 1, 1, TestCallback, nullptr}, CacheSQL},
       {{9671, "ZQVTest_NewestSQL", "ZQVTest_NewestSQL( sql )", 1, 1, TestCallback, nullptr}, NewestSQL},
       {{9672, "ZQVTest_CacheBytes", "ZQVTest_CacheBytes", 0, 0, TestCallback, nullptr}, CacheBytes},

@@ -525,10 +525,7 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
       kept.Add(line);
       continue;
     }
-    // A row kept by an earlier opening holds nothing: its record was added
-    // without the field.
-    if (entry.item.moveKept.IsEmpty() &&
-        m_udtVars.ChoiceNamesCustomField(m_udtEnvironment, m_udtTarget.ustrFile, entry.item.tableID,
+    if (m_udtVars.ChoiceNamesCustomField(m_udtEnvironment, m_udtTarget.ustrFile, entry.item.tableID,
                                          entry.item.tableName, name)) {
       Hold(entry.item, name, access, true);
       return true;
@@ -668,7 +665,17 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   for (; count < batch.size(); ++count) {
     stcBatchEntry& entry = batch[count];
     if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
-    if ((entry.item.moveKept.IsEmpty() && IsHeld(entry.item.tableID)) || HoldsForRefusedField(kind, entry)) {
+    // A row an earlier opening kept is looked up in the log first: found
+    // there, the row only goes, whatever its table or log table wait for.
+    if (entry.item.moveKept.IsNotEmpty()) {
+      if (!typesRead) typesRead = LogTypes(kind, &types).IsEmpty();
+      bool logged = false;
+      if (typesRead && AlreadyLogged(kind, entry, types, &logged).IsEmpty() && logged) {
+        entry.decision = stcBatchEntry::edRemoveOnly;
+        continue;
+      }
+    }
+    if (IsHeld(entry.item.tableID) || HoldsForRefusedField(kind, entry)) {
       entry.decision = stcBatchEntry::edWait;
       ++held;
       PassedOver(kind, entry.item.id);
@@ -863,9 +870,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
         continue;
       }
       const long tableID = long(sqlite3_column_int64(*statements.get, tableIDColumn));
-      // A row kept by an earlier opening is looked up whatever holds its
-      // table: its record was added without what the host refused.
-      if (IsHeld(tableID) && sqlite3_column_type(*statements.get, keptColumn) == SQLITE_NULL) {
+      if (IsHeld(tableID)) {
         m_bolSkippedWaiting = true;
         passHead(id, m_setQueueHeldIDs.count(tableID) != 0);
         PassedOver(kind, id);

@@ -158,9 +158,9 @@ const char kMovedWithout[] =
 // records from the log. The next opening adds each record again, under its
 // own audit ID, once; the one after it finds them and removes the rows.
 // The count of entries moved without the refused field is told once.
-class KeptRowsPowerCut : public KeptRows, public ::testing::WithParamInterface<bool> {};
+class KeptRowsWithinARun : public KeptRows, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(KeptRowsPowerCut, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
+TEST_P(KeptRowsWithinARun, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
   const bool refused = GetParam();
   Start();
   OpenLibrary(refused ? "Shelf::Row=3" : "");
@@ -202,7 +202,7 @@ TEST_P(KeptRowsPowerCut, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
   EXPECT_EQ(told, refused ? kMovedWithout : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Waited, KeptRowsPowerCut, ::testing::Values(false, true),
+INSTANTIATE_TEST_SUITE_P(Waited, KeptRowsWithinARun, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return std::string(info.param ? "HeldForARefusedField" : "TheFileClosedAndOpenedAgain");
                          });

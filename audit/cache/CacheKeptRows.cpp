@@ -15,6 +15,9 @@ namespace {
 
 std::string QuotedTable(enumCacheTable table) { return CacheQuoted(CacheTableDef(table).name); }
 
+// The rows at each end of a queue that the vacuum's look reads.
+constexpr int kKeptLookRows = 64;
+
 }  // namespace
 
 std::string CacheKeepSQL(enumCacheTable table) {
@@ -35,14 +38,21 @@ std::int64_t CacheHighestRow(sqlite3* db, enumCacheTable table) {
 }
 
 bool CacheHoldsOnlyKeptRows(sqlite3* db) {
-  // Newest first: rows that still wait are mostly the newest, kept rows the
-  // oldest.
+  // A look at the newest and the oldest rows of each queue alone, so that
+  // the look costs the same however many rows are kept: rows that wait are
+  // mostly the newest (or, left by another file, the oldest), kept rows lie
+  // between. A wrong answer costs no entry: the full vacuum runs only once
+  // most of the file is free, and one put off runs once the queues are
+  // empty or look so.
   std::string sql = "SELECT ";
   bool first = true;
   for (enumCacheTable table : kCacheTables) {
-    if (!first) sql += " AND ";
-    first = false;
-    sql += "(SELECT 1 FROM " + QuotedTable(table) + " WHERE \"Move Kept\" IS NULL ORDER BY \"ID\" DESC LIMIT 1) IS NULL";
+    for (const char* order : {"DESC", "ASC"}) {
+      if (!first) sql += " AND ";
+      first = false;
+      sql += "NOT EXISTS(SELECT 1 FROM (SELECT \"Move Kept\" FROM " + QuotedTable(table) + " ORDER BY \"ID\" " +
+             order + " LIMIT " + std::to_string(kKeptLookRows) + ") WHERE \"Move Kept\" IS NULL)";
+    }
   }
   sqlite3_stmt* statement = nullptr;
   bool only = false;

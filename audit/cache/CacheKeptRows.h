@@ -41,5 +41,6 @@ std::string CacheKeepSQL(enumCacheTable table);
 // highest there is, so that every row is kept rather than none.
 std::int64_t CacheHighestRow(sqlite3* db, enumCacheTable table);
 
-// Whether the queues hold no row but kept ones (the vacuum's empty cache).
+// Whether the queues hold no row but kept ones, as far as the newest and the
+// oldest rows of each tell (the vacuum's empty cache; a look of fixed cost).
 bool CacheHoldsOnlyKeptRows(sqlite3* db);

@@ -16,8 +16,10 @@
 //   ("current_*", "waited_*").
 // - BM_ConfirmKept/N/L: N rows kept by an earlier opening confirmed by the
 //   drain of the next opening (a look-up of each record by its ID, and the
-//   removal of its row), beside an audit log of 0 rows and of L rows, in one
-//   run: time and bytes per confirmed row, and their ratio.
+//   removal of its row), beside an audit log of 0 rows and of L rows more,
+//   in one run: time and bytes per confirmed row, and their ratio (a first
+//   confirmation of one row, not measured, has the host make its index of
+//   the log by "ID").
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
@@ -281,15 +283,20 @@ void BM_ConfirmKept(benchmark::State& state) {
       XKeptHost host("confirm-" + std::to_string(++round));
       if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
       std::string error = side == 1 ? host.FillLog(long(state.range(1))) : std::string();
-      if (error.empty()) error = host.Fill(count);
-      if (error.empty()) error = host.Open();
-      if (!error.empty()) return state.SkipWithError(error.c_str());
-      if (host.Drain() < count) return state.SkipWithError("the entries did not move");
-      // The file closed and opened again: the next opening confirms them.
-      const std::string closed = host.Call("ZQVAudit_ShutdownFile", {"0"});
-      if (closed.rfind("Shop shut down.", 0) != 0) return state.SkipWithError(("ShutdownFile: " + closed).c_str());
-      error = host.Open();
-      if (!error.empty()) return state.SkipWithError(error.c_str());
+      // A first round of one row, not measured: the host makes the index of
+      // the log by "ID" at its first find by it.
+      for (const long rows : {1L, count}) {
+        if (error.empty()) error = host.Fill(rows);
+        if (error.empty()) error = host.Open();
+        if (!error.empty()) return state.SkipWithError(error.c_str());
+        if (host.Drain() < rows) return state.SkipWithError("the entries did not move");
+        // The file closed and opened again: the next opening confirms them.
+        const std::string closed = host.Call("ZQVAudit_ShutdownFile", {"0"});
+        if (closed.rfind("Shop shut down.", 0) != 0) return state.SkipWithError(("ShutdownFile: " + closed).c_str());
+        error = host.Open();
+        if (!error.empty()) return state.SkipWithError(error.c_str());
+        if (rows == 1 && host.Drain() < 1) return state.SkipWithError("the first row was not confirmed");
+      }
       const stcBytes before = host.Bytes();
       const auto start = tClock::now();
       const long confirmed = host.Drain();

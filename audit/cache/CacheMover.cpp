@@ -1165,7 +1165,8 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, RemoveSQL, kind) != SQLITE_OK)
     return UniString("Could not prepare delete cache item statement.");
   bool keeps = false;
-  for (std::size_t i = 0; i < count; ++i) keeps = keeps || (batch[i].decision == stcBatchEntry::edWrite && batch[i].keep);
+  for (std::size_t i = 0; i < count; ++i)
+    keeps = keeps || (batch[i].decision == stcBatchEntry::edWrite && batch[i].keep);
   if (keeps && !KeepStatement(kind))
     return UniString("Could not prepare keep cache item statement: ") +
            SqliteResultText(m_udtVars.m_udtCacheDB, sqlite3_errcode(m_udtVars.m_udtCacheDB));

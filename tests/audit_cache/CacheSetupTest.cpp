@@ -159,7 +159,8 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run", "Move Kept"},
+                      OlderTable(ctAccessLog,
+                                 {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run", "Move Kept"},
                                  true)),
               SQLITE_OK);
     // An older cache's index, on other columns.

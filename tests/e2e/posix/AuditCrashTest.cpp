@@ -103,8 +103,8 @@ class AuditConsole : public XConsoleTest {
     long rows = 0;
     for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
       XSqliteStmt count;
-      EXPECT_EQ(cache.Prepare(std::string("SELECT count(*) FROM \"") + table + "\" WHERE \"Move Kept\" IS NULL", &count),
-                "");
+      const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\" WHERE \"Move Kept\" IS NULL";
+      EXPECT_EQ(cache.Prepare(sql, &count), "");
       if (count.Step()) rows += long(count.ColumnInt(0));
     }
     return rows;

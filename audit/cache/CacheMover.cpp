@@ -29,6 +29,12 @@
 // later; a row that another run removed after its record reached the log
 // counts as moved.
 //
+// An entry that waited (captured before the file's current opening, or
+// passed over by it) is not removed once its record is added: its row is
+// kept under the opening's token until a later opening finds the record in
+// the log (CacheKeptRows.h). Reading starts past the rows the opening keeps,
+// and no count includes them.
+//
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
 // so a drain loop that runs until the answer is 0 ends.

@@ -67,6 +67,7 @@ bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniS
       binder.Text(1, CacheUTF8(target->ustrFile));
       binder.Text(2, target->udtKey.strPath);
       binder.Text(3, target->udtKey.strID);
+      binder.Text(4, vars.FileOpening(target->ustrFile).strToken);
       const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
       if (code == SQLITE_ROW) counted[kind] = long(sqlite3_column_int64(*count, 0));
       sqlite3_clear_bindings(*count);
@@ -106,6 +107,8 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
       break;
   }
   const UniString& file = target->ustrFile;
+  // A run's first move in the file begins its opening.
+  vars.FileOpening(file);
   target->ustrPath = CurrentFilePath(environment);
   const UniString& path = target->ustrPath;
   if (!vars.KeptFileID(file, path, &target->ustrID) && vars.ReadFileID(environment, file, &target->ustrID).IsEmpty())
@@ -160,6 +163,9 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
 void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind,
                                    long rows) {
   const UniString name(fileName.c_str(), 1, int(fileName.Length()));
+  // A run's first capture in the file begins its opening: the rows it has
+  // just written are not kept.
+  FileOpening(name, kind, rows);
   m_udtQueues.NoteCachedRows(stcFileKey(name), origin ? CacheUTF8(origin->ustrFilePath) : std::string(),
                              origin ? CacheUTF8(origin->ustrFileID) : std::string(), kind, rows);
 }

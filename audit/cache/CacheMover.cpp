@@ -29,6 +29,12 @@
 // later; a row that another run removed after its record reached the log
 // counts as moved.
 //
+// An entry that waited (captured before the file's current opening, or
+// passed over by it) is not removed once its record is added: its row is
+// kept under the opening's token until a later opening finds the record in
+// the log (CacheKeptRows.h). Reading starts past the rows the opening keeps,
+// and no count includes them.
+//
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
 // so a drain loop that runs until the answer is 0 ends.
@@ -51,12 +57,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheKeptRows.h"
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheRefusals.h"
 #include "audit/cache/CacheSchema.h"
@@ -227,6 +235,7 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
         entry.captureFound = ColumnText(statement, c);
         break;
       case ccCaptureRun: entry.captureRun = ColumnText(statement, c); break;
+      case ccMoveKept: entry.moveKept = ColumnText(statement, c); break;
       case ccCaptureRows:
       case ccRecordTimestamp:
       case ccColumnCount: break;
@@ -235,12 +244,19 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
   return entry;
 }
 
-// The position of "Table ID" among the columns the read statement gives.
-int TableIDColumn(enumCacheTable kind) {
+// The position of a column among those the read statement gives.
+int ReadColumn(enumCacheTable kind, enumCacheColumn column) {
   const std::vector<enumCacheColumn>& columns = CacheReadColumns(kind);
   for (std::size_t i = 0; i < columns.size(); ++i)
-    if (columns[i] == ccTableID) return int(i);
+    if (columns[i] == column) return int(i);
   return 0;
+}
+
+// Whether a text column holds exactly that text.
+bool ColumnIs(sqlite3_stmt* statement, int column, const std::string& text) {
+  const unsigned char* bytes = sqlite3_column_text(statement, column);
+  return bytes && std::size_t(sqlite3_column_bytes(statement, column)) == text.size() &&
+         text.compare(0, text.size(), reinterpret_cast<const char*>(bytes), text.size()) == 0;
 }
 
 // Runs a vacuum statement; its outcome is only logged.
@@ -249,21 +265,6 @@ void Vacuum(sqlite3* db, const char* sql) {
   trace.Statement("Executing SQL (first 100 chars): ", sql);
   const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
   trace.Result(db, "exec", code);
-}
-
-// Whether no queue of the cache holds any row, for any file.
-bool CacheIsEmpty(sqlite3* db) {
-  sqlite3_stmt* statement = nullptr;
-  const char* sql =
-      "SELECT EXISTS(SELECT 1 FROM \"ZQV Audit Log\") OR EXISTS(SELECT 1 FROM \"ZQV Access Log\") OR "
-      "EXISTS(SELECT 1 FROM \"ZQV Delete Log\")";
-  if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    return false;
-  }
-  const bool empty = sqlite3_step(statement) == SQLITE_ROW && sqlite3_column_int(statement, 0) == 0;
-  sqlite3_finalize(statement);
-  return empty;
 }
 
 // The full vacuum reads and rewrites every page in use to give the free ones
@@ -342,10 +343,27 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
                              enumMoveMode mode, stcCacheMoveReport* report)
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report),
-      m_udtPlaces(vars, m_strFile, m_strPath, m_strID) {}
+      m_udtPlaces(vars, m_strFile, m_strPath, m_strID), m_udtOpening(vars.FileOpening(target.ustrFile)) {}
 
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : m_udtKeeps) sqlite3_finalize(statement);
+}
+
+void clsCacheMover::PassedOver(int kind, std::int64_t row) {
+  m_udtVars.NotePassedOver(m_udtTarget.ustrFile, kind,
+                           row > 0 ? row : CacheHighestRow(m_udtVars.m_udtCacheDB, enumCacheTable(kind)));
+}
+
+sqlite3_stmt* clsCacheMover::KeepStatement(int kind) {
+  sqlite3_stmt*& statement = m_udtKeeps[kind];
+  if (!statement &&
+      sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, CacheKeepSQL(enumCacheTable(kind)).c_str(), -1, &statement,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  return statement;
 }
 
 void clsCacheMover::Housekeeping() {
@@ -496,7 +514,10 @@ void clsCacheMover::ReviewHeldTables() {
     for (std::int64_t& below : queue.intHeldBelow) below = 0;
     if (letGo && counted) m_udtVars.m_udtQueues.ForgetPendingCount(m_udtTarget.udtKey);
   }
-  for (int kind = 0; kind < kCacheKinds; ++kind) m_intReadFrom[kind] = queue.intHeldBelow[kind];
+  // Reading starts past the head of rows held or set aside, or past the
+  // head of rows this opening keeps, whichever lies further.
+  for (int kind = 0; kind < kCacheKinds; ++kind)
+    m_intReadFrom[kind] = std::max(queue.intHeldBelow[kind], queue.intKeptBelow[kind]);
 }
 
 bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
@@ -628,7 +649,7 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
         queue.bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       }
     }
-    if (m_udtVars.m_bolVacuumPending && CacheIsEmpty(m_udtVars.m_udtCacheDB)) {
+    if (m_udtVars.m_bolVacuumPending && CacheHoldsOnlyKeptRows(m_udtVars.m_udtCacheDB)) {
       m_udtVars.m_bolVacuumPending = false;
       if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
     }
@@ -657,18 +678,32 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   for (; count < batch.size(); ++count) {
     stcBatchEntry& entry = batch[count];
     if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
+    // A row an earlier opening kept is looked up in the log first: found
+    // there, the row only goes, whatever its table or log table wait for.
+    if (entry.item.moveKept.IsNotEmpty()) {
+      if (!typesRead) typesRead = LogTypes(kind, &types).IsEmpty();
+      bool logged = false;
+      if (typesRead && AlreadyLogged(kind, entry, types, &logged).IsEmpty() && logged) {
+        entry.decision = stcBatchEntry::edRemoveOnly;
+        continue;
+      }
+    }
     if (IsHeld(entry.item.tableID) || HoldsForRefusedField(kind, entry)) {
       entry.decision = stcBatchEntry::edWait;
       ++held;
+      PassedOver(kind, entry.item.id);
       continue;
     }
     outcome = EnsureLogTable(kind, entry);
     if (outcome == enumBatchOutcome::held) {
       entry.decision = stcBatchEntry::edWait;
       ++held;
+      PassedOver(kind, entry.item.id);
       outcome = enumBatchOutcome::done;
       continue;
     }
+    // Every entry of the kind waits for its log table.
+    if (outcome == enumBatchOutcome::noLogTable) PassedOver(kind, 0);
     if (outcome != enumBatchOutcome::done) break;
     if (!typesRead) {
       failure = LogTypes(kind, &types);
@@ -790,8 +825,13 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   // known to be all held or set aside.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
   const std::int64_t readFrom = m_intReadFrom[kind];
-  // Rows below where reading starts wait.
-  if (readFrom > 0) m_bolSkippedWaiting = true;
+  // Rows below where reading starts wait, but for those this opening keeps.
+  if (readFrom > queue.intKeptBelow[kind]) m_bolSkippedWaiting = true;
+  // Whether every row read so far is kept by this opening: the calls after
+  // it start past them.
+  bool headForKept = readFrom == queue.intKeptBelow[kind];
+  const std::string& token = m_udtOpening.strToken;
+  const std::string& ownRun = m_udtVars.m_udtRun.ID();
   // Whether every row read so far is held or set aside: for this call, and
   // (with the queue's held tables alone) for the calls after it.
   bool headForCall = true;
@@ -801,7 +841,9 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
     headForQueue = headForQueue && lasting;
     if (headForQueue) queue.intHeldBelow[kind] = id + 1;
   };
-  const int tableIDColumn = TableIDColumn(enumCacheTable(kind));
+  const int tableIDColumn = ReadColumn(enumCacheTable(kind), ccTableID);
+  const int keptColumn = ReadColumn(enumCacheTable(kind), ccMoveKept);
+  const int runColumn = ReadColumn(enumCacheTable(kind), ccMoveRun);
   int code = SQLITE_OK;
   {
     XResetGuard reset{*statements.get};
@@ -816,6 +858,25 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       code = sqlite3_step(*statements.get);
       if (code != SQLITE_ROW) break;
       const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
+      if (sqlite3_column_type(*statements.get, keptColumn) != SQLITE_NULL) {
+        // Kept by this opening: never read again.
+        if (!token.empty() && ColumnIs(*statements.get, keptColumn, token)) {
+          passHead(id, true);
+          if (headForKept) queue.intKeptBelow[kind] = id + 1;
+          continue;
+        }
+        // Kept by another copy of the host whose opening lasts: its record
+        // is in the log, and that copy neither moves it nor is waited for.
+        const unsigned char* keeper = sqlite3_column_text(*statements.get, runColumn);
+        if (keeper && !ColumnIs(*statements.get, runColumn, ownRun) &&
+            WaitsForRun(UniString(reinterpret_cast<const char*>(keeper), 1,
+                                  sqlite3_column_bytes(*statements.get, runColumn)))) {
+          headForKept = false;
+          passHead(id, false);
+          continue;
+        }
+      }
+      headForKept = false;
       if (aside.count(id)) {
         asideSeen.insert(id);
         passHead(id, true);
@@ -825,6 +886,7 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       if (IsHeld(tableID)) {
         m_bolSkippedWaiting = true;
         passHead(id, m_setQueueHeldIDs.count(tableID) != 0);
+        PassedOver(kind, id);
         continue;
       }
       headForCall = headForQueue = false;
@@ -849,6 +911,8 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
                                    : othersChange && WaitsForRun(entry.captureRun)     ? &entry.captureRun
                                                                                        : nullptr;
       if (waitedRun) {
+        // Left for that run: kept if it moves here after all.
+        PassedOver(kind, entry.id);
         m_bolSkippedWaiting = true;
         m_bolWaitsForAnotherRun = true;
         stcQueueMemory::stcWaitedRow waited;
@@ -863,7 +927,10 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       stcBatchEntry& added = batch->back();
       added.read = XReadRow(*statements.get);
       // A claim of a run that has ended: this run takes it over.
-      added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != m_udtVars.m_udtRun.ID();
+      added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != ownRun;
+      // An entry that waited: captured before this opening, passed over by
+      // it, kept by an earlier one or claimed by a run that has ended.
+      added.keep = id <= m_udtOpening.intKeepUpTo[kind] || entry.moveKept.IsNotEmpty() || added.takeOver;
       added.item = std::move(entry);
       added.moveID = added.item.moveID;
     }
@@ -887,6 +954,7 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
   if (++failures < kFailuresBeforeSetAside) return;
   queue.mapFailures[kind].erase(item.id);
   queue.setAside[kind].insert(item.id);
+  PassedOver(kind, item.id);
   DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + MoverDecimal(item.id) + UniString(" of \"") +
                            UniString(CacheTableDef(enumCacheTable(kind)).name) +
                            UniString("\" failed 3 times and is set aside until the plug-in starts again."));
@@ -952,6 +1020,15 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     binder.Text(2, CacheUTF8(id));
     return step(*statements.remove, binder, mayBeGone);
   };
+  const auto keep = [&](const stcBatchEntry& entry) {
+    sqlite3_stmt* statement = KeepStatement(kind);
+    if (!statement) return sqlite3_errcode(m_udtVars.m_udtCacheDB);
+    XCacheBinder binder(statement);
+    binder.Integer(1, entry.item.id);
+    binder.Text(2, CacheUTF8(entry.moveID));
+    binder.Text(3, m_udtOpening.strToken);
+    return step(statement, binder, true);
+  };
   std::vector<UniString> ids(count);
   // The entries removed without a refused custom log field, counted with
   // their removal.
@@ -981,10 +1058,13 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         break;
       }
       case stcBatchEntry::edRemoveOnly:
-        code = remove(entry, entry.moveID, true);
+        // Its record is in the log. This opening's own record of an entry
+        // that waited (its removal or keeping failed) is kept; one an ended
+        // run or an earlier opening added is removed.
+        code = own && entry.keep ? keep(entry) : remove(entry, entry.moveID, true);
         // Its record reached the log before a stop: counted by the run that
-        // removes it.
-        if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+        // removes or keeps it, unless a commit that kept it counted it.
+        if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 && entry.item.moveKept.IsEmpty())
           for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, true);
         break;
       case stcBatchEntry::edWait:
@@ -1097,26 +1177,35 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   const stcStatements statements = StatementsOf(m_udtVars, kind);
   if (Prepare(m_udtVars.m_udtCacheDB, statements.remove, SQLOf(kind).removeName, RemoveSQL, kind) != SQLITE_OK)
     return UniString("Could not prepare delete cache item statement.");
+  bool keeps = false;
+  for (std::size_t i = 0; i < count; ++i)
+    keeps = keeps || (batch[i].decision == stcBatchEntry::edWrite && batch[i].keep);
+  if (keeps && !KeepStatement(kind))
+    return UniString("Could not prepare keep cache item statement: ") +
+           SqliteResultText(m_udtVars.m_udtCacheDB, sqlite3_errcode(m_udtVars.m_udtCacheDB));
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
   std::int64_t failed = 0;
   // The entries logged without a refused custom log field, counted in the
-  // commit that removes them (a row another run removed, it counted).
+  // commit that removes or first keeps them (a row another run removed, it
+  // counted).
   tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
     // Named by its claim: a row that no longer holds it was removed by
     // another run that found its record in the log (and a row that bears
-    // its row ID now is another entry).
-    XResetGuard reset{*statements.remove};
-    XCacheBinder binder(*statements.remove);
+    // its row ID now is another entry). An entry that waited is kept.
+    sqlite3_stmt* statement = batch[i].keep ? m_udtKeeps[kind] : *statements.remove;
+    XResetGuard reset{statement};
+    XCacheBinder binder(statement);
     binder.Integer(1, batch[i].item.id);
     binder.Text(2, CacheUTF8(batch[i].moveID));
-    code = binder.Code() == SQLITE_OK ? sqlite3_step(*statements.remove) : binder.Code();
+    if (batch[i].keep) binder.Text(3, m_udtOpening.strToken);
+    code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
     if (code == SQLITE_DONE) code = SQLITE_OK;
     if (code != SQLITE_OK) failed = batch[i].item.id;
-    if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1)
+    if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 && batch[i].item.moveKept.IsEmpty())
       for (const UniString& field : batch[i].without) CountWithout(&without, batch[i].baseTable, field, true);
   }
   if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
@@ -1202,6 +1291,8 @@ void clsPluginVars::SettleRunEntries(const fmx::ExprEnv& environment) {
   if (!m_udtCacheDB || !m_udtRun.Started()) return;
   UniString fileName;
   if (DoEvaluate(environment, UniString("Get(FileName)"), &fileName, true).IsNotEmpty()) return;
+  // The file's opening ends: what it kept waits for the next one.
+  EndFileOpening(fileName);
   const UniString path = CurrentFilePath(environment);
   UniString id;
   if (!KeptFileID(fileName, path, &id) && ReadFileID(environment, fileName, &id).IsNotEmpty()) id = UniString();

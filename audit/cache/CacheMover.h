@@ -89,6 +89,9 @@ struct stcBatchEntry {
   // A claim of a run that has ended, which this run takes over in its
   // commit.
   bool takeOver = false;
+  // An entry that waited (CacheKeptRows.h): once its record is added (or
+  // found added by this run), its row is kept rather than removed.
+  bool keep = false;
   // Dropped because its record never took the write (or another change
   // replaced it): the occurrence it was judged in. The drop is counted
   // (CaptureNotes.h) once its removal is committed.
@@ -250,9 +253,9 @@ class clsCacheMover {
   // is added (another run may have taken it over while this one stalled,
   // or removed the row once its record was in the log).
   UniString ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own);
-  // Removes the entries written, each named by its claim; *removed counts
-  // them (one that another run removed after its record reached the log
-  // among them).
+  // Removes the entries written, each named by its claim, or keeps those
+  // that waited; *removed counts them (one that another run removed after
+  // its record reached the log among them).
   UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count, long* removed);
   // Whether a row claimed or captured by that run waits for it: another run
   // that lives, or was seen lately (asked once per call and run; kept for
@@ -260,6 +263,12 @@ class clsCacheMover {
   bool WaitsForRun(const UniString& run);
   // A failure counts against the entry; the third sets it aside.
   void CountFailure(int kind, const stcCacheEntry& item);
+  // The opening passes over a row (or every row of a kind up to the
+  // newest, 0): it is kept once it moves.
+  void PassedOver(int kind, std::int64_t row);
+  // The statement that keeps a row of a kind (made on first use in this
+  // call); null when it cannot be had.
+  sqlite3_stmt* KeepStatement(int kind);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
 
   clsPluginVars& m_udtVars;
@@ -284,6 +293,9 @@ class clsCacheMover {
   // The check of a claim before its record is added, per kind (made on
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};
+  sqlite3_stmt* m_udtKeeps[kCacheKinds] = {nullptr, nullptr, nullptr};
+  // The file's opening in this run: what it keeps.
+  const stcFileOpening& m_udtOpening;
   // The occurrences whose entries wait in this call (of the queue's held
   // tables, and of those held for this call alone), and those of the
   // queue's held tables; the tables held for this call alone, by key; the

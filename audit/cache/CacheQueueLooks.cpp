@@ -19,17 +19,29 @@ namespace {
 const unsigned short kEquals = '=';
 
 // The different texts of the custom fields of a file name's entries, the one
-// captured first first. ?1 is the file name.
+// captured first first (kept rows left out: their records are in the log).
+// ?1 is the file name.
 const char kAuditLogCustomSQL[] =
     "SELECT \"Custom Fields\" FROM (SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 "
-    "UNION ALL SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1) "
+    "AND \"Move Kept\" IS NULL UNION ALL SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Delete Log\" WHERE "
+    "\"File Name\"=?1 AND \"Move Kept\" IS NULL) "
     "WHERE \"Custom Fields\" IS NOT NULL AND \"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
 const char kAccessLogCustomSQL[] =
-    "SELECT \"Custom Fields\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND \"Custom Fields\" IS NOT NULL AND "
+    "SELECT \"Custom Fields\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND \"Move Kept\" IS NULL AND "
+    "\"Custom Fields\" IS NOT NULL AND "
     "\"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
 
 // The two kinds of a record's entries: its changes and its deletions.
 const enumCacheTable kRecordKinds[] = {ctAuditLog, ctDeleteLog};
+
+// Rows the file's current opening keeps are not waiting entries (their
+// records are in the log): the looks leave them out, the opening's token at
+// ?5.
+const char kNotKeptHere[] = "\"Move Kept\" IS NOT ?5";
+
+const std::string& KeptHere(XFileMemory& files, const UniString& fileName) {
+  return files.Of(fileName).udtOpening.strToken;
+}
 
 // Prepares a statement; false (finalised, the error text set) when it fails.
 bool PrepareLook(sqlite3* db, const std::string& sql, sqlite3_stmt** statement, UniString* error) {
@@ -59,7 +71,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
   for (enumCacheTable kind : kRecordKinds) {
     const std::string sql = std::string("SELECT count(*), max(\"ID\") FROM ") +
                             CacheQuoted(CacheTableDef(kind).name) + " WHERE " + kCacheQueueRows +
-                            " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ")";
+                            " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ") AND " + kNotKeptHere;
     sqlite3_stmt* statement = nullptr;
     UniString error;
     if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) return error;
@@ -68,6 +80,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
     binder.Integer(4, recordID);
+    binder.Text(5, KeptHere(m_udtFiles, fileName));
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
     if (code == SQLITE_ROW) {
       entries->intCount += long(sqlite3_column_int64(statement, 0));
@@ -89,7 +102,7 @@ long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString
   long count = 0;
   for (enumCacheTable kind : kCacheTables) {
     const std::string sql = "SELECT count(*) FROM " + CacheQuoted(CacheTableDef(kind).name) + " WHERE " +
-                            kCacheQueueRows + " AND \"Table ID\" IN (" + ids + ")";
+                            kCacheQueueRows + " AND \"Table ID\" IN (" + ids + ") AND " + kNotKeptHere;
     sqlite3_stmt* statement = nullptr;
     UniString error;
     if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) continue;
@@ -97,6 +110,7 @@ long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString
     binder.Text(1, CacheUTF8(fileName));
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
+    binder.Text(5, KeptHere(m_udtFiles, fileName));
     if (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
       count += long(sqlite3_column_int64(statement, 0));
     sqlite3_finalize(statement);
@@ -110,7 +124,7 @@ bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniStrin
   for (enumCacheTable kind : kRecordKinds) {
     if (entries.intLast[kind] <= 0) continue;
     const std::string sql = std::string("SELECT EXISTS(SELECT 1 FROM ") + CacheQuoted(CacheTableDef(kind).name) +
-                            " WHERE " + kCacheQueueRows + " AND \"ID\"<=?4)";
+                            " WHERE " + kCacheQueueRows + " AND \"ID\"<=?4 AND " + kNotKeptHere + ")";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     // A look that fails says that rows may be there: the drain goes on.
@@ -120,6 +134,7 @@ bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniStrin
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
     binder.Integer(4, entries.intLast[kind]);
+    binder.Text(5, KeptHere(m_udtFiles, fileName));
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
     const bool holds = code != SQLITE_ROW || sqlite3_column_int(statement, 0) != 0;
     sqlite3_finalize(statement);

@@ -93,6 +93,7 @@ bool RewrittenSinceCapture(enumCacheTable table, enumCacheColumn column) {
     case ccID:
     case ccMoveID:
     case ccMoveRun:
+    case ccMoveKept:
     case ccCaptureRun:
     case ccFileName:
     case ccFilePath:
@@ -257,7 +258,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   const stcCacheTableDef& def = CacheTableDef(table);
   const std::string quoted = CacheQuoted(def.name);
 
-  const long long expected = IndexCount(source, def);
+  long long expected = IndexCount(source, def);
 
   sqlite3_stmt* read = nullptr;
   const std::string select = "SELECT rowid, * FROM " + quoted + " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid";
@@ -279,6 +280,13 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       break;
     }
   }
+  // Rows kept after their records were added (CacheKeptRows.h) are carried
+  // as they are, but counted neither as recovered nor as lost: no entry
+  // waits in them.
+  int keptAt = -1;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    if (columns[i] == ccMoveKept) keptAt = int(i);
+  long long keptRows = 0;
   XSalvageTarget kept(target, table, columns);
   if (!kept.Ready()) {
     sqlite3_finalize(read);
@@ -312,7 +320,11 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       for (std::size_t i = 0; i < from.size(); ++i) row[i] = sqlite3_column_value(read, from[i]);
       switch (kept.Keep(rowid, row)) {
         case XSalvageTarget::kpAdded:
-          ++recovered;
+          if (keptAt >= 0 && sqlite3_value_type(row[std::size_t(keptAt)]) != SQLITE_NULL) {
+            ++keptRows;
+          } else {
+            ++recovered;
+          }
           break;
         case XSalvageTarget::kpSameEntry:
           // The page gave this entry again in the place of another row,
@@ -363,6 +375,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   }
   sqlite3_finalize(read);
   recovered += AddUnderNewIDs(kept, taken, &complete);
+  if (expected >= 0) expected = expected >= keptRows ? expected - keptRows : 0;
 
   // A scan that read every row it reached can still have missed rows that a
   // damaged page no longer links (a row given in another's place): the

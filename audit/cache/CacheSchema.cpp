@@ -37,6 +37,7 @@ constexpr stcCacheColumn kColumns[ccColumnCount] = {
     {ccCaptureFound, "Capture Found", "TEXT"},
     {ccCaptureRun, "Capture Run", "TEXT"},
     {ccCaptureRows, "Capture Rows", "INTEGER"},
+    {ccMoveKept, "Move Kept", "TEXT"},
 };
 
 #define ZQV_COLUMN(c) kColumns[c]
@@ -51,7 +52,7 @@ constexpr stcCacheColumn kAuditColumns[] = {
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),  ZQV_COLUMN(ccMoveID),
     ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccRecordTimestamp), ZQV_COLUMN(ccFileID),   ZQV_COLUMN(ccMoveRun),
     ZQV_COLUMN(ccCaptureID),   ZQV_COLUMN(ccCaptureBefore),  ZQV_COLUMN(ccCaptureFound),  ZQV_COLUMN(ccCaptureRun),
-    ZQV_COLUMN(ccCaptureRows),
+    ZQV_COLUMN(ccCaptureRows), ZQV_COLUMN(ccMoveKept),
 };
 
 constexpr stcCacheColumn kAccessColumns[] = {
@@ -60,6 +61,7 @@ constexpr stcCacheColumn kAccessColumns[] = {
     ZQV_COLUMN(ccRecordID),    ZQV_COLUMN(ccFileName),       ZQV_COLUMN(ccTableName),     ZQV_COLUMN(ccTableID),
     ZQV_COLUMN(ccLayoutName),  ZQV_COLUMN(ccLayoutID),       ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),
     ZQV_COLUMN(ccMoveID),      ZQV_COLUMN(ccFilePath),       ZQV_COLUMN(ccFileID),        ZQV_COLUMN(ccMoveRun),
+    ZQV_COLUMN(ccMoveKept),
 };
 
 constexpr stcCacheColumn kDeleteColumns[] = {
@@ -67,7 +69,7 @@ constexpr stcCacheColumn kDeleteColumns[] = {
     ZQV_COLUMN(ccAccountName), ZQV_COLUMN(ccPrivilegeSet),   ZQV_COLUMN(ccAction),         ZQV_COLUMN(ccRecordID),
     ZQV_COLUMN(ccFileName),    ZQV_COLUMN(ccTableName),      ZQV_COLUMN(ccTableID),        ZQV_COLUMN(ccLayoutName),
     ZQV_COLUMN(ccLayoutID),    ZQV_COLUMN(ccMachineAddress), ZQV_COLUMN(ccCustomFields),   ZQV_COLUMN(ccMoveID),
-    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccFileID),         ZQV_COLUMN(ccMoveRun),
+    ZQV_COLUMN(ccFilePath),    ZQV_COLUMN(ccFileID),         ZQV_COLUMN(ccMoveRun),        ZQV_COLUMN(ccMoveKept),
 };
 
 #undef ZQV_COLUMN
@@ -265,10 +267,11 @@ std::string CacheNoticeDropSQL() {
 
 namespace {
 
-// The columns a capture leaves alone: the row's ID, the claim's, and the
-// retired "Record Timestamp".
+// The columns a capture leaves alone: the row's ID, the claim's (its kept
+// state among them), and the retired "Record Timestamp".
 bool Unwritten(enumCacheColumn column) {
-  return column == ccID || column == ccMoveID || column == ccMoveRun || column == ccRecordTimestamp;
+  return column == ccID || column == ccMoveID || column == ccMoveRun || column == ccMoveKept ||
+         column == ccRecordTimestamp;
 }
 
 }  // namespace
@@ -319,7 +322,7 @@ const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table) {
 }
 
 std::string CacheCountSQL(enumCacheTable table) {
-  return "SELECT count(\"ID\") FROM " + Table(table) + " WHERE " + kCacheQueueRows;
+  return "SELECT count(\"ID\") FROM " + Table(table) + " WHERE " + kCacheQueueRows + " AND \"Move Kept\" IS NOT ?4";
 }
 
 std::string CacheReadSQL(enumCacheTable table) {

@@ -15,7 +15,9 @@
 // its rows and their IDs (CacheSetup.cpp). "Move ID" stays NULL until the mover
 // claims the row for a move into the user's database, and "Move Run" names
 // the run of the plug-in that claimed it (PluginRun.h); the captures never
-// write them. "File Path" is where the entry's file was when it was captured,
+// write them. "Move Kept" names the opening of the file that added the row's
+// record and keeps the row until a later opening finds that record in the
+// log (CacheKeptRows.h); NULL on every other row. "File Path" is where the entry's file was when it was captured,
 // "File ID" the identity kept inside that file (both NULL where not known,
 // and in rows written before they existed): an entry moves only into a file
 // at that path that holds that ID. Columns added in later versions come
@@ -134,6 +136,7 @@ enum enumCacheColumn : int {
   ccCaptureFound,
   ccCaptureRun,
   ccCaptureRows,
+  ccMoveKept,
   ccColumnCount
 };
 
@@ -178,6 +181,9 @@ struct stcCacheEntry {
   UniString layoutName;
   long layoutID = 0;
   UniString machine, custom, moveID, filePath, fileID, moveRun;
+  // The opening that keeps the row after its record was added (empty: not
+  // kept; CacheKeptRows.h).
+  UniString moveKept;
   // The capture's identity (empty where NULL); hasCaptureFound: "Capture
   // Found" is not NULL.
   UniString captureID, captureBefore, captureFound, captureRun;
@@ -286,6 +292,7 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // ID; the read from the row ID ?4 on). The claim and the removal of a row
 // name the row as it was read, and its claim (CacheMover.cpp).
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
+// The count leaves out the rows kept by the opening named at ?4.
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);
 

@@ -77,6 +77,9 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   if (error.IsNotEmpty()) return Text(prefix + UniString("Error loading current file: ") + error);
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString(kCacheNotSetUp) + error);
+  // A new opening of the file: the entries that waited until now are kept
+  // in the cache once they move, until a later opening finds them logged.
+  vars->BeginFileOpening(fileName);
   // The file opens: what the host refused for its own tables is asked for
   // again, the refusals an earlier run kept in the cache among them.
   vars->ReadKeptRefusals(environment, fileName);

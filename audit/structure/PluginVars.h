@@ -493,6 +493,10 @@ class clsPluginVars {
   // every record of the file by then. Captures made after the file is
   // opened again wait for this run as before. (audit/cache/CacheMover.cpp)
   void SettleRunEntries(const fmx::ExprEnv& environment);
+  // The file opens (StartupFile): a new opening of it begins, which keeps in
+  // the cache the entries that waited until a later opening finds their
+  // records in the log (audit/cache/CacheKeptRows.cpp).
+  void BeginFileOpening(const UniString& fileName);
   // Lines that say how many entries of the file's name wait for another
   // file: one at another path than filePath, or one at that path that holds
   // another ID than fileID (empty: the file holds none); one line per path
@@ -585,6 +589,15 @@ class clsPluginVars {
 
   // The mover's steps (audit/cache/CacheMover.cpp).
   friend class clsCacheMover;
+  // The file's current opening, begun at the first use when no StartupFile
+  // began it; ended by ShutdownFile. A capture that begins it leaves out of
+  // what the opening keeps the rows it has just written (`kind`, `rows`).
+  // (audit/cache/CacheKeptRows.cpp)
+  const stcFileOpening& FileOpening(const UniString& fileName, int kind = -1, long rows = 0);
+  // The opening passed over a row of a kind (held, set aside, left for
+  // another run): it and the rows below it are kept once they move.
+  void NotePassedOver(const UniString& fileName, int kind, std::int64_t row);
+  void EndFileOpening(const UniString& fileName);
   // What this run remembers per file name and per queue of cached entries.
   XFileMemory m_udtFiles;
   XQueueMemory m_udtQueues;

@@ -58,6 +58,7 @@ void XQueueMemory::ForgetPendingCount(const stcQueueKey& key) {
   for (long& count : queue->second.intPending) count = 0;
   queue->second.vecWaitedRows.clear();
   for (std::int64_t& below : queue->second.intHeldBelow) below = 0;
+  for (std::int64_t& below : queue->second.intKeptBelow) below = 0;
 }
 
 void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row) {
@@ -75,6 +76,14 @@ void XQueueMemory::ForgetFailures(const stcQueueKey& key) {
     queue->second.setAside[kind].clear();
     queue->second.intHeldBelow[kind] = 0;
   }
+}
+
+void XQueueMemory::ForgetOpening(const stcFileKey& file) {
+  stcQueueKey first;
+  first.udtFile = file;
+  for (auto queue = m_mapQueues.lower_bound(first); queue != m_mapQueues.end() && queue->first.udtFile == file;
+       ++queue)
+    ForgetPendingCount(queue->first);
 }
 
 const stcFileMemory* XFileMemory::Find(const UniString& fileName) const {

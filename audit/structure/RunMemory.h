@@ -100,6 +100,10 @@ struct stcQueueMemory {
   // host again (the holds are reviewed from what the run knows, and a table
   // let go moves under the ID read last in this opening).
   long intHeldOnly = -1;
+  // Every row of the queue below this one (per kind) is kept by the file's
+  // current opening or gone, so that reading starts past the rows this
+  // opening keeps (CacheKeptRows.h); 0: read from the first.
+  std::int64_t intKeptBelow[kCacheKinds] = {0, 0, 0};
 
   long SetAsideCount() const;
 };
@@ -121,9 +125,30 @@ class XQueueMemory {
   // Forgets the failures and the set-aside rows of a queue: they are tried
   // again (its file is opened again), read from the first row.
   void ForgetFailures(const stcQueueKey& key);
+  // A new opening of the file: every queue of its name is counted anew and
+  // read from the first row (the rows an earlier opening kept wait again).
+  void ForgetOpening(const stcFileKey& file);
 
  private:
   std::map<stcQueueKey, stcQueueMemory> m_mapQueues;
+};
+
+// One opening of a file in this run: from its StartupFile (or, without one,
+// from the run's first capture or move in the file, or the first after its
+// ShutdownFile) to its ShutdownFile. An entry captured before the opening
+// (a row at or below intKeepUpTo when it began), or one the opening passed
+// over (held, set aside, waiting for a log table or for another run: the
+// rows up to intKeepUpTo once it did), is kept in the cache once its record
+// is added, under the opening's token, until a later opening finds the
+// record in the log (audit/cache/CacheKeptRows.h).
+struct stcFileOpening {
+  bool bolStarted = false;
+  // Begun by StartupFile or at a first use, and not yet ended by a
+  // ShutdownFile: a StartupFile that finds it so knows the file was closed
+  // (or lost) without one.
+  bool bolOpen = false;
+  std::string strToken;  // "<run>#<opening>", as "Move Kept" holds it
+  std::int64_t intKeepUpTo[kCacheKinds] = {0, 0, 0};
 };
 
 // What a run keeps of one file name.
@@ -188,6 +213,8 @@ struct stcFileMemory {
   // written).
   bool bolKeptRefusalsRead = false;
   std::string strKeptRefusals;
+  // The file's current opening.
+  stcFileOpening udtOpening;
 };
 
 // Every file name met in this run.
@@ -201,7 +228,11 @@ class XFileMemory {
   void ForgetCatalogueListsAndFileID(const UniString& fileName);
   // The file's ID alone (the file closes).
   void ForgetFileID(const UniString& fileName);
+  // The next opening's number in this run (openings of every file count
+  // together, so that no two share a token).
+  long NextOpening() { return ++m_intOpenings; }
 
  private:
   std::map<stcFileKey, stcFileMemory> m_mapFiles;
+  long m_intOpenings = 0;
 };

@@ -115,7 +115,7 @@ TEST_F(CacheTest, AnActionWritesOneRow) {
   EXPECT_EQ(db.Rows("SELECT * FROM \"ZQV Access Log\""),
             (Rows{{"1", kLocalSeconds, kHostSeconds, "Ann", "ann", "[Full Access]", "Log In",
                    "from the start script", "12", "Sales", "Invoices", "1065089", "Invoice Entry", "7", "10.0.0.5",
-                   "Region=North", "(null)", "(null)", "(null)", "(null)"}}));
+                   "Region=North", "(null)", "(null)", "(null)", "(null)", "(null)"}}));
 }
 
 TEST(CacheTimeStamp, StoredSecondsOfOlderWritersReadUnsigned) {

@@ -24,19 +24,20 @@ const std::vector<std::string> kAuditColumns = {
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
     "File Path TEXT",         "Record Timestamp INTEGER", "File ID TEXT",         "Move Run TEXT",
     "Capture ID TEXT",        "Capture Before TEXT",     "Capture Found TEXT",     "Capture Run TEXT",
-    "Capture Rows INTEGER"};
+    "Capture Rows INTEGER",   "Move Kept TEXT"};
 const std::vector<std::string> kAccessColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Notes TEXT",
     "Record ID INTEGER",      "File Name TEXT",          "Table Name TEXT",        "Table ID INTEGER",
     "Layout Name TEXT",       "Layout ID INTEGER",       "Machine Address TEXT",   "Custom Fields TEXT",
-    "Move ID TEXT",           "File Path TEXT",          "File ID TEXT",           "Move Run TEXT"};
+    "Move ID TEXT",           "File Path TEXT",          "File ID TEXT",           "Move Run TEXT",
+    "Move Kept TEXT"};
 const std::vector<std::string> kDeleteColumns = {
     "ID INTEGER PRIMARY KEY", "Local Timestamp INTEGER", "Host Timestamp INTEGER", "User Name TEXT",
     "Account Name TEXT",      "Privilege Set TEXT",      "Action TEXT",            "Record ID INTEGER",
     "File Name TEXT",         "Table Name TEXT",         "Table ID INTEGER",       "Layout Name TEXT",
     "Layout ID INTEGER",      "Machine Address TEXT",    "Custom Fields TEXT",     "Move ID TEXT",
-    "File Path TEXT",         "File ID TEXT",            "Move Run TEXT"};
+    "File Path TEXT",         "File ID TEXT",            "Move Run TEXT",           "Move Kept TEXT"};
 
 // The tables a cache holds, in name order (SQLite's own left out).
 const char kTablesSQL[] = "SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite%' ORDER BY name";
@@ -158,7 +159,8 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec(CacheCreateTableSQL(ctAuditLog) + CacheCreateTableSQL(ctDeleteLog) +
-                      OlderTable(ctAccessLog, {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run"},
+                      OlderTable(ctAccessLog,
+                                 {"Notes", "Custom Fields", "Move ID", "File Path", "File ID", "Move Run", "Move Kept"},
                                  true)),
               SQLITE_OK);
     // An older cache's index, on other columns.
@@ -175,10 +177,11 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   std::vector<std::string> expected;
   for (const std::string& column : kAccessColumns)
     if (column != "Notes TEXT" && column != "Custom Fields TEXT" && column != "Move ID TEXT" &&
-        column != "File Path TEXT" && column != "File ID TEXT" && column != "Move Run TEXT")
+        column != "File Path TEXT" && column != "File ID TEXT" && column != "Move Run TEXT" &&
+        column != "Move Kept TEXT")
       expected.push_back(column);
   expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT",
-                                   "File ID TEXT", "Move Run TEXT"});
+                                   "File ID TEXT", "Move Run TEXT", "Move Kept TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
   EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('ZQV Access Log by File')")),
             (std::vector<std::string>{"File Name", "ID"}));

@@ -87,8 +87,11 @@ class WaitingEntries : public e2e::AuditTestHost {
     for (int i = 0; i < messages; ++i) ASSERT_EQ(driver.Idle(0), "");
   }
 
+  // The changes that wait (a row kept once its record is in the log waits
+  // for nothing).
   long CachedEntries() {
-    const std::vector<std::string> rows = CacheRows("SELECT count(*) FROM \"ZQV Audit Log\"");
+    const std::vector<std::string> rows =
+        CacheRows("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NULL");
     return rows.empty() ? -1 : std::stol(rows[0]);
   }
 

@@ -95,14 +95,16 @@ class AuditConsole : public XConsoleTest {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  // The rows of the cache's three tables, all files together.
+  // The rows of the cache's three tables that wait, all files together (a
+  // row kept once its record is in the log waits for nothing).
   long CacheRows() {
     XSqliteDb cache;
     EXPECT_EQ(cache.Open(CachePath(), false), "");
     long rows = 0;
     for (const char* table : {"ZQV Audit Log", "ZQV Access Log", "ZQV Delete Log"}) {
       XSqliteStmt count;
-      EXPECT_EQ(cache.Prepare(std::string("SELECT count(*) FROM \"") + table + "\"", &count), "");
+      const std::string sql = std::string("SELECT count(*) FROM \"") + table + "\" WHERE \"Move Kept\" IS NULL";
+      EXPECT_EQ(cache.Prepare(sql, &count), "");
       if (count.Step()) rows += long(count.ColumnInt(0));
     }
     return rows;

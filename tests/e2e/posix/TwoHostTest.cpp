@@ -85,7 +85,8 @@ class TwoHosts : public XConsoleTest {
     XSqliteDb cache;
     EXPECT_EQ(cache.Open(CacheFolder() + "/cache.db", false), "");
     XSqliteStmt count;
-    EXPECT_EQ(cache.Prepare("SELECT count(*) FROM \"" + table + "\"", &count), "");
+    // A row kept once its record is in the log waits for nothing.
+    EXPECT_EQ(cache.Prepare("SELECT count(*) FROM \"" + table + "\" WHERE \"Move Kept\" IS NULL", &count), "");
     return count.Step() ? long(count.ColumnInt(0)) : -1;
   }
 

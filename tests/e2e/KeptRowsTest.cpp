@@ -1,0 +1,237 @@
+// Entries that waited (captured before the file's current opening, or passed
+// over by it) are kept in the cache once their records are added, until a
+// later opening of the file finds those records in the log: a power cut that
+// takes the host's last commits, but not the edits those entries log, loses
+// none of them. Here within one run of the host; across runs, with a killed
+// host, in posix/KeptRowsPowerCutTest.cpp.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/DatabaseFile.h"
+#include "host/SqliteDb.h"
+#include "tests/e2e/AuditTestHost.h"
+#include "tests/e2e/CommitFixture.h"
+
+namespace {
+
+using namespace zqvhost;
+
+std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += '\'';
+    out += c;
+  }
+  return out + "'";
+}
+
+// The lines after an answer's first line.
+std::string Notices(const std::string& answer) {
+  const size_t end = answer.find('\r');
+  return end == std::string::npos ? std::string() : answer.substr(end + 1);
+}
+
+class KeptRows : public e2e::AuditTestHost {
+ protected:
+  // "Library": "Books" (Title) and "Members" (Name), audited with all their
+  // fields; the choice of "Books" names these custom log fields ("Shelf::Row"
+  // is a name the host refuses). Opened, its log table made, and opened
+  // again, so that the log table is on the disk.
+  void OpenLibrary(const std::string& books = "") {
+    OpenFile("Library", [](clsFileBuilder& b) {
+      b.Table("Books").Field("Title", kValueText).AuditFields();
+      for (const char* title : {"b1", "b2", "b3"}) b.Record({{"Title", title}});
+      b.Table("Members").Field("Name", kValueText).AuditFields();
+      b.Record({{"Name", "m1"}}).Record({{"Name", "m2"}});
+      b.Table("ZQV Audit Prefs");
+      for (const char* name : {"Table Names", "Table IDs", "Audit Type", "Custom Fields"}) b.Field(name, kValueText);
+      b.Layout("Book Detail", "Books", {"Title"});
+      b.Layout("Member Detail", "Members", {"Name"});
+    });
+    settings.SetClock(1700000000);
+    Choose("Books", books);
+    Choose("Members", "");
+    ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
+    ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+    Change("Members", 1, "warm");
+    Idle();
+    ASSERT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));
+    Reopen();
+  }
+
+  // A table's choice as File Setup saves it: all its fields audited, with
+  // these custom log fields.
+  void Choose(const std::string& table, const std::string& custom) {
+    const std::string id = std::to_string(files.Find("Library")->Catalogue().FindOccurrence(table)->id);
+    if (Query("select \"Table IDs\" from \"ZQV Audit Prefs\" where \"Table IDs\"=" + SqlText(id)) > 0) {
+      Query("update \"ZQV Audit Prefs\" set \"Custom Fields\"=" + SqlText(custom) + " where \"Table IDs\"=" +
+            SqlText(id));
+    } else {
+      Query("insert into \"ZQV Audit Prefs\" (\"Table Names\", \"Table IDs\", \"Audit Type\", \"Custom "
+            "Fields\") values (" + SqlText(table) + ", " + SqlText(id) + ", 'All Fields', " + SqlText(custom) + ")");
+    }
+  }
+
+  // Runs a statement of the host's SQL on the file; answers the rows read.
+  size_t Query(const std::string& statement) {
+    stcSqlResult result;
+    const stcSqlError error = sql.Executor(*files.Find("Library"))->Execute(statement, result);
+    EXPECT_FALSE(error.Failed()) << statement << ": " << error.message;
+    return result.rows.size();
+  }
+
+  // A user's edit, a minute after the last one, on its table's layout.
+  void Change(const std::string& table, int64_t record, const std::string& value) {
+    settings.StepClock(60);
+    const bool books = table == "Books";
+    ASSERT_EQ(files.GoToLayout("Library", books ? "Book Detail" : "Member Detail"), "");
+    ASSERT_EQ(commit.Edit("Library", table, record, {{books ? "Title" : "Name", value}}), "");
+  }
+
+  void Idle(int messages = 20) {
+    for (int i = 0; i < messages; ++i) ASSERT_EQ(driver.Idle(0), "");
+  }
+
+  std::string Path() { return files.Find("Library")->Path(); }
+
+  // The host closes the file (its commits reach the disk) and opens it
+  // again; StartupFile opens it for the plug-in.
+  void Reopen() {
+    const std::string path = Path();
+    ASSERT_EQ(files.Close("Library"), "");
+    ASSERT_EQ(files.Open(path), "");
+    Front("Library");
+    ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
+  }
+
+  // The host writes its commits so far into the file, as it does every
+  // thousand pages or so.
+  void Checkpoint() {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    ASSERT_EQ(db.Exec("PRAGMA wal_checkpoint(FULL)"), "");
+  }
+
+  // A power cut: the host's file as the disk holds it, without the commits
+  // its write-ahead log held; the cache, synced at each commit, keeps all.
+  // The host then opens the file again.
+  void PowerCut() {
+    const std::string path = Path(), saved = Folder() + "/on-disk.zqvdb";
+    std::filesystem::copy_file(path, saved, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(files.Close("Library"), "");
+    std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing);
+    for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(path + part);
+    ASSERT_EQ(files.Open(path), "");
+    Front("Library");
+    ASSERT_EQ(files.GoToLayout("Library", "Book Detail"), "");
+  }
+
+  // How often each value is in the file's audit log.
+  std::map<std::string, int> Logged() {
+    std::map<std::string, int> logged;
+    for (const std::string& value : Column("Library", "ZQV Audit Log", "Field Value")) ++logged[value];
+    return logged;
+  }
+
+  long Rows(const std::string& where) {
+    const std::vector<std::string> rows = CacheRows("SELECT count(*) FROM \"ZQV Audit Log\" WHERE " + where);
+    return rows.empty() ? -1 : std::stol(rows[0]);
+  }
+  long KeptRowsNow() { return Rows("\"Move Kept\" IS NOT NULL"); }
+  long AllRows() { return Rows("1"); }
+
+  e2e::clsCommitFixture commit{files, calc, sql};
+};
+
+const char kMovedWithout[] =
+    "3 entries of \"Books\" were logged without the custom log field \"Shelf::Row\", which the host refused and "
+    "which is no longer chosen.";
+
+// Two ways entries wait while their edits reach the disk: the file closed
+// (without ShutdownFile) and opened again before they moved, and entries
+// held for a refused custom log field until its table's choice is corrected
+// in the same opening. They move and are kept; a power cut takes their
+// records from the log. The next opening adds each record again, under its
+// own audit ID, once; the one after it finds them and removes the rows.
+// The count of entries moved without the refused field is told once.
+class KeptRowsWithinARun : public KeptRows, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptRowsWithinARun, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
+  const bool refused = GetParam();
+  Start();
+  OpenLibrary(refused ? "Shelf::Row=3" : "");
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  for (int book = 1; book <= 3; ++book) Change("Books", book, "e" + std::to_string(book));
+  std::string told;
+  if (refused) {
+    Idle();
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));  // held
+    Choose("Books", "");
+    Checkpoint();  // the edits and the choice reach the disk
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  } else {
+    Reopen();  // the edits reach the disk
+    ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  }
+  Idle();
+  const std::map<std::string, int> once = {{"warm", 1}, {"e1", 1}, {"e2", 1}, {"e3", 1}};
+  EXPECT_EQ(Logged(), once);
+  EXPECT_EQ(KeptRowsNow(), 3);
+  // Kept rows are no entries that wait: the drain ends at once.
+  const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
+  EXPECT_EQ(closed.substr(0, closed.find('\r')), "Library shut down.");
+  told += Notices(closed);
+
+  PowerCut();
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));  // the cut took the records
+  told += Notices(Eval("ZQVAudit_StartupFile"));
+  Idle();
+  told += Notices(Eval("ZQVAudit_ShutdownFile( False )"));
+  EXPECT_EQ(Logged(), once);
+  EXPECT_EQ(KeptRowsNow(), 3);  // added again: kept until an opening finds them
+
+  Reopen();
+  told += Notices(Eval("ZQVAudit_StartupFile"));
+  told += Notices(Eval("ZQVAudit_ShutdownFile( False )"));
+  EXPECT_EQ(Logged(), once);
+  EXPECT_EQ(AllRows(), 0);
+  EXPECT_EQ(told, refused ? kMovedWithout : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Waited, KeptRowsWithinARun, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "HeldForARefusedField" : "TheFileClosedAndOpenedAgain");
+                         });
+
+// Entries captured in the current opening and moved at the next idle time
+// are removed at once; entries captured before it are kept through its
+// close, and the next opening removes them without writing them again.
+TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextOpeningRemovesThem) {
+  Start();
+  OpenLibrary();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Change("Members", 2, "now");
+  Idle();
+  EXPECT_EQ(AllRows(), 0);
+
+  Change("Members", 1, "before");
+  Reopen();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Change("Members", 2, "after");
+  Idle();
+  EXPECT_EQ(CacheRows("SELECT \"Field Value\" FROM \"ZQV Audit Log\""), std::vector<std::string>{"before"});
+  EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;0;");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+
+  Reopen();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(AllRows(), 0);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"now", 1}, {"before", 1}, {"after", 1}}));
+}
+
+}  // namespace

@@ -124,7 +124,10 @@ TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceIt
     for (const std::string& row : LogRows("Shop", "\"Action\", \"Field Value\""))
       if (row.rfind("Change|", 0) == 0 || row.rfind("Init|", 0) == 0) ++logged[row.substr(row.find('|') + 1)];
     EXPECT_EQ(logged, expected);
-    EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\""), std::vector<std::string>{"0"});
+    // Nothing waits; the entries that waited stay kept until a later
+    // opening finds them in the log.
+    EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NULL"),
+              std::vector<std::string>{"0"});
   }
 }
 

@@ -121,9 +121,12 @@ class KeptRows : public e2e::AuditTestHost {
   // The host then opens the file again.
   void PowerCut() {
     const std::string path = Path(), saved = Folder() + "/on-disk.zqvdb";
-    std::filesystem::copy_file(path, saved, std::filesystem::copy_options::overwrite_existing);
+    // Removed first: the Windows build's copy_file does not write over a file.
+    std::filesystem::remove(saved);
+    std::filesystem::copy_file(path, saved);
     ASSERT_EQ(files.Close("Library"), "");
-    std::filesystem::copy_file(saved, path, std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(path);
+    std::filesystem::copy_file(saved, path);
     for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(path + part);
     ASSERT_EQ(files.Open(path), "");
     Front("Library");

@@ -1,8 +1,8 @@
 // What the benchmarks that drive the plug-in through the emulated host share:
 // a temporary folder for the run (RunInTemporaryRoot, Root) and, for those
 // that load the test build of the plug-in, its wiring (XTestBuildHost); a
-// host's own folder (UseHostFolder), the audited "People" file (BuildPeople)
-// and, for those that run a host session with it, its calculations, edits
+// host's own folder (UseHostFolder), the audited "People" file (BuildPeople),
+// a log grown to a size (FillAuditLog) and, for those that run a host session with it, its calculations, edits
 // and preferences table.
 #pragma once
 
@@ -24,6 +24,7 @@
 #include "host/MessageDriver.h"
 #include "host/OpenFiles.h"
 #include "host/SqlWiring.h"
+#include "host/SqliteDb.h"
 
 namespace zqvbench {
 
@@ -149,6 +150,31 @@ inline std::string BuildPeople(zqvhost::clsDatabaseFile& file, int fields, long 
   }
   b.Layout("People List", "People", names);
   return b.Error();
+}
+
+// The file's audit log grown by `rows` copies of its last record, one field
+// of `records` records, oldest first ("Field Value" and "ID" told apart by
+// their number); an error text.
+inline std::string FillAuditLog(zqvhost::clsDatabaseFile& file, long rows, long records) {
+  const zqvhost::stcOccurrence* occurrence = file.Catalogue().FindOccurrence("ZQV Audit Log");
+  if (!occurrence) return "no audit log";
+  const zqvhost::stcBaseTable* log = file.Catalogue().BaseTableOf(*occurrence);
+  std::string columns, values;
+  for (const zqvhost::stcField& field : log->fields) {
+    if (field.kind != zqvhost::kFieldNormal || field.global) continue;
+    const std::string column = zqvhost::XSqliteDb::QuoteName(field.column);
+    columns += (columns.empty() ? "" : ", ") + column;
+    if (field.name == "Record ID")
+      values += std::string(values.empty() ? "" : ", ") + "1 + n.i % " + std::to_string(records);
+    else if (field.name == "Field Value" || field.name == "ID")
+      values += std::string(values.empty() ? "" : ", ") + "'logged ' || n.i";
+    else
+      values += (values.empty() ? "" : ", ") + column;
+  }
+  const std::string table = zqvhost::XSqliteDb::QuoteName(log->dataTable);
+  return file.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                        std::to_string(rows) + ") INSERT INTO " + table + " (" + columns + ") SELECT " + values +
+                        " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " + table + ")");
 }
 
 // ---- A host session with "Shop" (BuildPeople) open ----

@@ -150,31 +150,6 @@ void DrainAll(XDrainHost& host) {
   }
 }
 
-// The file's audit log grown to `rows` rows: copies of its last record, one
-// field of `records` records, oldest first.
-std::string FillLog(XDrainHost& host, long rows, long records) {
-  clsDatabaseFile& shop = host.Shop();
-  const stcOccurrence* occurrence = shop.Catalogue().FindOccurrence("ZQV Audit Log");
-  if (!occurrence) return "no audit log";
-  const stcBaseTable* log = shop.Catalogue().BaseTableOf(*occurrence);
-  std::string columns, values;
-  for (const stcField& field : log->fields) {
-    if (field.kind != kFieldNormal || field.global) continue;
-    const std::string column = XSqliteDb::QuoteName(field.column);
-    columns += (columns.empty() ? "" : ", ") + column;
-    if (field.name == "Record ID")
-      values += std::string(values.empty() ? "" : ", ") + "1 + n.i % " + std::to_string(records);
-    else if (field.name == "Field Value" || field.name == "ID")
-      values += std::string(values.empty() ? "" : ", ") + "'logged ' || n.i";
-    else
-      values += (values.empty() ? "" : ", ") + column;
-  }
-  const std::string table = XSqliteDb::QuoteName(log->dataTable);
-  return shop.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                        std::to_string(rows) + ") INSERT INTO " + table + " (" + columns + ") SELECT " + values +
-                        " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " + table + ")");
-}
-
 void Report(benchmark::State& state, double seconds, long moved) {
   state.counters["per_entry_us"] = moved > 0 ? seconds * 1e6 / double(moved) : 0;
   state.counters["moved"] = double(moved) / double(state.iterations());
@@ -200,7 +175,7 @@ void BM_DrainByLog(benchmark::State& state, long records) {
   g_udtHost.reset();
   XDrainHost& host = Host();
   if (!host.Error().empty()) return state.SkipWithError(host.Error().c_str());
-  std::string error = state.range(0) > 0 ? FillLog(host, long(state.range(0)), records) : std::string();
+  std::string error = state.range(0) > 0 ? zqvbench::FillAuditLog(host.Shop(), long(state.range(0)), records) : std::string();
   if (!error.empty()) return state.SkipWithError(("filling the log: " + error).c_str());
   double seconds = 0;
   long moved = 0;
@@ -347,7 +322,7 @@ void BM_RollBack(benchmark::State& state) {
                                   XSqliteDb::QuoteName(log->dataTable) + " ORDER BY rowid DESC LIMIT 1",
                               &statement);
     if (error.empty() && statement.Step()) id = statement.ColumnText(0);
-    if (error.empty() && state.range(0) > 0) error = FillLog(host, long(state.range(0)), 100000);
+    if (error.empty() && state.range(0) > 0) error = zqvbench::FillAuditLog(host.Shop(), long(state.range(0)), 100000);
   }
   if (!error.empty() || id.empty()) return state.SkipWithError(("setting up: " + error).c_str());
   clsDatabaseFile& shop = host.Shop();

@@ -140,28 +140,7 @@ class XKeptHost : public zqvbench::XTestBuildHost {
   }
 
   // The file's audit log grown by `rows` copies of its last record.
-  std::string FillLog(long rows) {
-    clsDatabaseFile& shop = *files.Find("Shop");
-    const stcOccurrence* occurrence = shop.Catalogue().FindOccurrence("ZQV Audit Log");
-    if (!occurrence) return "no audit log";
-    const stcBaseTable* log = shop.Catalogue().BaseTableOf(*occurrence);
-    std::string columns, values;
-    for (const stcField& field : log->fields) {
-      if (field.kind != kFieldNormal || field.global) continue;
-      const std::string column = XSqliteDb::QuoteName(field.column);
-      columns += (columns.empty() ? "" : ", ") + column;
-      if (field.name == "Record ID")
-        values += std::string(values.empty() ? "" : ", ") + "1 + n.i % " + std::to_string(kRecords);
-      else if (field.name == "Field Value" || field.name == "ID")
-        values += std::string(values.empty() ? "" : ", ") + "'logged ' || n.i";
-      else
-        values += (values.empty() ? "" : ", ") + column;
-    }
-    const std::string table = XSqliteDb::QuoteName(log->dataTable);
-    return shop.Db().Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                          std::to_string(rows) + ") INSERT INTO " + table + " (" + columns + ") SELECT " + values +
-                          " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " + table + ")");
-  }
+  std::string FillLog(long rows) { return zqvbench::FillAuditLog(*files.Find("Shop"), rows, kRecords); }
 
  private:
   std::string m_folder;

@@ -3,6 +3,7 @@
 // the plug-in's debug log.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,6 +14,19 @@
 #include "tests/e2e/PluginHost.h"
 
 namespace e2e {
+
+// A text as an SQL text literal.
+inline std::string SqlText(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+  return out + "'";
+}
+
+// The lines after an answer's first line (empty when it has one line).
+inline std::string Notices(const std::string& answer) {
+  const std::size_t end = answer.find('\r');
+  return end == std::string::npos ? std::string() : answer.substr(end + 1);
+}
 
 inline std::vector<std::string> Texts(const std::vector<zqvhost::clsHostValue>& values) {
   std::vector<std::string> texts;

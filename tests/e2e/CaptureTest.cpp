@@ -43,12 +43,7 @@ stcFieldDef ModificationStamp() {
   return timestamp;
 }
 
-// A text as an SQL text literal.
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
-  return out + "'";
-}
+using e2e::SqlText;
 
 class Capture : public e2e::AuditTestHost {
  protected:

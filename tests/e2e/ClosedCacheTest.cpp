@@ -111,7 +111,9 @@ TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceIt
     ASSERT_EQ(driver.Shutdown(), "");
     if (c.when == beforeTheRun) c.spoil();
     Start();
-    if (c.when == onceOpen) ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+    if (c.when == onceOpen) {
+      ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
+    }
     if (c.when != beforeTheRun) c.spoil();
     ASSERT_EQ(Eval("ZQVTest_LoadModel(0)"), "OK");
     ASSERT_EQ(Eval(std::string("ZQVTest_DirtyPrefs(\"Things\";\"Pattern\";\"") + c.name + "\")"), "OK");

@@ -20,20 +20,9 @@ namespace {
 
 using namespace zqvhost;
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
+using e2e::SqlText;
 
-// The lines after an answer's first line.
-std::string Notices(const std::string& answer) {
-  const size_t end = answer.find('\r');
-  return end == std::string::npos ? std::string() : answer.substr(end + 1);
-}
+using e2e::Notices;
 
 class KeptRows : public e2e::AuditTestHost {
  protected:

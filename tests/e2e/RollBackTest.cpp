@@ -49,14 +49,7 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
+using e2e::SqlText;
 
 class RollBack : public e2e::AuditTestHost {
  protected:

@@ -18,10 +18,7 @@ using namespace zqvhost;
 
 // The answer's first line, and the lines after it.
 std::string FirstLine(const std::string& answer) { return answer.substr(0, answer.find('\r')); }
-std::string Notices(const std::string& answer) {
-  const size_t end = answer.find('\r');
-  return end == std::string::npos ? std::string() : answer.substr(end + 1);
-}
+using e2e::Notices;
 
 const char kOwnAuditFields[] =
     "ID, Local Timestamp, Host Timestamp, User Name, Account Name, Privilege Set, Action, Field Name, Field ID, "

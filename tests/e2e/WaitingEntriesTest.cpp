@@ -39,20 +39,9 @@ std::string Quoted(const std::string& text) {
   return out + "\"";
 }
 
-std::string SqlText(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += '\'';
-    out += c;
-  }
-  return out + "'";
-}
+using e2e::SqlText;
 
-// The lines after an answer's first line.
-std::string Notices(const std::string& answer) {
-  const size_t end = answer.find('\r');
-  return end == std::string::npos ? std::string() : answer.substr(end + 1);
-}
+using e2e::Notices;
 
 class WaitingEntries : public e2e::AuditTestHost {
  protected:

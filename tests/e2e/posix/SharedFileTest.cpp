@@ -22,11 +22,7 @@ namespace {
 
 using namespace zqvhost;
 
-// The lines after an answer's first line.
-std::string Notices(const std::string& answer) {
-  const size_t end = answer.find('\r');
-  return end == std::string::npos ? std::string() : answer.substr(end + 1);
-}
+using e2e::Notices;
 
 class SharedFile : public e2e::AuditTestHost {
  protected:

@@ -68,7 +68,7 @@ const stcFileOpening& clsPluginVars::FileOpening(const UniString& fileName, int 
   if (opening.bolStarted || !m_udtCacheDB || !m_udtRun.Started()) return opening;
   // Every row the queues hold now was captured before this opening (but
   // those a capture that begins it has just written).
-  opening.bolStarted = opening.bolOpen = true;
+  opening.bolStarted = true;
   opening.strToken = m_udtRun.ID() + "#" + std::to_string(m_udtFiles.NextOpening());
   for (enumCacheTable table : kCacheTables) {
     std::int64_t highest = CacheHighestRow(m_udtCacheDB, table);
@@ -83,7 +83,7 @@ const stcFileOpening& clsPluginVars::FileOpening(const UniString& fileName, int 
 void clsPluginVars::BeginFileOpening(const UniString& fileName) {
   if (!m_udtCacheDB || !m_udtRun.Started()) return;
   stcFileOpening& opening = m_udtFiles.Of(fileName).udtOpening;
-  if (opening.bolOpen) {
+  if (opening.bolStarted) {
     // The file was closed (or lost) without ShutdownFile: what this run
     // claimed or kept in it is released as a run that has ended leaves it,
     // so that this opening looks each record up in the log (the host has

@@ -142,11 +142,10 @@ class XQueueMemory {
 // is added, under the opening's token, until a later opening finds the
 // record in the log (audit/cache/CacheKeptRows.h).
 struct stcFileOpening {
-  bool bolStarted = false;
   // Begun by StartupFile or at a first use, and not yet ended by a
   // ShutdownFile: a StartupFile that finds it so knows the file was closed
   // (or lost) without one.
-  bool bolOpen = false;
+  bool bolStarted = false;
   std::string strToken;  // "<run>#<opening>", as "Move Kept" holds it
   std::int64_t intKeepUpTo[kCacheKinds] = {0, 0, 0};
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -80,6 +81,18 @@ class XConsoleTest : public ::testing::Test {
   // while no child runs).
   std::vector<std::string> Column(const std::string& table, const std::string& field) {
     return e2e::ClosedFileColumn(ShopPath(), table, field);
+  }
+
+  // A function's whole answer on one line, its lines joined by " | ".
+  static std::string AskAll(XConsoleChild& child, const std::string& calculation) {
+    return child.Ask("Substitute ( " + calculation + " ; \"\xC2\xB6\" ; \" | \" )");
+  }
+
+  // Quits a child and expects it to end well.
+  static void Quit(XConsoleChild& child) {
+    child.Send(".quit\n");
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   }
 
   // Has a child move the cache's entries batch by batch until a batch moves

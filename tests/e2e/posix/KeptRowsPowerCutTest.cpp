@@ -44,16 +44,6 @@ class KeptRowsAcrossRuns : public XConsoleTest {
     Quit(*child);
   }
 
-  static std::string AskAll(XConsoleChild& child, const std::string& calculation) {
-    return child.Ask("Substitute ( " + calculation + " ; \"\xC2\xB6\" ; \" | \" )");
-  }
-
-  static void Quit(XConsoleChild& child) {
-    child.Send(".quit\n");
-    const int status = child.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-
   static void Edit(XConsoleChild& child, int record, const std::string& name) {
     EXPECT_EQ(child.Ask(".record " + std::to_string(record)), "Record " + std::to_string(record) + ".");
     EXPECT_EQ(child.Ask(".set Name = \"" + name + "\""), "Set \"Name\".");

@@ -52,18 +52,6 @@ class TwoHosts : public XConsoleTest {
 
   std::string RunsFolder() const { return CacheFolder() + "/Runs"; }
 
-  // A function's whole answer on one line, its lines joined by " | ".
-  static std::string AskAll(XConsoleChild& child, const std::string& calculation) {
-    return child.Ask("Substitute ( " + calculation + " ; \"\xC2\xB6\" ; \" | \" )");
-  }
-
-  // Quits a copy and expects it to end well.
-  static void Quit(XConsoleChild& child) {
-    child.Send(".quit\n");
-    const int status = child.Wait();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-
   // How often each value is in the file's audit log and access log (read
   // beside the copies that have it open, as the host's files allow).
   std::map<std::string, int> Logged() {

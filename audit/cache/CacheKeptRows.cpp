@@ -1,11 +1,13 @@
 // Kept rows (CacheKeptRows.h): the openings of a file in this run, what
-// each keeps, and the statements that keep and look at kept rows.
+// each keeps, which kept rows the run may confirm, and the statements that
+// keep and look at kept rows.
 #include "audit/cache/CacheKeptRows.h"
 
 #include <sqlite3.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
@@ -41,7 +43,7 @@ bool CacheHoldsOnlyKeptRows(sqlite3* db) {
   // A look at the newest and the oldest rows of each queue alone, so that
   // the look costs the same however many rows are kept: rows that wait are
   // mostly the newest (or, left by another file, the oldest), kept rows lie
-  // between. A wrong answer costs no entry: the full vacuum runs only once
+  // between. A row waits as every look says (kCacheWaits). A wrong answer costs no entry: the full vacuum runs only once
   // most of the file is free, and one put off runs once the queues are
   // empty or look so.
   std::string sql = "SELECT ";
@@ -51,7 +53,7 @@ bool CacheHoldsOnlyKeptRows(sqlite3* db) {
       if (!first) sql += " AND ";
       first = false;
       sql += "NOT EXISTS(SELECT 1 FROM (SELECT \"Move Kept\" FROM " + QuotedTable(table) + " ORDER BY \"ID\" " +
-             order + " LIMIT " + std::to_string(kKeptLookRows) + ") WHERE \"Move Kept\" IS NULL)";
+             order + " LIMIT " + std::to_string(kKeptLookRows) + ") WHERE " + kCacheWaits + ")";
     }
   }
   sqlite3_stmt* statement = nullptr;
@@ -63,9 +65,71 @@ bool CacheHoldsOnlyKeptRows(sqlite3* db) {
   return only;
 }
 
-const stcFileOpening& clsPluginVars::FileOpening(const UniString& fileName, int kind, long rows) {
+int CacheBindKeptToken(sqlite3_stmt* statement, int position, const stcKeptToken& token) {
+  const char* bytes = token.strBytes.data();
+  const int size = int(token.strBytes.size());
+  return token.bolBlob ? sqlite3_bind_blob(statement, position, bytes, size, SQLITE_TRANSIENT)
+                       : sqlite3_bind_text(statement, position, bytes, size, SQLITE_TRANSIENT);
+}
+
+namespace {
+
+// The openings named by the kept rows of a file's name ("Move Kept" as
+// stored), through the index by file name: its kept rows alone are read.
+bool KeptOpeningsOf(sqlite3* db, const std::string& fileName, std::vector<stcKeptToken>* openings) {
+  for (enumCacheTable table : kCacheTables) {
+    const std::string sql = "SELECT DISTINCT \"Move Kept\" FROM " + QuotedTable(table) +
+                            " WHERE \"File Name\"=?1 AND \"Move Kept\" IS NOT NULL";
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr);
+    if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, fileName.data(), int(fileName.size()), SQLITE_TRANSIENT);
+    while (code == SQLITE_OK || code == SQLITE_ROW) {
+      code = sqlite3_step(statement);
+      if (code != SQLITE_ROW) break;
+      stcKeptToken token;
+      token.bolBlob = sqlite3_column_type(statement, 0) == SQLITE_BLOB;
+      const void* bytes = token.bolBlob ? sqlite3_column_blob(statement, 0) : sqlite3_column_text(statement, 0);
+      if (bytes) token.strBytes.assign(static_cast<const char*>(bytes), std::size_t(sqlite3_column_bytes(statement, 0)));
+      openings->push_back(std::move(token));
+    }
+    sqlite3_finalize(statement);
+    if (code != SQLITE_DONE) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
+  stcKeptConfirmation& confirmation = m_udtFiles.Of(fileName).udtConfirmation;
+  if (taken ? !confirmation.bolAlone : confirmation.bolNoted) return;
+  if (!taken) {
+    confirmation.bolNoted = true;
+    // Another run that may live may hold the file open, with records its
+    // host has not written out: nothing is confirmed in this run.
+    confirmation.bolAlone = !m_udtRun.OthersMayLive();
+    if (!confirmation.bolAlone) return;
+  }
+  std::vector<stcKeptToken> openings;
+  if (!KeptOpeningsOf(m_udtCacheDB, CacheUTF8(fileName), &openings)) {
+    DebugOutput(dlWarning, UniString("StartupFile: could not read which cached entries are kept: ") +
+                               SqliteResultText(m_udtCacheDB, sqlite3_errcode(m_udtCacheDB)));
+    return;
+  }
+  // Entries taken over from the file's old place: their keepers, ended now,
+  // ended before this run's first opening, while no other run lived.
+  for (stcKeptToken& opening : openings) {
+    const std::string keeper = opening.Keeper();
+    if (keeper == m_udtRun.ID() || (taken && m_udtRun.StateOf(keeper) != rsEnded)) continue;
+    confirmation.setOpenings.insert(std::move(opening));
+  }
+}
+
+const stcFileOpening& clsPluginVars::EnsureFileOpening(const UniString& fileName, int kind, long rows) {
   stcFileOpening& opening = m_udtFiles.Of(fileName).udtOpening;
   if (opening.bolStarted || !m_udtCacheDB || !m_udtRun.Started()) return opening;
+  // The run's first opening of the file notes what it may confirm.
+  NoteConfirmableRows(fileName, false);
   // Every row the queues hold now was captured before this opening (but
   // those a capture that begins it has just written).
   opening.bolStarted = true;
@@ -75,46 +139,19 @@ const stcFileOpening& clsPluginVars::FileOpening(const UniString& fileName, int 
     if (int(table) == kind && highest != INT64_MAX) highest -= rows;
     opening.intKeepUpTo[table] = highest;
   }
-  // What an earlier opening counted and read past waits again.
+  // The queues are counted anew, and read from their first rows.
   m_udtQueues.ForgetOpening(stcFileKey(fileName));
   return opening;
 }
 
 void clsPluginVars::BeginFileOpening(const UniString& fileName) {
   if (!m_udtCacheDB || !m_udtRun.Started()) return;
-  stcFileOpening& opening = m_udtFiles.Of(fileName).udtOpening;
-  if (opening.bolStarted) {
-    // The file was closed (or lost) without ShutdownFile: what this run
-    // claimed or kept in it is released as a run that has ended leaves it,
-    // so that this opening looks each record up in the log (the host has
-    // written the file since) rather than take it for its own.
-    XCacheTrace trace(nullptr);
-    XCacheTransaction transaction(m_udtCacheDB, trace);
-    int code = transaction.Begin();
-    for (enumCacheTable table : kCacheTables) {
-      if (code != SQLITE_OK) break;
-      const std::string sql =
-          "UPDATE " + QuotedTable(table) + " SET \"Move Run\"=NULL WHERE \"File Name\"=?1 AND \"Move Run\"=?2";
-      sqlite3_stmt* statement = nullptr;
-      code = sqlite3_prepare_v2(m_udtCacheDB, sql.c_str(), -1, &statement, nullptr);
-      if (code == SQLITE_OK) {
-        XCacheBinder binder(statement);
-        binder.Text(1, CacheUTF8(fileName));
-        binder.Text(2, m_udtRun.ID());
-        code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
-        if (code == SQLITE_DONE) code = SQLITE_OK;
-      }
-      sqlite3_finalize(statement);
-    }
-    if (code == SQLITE_OK) code = transaction.Commit();
-    // Not released: this opening keeps them again once it finds them.
-    if (code != SQLITE_OK)
-      DebugOutput(dlWarning, UniString("StartupFile: could not release this run's claims of the file's cached "
-                                       "entries: ") +
-                                 SqliteResultText(m_udtCacheDB, code));
-  }
-  opening = stcFileOpening();
-  FileOpening(fileName);
+  // An opening under way (the file was closed or lost without ShutdownFile,
+  // or StartupFile runs again in a second window) ends: whatever this run
+  // claimed or kept stays its own, since the host may not have written the
+  // file out.
+  m_udtFiles.Of(fileName).udtOpening = stcFileOpening();
+  EnsureFileOpening(fileName);
 }
 
 void clsPluginVars::NotePassedOver(const UniString& fileName, int kind, std::int64_t row) {

@@ -1,29 +1,46 @@
-// Kept rows: entries that waited in the cache stay there, marked, once their
-// records are in the log, until a later opening of their file finds those
+// Kept rows: entries that waited stay in the cache, marked, once their
+// records are in the log, until a run that may confirm them finds those
 // records there.
 //
 // The host writes a log record into its file as it writes everything else:
-// it reaches the disk at the host's next checkpoint, not when the mover's
-// commit does. An entry captured in the host's current opening of its file
-// shares the fate of the user's edit it logs: a power cut that takes its
-// record takes the edit too. An entry that waited does not: its edit was
-// saved long ago (in an earlier run, or before the file's last close), or
-// the entry was passed over while its edit reached the disk. Such an entry,
-// once its record is added, is not removed: its row is kept, "Move Kept"
-// naming the opening that keeps it ("<run>#<opening>"), "Move ID" its
-// record's audit ID, "Move Run" the run (NULL once the run settles its
-// entries at ShutdownFile). That opening never reads, writes, counts or
-// removes it again: its reading starts past the kept rows at the head of
-// each kind (stcQueueMemory::intKeptBelow), and every count, answer and
-// progress leaves them out. Another copy of the host that lives passes over
-// the rows it keeps, neither waiting for them nor telling of them.
+// it reaches the disk once the host writes its file out (at a checkpoint,
+// at the last close of the file by any copy of the host), not when the
+// mover's commit does. An entry captured in the host's current opening of
+// its file shares the fate of the user's edit it logs: a power cut that
+// takes its record takes the edit too. An entry that waited does not: its
+// edit was saved long ago (in an earlier run, or before the file's last
+// close), or the entry was passed over while its edit reached the disk.
+// Such an entry, once its record is added, is not removed: its row is kept.
+// Where that is decided: clsCacheMover::ReadBatch marks a batch entry to
+// keep (stcBatchEntry::keep: a row captured before the opening began, at or
+// below stcFileOpening::intKeepUpTo, one the opening passed over
+// (clsCacheMover::PassedOver raises intKeepUpTo), a kept row confirmed, an
+// ended run's claim taken over); clsCacheMover::Remove keeps what it marks
+// (CacheKeepSQL) rather than remove it. "Move Kept" then names the opening
+// that keeps the row ("<run>#<opening>"), "Move ID" its record's audit ID,
+// "Move Run" the run; none of them is written again by that run.
 //
-// A later opening (after the host closed or lost the file) finds a kept row
-// as a claim of a run that has ended, as an older version of the plug-in
-// does too: it looks the record up in the log by the claimed ID, removes the
-// row when the record is there, and otherwise adds it under that ID and keeps
-// the row again. The count of entries logged without a refused custom log
-// field is made once, by the commit that first keeps the row.
+// A kept row waits for nothing: no count, answer, progress, roll-back look
+// or vacuum's look takes it, whoever keeps it (kCacheWaits, CacheSchema.h).
+// Only the mover reads kept rows, and only to confirm them: it looks the
+// record up in the log by the claimed ID, removes the row when the record
+// is there, and otherwise adds it under that ID and keeps the row again,
+// under its own opening. A run may confirm a kept row only when its first
+// opening of the file began after the keeping run had ended, while no other
+// run of the plug-in lived that may have the file open (its host may not
+// have written the file out yet): at that first opening the run notes the
+// openings the file's kept rows name (stcKeptConfirmation, in RunMemory.h),
+// and only when no other run may live; those are the rows it confirms, for
+// its whole life (clsCacheMover::ConfirmKeptRows). Every other kept row, its
+// own among them (a file closed and opened again within one run is not
+// known to be written out), it never reads. The count of entries logged
+// without a refused custom log field is made once, by the commit that
+// first keeps the row.
+//
+// The functions of a file's openings are defined in CacheKeptRows.cpp:
+// clsPluginVars::EnsureFileOpening (begins an opening at a first use and
+// notes what the run may confirm), BeginFileOpening (StartupFile),
+// NotePassedOver and EndFileOpening (ShutdownFile).
 #pragma once
 
 #include <cstdint>
@@ -32,6 +49,8 @@
 #include "audit/cache/CacheSchema.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
+struct stcKeptToken;
 
 // Keeps a row whose record was added: "Move Kept" gets the opening's token
 // (?3) where the row still holds its claim (?1 its "ID", ?2 its "Move ID").
@@ -41,6 +60,9 @@ std::string CacheKeepSQL(enumCacheTable table);
 // highest there is, so that every row is kept rather than none.
 std::int64_t CacheHighestRow(sqlite3* db, enumCacheTable table);
 
-// Whether the queues hold no row but kept ones, as far as the newest and the
+// Whether the queues hold no row that waits, as far as the newest and the
 // oldest rows of each tell (the vacuum's empty cache; a look of fixed cost).
 bool CacheHoldsOnlyKeptRows(sqlite3* db);
+
+// Binds an opening's token as "Move Kept" holds it (a text, or a blob).
+int CacheBindKeptToken(sqlite3_stmt* statement, int position, const stcKeptToken& token);

@@ -67,7 +67,6 @@ bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniS
       binder.Text(1, CacheUTF8(target->ustrFile));
       binder.Text(2, target->udtKey.strPath);
       binder.Text(3, target->udtKey.strID);
-      binder.Text(4, vars.FileOpening(target->ustrFile).strToken);
       const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
       if (code == SQLITE_ROW) counted[kind] = long(sqlite3_column_int64(*count, 0));
       sqlite3_clear_bindings(*count);
@@ -80,6 +79,15 @@ bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniS
     queue.bolCounted = true;
     for (int kind = 0; kind < kCacheKinds; ++kind) queue.intPending[kind] = counted[kind];
   }
+  // The kept rows this run may confirm, looked for in the queue.
+  if (!queue.bolConfirmListed) {
+    queue.bolConfirmListed = true;
+    const stcFileMemory* file = vars.m_udtFiles.Find(target->ustrFile);
+    if (file)
+      for (auto& openings : queue.mapToConfirm)
+        for (const stcKeptToken& opening : file->udtConfirmation.setOpenings) openings[opening];
+  }
+  target->bolToConfirm = queue.HasRowsToConfirm();
   target->intPending = 0;
   for (int kind = 0; kind < kCacheKinds; ++kind) {
     const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
@@ -108,13 +116,13 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
   }
   const UniString& file = target->ustrFile;
   // A run's first move in the file begins its opening.
-  vars.FileOpening(file);
+  vars.EnsureFileOpening(file);
   target->ustrPath = CurrentFilePath(environment);
   const UniString& path = target->ustrPath;
   if (!vars.KeptFileID(file, path, &target->ustrID) && vars.ReadFileID(environment, file, &target->ustrID).IsEmpty())
     vars.KeepFileID(file, path, target->ustrID);
   if (!CountTarget(vars, target, error)) return false;
-  if (target->intPending == 0) return true;
+  if (target->intPending == 0 && !target->bolToConfirm) return true;
   // Idle time while everything waits for other runs that live asks the host
   // nothing more.
   if (mode == enumMoveMode::idle && StillWaitsForOtherRuns(vars, *target)) {
@@ -165,7 +173,7 @@ void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const stcCaptureO
   const UniString name(fileName.c_str(), 1, int(fileName.Length()));
   // A run's first capture in the file begins its opening: the rows it has
   // just written are not kept.
-  FileOpening(name, kind, rows);
+  EnsureFileOpening(name, kind, rows);
   m_udtQueues.NoteCachedRows(stcFileKey(name), origin ? CacheUTF8(origin->ustrFilePath) : std::string(),
                              origin ? CacheUTF8(origin->ustrFileID) : std::string(), kind, rows);
 }

@@ -252,13 +252,6 @@ int ReadColumn(enumCacheTable kind, enumCacheColumn column) {
   return 0;
 }
 
-// Whether a text column holds exactly that text.
-bool ColumnIs(sqlite3_stmt* statement, int column, const std::string& text) {
-  const unsigned char* bytes = sqlite3_column_text(statement, column);
-  return bytes && std::size_t(sqlite3_column_bytes(statement, column)) == text.size() &&
-         text.compare(0, text.size(), reinterpret_cast<const char*>(bytes), text.size()) == 0;
-}
-
 // Runs a vacuum statement; its outcome is only logged.
 void Vacuum(sqlite3* db, const char* sql) {
   XCacheTrace trace(nullptr);
@@ -343,11 +336,12 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
                              enumMoveMode mode, stcCacheMoveReport* report)
     : m_udtVars(vars), m_udtEnvironment(environment), m_udtTarget(target), m_strFile(CacheUTF8(target.ustrFile)),
       m_strPath(target.udtKey.strPath), m_strID(target.udtKey.strID), m_enmMode(mode), m_pReport(report),
-      m_udtPlaces(vars, m_strFile, m_strPath, m_strID), m_udtOpening(vars.FileOpening(target.ustrFile)) {}
+      m_udtPlaces(vars, m_strFile, m_strPath, m_strID), m_udtOpening(vars.EnsureFileOpening(target.ustrFile)) {}
 
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
   for (sqlite3_stmt* statement : m_udtKeeps) sqlite3_finalize(statement);
+  for (sqlite3_stmt* statement : m_udtKeptReads) sqlite3_finalize(statement);
 }
 
 void clsCacheMover::PassedOver(int kind, std::int64_t row) {
@@ -370,9 +364,9 @@ void clsCacheMover::Housekeeping() {
   // The write-ahead log goes into the database file here, at idle time or
   // between the batches of a drain, and just before this call's first write,
   // which then starts the log anew (CacheJournal.cpp).
-  if (m_udtTarget.intPending > 0 || m_udtVars.m_intCacheWalFrames >= kCacheIdleCheckpointFrames)
-    CheckpointCache(m_udtVars);
-  if (m_udtTarget.intPending == 0) return;
+  const bool work = m_udtTarget.intPending > 0 || m_udtTarget.bolToConfirm;
+  if (work || m_udtVars.m_intCacheWalFrames >= kCacheIdleCheckpointFrames) CheckpointCache(m_udtVars);
+  if (!work) return;
   m_udtVars.m_bolVacuumPending = true;
   if (++m_udtVars.m_intCacheItemsProcessed > 100) {
     m_udtVars.m_intCacheItemsProcessed = 0;
@@ -508,16 +502,15 @@ void clsCacheMover::ReviewHeldTables() {
     ++held;
   }
   // The rows of a table let go are read again from the first, and counted
-  // anew.
+  // anew; the kept rows to confirm likewise.
   if (letGo || queue.mapHeldTables.empty()) {
     const bool counted = queue.bolCounted;
     for (std::int64_t& below : queue.intHeldBelow) below = 0;
+    if (letGo) queue.ConfirmFromTheFirst();
     if (letGo && counted) m_udtVars.m_udtQueues.ForgetPendingCount(m_udtTarget.udtKey);
   }
-  // Reading starts past the head of rows held or set aside, or past the
-  // head of rows this opening keeps, whichever lies further.
-  for (int kind = 0; kind < kCacheKinds; ++kind)
-    m_intReadFrom[kind] = std::max(queue.intHeldBelow[kind], queue.intKeptBelow[kind]);
+  // Reading starts past the head of rows held or set aside.
+  for (int kind = 0; kind < kCacheKinds; ++kind) m_intReadFrom[kind] = queue.intHeldBelow[kind];
 }
 
 bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
@@ -597,7 +590,9 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   const auto budget = m_enmMode == enumMoveMode::drain ? std::chrono::steady_clock::duration(kDrainBudget)
                                                        : std::chrono::steady_clock::duration(kIdleBudget);
   bool foundAny = false;
-  bool stop = false;
+  // The kept rows this run may confirm go first: they are older than every
+  // entry that waits.
+  bool stop = m_udtTarget.bolToConfirm && !ConfirmKeptRows(start, budget, error);
   bool kindWaited[kCacheKinds] = {false, false, false};  // its log table (or one of its own fields) is missing
   for (int i = 0; i < 3 && !stop; ++i) {
     const enumCacheTable kind = kMoveOrder[i];
@@ -657,6 +652,55 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   // Rows another process wrote since the count was kept.
   if (answer > 0 && answer < m_pReport->intMoved) answer = m_pReport->intMoved;
   return answer;
+}
+
+bool clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
+                                    std::chrono::steady_clock::duration budget, UniString* error) {
+  stcQueueMemory& queue = Queue();
+  bool confirmed = false;  // a batch confirmed rows in this call
+  for (const enumCacheTable kind : kMoveOrder) {
+    auto& openings = queue.mapToConfirm[kind];
+    for (auto opening = openings.begin(); opening != openings.end();) {
+      stcQueueMemory::stcToConfirm& state = opening->second;
+      if (state.bolQuiet) {
+        ++opening;
+        continue;
+      }
+      m_pConfirming = &opening->first;
+      m_intConfirmFrom = state.intFrom;
+      bool gone = false;  // none of the opening's rows is left in the queue
+      enumBatchOutcome outcome = enumBatchOutcome::done;
+      for (;;) {
+        long handled = 0;
+        m_intConfirmRowsSeen = 0;
+        const std::int64_t from = m_intConfirmFrom;
+        outcome = MoveBatch(kind, &handled, error);
+        confirmed = confirmed || handled > 0;
+        if (outcome == enumBatchOutcome::waiting) {
+          gone = from == 0 && m_intConfirmRowsSeen == 0;
+          // Read to the end, or up to a row another live run holds (read
+          // again at the next call).
+          if (!m_bolConfirmStopped) state.bolQuiet = true;
+          break;
+        }
+        if (outcome == enumBatchOutcome::held) continue;
+        if (outcome != enumBatchOutcome::done) break;
+        if (m_udtVars.m_intMoveBatchLimit > 0 ||
+            (confirmed && std::chrono::steady_clock::now() - start >= budget))
+          break;
+      }
+      m_pConfirming = nullptr;
+      if (outcome == enumBatchOutcome::failed) return false;
+      // The log table is missing: the kind's rows wait with the others.
+      if (outcome == enumBatchOutcome::noLogTable) {
+        state.bolQuiet = true;
+        break;
+      }
+      if (outcome != enumBatchOutcome::waiting) return true;  // the call's time is up
+      opening = gone ? openings.erase(opening) : std::next(opening);
+    }
+  }
+  return true;
 }
 
 enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
@@ -788,8 +832,9 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     if (failure.IsEmpty()) failure = removed;
   }
   *handled = settled + written;
-  if (*handled > 0) m_pReport->bolMoved = true;
-  m_pReport->intMoved += *handled;
+  // A confirmation moves no entry that waited: nothing of it is told.
+  if (*handled > 0 && !m_pConfirming) m_pReport->bolMoved = true;
+  if (!m_pConfirming) m_pReport->intMoved += *handled;
   if (failure.IsNotEmpty()) {
     *error = failure;
     return enumBatchOutcome::failed;
@@ -815,74 +860,58 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   stcQueueMemory& queue = Queue();
   std::set<std::int64_t>& aside = queue.setAside[kind];
   const unsigned long now = m_udtVars.Now().GetAsSeconds();
-  if (Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, CacheReadSQL, kind) != SQLITE_OK) {
+  // The rows that wait, or the kept rows of the opening being confirmed.
+  const bool confirming = m_pConfirming != nullptr;
+  sqlite3_stmt* statement = confirming ? KeptReadStatement(kind) : nullptr;
+  if (!confirming && Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, CacheReadSQL, kind) == SQLITE_OK)
+    statement = *statements.get;
+  if (!statement) {
     *error = UniString(sql.prepareGet);
     return enumBatchOutcome::failed;
   }
   // The oldest rows that may move: set-aside rows are passed over, and so are
   // deletions whose record was still there less than a minute ago, and the
   // rows of held tables. Reading starts past the rows at the head that are
-  // known to be all held or set aside.
+  // known to be all held or set aside: for this call, and (with the queue's
+  // held tables alone, or set aside) for the calls after it.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
-  const std::int64_t readFrom = m_intReadFrom[kind];
-  // Rows below where reading starts wait, but for those this opening keeps.
-  if (readFrom > queue.intKeptBelow[kind]) m_bolSkippedWaiting = true;
-  // Whether every row read so far is kept by this opening: the calls after
-  // it start past them.
-  bool headForKept = readFrom == queue.intKeptBelow[kind];
-  const std::string& token = m_udtOpening.strToken;
+  std::int64_t& callFrom = confirming ? m_intConfirmFrom : m_intReadFrom[kind];
+  std::int64_t& lastingFrom = confirming ? queue.mapToConfirm[kind][*m_pConfirming].intFrom : queue.intHeldBelow[kind];
+  const std::int64_t readFrom = callFrom;
+  // Rows below where reading starts wait.
+  if (readFrom > 0) m_bolSkippedWaiting = true;
   const std::string& ownRun = m_udtVars.m_udtRun.ID();
-  // Whether every row read so far is held or set aside: for this call, and
-  // (with the queue's held tables alone) for the calls after it.
   bool headForCall = true;
-  bool headForQueue = readFrom == queue.intHeldBelow[kind] && !queue.mapHeldTables.empty();
+  bool headForQueue = readFrom == lastingFrom && (confirming || !queue.mapHeldTables.empty());
   const auto passHead = [&](std::int64_t id, bool lasting) {
-    if (headForCall) m_intReadFrom[kind] = id + 1;
+    if (headForCall) callFrom = id + 1;
     headForQueue = headForQueue && lasting;
-    if (headForQueue) queue.intHeldBelow[kind] = id + 1;
+    if (headForQueue) lastingFrom = id + 1;
   };
   const int tableIDColumn = ReadColumn(enumCacheTable(kind), ccTableID);
-  const int keptColumn = ReadColumn(enumCacheTable(kind), ccMoveKept);
-  const int runColumn = ReadColumn(enumCacheTable(kind), ccMoveRun);
+  m_bolConfirmStopped = false;
   int code = SQLITE_OK;
   {
-    XResetGuard reset{*statements.get};
-    XCacheBinder binder(*statements.get);
+    XResetGuard reset{statement};
+    XCacheBinder binder(statement);
     binder.Text(1, m_strFile);
     binder.Text(2, m_strPath);
     binder.Text(3, m_strID);
     binder.Integer(4, readFrom);
     code = binder.Code();
+    if (confirming && code == SQLITE_OK) code = CacheBindKeptToken(statement, 5, *m_pConfirming);
     const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
     while ((code == SQLITE_OK || code == SQLITE_ROW) && batch->size() < limit) {
-      code = sqlite3_step(*statements.get);
+      code = sqlite3_step(statement);
       if (code != SQLITE_ROW) break;
-      const std::int64_t id = sqlite3_column_int64(*statements.get, 0);
-      if (sqlite3_column_type(*statements.get, keptColumn) != SQLITE_NULL) {
-        // Kept by this opening: never read again.
-        if (!token.empty() && ColumnIs(*statements.get, keptColumn, token)) {
-          passHead(id, true);
-          if (headForKept) queue.intKeptBelow[kind] = id + 1;
-          continue;
-        }
-        // Kept by another copy of the host whose opening lasts: its record
-        // is in the log, and that copy neither moves it nor is waited for.
-        const unsigned char* keeper = sqlite3_column_text(*statements.get, runColumn);
-        if (keeper && !ColumnIs(*statements.get, runColumn, ownRun) &&
-            WaitsForRun(UniString(reinterpret_cast<const char*>(keeper), 1,
-                                  sqlite3_column_bytes(*statements.get, runColumn)))) {
-          headForKept = false;
-          passHead(id, false);
-          continue;
-        }
-      }
-      headForKept = false;
+      ++m_intConfirmRowsSeen;
+      const std::int64_t id = sqlite3_column_int64(statement, 0);
       if (aside.count(id)) {
         asideSeen.insert(id);
         passHead(id, true);
         continue;
       }
-      const long tableID = long(sqlite3_column_int64(*statements.get, tableIDColumn));
+      const long tableID = long(sqlite3_column_int64(statement, tableIDColumn));
       if (IsHeld(tableID)) {
         m_bolSkippedWaiting = true;
         passHead(id, m_setQueueHeldIDs.count(tableID) != 0);
@@ -898,7 +927,10 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
           continue;
         }
       }
-      stcCacheEntry entry = ReadEntry(*statements.get, enumCacheTable(kind));
+      // The row's values as stored, copied before anything reads them as
+      // text, for the claim.
+      XReadRow read(statement);
+      stcCacheEntry entry = ReadEntry(statement, enumCacheTable(kind));
       // A row that another run claimed is that run's to move while it lives
       // (its record may be on its way into the log), and so is a change that
       // another live run captured (its record may be on its way into the
@@ -910,6 +942,12 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       const UniString* waitedRun = entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun) ? &entry.moveRun
                                    : othersChange && WaitsForRun(entry.captureRun)     ? &entry.captureRun
                                                                                        : nullptr;
+      if (waitedRun && confirming) {
+        // A kept row another run took over: read again at the next call.
+        m_bolConfirmStopped = true;
+        code = SQLITE_DONE;
+        break;
+      }
       if (waitedRun) {
         // Left for that run: kept if it moves here after all.
         PassedOver(kind, entry.id);
@@ -925,12 +963,13 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
       }
       batch->emplace_back();
       stcBatchEntry& added = batch->back();
-      added.read = XReadRow(*statements.get);
-      // A claim of a run that has ended: this run takes it over.
+      added.read = std::move(read);
+      // A claim of a run that has ended (or, kept, of the run that kept it):
+      // this run takes it over.
       added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != ownRun;
       // An entry that waited: captured before this opening, passed over by
-      // it, kept by an earlier one or claimed by a run that has ended.
-      added.keep = id <= m_udtOpening.intKeepUpTo[kind] || entry.moveKept.IsNotEmpty() || added.takeOver;
+      // it, kept and confirmed now, or claimed by a run that has ended.
+      added.keep = id <= m_udtOpening.intKeepUpTo[kind] || confirming || added.takeOver;
       added.item = std::move(entry);
       added.moveID = added.item.moveID;
     }
@@ -938,14 +977,28 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   if (!batch->empty()) return enumBatchOutcome::done;
   if (code == SQLITE_DONE) {
     // Rows removed by another process no longer count as set aside (those
-    // below where reading started were not looked at).
-    for (const std::int64_t id : aside)
-      if (id < readFrom) asideSeen.insert(id);
-    aside.swap(asideSeen);
+    // below where reading started were not looked at; a confirmation reads
+    // kept rows alone).
+    if (!confirming) {
+      for (const std::int64_t id : aside)
+        if (id < readFrom) asideSeen.insert(id);
+      aside.swap(asideSeen);
+    }
     return enumBatchOutcome::waiting;
   }
   *error = UniString(sql.getError);
   return enumBatchOutcome::failed;
+}
+
+sqlite3_stmt* clsCacheMover::KeptReadStatement(int kind) {
+  sqlite3_stmt*& statement = m_udtKeptReads[kind];
+  if (!statement &&
+      sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, CacheKeptReadSQL(enumCacheTable(kind)).c_str(), -1, &statement,
+                         nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  return statement;
 }
 
 void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
@@ -1265,7 +1318,7 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
 
 bool clsCacheMover::StillWaitsForOtherRuns(clsPluginVars& vars, const stcMoveTarget& target) {
   const stcQueueMemory& queue = vars.m_udtQueues.Of(target.udtKey);
-  if (queue.vecWaitedRows.empty() || target.intPending > queue.intWaitingRows) return false;
+  if (queue.vecWaitedRows.empty() || target.intPending > queue.intWaitingRows || target.bolToConfirm) return false;
   for (const stcQueueMemory::stcWaitedRow& waited : queue.vecWaitedRows) {
     if (vars.m_udtRun.StateOf(waited.strRun) == rsEnded) return false;
     // The row still there, still that run's (it has not moved it meanwhile).
@@ -1296,10 +1349,12 @@ void clsPluginVars::SettleRunEntries(const fmx::ExprEnv& environment) {
   const UniString path = CurrentFilePath(environment);
   UniString id;
   if (!KeptFileID(fileName, path, &id) && ReadFileID(environment, fileName, &id).IsNotEmpty()) id = UniString();
-  // The rows of the file's queue that name this run as their capture's or
-  // their claim's: the run is no longer named, as in rows of a run that has
-  // ended.
-  const std::string kQueue = std::string(" AND ") + kCacheQueueRows;
+  // The rows of the file's queue that wait and name this run as their
+  // capture's or their claim's: the run is no longer named, as in rows of a
+  // run that has ended. Kept rows keep their run's mark: only a run that
+  // may confirm them reads them (CacheKeptRows.h), and the close writes
+  // none of them.
+  const std::string kQueue = " AND " + CacheWaitingRows();
   std::vector<std::string> statements;
   statements.push_back("UPDATE " + QuotedTable(ctAuditLog) + " SET \"Capture Run\"=NULL WHERE \"Capture Run\"=?4" +
                        kQueue);

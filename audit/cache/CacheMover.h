@@ -43,8 +43,11 @@ inline constexpr unsigned long kDeleteWaitSeconds = 60;
 struct stcMoveTarget {
   UniString ustrFile, ustrPath, ustrID;
   stcQueueKey udtKey;
-  long intPending = 0;   // entries that may move (set-aside rows left out)
+  long intPending = 0;   // entries that may move (set-aside rows left out): what is told
   long intSetAside = 0;  // rows of the queue set aside for this run
+  // Kept rows this run may confirm are left (CacheKeptRows.h): the mover has
+  // work though no entry waits.
+  bool bolToConfirm = false;
   // An idle call that finds the queue still waiting for other runs that
   // live, as the last one left it: nothing moves, and the host is not asked.
   bool bolQuietWait = false;
@@ -202,8 +205,13 @@ class clsCacheMover {
   static bool CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error);
   // The write-ahead log into the database, and the vacuums' counting.
   void Housekeeping();
-  // Moves one batch of a kind; *handled counts the entries written or
-  // dropped.
+  // Confirms the kept rows this run may confirm (CacheKeptRows.h), opening
+  // by opening, each kind in the order of the moves, until the call's time
+  // is up; false when a batch failed (the error text).
+  bool ConfirmKeptRows(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::duration budget,
+                       UniString* error);
+  // Moves one batch of a kind (of the opening being confirmed, where one
+  // is); *handled counts the entries written or dropped.
   enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
   // Nothing could move, and some kinds found their log table missing (or
   // one of its own fields): their entries, into the report.
@@ -269,6 +277,8 @@ class clsCacheMover {
   // The statement that keeps a row of a kind (made on first use in this
   // call); null when it cannot be had.
   sqlite3_stmt* KeepStatement(int kind);
+  // The same for the read of an opening's kept rows.
+  sqlite3_stmt* KeptReadStatement(int kind);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
 
   clsPluginVars& m_udtVars;
@@ -294,6 +304,15 @@ class clsCacheMover {
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};
   sqlite3_stmt* m_udtKeeps[kCacheKinds] = {nullptr, nullptr, nullptr};
+  sqlite3_stmt* m_udtKeptReads[kCacheKinds] = {nullptr, nullptr, nullptr};
+  // The opening whose kept rows are being confirmed (null: the rows that
+  // wait are moved), where this call's reading of them starts, the rows the
+  // last read met, and whether it stopped before a row another live run
+  // holds.
+  const stcKeptToken* m_pConfirming = nullptr;
+  std::int64_t m_intConfirmFrom = 0;
+  long m_intConfirmRowsSeen = 0;
+  bool m_bolConfirmStopped = false;
   // The file's opening in this run: what it keeps.
   const stcFileOpening& m_udtOpening;
   // The occurrences whose entries wait in this call (of the queue's held

@@ -3,7 +3,8 @@
 // entries that have not reached the log (RollBack moves them first), the
 // entries of a table's occurrences (those that wait for a refused custom log
 // field), and the entries that failed to move, tried again when the file
-// opens.
+// opens. Each looks at the entries that wait (kCacheWaits): a kept row's
+// record is in the log.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -18,30 +19,24 @@ namespace {
 
 const unsigned short kEquals = '=';
 
-// The different texts of the custom fields of a file name's entries, the one
-// captured first first (kept rows left out: their records are in the log).
-// ?1 is the file name.
-const char kAuditLogCustomSQL[] =
-    "SELECT \"Custom Fields\" FROM (SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Audit Log\" WHERE \"File Name\"=?1 "
-    "AND \"Move Kept\" IS NULL UNION ALL SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Delete Log\" WHERE "
-    "\"File Name\"=?1 AND \"Move Kept\" IS NULL) "
-    "WHERE \"Custom Fields\" IS NOT NULL AND \"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
-const char kAccessLogCustomSQL[] =
-    "SELECT \"Custom Fields\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND \"Move Kept\" IS NULL AND "
-    "\"Custom Fields\" IS NOT NULL AND "
-    "\"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
+// The different texts of the custom fields of a file name's entries that
+// wait, the one captured first first. ?1 is the file name.
+const std::string& CustomFieldsSQL(bool accessLog) {
+  static const std::string audit =
+      std::string("SELECT \"Custom Fields\" FROM (SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Audit Log\" WHERE "
+                  "\"File Name\"=?1 AND ") +
+      kCacheWaits + " UNION ALL SELECT \"ID\", \"Custom Fields\" FROM \"ZQV Delete Log\" WHERE \"File Name\"=?1 AND " +
+      kCacheWaits +
+      ") WHERE \"Custom Fields\" IS NOT NULL AND \"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY "
+      "min(\"ID\")";
+  static const std::string access =
+      std::string("SELECT \"Custom Fields\" FROM \"ZQV Access Log\" WHERE \"File Name\"=?1 AND ") + kCacheWaits +
+      " AND \"Custom Fields\" IS NOT NULL AND \"Custom Fields\"<>'' GROUP BY \"Custom Fields\" ORDER BY min(\"ID\")";
+  return accessLog ? access : audit;
+}
 
 // The two kinds of a record's entries: its changes and its deletions.
 const enumCacheTable kRecordKinds[] = {ctAuditLog, ctDeleteLog};
-
-// Rows the file's current opening keeps are not waiting entries (their
-// records are in the log): the looks leave them out, the opening's token at
-// ?5.
-const char kNotKeptHere[] = "\"Move Kept\" IS NOT ?5";
-
-const std::string& KeptHere(XFileMemory& files, const UniString& fileName) {
-  return files.Of(fileName).udtOpening.strToken;
-}
 
 // Prepares a statement; false (finalised, the error text set) when it fails.
 bool PrepareLook(sqlite3* db, const std::string& sql, sqlite3_stmt** statement, UniString* error) {
@@ -70,8 +65,8 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
   if (ids.empty()) return UniString();
   for (enumCacheTable kind : kRecordKinds) {
     const std::string sql = std::string("SELECT count(*), max(\"ID\") FROM ") +
-                            CacheQuoted(CacheTableDef(kind).name) + " WHERE " + kCacheQueueRows +
-                            " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ") AND " + kNotKeptHere;
+                            CacheQuoted(CacheTableDef(kind).name) + " WHERE " + CacheWaitingRows() +
+                            " AND \"Record ID\"=?4 AND \"Table ID\" IN (" + ids + ")";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) return error;
@@ -80,7 +75,6 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
     binder.Integer(4, recordID);
-    binder.Text(5, KeptHere(m_udtFiles, fileName));
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
     if (code == SQLITE_ROW) {
       entries->intCount += long(sqlite3_column_int64(statement, 0));
@@ -102,7 +96,7 @@ long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString
   long count = 0;
   for (enumCacheTable kind : kCacheTables) {
     const std::string sql = "SELECT count(*) FROM " + CacheQuoted(CacheTableDef(kind).name) + " WHERE " +
-                            kCacheQueueRows + " AND \"Table ID\" IN (" + ids + ") AND " + kNotKeptHere;
+                            CacheWaitingRows() + " AND \"Table ID\" IN (" + ids + ")";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     if (!PrepareLook(m_udtCacheDB, sql, &statement, &error)) continue;
@@ -110,7 +104,6 @@ long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString
     binder.Text(1, CacheUTF8(fileName));
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
-    binder.Text(5, KeptHere(m_udtFiles, fileName));
     if (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
       count += long(sqlite3_column_int64(statement, 0));
     sqlite3_finalize(statement);
@@ -124,7 +117,7 @@ bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniStrin
   for (enumCacheTable kind : kRecordKinds) {
     if (entries.intLast[kind] <= 0) continue;
     const std::string sql = std::string("SELECT EXISTS(SELECT 1 FROM ") + CacheQuoted(CacheTableDef(kind).name) +
-                            " WHERE " + kCacheQueueRows + " AND \"ID\"<=?4 AND " + kNotKeptHere + ")";
+                            " WHERE " + CacheWaitingRows() + " AND \"ID\"<=?4)";
     sqlite3_stmt* statement = nullptr;
     UniString error;
     // A look that fails says that rows may be there: the drain goes on.
@@ -134,7 +127,6 @@ bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniStrin
     binder.Text(2, CacheUTF8(filePath));
     binder.Text(3, CacheUTF8(fileID));
     binder.Integer(4, entries.intLast[kind]);
-    binder.Text(5, KeptHere(m_udtFiles, fileName));
     const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
     const bool holds = code != SQLITE_ROW || sqlite3_column_int(statement, 0) != 0;
     sqlite3_finalize(statement);
@@ -148,7 +140,7 @@ UniString clsPluginVars::CachedCustomFieldNames(const UniString& fileName, bool 
   if (!m_udtCacheDB) return UniString();
   sqlite3_stmt* statement = nullptr;
   const int prepared =
-      sqlite3_prepare_v2(m_udtCacheDB, accessLog ? kAccessLogCustomSQL : kAuditLogCustomSQL, -1, &statement, nullptr);
+      sqlite3_prepare_v2(m_udtCacheDB, CustomFieldsSQL(accessLog).c_str(), -1, &statement, nullptr);
   if (prepared != SQLITE_OK) {
     sqlite3_finalize(statement);
     return UniString("Could not read the custom fields of the cached entries: ") +

@@ -112,12 +112,19 @@ std::string Table(enumCacheTable table) { return CacheQuoted(kTables[table].name
 const char kCacheQueueRows[] =
     "\"File Name\"=?1 AND (\"File Path\" IS NULL OR \"File Path\"=?2) AND (\"File ID\" IS NULL OR \"File ID\"=?3)";
 
+const char kCacheWaits[] = "\"Move Kept\" IS NULL";
+
+const std::string& CacheWaitingRows() {
+  static const std::string rows = std::string(kCacheQueueRows) + " AND " + kCacheWaits;
+  return rows;
+}
+
 const stcCacheTableDef& CacheTableDef(enumCacheTable table) { return kTables[table]; }
 
 const char* CacheColumnName(enumCacheColumn column) { return kColumns[column].name; }
 
 const std::vector<std::string>& CacheIndexColumns() {
-  static const std::vector<std::string> columns = {"File Name", "ID"};
+  static const std::vector<std::string> columns = {"File Name", "Move Kept", "ID"};
   return columns;
 }
 
@@ -200,6 +207,8 @@ std::string CacheRunSignWriteSQL() {
 std::string CacheRunSignReadSQL() { return "SELECT \"Seen\" FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
 
 std::string CacheRunSignDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheRunsTable) + " WHERE \"Run\"=?1"; }
+
+std::string CacheRunSignListSQL() { return "SELECT \"Run\" FROM " + CacheQuoted(kCacheRunsTable); }
 
 namespace {
 
@@ -322,10 +331,15 @@ const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table) {
 }
 
 std::string CacheCountSQL(enumCacheTable table) {
-  return "SELECT count(\"ID\") FROM " + Table(table) + " WHERE " + kCacheQueueRows + " AND \"Move Kept\" IS NOT ?4";
+  return "SELECT count(\"ID\") FROM " + Table(table) + " WHERE " + CacheWaitingRows();
 }
 
 std::string CacheReadSQL(enumCacheTable table) {
-  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows +
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + CacheWaitingRows() +
          " AND \"ID\">=?4 ORDER BY \"ID\"";
+}
+
+std::string CacheKeptReadSQL(enumCacheTable table) {
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows +
+         " AND \"Move Kept\"=?5 AND \"ID\">=?4 ORDER BY \"ID\"";
 }

@@ -16,8 +16,9 @@
 // claims the row for a move into the user's database, and "Move Run" names
 // the run of the plug-in that claimed it (PluginRun.h); the captures never
 // write them. "Move Kept" names the opening of the file that added the row's
-// record and keeps the row until a later opening finds that record in the
-// log (CacheKeptRows.h); NULL on every other row. "File Path" is where the entry's file was when it was captured,
+// record ("<run>#<opening>") and keeps the row until a run that may confirm
+// it finds that record in the log (CacheKeptRows.h); NULL on every other
+// row. "File Path" is where the entry's file was when it was captured,
 // "File ID" the identity kept inside that file (both NULL where not known,
 // and in rows written before they existed): an entry moves only into a file
 // at that path that holds that ID. Columns added in later versions come
@@ -34,8 +35,10 @@
 // versions kept the record's time stamp there, and rows that carry no
 // capture ID move as captured.
 //
-// Each table has an index on ("File Name", "ID"), so that the rows of one
-// file name are found in cache order without reading those of the others.
+// Each table has an index on ("File Name", "Move Kept", "ID"), so that the
+// rows of one file name that wait (kCacheWaits) are found in cache order
+// without reading those of the others or the rows kept, and the kept rows
+// of one opening likewise.
 // Path and ID stay out of it: every capture writes ten or more index entries,
 // and the wider keys cost a capture more than the rare count of a file's rows
 // (once per queue and run) gains from them. A second index, on ("File ID",
@@ -237,6 +240,8 @@ std::string CacheCreateSchemaSQL();
 std::string CacheRunSignWriteSQL();
 std::string CacheRunSignReadSQL();
 std::string CacheRunSignDropSQL();
+// Every run that keeps a sign ("Run").
+std::string CacheRunSignListSQL();
 
 // ---- The repeat check's places, in their own file ----
 // The newest logged rows, and the writes within which a row must be written
@@ -292,9 +297,12 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // ID; the read from the row ID ?4 on). The claim and the removal of a row
 // name the row as it was read, and its claim (CacheMover.cpp).
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
-// The count leaves out the rows kept by the opening named at ?4.
+// Both take the rows that wait (CacheWaitingRows); the read of kept rows
+// those of one opening's token (?5), for their confirmation
+// (CacheKeptRows.h).
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);
+std::string CacheKeptReadSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);
@@ -303,3 +311,12 @@ std::string CacheQuoted(const char* name);
 // (?1), and its path (?2) and identity (?3) where the row knows them. A
 // condition without WHERE or AND.
 extern const char kCacheQueueRows[];
+// Which rows of the queues wait: those not kept. A kept row's record is in
+// the log already (CacheKeptRows.h), whoever keeps it: no count, answer,
+// progress, roll-back look, held table's count or vacuum's look takes it,
+// and the mover reads it only to confirm it. Every statement that looks at
+// entries that wait says so with this condition (the index by file name
+// leads with it, so that kept rows are not even read past).
+extern const char kCacheWaits[];
+// kCacheQueueRows AND kCacheWaits: the rows of one file's queue that wait.
+const std::string& CacheWaitingRows();

@@ -619,7 +619,7 @@ UniString clsPluginVars::SetupCacheDB() {
   runs.AddFileOrDirName(UniString("Runs"));
   const std::string runsPath = PathOf(runs);
   const bool runsThere = CacheFilePresence(runsPath, paths.folder) == fpFound;
-  m_udtRun.Start(paths.folder, runID, {CacheRunSignWriteSQL(), CacheRunSignReadSQL(), CacheRunSignDropSQL()});
+  m_udtRun.Start(paths.folder, runID, {CacheRunSignWriteSQL(), CacheRunSignReadSQL(), CacheRunSignDropSQL(), CacheRunSignListSQL()});
   if (!runsThere && CacheFilePresence(runsPath, paths.folder) == fpFound) way.SyncAgain(paths.folder);
   return outcome.error;
 }

@@ -44,18 +44,29 @@ UniString Counted(std::int64_t count, const char* one, const char* many) {
 // another path (unless they carry this file's ID: they are told by
 // file ID, below), and those that carry another ID. ?3 is the open file's
 // ID, NULL when it holds none: then every entry that carries an ID waits.
-const char kWaitingSQL[] =
-    "SELECT \"File Path\", (\"File Path\" IS NULL OR \"File Path\"=?2), count(*), CASE WHEN \"File Path\"=?2 "
-    "THEN \"File ID\" END FROM (SELECT \"File Name\", "
-    "\"File Path\", \"File ID\" FROM \"ZQV Audit Log\" UNION ALL SELECT \"File Name\", \"File Path\", \"File ID\" "
-    "FROM \"ZQV Delete Log\" UNION ALL SELECT \"File Name\", \"File Path\", \"File ID\" FROM \"ZQV Access Log\") "
-    "WHERE \"File Name\"=?1 AND ((\"File Path\" IS NOT NULL AND \"File Path\"<>?2 AND (?3 IS NULL OR \"File ID\" IS "
-    "NOT ?3)) OR (\"File ID\" IS NOT NULL AND \"File ID\" IS NOT ?3)) GROUP BY 1, 2, 4 ORDER BY 2, 1, 4";
+// Kept rows wait for nothing (kCacheWaits).
+const std::string& WaitingSQL() {
+  static const std::string sql = [] {
+    std::string branches;
+    for (enumCacheTable table : kCacheTables) {
+      if (!branches.empty()) branches += " UNION ALL ";
+      branches += "SELECT \"File Path\", \"File ID\" FROM " + CacheQuoted(CacheTableDef(table).name) +
+                  " WHERE \"File Name\"=?1 AND " + kCacheWaits;
+    }
+    return "SELECT \"File Path\", (\"File Path\" IS NULL OR \"File Path\"=?2), count(*), CASE WHEN \"File "
+           "Path\"=?2 THEN \"File ID\" END FROM (" +
+           branches +
+           ") WHERE (\"File Path\" IS NOT NULL AND \"File Path\"<>?2 AND (?3 IS NULL OR \"File ID\" IS NOT ?3)) OR "
+           "(\"File ID\" IS NOT NULL AND \"File ID\" IS NOT ?3) GROUP BY 1, 2, 4 ORDER BY 2, 1, 4";
+  }();
+  return sql;
+}
 
-// Per name and path, the entries of an ID (?3) captured under another name
-// or at another path than ?1 and ?2. Each table is read through its index by
-// file ID, in ranges that leave the file's own name and path out: neither
-// other files' entries nor this file's own queue are read.
+// Per name and path, the rows of an ID (?3) captured under another name or
+// at another path than ?1 and ?2: all of them, and those that wait. Each
+// table is read through its index by file ID, in ranges that leave the
+// file's own name and path out: neither other files' entries nor this
+// file's own queue are read.
 const std::string& ElsewhereSQL() {
   static const std::string sql = [] {
     const char* const ranges[] = {
@@ -68,18 +79,20 @@ const std::string& ElsewhereSQL() {
     for (enumCacheTable table : kCacheTables) {
       for (const char* range : ranges) {
         if (!branches.empty()) branches += " UNION ALL ";
-        branches += "SELECT \"File Name\", \"File Path\" FROM " + CacheQuoted(CacheTableDef(table).name) +
-                    " WHERE \"File ID\"=?3 AND " + range;
+        branches += "SELECT \"File Name\", \"File Path\", " + std::string(kCacheWaits) + " AS \"Waits\" FROM " +
+                    CacheQuoted(CacheTableDef(table).name) + " WHERE \"File ID\"=?3 AND " + range;
       }
     }
-    return "SELECT \"File Name\", \"File Path\", count(*) FROM (" + branches + ") GROUP BY 1, 2 ORDER BY 1, 2";
+    return "SELECT \"File Name\", \"File Path\", count(*), total(\"Waits\") FROM (" + branches +
+           ") GROUP BY 1, 2 ORDER BY 1, 2";
   }();
   return sql;
 }
 
 struct stcElsewhere {
   UniString name, path;
-  std::int64_t count = 0;
+  std::int64_t rows = 0;   // every row there, kept ones too
+  std::int64_t count = 0;  // the entries that wait
 };
 
 std::vector<stcElsewhere> EntriesElsewhere(sqlite3* db, const UniString& fileName, const UniString& filePath,
@@ -95,7 +108,8 @@ std::vector<stcElsewhere> EntriesElsewhere(sqlite3* db, const UniString& fileNam
   binder.Text(2, CacheUTF8(filePath));
   binder.Text(3, CacheUTF8(fileID));
   while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-    elsewhere.push_back({ColumnText(statement, 0), ColumnText(statement, 1), sqlite3_column_int64(statement, 2)});
+    elsewhere.push_back({ColumnText(statement, 0), ColumnText(statement, 1), sqlite3_column_int64(statement, 2),
+                         sqlite3_column_int64(statement, 3)});
   sqlite3_finalize(statement);
   return elsewhere;
 }
@@ -174,6 +188,7 @@ UniString clsPluginVars::DescribeWaitingEntries(const UniString& fileName, const
   // This file's own entries captured elsewhere, which it did not take.
   if (fileID.IsNotEmpty()) {
     for (const stcElsewhere& place : EntriesElsewhere(m_udtCacheDB, fileName, filePath, fileID)) {
+      if (place.count == 0) continue;  // kept rows alone: their records are in the log
       const enumFilePresence presence = place.path.IsEmpty() ? fpFound : PresenceAt(place.path);
       if (presence == fpGone) continue;  // taken over, or told why not (TakeEntriesOfMovedFile)
       const UniString file = place.name == fileName ? UniString("the file")
@@ -213,7 +228,7 @@ UniString clsPluginVars::DescribeWaitingEntries(const UniString& fileName, const
   }
 
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(m_udtCacheDB, kWaitingSQL, -1, &statement, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(m_udtCacheDB, WaitingSQL().c_str(), -1, &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
     return lines;
   }
@@ -261,8 +276,9 @@ UniString clsPluginVars::TakeEntriesOfMovedFile(const UniString& fileName, const
   UniString lines;
   for (const stcElsewhere& place : EntriesElsewhere(m_udtCacheDB, fileName, filePath, fileID)) {
     // Only where no file is found any more, in a folder that can be read:
-    // this file was moved or renamed, and takes them. Everything else waits
-    // (DescribeWaitingEntries says for what).
+    // this file was moved or renamed, and takes them, kept rows too (to be
+    // confirmed here, untold). Everything else waits (DescribeWaitingEntries
+    // says for what).
     if (place.path.IsEmpty() || PresenceAt(place.path) != fpGone) continue;
     std::string sql;
     for (enumCacheTable table : kCacheTables)
@@ -290,6 +306,11 @@ UniString clsPluginVars::TakeEntriesOfMovedFile(const UniString& fileName, const
       sqlite3_finalize(update);
     }
     if (code == SQLITE_OK) code = transaction.Commit();
+    if (code == SQLITE_OK) {
+      m_udtQueues.ForgetPendingCount(stcQueueKey(fileName, filePath, fileID));
+      if (place.count < place.rows) NoteConfirmableRows(fileName, true);
+    }
+    if (place.count == 0) continue;
     if (lines.IsNotEmpty()) lines += UniString("\r");
     if (code != SQLITE_OK) {
       lines += Counted(place.count, " cached entry of this file was captured ", " cached entries of this file were captured ") +
@@ -297,7 +318,6 @@ UniString clsPluginVars::TakeEntriesOfMovedFile(const UniString& fileName, const
                SqliteResultText(m_udtCacheDB, code) + UniString("); StartupFile tries again.");
       continue;
     }
-    m_udtQueues.ForgetPendingCount(stcQueueKey(fileName, filePath, fileID));
     lines += Counted(place.count, " cached entry of this file, captured ", " cached entries of this file, captured ") +
              Where(place, fileName) +
              UniString(place.count == 1 ? " (the file was moved or renamed since), moves into it here."

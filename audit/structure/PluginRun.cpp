@@ -3,6 +3,8 @@
 #include "audit/structure/PluginRun.h"
 
 #include <ctime>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -196,4 +198,35 @@ UniString XPluginRun::DescribeMissingFile() const {
                    "sign it renews in the audit cache, and let the entries it captures or moves wait for it while "
                    "it runs; should it end without quitting, they wait ten minutes before another copy moves "
                    "them.");
+}
+
+bool XPluginRun::OthersMayLive() {
+  if (!Started()) return true;
+  // Without the folder, no other run's file can be looked at.
+  if (m_strFolder.empty()) return true;
+  std::map<std::string, bool> names;
+  ListRunFiles(m_strFolder, &names);
+  // A listing without this run's own file did not list the folder.
+  if (m_bolHasFile && !names.count(m_strID + kRunSuffix)) return true;
+  for (const auto& name : names) {
+    const std::string other = name.first.substr(0, name.first.size() - (sizeof kRunSuffix - 1));
+    if (other != m_strID && StateOf(other) != rsEnded) return true;
+  }
+  // Runs without their file keep their signs in the cache.
+  sqlite3* db = m_fncCache ? m_fncCache() : nullptr;
+  if (!db || m_udtSigns.list.empty()) return true;
+  std::vector<std::string> withSigns;
+  sqlite3_stmt* statement = nullptr;
+  int code = sqlite3_prepare_v2(db, m_udtSigns.list.c_str(), -1, &statement, nullptr);
+  while (code == SQLITE_OK || code == SQLITE_ROW) {
+    code = sqlite3_step(statement);
+    if (code != SQLITE_ROW) break;
+    const unsigned char* id = sqlite3_column_text(statement, 0);
+    if (id) withSigns.emplace_back(reinterpret_cast<const char*>(id), std::size_t(sqlite3_column_bytes(statement, 0)));
+  }
+  sqlite3_finalize(statement);
+  if (code != SQLITE_DONE) return true;
+  for (const std::string& other : withSigns)
+    if (other != m_strID && StateOf(other) != rsEnded) return true;
+  return false;
 }

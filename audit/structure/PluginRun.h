@@ -100,9 +100,10 @@ enum enumRunState {
 
 // The statements with which a run keeps its sign of life in the cache, each
 // with a run's ID at ?1: `write` (the second at ?2), `read` (answers the
-// second the sign was written), `drop`.
+// second the sign was written), `drop`; and `list`, every sign's run.
 struct stcRunSignSQL {
   std::string write, read, drop;
+  std::string list;  // every run's ID that keeps a sign (no ?1)
 };
 
 class XPluginRun {
@@ -139,6 +140,11 @@ class XPluginRun {
   // empty ID (a claim of a version that named no run, or one settled by its
   // run) counts as ended. A run found ended loses its file or its sign.
   enumRunState StateOf(const std::string& id);
+  // Whether any other run may live now: one holds its lock, or was seen
+  // within kRunSilenceSeconds, or the runs cannot be looked at (no folder,
+  // a listing that fails, no cache for the signs). Runs found ended lose
+  // their files or signs on the way.
+  bool OthersMayLive();
   // The line that tells the user this run has no file (what it could not
   // make, where, why, and what waits because of it); empty when it has one.
   UniString DescribeMissingFile() const;

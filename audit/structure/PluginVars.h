@@ -494,9 +494,15 @@ class clsPluginVars {
   // opened again wait for this run as before. (audit/cache/CacheMover.cpp)
   void SettleRunEntries(const fmx::ExprEnv& environment);
   // The file opens (StartupFile): a new opening of it begins, which keeps in
-  // the cache the entries that waited until a later opening finds their
-  // records in the log (audit/cache/CacheKeptRows.cpp).
+  // the cache the entries that waited until a run that may confirm them
+  // finds their records in the log (audit/cache/CacheKeptRows.h).
   void BeginFileOpening(const UniString& fileName);
+  // Notes the openings whose kept rows of the file this run may confirm: at
+  // its first opening of the file (none unless no other run may live), or,
+  // `taken`, those of rows just taken over from the file's old name or
+  // place (only where the first opening was made alone, and only of runs
+  // that have ended).
+  void NoteConfirmableRows(const UniString& fileName, bool taken);
   // Lines that say how many entries of the file's name wait for another
   // file: one at another path than filePath, or one at that path that holds
   // another ID than fileID (empty: the file holds none); one line per path
@@ -589,11 +595,13 @@ class clsPluginVars {
 
   // The mover's steps (audit/cache/CacheMover.cpp).
   friend class clsCacheMover;
-  // The file's current opening, begun at the first use when no StartupFile
-  // began it; ended by ShutdownFile. A capture that begins it leaves out of
-  // what the opening keeps the rows it has just written (`kind`, `rows`).
-  // (audit/cache/CacheKeptRows.cpp)
-  const stcFileOpening& FileOpening(const UniString& fileName, int kind = -1, long rows = 0);
+  // The file's current opening, begun here at the first use when no
+  // StartupFile began it (the run's first opening of the file also notes
+  // which kept rows it may confirm, a read of the cache, and every queue of
+  // the file is counted anew); ended by ShutdownFile. A capture that begins
+  // it leaves out of what the opening keeps the rows it has just written
+  // (`kind`, `rows`). (audit/cache/CacheKeptRows.cpp)
+  const stcFileOpening& EnsureFileOpening(const UniString& fileName, int kind = -1, long rows = 0);
   // The opening passed over a row of a kind (held, set aside, left for
   // another run): it and the rows below it are kept once they move.
   void NotePassedOver(const UniString& fileName, int kind, std::int64_t row);

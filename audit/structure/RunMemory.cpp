@@ -39,6 +39,18 @@ long stcQueueMemory::SetAsideCount() const {
   return count;
 }
 
+bool stcQueueMemory::HasRowsToConfirm() const {
+  for (const auto& openings : mapToConfirm)
+    for (const auto& opening : openings)
+      if (!opening.second.bolQuiet) return true;
+  return false;
+}
+
+void stcQueueMemory::ConfirmFromTheFirst() {
+  for (auto& openings : mapToConfirm)
+    for (auto& opening : openings) opening.second = stcToConfirm();
+}
+
 void XQueueMemory::NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind,
                                   long rows) {
   if (rows <= 0 || kind < 0 || kind >= kCacheKinds) return;
@@ -58,7 +70,8 @@ void XQueueMemory::ForgetPendingCount(const stcQueueKey& key) {
   for (long& count : queue->second.intPending) count = 0;
   queue->second.vecWaitedRows.clear();
   for (std::int64_t& below : queue->second.intHeldBelow) below = 0;
-  for (std::int64_t& below : queue->second.intKeptBelow) below = 0;
+  queue->second.bolConfirmListed = false;
+  for (auto& openings : queue->second.mapToConfirm) openings.clear();
 }
 
 void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row) {
@@ -76,6 +89,7 @@ void XQueueMemory::ForgetFailures(const stcQueueKey& key) {
     queue->second.setAside[kind].clear();
     queue->second.intHeldBelow[kind] = 0;
   }
+  queue->second.ConfirmFromTheFirst();
 }
 
 void XQueueMemory::ForgetOpening(const stcFileKey& file) {

@@ -52,6 +52,23 @@ struct stcQueueKey {
   bool Takes(const std::string& path, const std::string& id) const;
 };
 
+// The opening that keeps a row, as its "Move Kept" holds it: "<run>#<n>"
+// in a text (the same bytes in a blob, where a cache was damaged so; bound
+// back as stored, so that the row is found).
+struct stcKeptToken {
+  std::string strBytes;
+  bool bolBlob = false;
+
+  bool operator<(const stcKeptToken& other) const {
+    return bolBlob != other.bolBlob ? bolBlob < other.bolBlob : strBytes < other.strBytes;
+  }
+  // The run that kept the row: the bytes before the last "#".
+  std::string Keeper() const {
+    const std::size_t mark = strBytes.rfind('#');
+    return mark == std::string::npos ? strBytes : strBytes.substr(0, mark);
+  }
+};
+
 // What the mover remembers of one queue.
 struct stcQueueMemory {
   // The entries of each kind that may move: counted once, then kept up to
@@ -100,12 +117,28 @@ struct stcQueueMemory {
   // host again (the holds are reviewed from what the run knows, and a table
   // let go moves under the ID read last in this opening).
   long intHeldOnly = -1;
-  // Every row of the queue below this one (per kind) is kept by the file's
-  // current opening or gone, so that reading starts past the rows this
-  // opening keeps (CacheKeptRows.h); 0: read from the first.
-  std::int64_t intKeptBelow[kCacheKinds] = {0, 0, 0};
+  // The openings whose kept rows this run may confirm (the file's
+  // stcKeptConfirmation), per kind, with what is known of their rows in
+  // this queue (CacheKeptRows.h): taken from the file's list when the queue
+  // is counted, and each dropped once a read from the first row finds none
+  // of its rows left.
+  struct stcToConfirm {
+    // Every row of the opening below this one is held or set aside, so that
+    // reading starts there; 0: read from the first.
+    std::int64_t intFrom = 0;
+    // Read to the end: only rows that wait were left (held, set aside, or
+    // their log table missing), until they may move again.
+    bool bolQuiet = false;
+  };
+  bool bolConfirmListed = false;
+  std::map<stcKeptToken, stcToConfirm> mapToConfirm[kCacheKinds];
 
   long SetAsideCount() const;
+  // Whether a kept row may be confirmed now (an opening not yet quiet).
+  bool HasRowsToConfirm() const;
+  // Every opening's rows are read from the first again (what waited may
+  // move now).
+  void ConfirmFromTheFirst();
 };
 
 // Every queue the mover has met in this run.
@@ -133,14 +166,26 @@ class XQueueMemory {
   std::map<stcQueueKey, stcQueueMemory> m_mapQueues;
 };
 
+// Which kept rows of a file this run may confirm (CacheKeptRows.h): noted
+// once, at the run's first opening of the file. Only when no other run of
+// the plug-in may have lived then (one that may hold the file open, its
+// records not yet written out by its host): the openings named by the
+// file's kept rows then, each of a run that had ended. Empty otherwise, for
+// the run's whole life.
+struct stcKeptConfirmation {
+  bool bolNoted = false;
+  bool bolAlone = false;  // no other run may have lived when it was noted
+  std::set<stcKeptToken> setOpenings;
+};
+
 // One opening of a file in this run: from its StartupFile (or, without one,
 // from the run's first capture or move in the file, or the first after its
 // ShutdownFile) to its ShutdownFile. An entry captured before the opening
 // (a row at or below intKeepUpTo when it began), or one the opening passed
 // over (held, set aside, waiting for a log table or for another run: the
 // rows up to intKeepUpTo once it did), is kept in the cache once its record
-// is added, under the opening's token, until a later opening finds the
-// record in the log (audit/cache/CacheKeptRows.h).
+// is added, under the opening's token, until a run that may confirm it
+// finds the record in the log (audit/cache/CacheKeptRows.h).
 struct stcFileOpening {
   // Begun by StartupFile or at a first use, and not yet ended by a
   // ShutdownFile: a StartupFile that finds it so knows the file was closed
@@ -214,6 +259,8 @@ struct stcFileMemory {
   std::string strKeptRefusals;
   // The file's current opening.
   stcFileOpening udtOpening;
+  // The kept rows this run may confirm.
+  stcKeptConfirmation udtConfirmation;
 };
 
 // Every file name met in this run.

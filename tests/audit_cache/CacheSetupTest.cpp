@@ -70,7 +70,7 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "') ORDER BY name")),
                 indexes);
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + byFile + "')")),
-                (std::vector<std::string>{"File Name", "ID"}));
+                (std::vector<std::string>{"File Name", "Move Kept", "ID"}));
       // Only rows that carry a file ID are in the index by file ID.
       EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='" + byID + "'"),
                 "CREATE INDEX \"" + byID + "\" ON \"" + table +
@@ -183,8 +183,9 @@ TEST_F(CacheTest, ColumnsAnOlderTableLacksAreAddedInTheirOrder) {
   expected.insert(expected.end(), {"Notes TEXT", "Custom Fields TEXT", "Move ID TEXT", "File Path TEXT",
                                    "File ID TEXT", "Move Run TEXT", "Move Kept TEXT"});
   EXPECT_EQ(Columns(db, "ZQV Access Log"), expected);
+  // The index by file name, made anew with the rows that wait first.
   EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('ZQV Access Log by File')")),
-            (std::vector<std::string>{"File Name", "ID"}));
+            (std::vector<std::string>{"File Name", "Move Kept", "ID"}));
   EXPECT_EQ(db.Rows("SELECT \"ID\", \"User Name\", \"Notes\", \"Custom Fields\" FROM \"ZQV Access Log\""),
             (std::vector<std::vector<std::string>>{{"1", "before", "(null)", "(null)"}}));
   EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log'"), auditBefore);

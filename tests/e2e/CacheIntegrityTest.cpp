@@ -322,21 +322,21 @@ TEST_F(CacheIntegrity, AMovedOrRenamedFileTakesItsOwnEntries) {
   const std::string movedPath = Eval("Get(FilePath)");
   ASSERT_EQ(files.Close("Shop"), "");
 
-  // Renamed, with a copy left under the old name: the entries wait for it,
-  // with "pending", which waited and is kept until an opening of its file
-  // finds it in the log.
+  // Renamed, with a copy left under the old name: the entries wait for it.
+  // "pending", which waited and is kept in the cache (its record is in the
+  // log), is no entry that waits: neither line counts it.
   std::filesystem::copy_file(moved + "/Shop.zqvdb", moved + "/Store.zqvdb");
   ASSERT_EQ(files.Open(moved + "/Store.zqvdb"), "");
   Front("Store");
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"),
-            "Store loaded.\r3 cached entries of this file were captured as \"Shop\" at " + movedPath +
+            "Store loaded.\r2 cached entries of this file were captured as \"Shop\" at " + movedPath +
                 ", where a file is still found (this one may be a copy of it); they wait for that file.");
   ASSERT_EQ(files.Close("Store"), "");
   // The old name gone, the renamed file takes them.
   std::filesystem::remove(moved + "/Shop.zqvdb");
   ASSERT_EQ(files.Open(moved + "/Store.zqvdb"), "");
   Front("Store");
-  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Store loaded.\r3 cached entries of this file, captured as \"Shop\" at " +
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Store loaded.\r2 cached entries of this file, captured as \"Shop\" at " +
                                               movedPath + " (the file was moved or renamed since), move into it here.");
   Idle();
   EXPECT_EQ(Column("Store", "ZQV Audit Log", "Field Value"),

@@ -1,9 +1,11 @@
 // Entries that waited (captured before the file's current opening, or passed
 // over by it) are kept in the cache once their records are added, until a
-// later opening of the file finds those records in the log: a power cut that
-// takes the host's last commits, but not the edits those entries log, loses
-// none of them. Here within one run of the host; across runs, with a killed
-// host, in posix/KeptRowsPowerCutTest.cpp.
+// run that may confirm them (its first opening of the file began after the
+// keeping run had ended, while no other run lived) finds those records in
+// the log: a power cut that takes the host's last commits, but not the edits
+// those entries log, loses none of them. Here with one copy of the host at a
+// time; with killed hosts and two copies at once in
+// posix/KeptRowsPowerCutTest.cpp.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -105,10 +107,19 @@ class KeptRows : public e2e::AuditTestHost {
     ASSERT_EQ(db.Exec("PRAGMA wal_checkpoint(FULL)"), "");
   }
 
+  // The host quits and starts again: a new run of the plug-in, which may
+  // confirm what the last one kept.
+  void NewRun() {
+    ASSERT_EQ(driver.Shutdown(), "");
+    Start();
+  }
+
   // A power cut: the host's file as the disk holds it, without the commits
   // its write-ahead log held; the cache, synced at each commit, keeps all.
-  // The host then opens the file again.
+  // The host starts again (a new run) and opens the file again.
   void PowerCut() {
+    ASSERT_EQ(driver.Shutdown(), "");
+    Start();
     const std::string path = Path(), saved = Folder() + "/on-disk.zqvdb";
     // Removed first: the Windows build's copy_file does not write over a file.
     std::filesystem::remove(saved);
@@ -146,9 +157,12 @@ const char kMovedWithout[] =
 // Two ways entries wait while their edits reach the disk: the file closed
 // (without ShutdownFile) and opened again before they moved, and entries
 // held for a refused custom log field until its table's choice is corrected
-// in the same opening. They move and are kept; a power cut takes their
-// records from the log. The next opening adds each record again, under its
-// own audit ID, once; the one after it finds them and removes the rows.
+// in the same opening. They move and are kept, also through a second
+// window's StartupFile and through ShutdownFile with the file left open, each
+// followed by idle time (the host may not have written the file out). A
+// power cut takes their records from the log. The next run adds each record
+// again, under its own audit ID, once, and keeps the rows through its own
+// reopening of the file; the run after it finds them and removes the rows.
 // The count of entries moved without the refused field is told once.
 class KeptRowsWithinARun : public KeptRows, public ::testing::WithParamInterface<bool> {};
 
@@ -173,10 +187,15 @@ TEST_P(KeptRowsWithinARun, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
   const std::map<std::string, int> once = {{"warm", 1}, {"e1", 1}, {"e2", 1}, {"e3", 1}};
   EXPECT_EQ(Logged(), once);
   EXPECT_EQ(KeptRowsNow(), 3);
+  told += Notices(Eval("ZQVAudit_StartupFile"));
+  Idle();
+  EXPECT_EQ(KeptRowsNow(), 3);
   // Kept rows are no entries that wait: the drain ends at once.
   const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
   EXPECT_EQ(closed.substr(0, closed.find('\r')), "Library shut down.");
   told += Notices(closed);
+  Idle();
+  EXPECT_EQ(KeptRowsNow(), 3);
 
   PowerCut();
   EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));  // the cut took the records
@@ -184,9 +203,15 @@ TEST_P(KeptRowsWithinARun, EntriesThatWaitedOutliveAPowerCutAfterTheyMove) {
   Idle();
   told += Notices(Eval("ZQVAudit_ShutdownFile( False )"));
   EXPECT_EQ(Logged(), once);
-  EXPECT_EQ(KeptRowsNow(), 3);  // added again: kept until an opening finds them
+  EXPECT_EQ(KeptRowsNow(), 3);  // added again: kept until a later run finds them
 
   Reopen();
+  told += Notices(Eval("ZQVAudit_StartupFile"));
+  Idle();
+  told += Notices(Eval("ZQVAudit_ShutdownFile( False )"));
+  EXPECT_EQ(KeptRowsNow(), 3);  // the run's own
+
+  NewRun();
   told += Notices(Eval("ZQVAudit_StartupFile"));
   told += Notices(Eval("ZQVAudit_ShutdownFile( False )"));
   EXPECT_EQ(Logged(), once);
@@ -201,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(Waited, KeptRowsWithinARun, ::testing::Values(false, tr
 
 // Entries captured in the current opening and moved at the next idle time
 // are removed at once; entries captured before it are kept through its
-// close, and the next opening removes them without writing them again.
-TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextOpeningRemovesThem) {
+// close and the run's next opening, and the next run removes them without
+// writing them again.
+TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextRunRemovesThem) {
   Start();
   OpenLibrary();
   ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
@@ -220,6 +246,12 @@ TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextOpeningRemovesThem) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
 
   Reopen();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Idle();
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(AllRows(), 1);
+
+  NewRun();
   ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
   EXPECT_EQ(AllRows(), 0);

@@ -1,10 +1,12 @@
 // Entries that waited for a later run (the host was killed before its idle
-// time) stay in the cache once a new run adds their records, until a later
-// opening of the file finds those records in the log: a power cut that takes
-// the host's last commits takes none of them. Another copy of the host that
-// has the file open meanwhile passes over the rows one copy keeps, neither
-// waiting for them nor telling of them. Each copy is a child "zqvhost
-// console" with the test build.
+// time) stay in the cache once a new run adds their records, until a run
+// that may confirm them (its first opening of the file began after the
+// keeping run had ended, while no other copy lived) finds those records in
+// the log: a power cut that takes the host's last commits takes none of
+// them, whatever opens or closes the file meanwhile, and whichever copy of
+// the host has it open. Another copy of the host that has the file open
+// passes over the rows one copy keeps, neither waiting for them nor telling
+// of them. Each copy is a child "zqvhost console" with the test build.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -77,6 +79,32 @@ class KeptRowsAcrossRuns : public XConsoleTest {
     return mover;
   }
 
+  // A power cut while `holder` has the file open: the host's file as the
+  // disk holds it (without its write-ahead log), the cache as synced; the
+  // copy dies with the machine, and the file is opened anew.
+  void PowerCut(XConsoleChild& holder) {
+    const std::string onDisk = ShopPath() + ".on-disk";
+    std::filesystem::remove(onDisk);
+    std::filesystem::copy_file(ShopPath(), onDisk);
+    holder.Kill();
+    holder.Wait();
+    std::filesystem::rename(onDisk, ShopPath());
+    for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(ShopPath() + part);
+    ASSERT_EQ(e2e::ClosedFileColumn(ShopPath(), "Things", "Name").back(), Edited(kEdits));  // the edits survived
+    EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));                          // their records did not
+  }
+
+  // After a power cut: a new run adds each record again once and keeps the
+  // rows; the run after it removes them.
+  void EachLoggedOnceAfterTwoRuns() {
+    OpenAndClose();
+    EXPECT_EQ(Logged(), EachOnce());
+    EXPECT_EQ(CacheRows(false), kEdits);
+    OpenAndClose();
+    EXPECT_EQ(Logged(), EachOnce());
+    EXPECT_EQ(CacheRows(false), 0);
+  }
+
   // Opens the file in a new copy, which closes it (ShutdownFile drains the
   // cache) and quits.
   void OpenAndClose() {
@@ -118,25 +146,56 @@ class KeptRowsAcrossRuns : public XConsoleTest {
 TEST_F(KeptRowsAcrossRuns, EntriesOfAKilledHostOutliveAPowerCutAfterANewRunMovesThem) {
   EditAndKill();
   auto mover = MoveInNewRun();
-
-  const std::string onDisk = ShopPath() + ".on-disk";
-  std::filesystem::copy_file(ShopPath(), onDisk);
-  mover->Kill();
-  mover->Wait();
-  std::filesystem::rename(onDisk, ShopPath());
-  for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(ShopPath() + part);
-  const std::vector<std::string> names = e2e::ClosedFileColumn(ShopPath(), "Things", "Name");
-  ASSERT_EQ(names.size(), size_t(kEdits));
-  EXPECT_EQ(names.back(), Edited(kEdits));                          // the edits survived the cut
-  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));  // their records did not
-
-  OpenAndClose();
-  EXPECT_EQ(Logged(), EachOnce());
-  EXPECT_EQ(CacheRows(false), kEdits);  // added again, kept again
-  OpenAndClose();
-  EXPECT_EQ(Logged(), EachOnce());
-  EXPECT_EQ(CacheRows(false), 0);
+  PowerCut(*mover);
+  EachLoggedOnceAfterTwoRuns();
 }
+
+// The copy that moved and kept the rows keeps the file open and opens it
+// again (a second window runs StartupFile), or runs ShutdownFile: its host
+// may not have written the file out, and idle time removes none of its rows.
+class KeptRowsOfTheKeepingCopy : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeptRowsOfTheKeepingCopy, AreConfirmedByNoneOfItsCallsWhileItRuns) {
+  EditAndKill();
+  auto mover = MoveInNewRun();
+  AskAll(*mover, GetParam());
+  for (int i = 0; i < 5; ++i) mover->Ask(".idle 0");
+  EXPECT_EQ(CacheRows(false), kEdits);
+  PowerCut(*mover);
+  EachLoggedOnceAfterTwoRuns();
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, KeptRowsOfTheKeepingCopy,
+                         ::testing::Values("ZQVAudit_StartupFile", "ZQVAudit_ShutdownFile( False )"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "StartupFile" : "ShutdownFile");
+                         });
+
+// Copy B has the file open when copy A, a new run, moves and keeps the
+// entries of a killed host, closes the file and quits: the host writes its
+// file out only when its last copy closes it. B's idle time, also after a
+// StartupFile of its own, removes none of the rows; a power cut while B
+// holds the file loses no entry.
+class KeptRowsOfAnotherCopy : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptRowsOfAnotherCopy, AreConfirmedByNoCopyThatHadTheFileOpen) {
+  EditAndKill();
+  auto other = StartChild();
+  EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  auto mover = MoveInNewRun();
+  EXPECT_EQ(AskAll(*mover, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+  Quit(*mover);
+  if (GetParam()) EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 5; ++i) other->Ask(".idle 0");
+  EXPECT_EQ(other->Ask("ZQVTest_Move(0)"), "0;0;0;");
+  EXPECT_EQ(CacheRows(false), kEdits);
+  PowerCut(*other);
+  EachLoggedOnceAfterTwoRuns();
+}
+
+INSTANTIATE_TEST_SUITE_P(B, KeptRowsOfAnotherCopy, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "OpensTheFileAgain" : "Idles");
+});
 
 // While the copy that moved the entries has the file open, another copy
 // opens it: it passes over the kept rows, neither waiting for them nor

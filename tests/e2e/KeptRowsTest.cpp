@@ -258,4 +258,108 @@ TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextRunRemovesThem) {
   EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"now", 1}, {"before", 1}, {"after", 1}}));
 }
 
+// Three entries of "Books" held for a refused custom log field move once
+// the table's choice no longer names it, and are kept (their edits reached
+// the disk while they waited).
+class KeptRowsCountedNowhere : public KeptRows {
+ protected:
+  void KeepThreeBooks() {
+    Start();
+    OpenLibrary("Shelf::Row=3");
+    ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+    for (int book = 1; book <= 3; ++book) Change("Books", book, "e" + std::to_string(book));
+    Idle();
+    Choose("Books", "");
+    ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+    Idle();
+    ASSERT_EQ(KeptRowsNow(), 3);
+  }
+
+  // Another client deletes a book and logs the deletion under this ID.
+  void DeletedElsewhere(int64_t record, const std::string& id) {
+    const std::string books = std::to_string(files.Find("Library")->Catalogue().FindOccurrence("Books")->id);
+    Query("insert into \"ZQV Audit Log\" (\"ID\", \"Local Timestamp\", \"Host Timestamp\", \"Action\", \"Record ID\", "
+          "\"Table Name\", \"Table ID\") values (" +
+          SqlText(id) + ", '2023-11-14 22:30:00', '2023-11-14 22:30:00', 'Delete', " + std::to_string(record) +
+          ", 'Books', " + books + ")");
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    ASSERT_EQ(db.Exec("DELETE FROM " + BaseTable("Library", "Books")->dataTable + " WHERE zqv_rid=" +
+                      std::to_string(record)),
+              "");
+  }
+
+  std::vector<std::string> Titles() {
+    std::vector<std::string> titles;
+    for (const std::string& title : Column("Library", "Books", "Title")) titles.push_back(title);
+    return titles;
+  }
+};
+
+// The rows become those of another copy of the host that runs (one without
+// a lock file, whose sign of life in the cache is fresh), and a new run of
+// this copy opens the file: it may confirm none of them, and counts none of
+// them. The roll-back of a deletion whose changes that copy keeps goes ahead
+// with them; a table held for a refused custom log field again counts only
+// this copy's own entry that waits.
+TEST_F(KeptRowsCountedNowhere, RowsAnotherLiveCopyKeepsHoldNothingUp) {
+  KeepThreeBooks();
+  const std::string other = "nofile-" + std::string(32, 'a');
+  CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='" + other + "#1', \"Move Run\"='" + other +
+            "' WHERE \"Move Kept\" IS NOT NULL");
+  CacheRows("INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))");
+  NewRun();
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), std::string("Library loaded.\r") + kMovedWithout);
+
+  DeletedElsewhere(2, "deleted-2");
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-2\" )"), "Success.");
+  EXPECT_EQ(Titles(), (std::vector<std::string>{"e1", "e3", "e2"}));
+
+  Choose("Books", "Shelf::Row=3");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Change("Books", 1, "mine");
+  Idle();
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"),
+            "Library shut down.\r\"Books\" has the custom log field \"Shelf::Row\" chosen in File Setup, which the host "
+            "refused to add to \"ZQV Audit Log\"; 1 cached entry of \"Books\" waits while it is chosen: choose another "
+            "name for this custom log field in File Setup (the host's answer: The field name \"Shelf::Row\" must not "
+            "hold \"::\" (11)).");
+  EXPECT_EQ(KeptRowsNow(), 3);
+}
+
+// A copy of the file opened from another folder while the original stays,
+// the file moved to another folder, and the file renamed: no line of
+// entries that wait or move for rows kept there. A moved or renamed file's
+// next run confirms them without a line; a copy leaves them to the original.
+class KeptRowsElsewhere : public KeptRowsCountedNowhere, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeptRowsElsewhere, AreToldOfByNoLine) {
+  const std::string how = GetParam();
+  KeepThreeBooks();
+  const std::string closed = Eval("ZQVAudit_ShutdownFile( False )");
+  ASSERT_EQ(closed.substr(0, closed.find('\r')), "Library shut down.");
+  const std::string original = Path();
+  ASSERT_EQ(files.Close("Library"), "");
+  std::filesystem::create_directory(Folder() + "/elsewhere");
+  const std::string name = how == "renamed" ? "Stacks" : "Library";
+  const std::string placed = how == "renamed" ? Folder() + "/Stacks.zqvdb" : Folder() + "/elsewhere/Library.zqvdb";
+  if (how == "copy") {
+    std::filesystem::copy_file(original, placed);
+  } else {
+    std::filesystem::rename(original, placed);
+  }
+  NewRun();
+  ASSERT_EQ(files.Open(placed), "");
+  Front(name);
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), name + " loaded.");
+  Idle();
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), name + " shut down.");
+  EXPECT_EQ(AllRows(), how == "copy" ? 3 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, KeptRowsElsewhere, ::testing::Values("copy", "moved", "renamed"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.index == 0 ? "ACopy" : info.index == 1 ? "AMovedFile" : "ARenamedFile");
+                         });
+
 }  // namespace

@@ -105,7 +105,7 @@ void ServeCall(fmx::ExternCallRecord* record, std::string& label) {
 
 }  // namespace
 
-void BeginPluginCall() noexcept { ForgetToldNotices(m_udtPluginVars); }
+void BeginPluginCall() noexcept { RemoveToldNoticesAtCallStart(m_udtPluginVars); }
 
 // Every message runs inside the crash guard: an exception, and on Windows a
 // fault too, leaves a crash record and the host gets its call back.
@@ -206,7 +206,7 @@ void PluginShutdown() {
 void Internal_PluginShutdown() {
   clsFuncDebug trace(UniString("Internal Plugin Shutdown"), dlFull);
   // What the last answers told goes before the cache closes.
-  ForgetToldNotices(m_udtPluginVars);
+  RemoveToldNoticesAtCallStart(m_udtPluginVars);
   // The destructor closes the audit cache.
   delete m_udtPluginVars;
   m_udtPluginVars = nullptr;

@@ -112,7 +112,8 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
   }
   std::vector<stcKeptToken> openings;
   if (!KeptOpeningsOf(m_udtCacheDB, CacheUTF8(fileName), &openings)) {
-    DebugOutput(dlWarning, UniString("StartupFile: could not read which cached entries are kept: ") +
+    DebugOutput(dlWarning, UniString("Could not read which kept cached entries of \"") + fileName +
+                               UniString("\" this run may confirm (they stay in the cache): ") +
                                SqliteResultText(m_udtCacheDB, sqlite3_errcode(m_udtCacheDB)));
     return;
   }

@@ -36,7 +36,7 @@ void XToldOnce::Told() {
   m_vecToldWithout.clear();
 }
 
-void ForgetToldNotices(clsPluginVars* vars) noexcept {
+void RemoveToldNoticesAtCallStart(clsPluginVars* vars) noexcept {
   // Asked at every idle message: nothing told, nothing to do.
   if (!vars || vars->m_udtToldNotices.Empty()) return;
   try {

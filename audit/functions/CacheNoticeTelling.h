@@ -33,7 +33,7 @@ class XToldOnce {
   // on a desktop host.
   void CacheNotices(XNoticeLines* notices);
   // The answer is made: what it tells is noted as told, passed over by the
-  // answers after it and removed at the next call (ForgetToldNotices).
+  // answers after it and removed at the next call (RemoveToldNoticesAtCallStart).
   void Told();
 
  private:
@@ -47,4 +47,4 @@ class XToldOnce {
 // and at its shutdown, before anything reads the notices: removes from the
 // cache what earlier answers told. Nothing when nothing was told; never
 // throws.
-void ForgetToldNotices(clsPluginVars* vars) noexcept;
+void RemoveToldNoticesAtCallStart(clsPluginVars* vars) noexcept;

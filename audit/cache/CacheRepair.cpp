@@ -49,6 +49,13 @@ struct stcSalvage {
   long long expected = 0;    // rows the damaged file's index counts, where it could
   bool complete = true;      // every row of every table was read
   bool countKnown = true;    // `expected` holds for every table
+  // Every table's index counted its rows that wait alone (kept rows, whose
+  // records are in the log, are neither recovered nor lost): what it
+  // counted and was not recovered is what was lost.
+  bool waitingCounted = true;
+  // A table's index counted its kept rows too (an older index): the rows
+  // not read may be kept ones.
+  bool keptUncounted = false;
 };
 
 // Whether a row read from a damaged file is one the cache wrote: its "ID" is
@@ -69,15 +76,25 @@ bool WholeRow(sqlite3_stmt* read, std::int64_t id, const std::vector<int>& colum
 // What the damaged file's index of the table counts, when it can still be
 // read whole; -1 when it cannot. The opening never rewrites a file that it
 // finds damaged (CheckCacheIntegrity), so the index counts what the file
-// held when it was found.
-long long IndexCount(sqlite3* source, const stcCacheTableDef& def) {
-  sqlite3_stmt* count = nullptr;
+// held when it was found. An index that holds "Move Kept" counts the rows
+// that wait alone, from the index itself (*waiting); an older one counts
+// every row.
+long long IndexCount(sqlite3* source, const stcCacheTableDef& def, bool* waiting) {
+  *waiting = false;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(source, "SELECT 1 FROM pragma_index_info(?1) WHERE name='Move Kept'", -1, &statement,
+                         nullptr) == SQLITE_OK &&
+      sqlite3_bind_text(statement, 1, def.indexName, -1, SQLITE_STATIC) == SQLITE_OK)
+    *waiting = sqlite3_step(statement) == SQLITE_ROW;
+  sqlite3_finalize(statement);
   long long expected = -1;
-  const std::string sql =
-      "SELECT count(*) FROM " + CacheQuoted(def.name) + " INDEXED BY " + CacheQuoted(def.indexName);
-  if (sqlite3_prepare_v2(source, sql.c_str(), -1, &count, nullptr) == SQLITE_OK && sqlite3_step(count) == SQLITE_ROW)
-    expected = sqlite3_column_int64(count, 0);
-  sqlite3_finalize(count);
+  const std::string sql = "SELECT count(*) FROM " + CacheQuoted(def.name) + " INDEXED BY " +
+                          CacheQuoted(def.indexName) + (*waiting ? std::string(" WHERE ") + kCacheWaits : "");
+  statement = nullptr;
+  if (sqlite3_prepare_v2(source, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW)
+    expected = sqlite3_column_int64(statement, 0);
+  sqlite3_finalize(statement);
   return expected;
 }
 
@@ -258,7 +275,8 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   const stcCacheTableDef& def = CacheTableDef(table);
   const std::string quoted = CacheQuoted(def.name);
 
-  long long expected = IndexCount(source, def);
+  bool waitingCounted = false;
+  long long expected = IndexCount(source, def, &waitingCounted);
 
   sqlite3_stmt* read = nullptr;
   const std::string select = "SELECT rowid, * FROM " + quoted + " NOT INDEXED WHERE rowid >= ?1 ORDER BY rowid";
@@ -375,7 +393,11 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
   }
   sqlite3_finalize(read);
   recovered += AddUnderNewIDs(kept, taken, &complete);
-  if (expected >= 0) expected = expected >= keptRows ? expected - keptRows : 0;
+  // An older index counted the kept rows too: those read are no entries
+  // that wait, and those not read may have been kept as well.
+  if (expected >= 0 && !waitingCounted) expected = expected >= keptRows ? expected - keptRows : 0;
+  outcome->waitingCounted = outcome->waitingCounted && waitingCounted;
+  if (!waitingCounted && keptAt >= 0) outcome->keptUncounted = true;
 
   // A scan that read every row it reached can still have missed rows that a
   // damaged page no longer links (a row given in another's place): the
@@ -418,11 +440,27 @@ UniString Number(long long value) { return UniString(std::to_string(value).c_str
 // could be recovered, it says so in words rather than as a count of 0.
 UniString DamageNotice(const stcSalvage& outcome, const UniString& badPath) {
   UniString notice = UniString("The audit cache was damaged and has been made anew; ");
-  const bool lostKnown = outcome.countKnown && outcome.expected > outcome.recovered;
   const long long lost = outcome.expected - outcome.recovered;
+  const bool lostKnown = outcome.countKnown && lost > 0;
+  // Every entry that waited was read, though rows were not: the index
+  // counted those that waited, and the rows not read were kept ones.
+  const bool noneLost = outcome.complete || (outcome.countKnown && outcome.waitingCounted && lost <= 0);
+  // The rows not read may have been kept (their records in the log
+  // already): a count of rows, not of entries lost.
+  const bool rowsOnly = lostKnown && outcome.keptUncounted;
+  const UniString end = UniString(" The damaged file was kept as ") + badPath + UniString(".");
   if (outcome.recovered == 0) {
     if (outcome.complete) {
       notice += UniString("it held no cached entries, so none was lost.");
+    } else if (noneLost) {
+      notice += UniString("no entry waited in it (the rows that could not be read were in the audit log already), "
+                          "so none was lost.");
+    } else if (rowsOnly) {
+      notice += lost == 1 ? UniString("its 1 cached row could not be read; if it was not yet in the audit log, it "
+                                      "will not reach it.")
+                          : UniString("none of its ") + Number(lost) +
+                                UniString(" cached rows could be read; any of them not yet in the audit log will not "
+                                          "reach it.");
     } else if (lostKnown) {
       notice += lost == 1 ? UniString("its 1 cached entry could not be recovered and will not reach the audit log.")
                           : UniString("none of its ") + Number(lost) +
@@ -431,12 +469,18 @@ UniString DamageNotice(const stcSalvage& outcome, const UniString& badPath) {
       notice += UniString("no cached entry could be read from it, and whatever entries waited in it are lost (how "
                           "many cannot be known).");
     }
-    return notice + UniString(" The damaged file was kept as ") + badPath + UniString(".");
+    return notice + end;
   }
   notice += Number(outcome.recovered) +
             UniString(outcome.recovered == 1 ? " cached entry was recovered" : " cached entries were recovered");
-  if (outcome.complete) {
+  if (noneLost) {
     notice += UniString(" and none was lost.");
+  } else if (rowsOnly) {
+    notice += UniString("; ") + Number(lost) +
+              UniString(lost == 1 ? " more cached row could not be read, and if it was not yet in the audit log, it "
+                                    "will not reach it."
+                                  : " more cached rows could not be read, and any of them not yet in the audit log "
+                                    "will not reach it.");
   } else if (lostKnown) {
     notice += UniString("; ") + Number(lost) +
               UniString(lost == 1 ? " cached entry was lost and will not reach the audit log."
@@ -444,7 +488,7 @@ UniString DamageNotice(const stcSalvage& outcome, const UniString& badPath) {
   } else {
     notice += UniString("; cached entries may have been lost (how many cannot be known).");
   }
-  return notice + UniString(" The damaged file was kept as ") + badPath + UniString(".");
+  return notice + end;
 }
 
 // What the user is told of an emptied cache made anew. A log beside the

@@ -53,4 +53,52 @@ TEST_F(CacheTest, ASalvageCarriesKeptRowsAndCountsOnlyTheEntriesThatWait) {
       << notice;
 }
 
+// A cache whose rows were all kept (their records are in the log) loses the
+// page that held them: the rows that cannot be read are no entries that
+// waited. The index by file name, still whole, counts the rows that wait,
+// and none did: none is told as lost. Beside an older index, which counts
+// every row, the notice speaks of rows that could not be read, never of
+// entries that will not reach the log.
+class KeptRowsSalvage : public CacheTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(KeptRowsSalvage, ToldsNoEntryAsLostForGood) {
+  const bool olderIndex = GetParam();
+  UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
+  for (int i = 0; i < 10; ++i) {
+    XRecord record({{"Amount", "v" + std::to_string(i)}});
+    stcEntry entry;
+    entry.recordID = i + 1;
+    ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
+  }
+  long long page = 0, pageSize = 0;
+  {
+    XInspect db(vars->m_udtCacheDB);
+    ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move ID\"='k' || \"ID\", \"Move Kept\"='run#1'"), SQLITE_OK);
+    if (olderIndex)
+      ASSERT_EQ(db.Exec("DROP INDEX \"ZQV Audit Log by File\"; CREATE INDEX \"ZQV Audit Log by File\" ON \"ZQV "
+                        "Audit Log\" (\"File Name\", \"ID\");"),
+                SQLITE_OK);
+    page = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
+    pageSize = std::stoll(db.One("SELECT page_size FROM pragma_page_size"));
+  }
+  vars.reset();  // closed: everything in the file
+  std::string bytes = ReadFile(CachePath());
+  bytes.replace(std::size_t((page - 1) * pageSize), std::size_t(pageSize), std::string(std::size_t(pageSize), '\0'));
+  WriteFile(CachePath(), bytes);
+  Restart();
+
+  ASSERT_EQ(Utf8(vars->SetupCacheDB()), "");
+  const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
+  const std::string told = notice.substr(0, notice.find(" The damaged file was kept as "));
+  EXPECT_EQ(told, olderIndex ? "The audit cache was damaged and has been made anew; none of its 10 cached rows could "
+                               "be read; any of them not yet in the audit log will not reach it."
+                             : "The audit cache was damaged and has been made anew; no entry waited in it (the rows "
+                               "that could not be read were in the audit log already), so none was lost.")
+      << notice;
+}
+
+INSTANTIATE_TEST_SUITE_P(Indexes, KeptRowsSalvage, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+  return std::string(info.param ? "AnOlderIndex" : "TheIndexByFileName");
+});
+
 }  // namespace

@@ -104,6 +104,11 @@ struct stcQueueMemory {
   // current opening or gone, so that reading starts past the rows this
   // opening keeps (CacheKeptRows.h); 0: read from the first.
   std::int64_t intKeptBelow[kCacheKinds] = {0, 0, 0};
+  // The row (per kind) whose claim met a conflict in the last commit of its
+  // kind that did not succeed (0: none): a conflict on the same row again
+  // counts as the row's failure, since another process's claim would have
+  // shown when the row was read again.
+  std::int64_t intConflictRow[kCacheKinds] = {0, 0, 0};
 
   long SetAsideCount() const;
 };

@@ -100,11 +100,14 @@ TEST_P(BlobColumns, TheEntryAndThoseBehindItMoveOnce) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
 }
 
+// The columns that name the queue ("File Name", "File Path", "File ID") are
+// compared by the reading itself, and the kept mark ("Move Kept") is looked
+// at by the reading of kept rows: they are not among these.
 INSTANTIATE_TEST_SUITE_P(ReadTextColumns, BlobColumns,
                          ::testing::Values("Field Value", "User Name", "Move ID", "Move Run", "Account Name",
                                            "Privilege Set", "Action", "Field Name", "Field Type", "Table Name",
                                            "Layout Name", "Machine Address", "Custom Fields", "Capture ID",
-                                           "Capture Before", "Capture Run"),
+                                           "Capture Before", "Capture Found", "Capture Run"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            std::string name;
                            for (const char* c = info.param; *c; ++c)

@@ -37,7 +37,10 @@
 //
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
-// so a drain loop that runs until the answer is 0 ends.
+// so a drain loop that runs until the answer is 0 ends. A claim that meets
+// a conflict on the same row twice in a row fails (another run's claim
+// would have shown when the row was read again), and a row that lacks what
+// its log record needs (CacheRowNeeds.h) is set aside at once.
 //
 // Entries wait with their base table: an entry that names a custom log
 // field the host refused, while its table's choice in File Setup names it,
@@ -62,11 +65,13 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audit/cache/CacheKeptRows.h"
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheRefusals.h"
+#include "audit/cache/CacheRowNeeds.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
@@ -721,6 +726,15 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   std::size_t held = 0;  // entries that wait with their table
   for (; count < batch.size(); ++count) {
     stcBatchEntry& entry = batch[count];
+    // A row that lacks what its log record needs never makes one: it is set
+    // aside at once (trying it again changes nothing), and the entries
+    // behind it are decided.
+    const UniString lacks = CacheEntryLacks(entry.item);
+    if (lacks.IsNotEmpty()) {
+      SetAside(kind, entry.item, UniString("lacks ") + lacks + UniString(", which its log record needs,"));
+      entry.decision = stcBatchEntry::edWait;
+      continue;
+    }
     if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
     // A row an earlier opening kept is looked up in the log first: found
     // there, the row only goes, whatever its table or log table wait for.
@@ -775,13 +789,29 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   // holds, and nothing is written.
   if (count > 0 && m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msDecided);
   UniString committed;
-  const enumCommit commit = CommitDecisions(kind, batch, count, &committed);
+  std::int64_t conflicted = 0;
+  const enumCommit commit = CommitDecisions(kind, batch, count, &committed, &conflicted);
+  std::int64_t& lastConflict = Queue().intConflictRow[kind];
   if (commit == enumCommit::conflict) {
-    // Another process decided one of these rows first: they are read again
-    // at the next call.
     m_bolSkippedWaiting = true;
-    return enumBatchOutcome::waiting;
+    if (conflicted != lastConflict) {
+      // Another process decided one of these rows first: they are read
+      // again at once, and the row then shows whose it is.
+      lastConflict = conflicted;
+      return MoveBatch(kind, handled, error);
+    }
+    // The same row again: no other copy's doing (its claim would have
+    // shown), but a row that is not as the claim compares it. It fails as
+    // any entry that cannot move, so that it is set aside and the rows
+    // behind it move.
+    std::size_t at = 0;
+    while (at + 1 < count && batch[at].item.id != conflicted) ++at;
+    CountFailure(kind, batch[at].item);
+    *error = UniString("Could not claim the cached entry ") + MoverDecimal(conflicted) +
+             UniString(": the row is no longer as it was read, at every try.");
+    return enumBatchOutcome::failed;
   }
+  lastConflict = 0;
   if (commit == enumCommit::failed) {
     if (count > 0) CountFailure(kind, batch[0].item);
     if (failure.IsEmpty()) failure = committed;
@@ -927,8 +957,10 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
           continue;
         }
       }
-      // The row's values as stored, copied before anything reads them as
-      // text, for the claim.
+      // The row's values as stored, copied before any is read as text: a
+      // text read converts a blob's value to text in place, and the claim,
+      // which compares the copies with the row, would then find the row
+      // changed at every try.
       XReadRow read(statement);
       stcCacheEntry entry = ReadEntry(statement, enumCacheTable(kind));
       // A row that another run claimed is that run's to move while it lives
@@ -1005,16 +1037,23 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
   stcQueueMemory& queue = Queue();
   int& failures = queue.mapFailures[kind][item.id];
   if (++failures < kFailuresBeforeSetAside) return;
+  SetAside(kind, item, UniString("failed 3 times"));
+}
+
+void clsCacheMover::SetAside(int kind, const stcCacheEntry& item, const UniString& why) {
+  stcQueueMemory& queue = Queue();
   queue.mapFailures[kind].erase(item.id);
   queue.setAside[kind].insert(item.id);
   PassedOver(kind, item.id);
   DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + MoverDecimal(item.id) + UniString(" of \"") +
-                           UniString(CacheTableDef(enumCacheTable(kind)).name) +
-                           UniString("\" failed 3 times and is set aside until the plug-in starts again."));
+                           UniString(CacheTableDef(enumCacheTable(kind)).name) + UniString("\" ") + why +
+                           UniString(" and is set aside until the plug-in starts again."));
 }
 
 clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<stcBatchEntry>& batch,
-                                                         std::size_t count, UniString* error) {
+                                                         std::size_t count, UniString* error,
+                                                         std::int64_t* conflicted) {
+  *conflicted = 0;
   bool any = false;
   bool claims = false;
   for (std::size_t i = 0; i < count; ++i) {
@@ -1088,6 +1127,7 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   tWithoutCounts without;
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     const stcBatchEntry& entry = batch[i];
+    *conflicted = entry.item.id;  // the row a conflict met, once the loop ends in one
     const bool own = entry.moveID.IsNotEmpty() && !entry.takeOver;
     switch (entry.decision) {
       case stcBatchEntry::edWrite:
@@ -1130,6 +1170,7 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   // place not written only makes a later look-up read more).
   if (code == SQLITE_OK) m_udtPlaces.Write();
   if (code == kConflict) return enumCommit::conflict;
+  *conflicted = 0;
   if (code != SQLITE_OK) {
     *error = UniString("Could not claim the cached entries: ") + SqliteResultText(m_udtVars.m_udtCacheDB, code);
     return enumCommit::failed;

@@ -253,9 +253,11 @@ class clsCacheMover {
   UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
   UniString DecideDeletion(stcBatchEntry& entry);
   // The batch's decisions in one commit: the entries to write claimed (their
-  // log record's ID and this run), the others that are settled removed.
+  // log record's ID and this run), the others that are settled removed. A
+  // conflict names the row it met (*conflicted; 0 without one).
   enum class enumCommit { done, failed, conflict };
-  enumCommit CommitDecisions(int kind, std::vector<stcBatchEntry>& batch, std::size_t count, UniString* error);
+  enumCommit CommitDecisions(int kind, std::vector<stcBatchEntry>& batch, std::size_t count, UniString* error,
+                             std::int64_t* conflicted);
   UniString Add(int kind, const stcBatchEntry& entry, const UniStringList& types);
   // Whether the entry's claim is still this run's, just before its record
   // is added (another run may have taken it over while this one stalled,
@@ -271,6 +273,9 @@ class clsCacheMover {
   bool WaitsForRun(const UniString& run);
   // A failure counts against the entry; the third sets it aside.
   void CountFailure(int kind, const stcCacheEntry& item);
+  // Sets the entry aside for the rest of the run, and says why in the debug
+  // log (`why` follows the entry's name: "failed 3 times").
+  void SetAside(int kind, const stcCacheEntry& item, const UniString& why);
   // The opening passes over a row (or every row of a kind up to the
   // newest, 0): it is kept once it moves.
   void PassedOver(int kind, std::int64_t row);

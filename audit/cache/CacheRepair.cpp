@@ -15,6 +15,7 @@
 #include "audit/cache/CacheDamage.h"
 #include "audit/cache/CacheNotices.h"
 #include "audit/cache/CachePlatform.h"
+#include "audit/cache/CacheRowNeeds.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
@@ -336,6 +337,13 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       }
       if (!WholeRow(read, rowid, from)) continue;
       for (std::size_t i = 0; i < from.size(); ++i) row[i] = sqlite3_column_value(read, from[i]);
+      // A row without what its log record needs (a cell of NULLs among
+      // them) holds no entry that could move: it is not carried, and counts
+      // among the rows that could not be read.
+      if (CacheValuesLack(columns, row)) {
+        complete = false;
+        continue;
+      }
       switch (kept.Keep(rowid, row)) {
         case XSalvageTarget::kpAdded:
           if (keptAt >= 0 && sqlite3_value_type(row[std::size_t(keptAt)]) != SQLITE_NULL) {

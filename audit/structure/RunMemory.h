@@ -132,6 +132,11 @@ struct stcQueueMemory {
   };
   bool bolConfirmListed = false;
   std::map<stcKeptToken, stcToConfirm> mapToConfirm[kCacheKinds];
+  // The row (per kind) whose claim met a conflict in the last commit of its
+  // kind that did not succeed (0: none): a conflict on the same row again
+  // counts as the row's failure, since another process's claim would have
+  // shown when the row was read again.
+  std::int64_t intConflictRow[kCacheKinds] = {0, 0, 0};
 
   long SetAsideCount() const;
   // Whether a kept row may be confirmed now (an opening not yet quiet).

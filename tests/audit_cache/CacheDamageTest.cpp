@@ -261,8 +261,9 @@ std::string PutOlderCache(const std::string& path, enumTwice twice) {
       const bool second = i == 3 && (twice == twClaimed || twice == twMoved);
       const std::string n = std::to_string(second ? 2 : i);
       const std::string capture = twice == twMoved ? "NULL" : "'run-" + n + "', 3";
-      script += "INSERT INTO \"ZQV Audit Log\" (\"Field Value\", \"Record ID\", \"File Name\", \"File Path\", "
-                "\"Move ID\", \"Move Run\", \"Capture ID\", \"Field ID\") VALUES ('v" + n + "', " + n + ", " +
+      script += "INSERT INTO \"ZQV Audit Log\" (\"Action\", \"Table Name\", \"Field Value\", \"Record ID\", "
+                "\"File Name\", \"File Path\", \"Move ID\", \"Move Run\", \"Capture ID\", \"Field ID\") VALUES "
+                "('Change', 'Invoices', 'v" + n + "', " + n + ", " +
                 (second && twice == twMoved ? "'Shop', 'file:/moved/Shop.zqvdb'" : "'Sales', NULL") + ", " +
                 (second && twice == twClaimed ? "'m2', 'r'" : "NULL, NULL") + ", " +
                 (twice == twMoved ? "NULL, NULL" : capture) + ");";

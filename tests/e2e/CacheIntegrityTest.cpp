@@ -490,11 +490,13 @@ TEST_F(CacheIntegrity, AnUnreadableOrEmptiedCacheIsSetAsideAndTheUserTold) {
       {"emptied with its log", true, [](std::string* db, std::string*) { db->clear(); }, emptied},
       {"emptied without its log", true, [](std::string* db, std::string* log) { db->clear(), log->clear(); },
        emptied},
-      // Its 9 entries, of another file, are all kept.
+      // Its 9 rows are of another file: 8 entries are kept; one row names
+      // neither an action nor a table, holds no entry that could move, and
+      // counts as lost.
       {"an older cache with a row ID twice", false,
        [](std::string* db, std::string*) { *db = ReadFile(ZQV_CACHE_FILE_CORPUS "/fault-rebuild-row-id-twice"); },
-       "The audit cache was damaged and has been made anew; 9 cached entries were recovered and none was lost. The "
-       "damaged file was kept as ",
+       "The audit cache was damaged and has been made anew; 8 cached entries were recovered; 1 cached entry was lost "
+       "and will not reach the audit log. The damaged file was kept as ",
        0},
   };
   auto write = [](const std::string& path, const std::string& bytes) {

@@ -1047,7 +1047,7 @@ void clsCacheMover::SetAside(int kind, const stcCacheEntry& item, const UniStrin
   PassedOver(kind, item.id);
   DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + MoverDecimal(item.id) + UniString(" of \"") +
                            UniString(CacheTableDef(enumCacheTable(kind)).name) + UniString("\" ") + why +
-                           UniString(" and is set aside until the plug-in starts again."));
+                           UniString(" and is set aside until the file is opened again."));
 }
 
 clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<stcBatchEntry>& batch,

@@ -31,9 +31,10 @@
 //
 // An entry that waited (captured before the file's current opening, or
 // passed over by it) is not removed once its record is added: its row is
-// kept under the opening's token until a later opening finds the record in
-// the log (CacheKeptRows.h). Reading starts past the rows the opening keeps,
-// and no count includes them.
+// kept under the opening's token until a run that may confirm it finds the
+// record in the log (CacheKeptRows.h). The read of the rows that wait never
+// meets a kept row, and no count includes one; a call confirms the kept
+// rows its run may confirm before it moves the rows that wait.
 //
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
@@ -736,7 +737,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       continue;
     }
     if (entry.item.custom.IsNotEmpty()) entry.custom.AddText(&entry.item.custom);
-    // A row an earlier opening kept is looked up in the log first: found
+    // A kept row being confirmed is looked up in the log first: found
     // there, the row only goes, whatever its table or log table wait for.
     if (entry.item.moveKept.IsNotEmpty()) {
       if (!typesRead) typesRead = LogTypes(kind, &types).IsEmpty();
@@ -1151,9 +1152,9 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         break;
       }
       case stcBatchEntry::edRemoveOnly:
-        // Its record is in the log. This opening's own record of an entry
-        // that waited (its removal or keeping failed) is kept; one an ended
-        // run or an earlier opening added is removed.
+        // Its record is in the log. This run's own claim of an entry that
+        // waited (its removal or keeping failed) is kept; a claim taken over
+        // from a run that has ended, or a kept row confirmed, is removed.
         code = own && entry.keep ? keep(entry) : remove(entry, entry.moveID, true);
         // Its record reached the log before a stop: counted by the run that
         // removes or keeps it, unless a commit that kept it counted it.

@@ -78,7 +78,7 @@ clsSingleVar DoStartupFile(const fmx::ExprEnv& environment) {
   error = vars->SetupCacheDB();
   if (error.IsNotEmpty()) return Text(prefix + UniString(kCacheNotSetUp) + error);
   // A new opening of the file: the entries that waited until now are kept
-  // in the cache once they move, until a later opening finds them logged.
+  // in the cache once they move, until a later run finds them logged.
   vars->BeginFileOpening(fileName);
   // The file opens: what the host refused for its own tables is asked for
   // again, the refusals an earlier run kept in the cache among them.

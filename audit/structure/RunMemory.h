@@ -164,7 +164,7 @@ class XQueueMemory {
   // again (its file is opened again), read from the first row.
   void ForgetFailures(const stcQueueKey& key);
   // A new opening of the file: every queue of its name is counted anew and
-  // read from the first row (the rows an earlier opening kept wait again).
+  // read from the first row.
   void ForgetOpening(const stcFileKey& file);
 
  private:

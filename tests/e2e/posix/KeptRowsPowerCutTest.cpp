@@ -222,4 +222,33 @@ TEST_F(KeptRowsAcrossRuns, AnotherLiveCopyPassesOverTheRowsOneCopyKeeps) {
   EXPECT_EQ(CacheRows(false), 0);
 }
 
+// The run that confirms the kept rows after a power cut (it adds their
+// records again) is killed at each step of its move: the next run, alone,
+// confirms what is left, and the one after it removes the rows. Every value
+// is in the log once.
+class KeptRowsConfirmingRunKilled : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(KeptRowsConfirmingRunKilled, LosesAndDoublesNothing) {
+  EditAndKill();
+  auto mover = MoveInNewRun();
+  PowerCut(*mover);
+  {
+    auto confirming = StartChild();
+    EXPECT_EQ(confirming->Ask(std::string("ZQVTest_StopAt(\"") + GetParam() + "\")"), "OK");
+    confirming->Send("ZQVAudit_StartupFile\n.idle 0\n.idle 0\n.idle 0\n");
+    std::string answer;
+    while (confirming->ReadLine(&answer)) {
+    }
+    const int status = confirming->Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the confirmation never got there";
+  }
+  OpenAndClose();
+  EXPECT_EQ(Logged(), EachOnce());
+  OpenAndClose();
+  EXPECT_EQ(Logged(), EachOnce());
+  EXPECT_EQ(CacheRows(false), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, KeptRowsConfirmingRunKilled, ::testing::Values("decided", "claimed", "added", "removed"));
+
 }  // namespace

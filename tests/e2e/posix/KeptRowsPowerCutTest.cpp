@@ -222,6 +222,33 @@ TEST_F(KeptRowsAcrossRuns, AnotherLiveCopyPassesOverTheRowsOneCopyKeeps) {
   EXPECT_EQ(CacheRows(false), 0);
 }
 
+// On a disk without file locks a copy killed after it kept the rows is
+// seen as one that may still run for ten minutes: a copy started meanwhile
+// confirms none of them for its whole life, and a power cut loses nothing.
+TEST_F(KeptRowsAcrossRuns, AKeeperThatMayStillRunOnADiskWithoutLocksKeepsItsRows) {
+  {
+    // The edits' entries wait: their copy quit before its idle time.
+    auto editor = StartChild("nolocks");
+    EXPECT_EQ(editor->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    for (int i = 1; i <= kEdits; ++i) Edit(*editor, i, Edited(i));
+    Quit(*editor);
+    EXPECT_EQ(CacheRows(true), kEdits);
+  }
+  auto mover = StartChild("nolocks");
+  EXPECT_EQ(mover->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 5; ++i) mover->Ask(".idle 0");
+  EXPECT_EQ(CacheRows(false), kEdits);
+  EXPECT_EQ(CacheRows(true), 0);
+  auto next = StartChild("nolocks");
+  PowerCut(*mover);
+  EXPECT_EQ(next->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 5; ++i) next->Ask(".idle 0");
+  EXPECT_EQ(AskAll(*next, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+  Quit(*next);
+  EXPECT_EQ(CacheRows(false), kEdits);
+  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}}));
+}
+
 // The run that confirms the kept rows after a power cut (it adds their
 // records again) is killed at each step of its move: the next run, alone,
 // confirms what is left, and the one after it removes the rows. Every value

@@ -34,18 +34,24 @@
 //   of the log by "ID").
 // - BM_KeptRowsClose/N: ShutdownFile with N rows kept ("kept": by the
 //   closing opening at the first close, by earlier openings of the run at
-//   the others), with none ("none"), and with N entries that wait and cannot
+//   the others), with none ("none"), with N entries that wait and cannot
 //   move at the close ("waiting": captured at another path of the file's
-//   name, so they wait for that file), each side in a host of its own, in
-//   one run: 10 closes per side, each after one entry captured in its
-//   opening (the file opened again in between); bytes written, syncs and
-//   time per close, with the ratios kept over none and kept over waiting.
-//   Under callgrind the instructions of each side's closes (the emulated
-//   host's part included) are counted too, and dumped apart: run
+//   name, so they wait for that file), and after N entries captured in the
+//   opening were moved and removed ("moved": what the opening wrote without
+//   keeping anything), each side in a host of its own, in one run: 20 closes
+//   per side, each after one entry captured in its opening (the file opened
+//   again in between); bytes written, syncs and time of the first close
+//   ("first_*": the next call with work after a move checkpoints the pages
+//   the move's last calls left in the write-ahead log) and per close of the
+//   others ("later_*", the median of their times), with the ratios kept over none, kept over moved
+//   and kept over waiting. Under callgrind the instructions of each side's
+//   closes (the emulated host's part included) are counted too, and dumped
+//   apart: run
 //     valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
 //       --benchmark_filter=Close/10000
 //   and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
-//   names the side ("close none", "close kept", "close waiting").
+//   names the side and the closes ("close kept first", "close kept later":
+//   the others together, ...).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
@@ -471,30 +477,36 @@ BENCHMARK(BM_ConfirmKept)
     ->UseRealTime();
 
 // What the file holds when it closes.
-enum enumCloseSide { kCloseNone, kCloseKept, kCloseWaiting };
+enum enumCloseSide { kCloseNone, kCloseKept, kCloseWaiting, kCloseMoved, kCloseSides };
+const char* const kCloseSideNames[kCloseSides] = {"none", "kept", "waiting", "moved"};
 
-// The closes measured on each side, each after one edit's entry captured in
-// its opening (the file opened again after each).
-const int kCloses = 10;
+// The closes measured on each side, each after one entry captured in its
+// opening (the file opened again after each): the first, then the others.
+const int kCloses = 20;
 
 struct stcCloseCost {
-  double written = 0, syncs = 0, us = 0;  // per close
+  double written = 0, syncs = 0, us = 0;
 };
 
 // One side of BM_KeptRowsClose: the steps before the closes, then the
-// closes.
-std::string MeasureClose(const std::string& name, enumCloseSide kind, long rows, stcCloseCost* cost) {
+// closes: the first one's cost in first; in later, the others' bytes and
+// syncs per close, and the median of their times.
+std::string MeasureClose(const std::string& name, enumCloseSide kind, long rows, stcCloseCost* first,
+                         stcCloseCost* later) {
   XKeptHost host(name);
   if (!host.Error().empty()) return host.Error();
   std::string error;
-  if (kind != kCloseNone) error = host.Fill(rows);
+  // Entries that waited from before the opening (kept once moved), or
+  // captured in it (removed once moved).
+  if (kind == kCloseMoved) error = host.Open();
+  if (error.empty() && kind != kCloseNone) error = host.Fill(rows);
   // Captured at another path of the file's name: they wait for that file.
   if (error.empty() && kind == kCloseWaiting)
     error = host.CacheSQL(
         "UPDATE \"ZQV Audit Log\" SET \"File Path\"='file:/elsewhere/Shop.zqvdb', \"File ID\"='elsewhere' "
         "WHERE \"Move Kept\" IS NULL",
         "moving the entries elsewhere");
-  if (error.empty()) error = host.Open();
+  if (error.empty() && kind != kCloseMoved) error = host.Open();
   if (!error.empty()) return error;
   const long moved = host.Drain();
   const long expectKept = kind == kCloseKept ? rows : 0, expectWaiting = kind == kCloseWaiting ? rows : 0;
@@ -506,7 +518,7 @@ std::string MeasureClose(const std::string& name, enumCloseSide kind, long rows,
   };
   error = check("before the closes");
   if (!error.empty()) return error + " (" + std::to_string(moved) + " moved)";
-  double seconds = 0, written = 0, syncs = 0;
+  std::vector<double> times;
   for (int close = 0; close < kCloses && error.empty(); ++close) {
     if (close > 0) error = host.Open();
     const std::string captured =
@@ -522,47 +534,54 @@ std::string MeasureClose(const std::string& name, enumCloseSide kind, long rows,
     const std::string closed = host.Close();
 #ifdef ZQV_BENCH_CALLGRIND
     CALLGRIND_TOGGLE_COLLECT;
+    // The first close's instructions, and the others', dumped apart.
+    if (close == 0 || close == kCloses - 1) {
+      const std::string dump = std::string("close ") + kCloseSideNames[kind] + (close == 0 ? " first" : " later");
+      CALLGRIND_DUMP_STATS_AT(dump.c_str());
+    }
 #endif
-    seconds += Seconds(start);
-    syncs += double(SyncCount() - syncsBefore);
-    written += host.Bytes().written - before.written;
+    stcCloseCost& cost = close == 0 ? *first : *later;
+    const double share = close == 0 ? 1 : kCloses - 1;
+    if (close == 0)
+      cost.us = Seconds(start) * 1e6;
+    else
+      times.push_back(Seconds(start) * 1e6);
+    cost.syncs += double(SyncCount() - syncsBefore) / share;
+    cost.written += (host.Bytes().written - before.written) / share;
     if (closed != "Shop shut down.") error = "ShutdownFile: " + closed;
   }
-#ifdef ZQV_BENCH_CALLGRIND
-  // The instructions of this side's closes, dumped apart.
-  static const char* const kDumps[] = {"close none", "close kept", "close waiting"};
-  CALLGRIND_DUMP_STATS_AT(kDumps[kind]);
-#endif
-  if (!error.empty()) return error;
-  cost->us = seconds * 1e6 / kCloses;
-  cost->syncs = syncs / kCloses;
-  cost->written = written / kCloses;
-  return check("after the closes");
+  later->us = Median(times);
+  return error.empty() ? check("after the closes") : error;
 }
 
 void BM_KeptRowsClose(benchmark::State& state) {
   const long rows = long(state.range(0));
-  stcCloseCost cost[3];
+  stcCloseCost first[kCloseSides], later[kCloseSides];
   static int round = 0;
   for (auto _ : state) {
     ++round;
-    for (const enumCloseSide kind : {kCloseNone, kCloseKept, kCloseWaiting}) {
-      const std::string error =
-          MeasureClose("close-" + std::to_string(kind) + "-" + std::to_string(round), kind, rows, &cost[kind]);
+    for (int kind = 0; kind < kCloseSides; ++kind) {
+      const std::string error = MeasureClose("close-" + std::to_string(kind) + "-" + std::to_string(round),
+                                             enumCloseSide(kind), rows, &first[kind], &later[kind]);
       if (!error.empty()) return state.SkipWithError(error.c_str());
     }
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? -1 : 1); };
-  const char* const names[] = {"none", "kept", "waiting"};
-  for (int kind = 0; kind < 3; ++kind) {
-    state.counters[std::string("written_B_") + names[kind]] = cost[kind].written;
-    state.counters[std::string("syncs_") + names[kind]] = cost[kind].syncs;
-    state.counters[std::string("us_") + names[kind]] = cost[kind].us;
+  for (const char* when : {"first", "later"}) {
+    const stcCloseCost* cost = std::string(when) == "first" ? first : later;
+    const std::string prefix = std::string(when) + "_";
+    for (int kind = 0; kind < kCloseSides; ++kind) {
+      const std::string side = std::string("_") + kCloseSideNames[kind];
+      state.counters[prefix + "written_B" + side] = cost[kind].written;
+      state.counters[prefix + "syncs" + side] = cost[kind].syncs;
+      state.counters[prefix + "us" + side] = cost[kind].us;
+    }
+    state.counters[prefix + "written_ratio"] = ratio(cost[kCloseKept].written, cost[kCloseNone].written);
+    state.counters[prefix + "syncs_ratio"] = ratio(cost[kCloseKept].syncs, cost[kCloseNone].syncs);
+    state.counters[prefix + "us_ratio"] = ratio(cost[kCloseKept].us, cost[kCloseNone].us);
+    state.counters[prefix + "written_kept_over_moved"] = ratio(cost[kCloseKept].written, cost[kCloseMoved].written);
+    state.counters[prefix + "us_kept_over_waiting"] = ratio(cost[kCloseKept].us, cost[kCloseWaiting].us);
   }
-  state.counters["written_ratio"] = ratio(cost[kCloseKept].written, cost[kCloseNone].written);
-  state.counters["syncs_ratio"] = ratio(cost[kCloseKept].syncs, cost[kCloseNone].syncs);
-  state.counters["us_ratio"] = ratio(cost[kCloseKept].us, cost[kCloseNone].us);
-  state.counters["us_kept_over_waiting"] = ratio(cost[kCloseKept].us, cost[kCloseWaiting].us);
 }
 BENCHMARK(BM_KeptRowsClose)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -472,6 +472,7 @@ void BM_ConfirmKept(benchmark::State& state) {
 BENCHMARK(BM_ConfirmKept)
     ->Args({1000, 10000})
     ->Args({1000, 1000000})
+    ->Args({10000, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

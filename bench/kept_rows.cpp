@@ -1,40 +1,82 @@
 // What the rows kept in the cache cost (entries that waited, kept once their
-// records are in the log until a later opening of the file finds them
+// records are in the log until a later run that may confirm them finds them
 // there), through the emulated host with the test build of the plug-in.
 // Counted in bytes the cache's own file layer reads and hands the system to
-// write (ZQVTest_CacheBytes); the wall time beside them is for the record.
+// write (ZQVTest_CacheBytes) and in the syncs the process asks of the system
+// (bench/SyncCount.h); the wall time beside them is for the record.
 //
-// - BM_KeptRowsIdle/N: both sides in one run, N rows of "Shop" kept by the
-//   file's current opening ("_kept") and none ("_none"), each side in a host
-//   of its own: "idle_empty": an idle call with nothing to move; "idle_one":
-//   an idle call that moves one entry captured just before it; "drain_empty":
-//   a drain call (as ShutdownFile and Init make them) with nothing to move;
-//   each the mean over 100 calls, with "<name>_ratio" kept over none.
+// - BM_KeptRowsIdle/<keeper>/N: both sides in one run, N rows of "Shop" kept
+//   that the opening may not confirm ("_kept") and none ("_none"), each side
+//   in a host of its own that takes the same steps. The keeper: "current",
+//   the file's current opening (the rows moved in it); "earlier", an earlier
+//   opening of the same run (the file closed with ShutdownFile and opened
+//   again with StartupFile); "other_run", another copy of the host that
+//   lives (rows written behind the plug-in's back under a run whose lock
+//   file this process holds, before a new run opens the file). "first": the
+//   first idle call once the rows are kept (for "earlier" and "other_run"
+//   the opening's first call, which may read past them once); then the means
+//   over 100 calls of "idle_empty": an idle call with nothing to move;
+//   "idle_one": an idle call that moves one entry captured just before it;
+//   "drain_empty": a drain call (as ShutdownFile and Init make them) with
+//   nothing to move. Each figure is the median over the iterations (the two
+//   sides in turns in each), with "<name>_ratio", kept over none (-1 where
+//   only the kept side has a figure). At the end every kept row is still
+//   there: none was confirmed, nor kept again.
 // - BM_MoveCurrent/N: N entries captured in the file's current opening moved
 //   by drain calls (removed, as before kept rows existed) and N entries that
 //   waited moved the same way (kept): bytes and time per moved entry of each
 //   ("current_*", "waited_*").
-// - BM_ConfirmKept/N/L: N rows kept by an earlier opening confirmed by the
-//   drain of the next opening (a look-up of each record by its ID, and the
-//   removal of its row), beside an audit log of 0 rows and of L rows more,
-//   in one run: time and bytes per confirmed row, and their ratio (a first
-//   confirmation of one row, not measured, has the host make its index of
-//   the log by "ID").
+// - BM_ConfirmKept/N/L: N rows kept by one run confirmed by the drain of the
+//   first opening of the next run (a look-up of each record by its ID, and
+//   the removal of its row), beside an audit log of 1 row and of L rows
+//   more, in one run: time and bytes per confirmed row, and their ratio (a
+//   first confirmation of one row, not measured, has the host make its index
+//   of the log by "ID").
+// - BM_KeptRowsClose/N: ShutdownFile with N rows kept ("kept": by the
+//   closing opening at the first close, by earlier openings of the run at
+//   the others), with none ("none"), with N entries that wait and cannot
+//   move at the close ("waiting": captured at another path of the file's
+//   name, so they wait for that file), and after N entries captured in the
+//   opening were moved and removed ("moved": what the opening wrote without
+//   keeping anything), each side in a host of its own, in one run: 20 closes
+//   per side, each after one entry captured in its opening (the file opened
+//   again in between); bytes written, syncs and time of the first close
+//   ("first_*": the next call with work after a move checkpoints the pages
+//   the move's last calls left in the write-ahead log) and per close of the
+//   others ("later_*", the median of their times), with the ratios kept over none, kept over moved
+//   and kept over waiting. Under callgrind the instructions of each side's
+//   closes (the emulated host's part included) are counted too, and dumped
+//   apart: run
+//     valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//       --benchmark_filter=Close/10000
+//   and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+//   names the side and the closes ("close kept first", "close kept later":
+//   the others together, ...).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZQV_BENCH_CALLGRIND 1
+#endif
+
 #include "bench/BenchHost.h"
+#include "bench/SyncCount.h"
 #include "host/DatabaseFile.h"
 #include "host/SqliteDb.h"
 
@@ -54,6 +96,9 @@ double Seconds(tClock::time_point start) { return std::chrono::duration<double>(
 struct stcBytes {
   double read = 0, written = 0;
 };
+
+// The run of another copy of the host: 32 hexadecimal digits.
+const char kOtherRun[] = "0123456789abcdef0123456789abcdef";
 
 // The emulated host with "Shop" in front ("Things": Name, kRecords records),
 // the test build loaded, its log tables made and its cache open.
@@ -78,6 +123,10 @@ class XKeptHost : public zqvbench::XTestBuildHost {
     if (m_error.empty()) m_error = Start(m_folder, "a");
     if (m_error.empty()) m_error = Open();
   }
+  ~XKeptHost() override {
+    // The other copy's lock goes with the host (its file with the folder).
+    if (m_intHeldLock >= 0) close(m_intHeldLock);
+  }
 
   const std::string& Error() const { return m_error; }
 
@@ -85,6 +134,37 @@ class XKeptHost : public zqvbench::XTestBuildHost {
   std::string Open() {
     const std::string answer = Call("ZQVAudit_StartupFile");
     return answer.rfind("Shop loaded.", 0) == 0 ? std::string() : "StartupFile: " + answer;
+  }
+
+  // ShutdownFile: the opening ends (the file closes); its answer.
+  std::string Close() { return Call("ZQVAudit_ShutdownFile", {"0"}); }
+
+  // The run ends (the host quits) and a new run of a fresh copy of the test
+  // build begins, whose first opening of the file is a StartupFile.
+  std::string Restart() {
+    std::string error = driver.Shutdown();
+    if (!error.empty()) return "Shutdown: " + error;
+    const std::string place = m_folder + "/run " + std::to_string(++m_intRuns);
+    fs::create_directories(place);
+    fs::copy_file(ZQV_AUDIT_TEST_MODULE, place + "/ZQV_Audit_Test.so");
+    error = driver.Load(place + "/ZQV_Audit_Test.so");
+    fmx::int32 answer = 0;
+    if (error.empty()) error = driver.Init(&answer);
+    if (error.empty() && answer != 52) error = "Init answered " + std::to_string(answer);
+    return error.empty() ? Open() : error;
+  }
+
+  // Another copy of the host lives from now on: this process holds the lock
+  // of its run file, as that copy would (flock locks belong to the open
+  // file, so the plug-in's own try on the file fails).
+  std::string HoldOtherRun() {
+    const std::string folder = m_folder + "/config/ZQV/ZQV Audit/Runs";
+    std::error_code made;
+    fs::create_directories(folder, made);
+    const std::string path = folder + "/" + kOtherRun + ".run";
+    m_intHeldLock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_intHeldLock < 0) return "cannot make " + path;
+    return flock(m_intHeldLock, LOCK_EX | LOCK_NB) == 0 ? std::string() : "cannot lock " + path;
   }
 
   stcBytes Bytes() {
@@ -114,19 +194,31 @@ class XKeptHost : public zqvbench::XTestBuildHost {
         ", \"Field Value\", \"Record ID\") SELECT " + columns + ", '" + tag + "' || n.i, 1 + n.i % " +
         std::to_string(kRecords) +
         " FROM \"ZQV Audit Log\" AS t, n WHERE t.\"ID\" = (SELECT max(\"ID\") FROM \"ZQV Audit Log\")";
-    const std::string answer = Call("ZQVTest_CacheSQL", {sql});
-    return answer.empty() ? std::string() : "filling the queue: " + answer;
+    return CacheSQL(sql, "filling the queue");
   }
 
-  // Drain calls until one moves nothing; the entries moved (the rows that
-  // waited and no longer do).
+  // A statement on the plug-in's connection to the cache that answers no
+  // rows; an error text.
+  std::string CacheSQL(const std::string& sql, const std::string& what) {
+    const std::string answer = Call("ZQVTest_CacheSQL", {sql});
+    return answer.empty() ? std::string() : what + ": " + answer;
+  }
+
+  // Drain calls until one changes nothing (it moves no entry and confirms
+  // no kept row, which a call does not report as moved); the entries moved
+  // or confirmed (the rows that waited and no longer do, or that are gone).
   long Drain() {
-    const long before = CacheRows("\"Move Kept\" IS NULL") + CacheRows("\"Move Kept\" IS NOT NULL");
+    const long before = CacheRows("1");
     const long waiting = CacheRows("\"Move Kept\" IS NULL");
-    for (;;) {
+    for (long rows = before, waitingNow = waiting;;) {
+      ++drainCalls;
       const std::string answer = Call("ZQVTest_Move", {"1"});
       const std::size_t at = answer.find(';');
-      if (at == std::string::npos || answer.compare(at, 3, ";1;") != 0) break;
+      if (at != std::string::npos && answer.compare(at, 3, ";1;") == 0) continue;
+      const long rowsAfter = CacheRows("1"), waitingAfter = CacheRows("\"Move Kept\" IS NULL");
+      if (rowsAfter == rows && waitingAfter == waitingNow) break;
+      rows = rowsAfter;
+      waitingNow = waitingAfter;
     }
     const long removed = before - CacheRows("1");
     const long moved = waiting - CacheRows("\"Move Kept\" IS NULL");
@@ -139,6 +231,9 @@ class XKeptHost : public zqvbench::XTestBuildHost {
     return std::atol(answer.c_str());
   }
 
+  // The drain calls made so far.
+  long drainCalls = 0;
+
   // The file's audit log grown by `rows` copies of its last record.
   std::string FillLog(long rows) { return zqvbench::FillAuditLog(*files.Find("Shop"), rows, kRecords); }
 
@@ -146,29 +241,62 @@ class XKeptHost : public zqvbench::XTestBuildHost {
   std::string m_folder;
   std::string m_error;
   long m_intFills = 0;
+  int m_intRuns = 0;
+  int m_intHeldLock = -1;
 };
+
+// Who keeps the rows an opening may not confirm.
+enum enumKeeper { kCurrentOpening, kEarlierOpening, kOtherLiveRun };
+
+// The steps before the measured calls, the same on either side: `kept`
+// rows kept by `keeper` (none on the "none" side).
+std::string KeepRows(XKeptHost& host, enumKeeper keeper, long kept) {
+  std::string error;
+  if (keeper == kOtherLiveRun) {
+    // Rows another copy of the host kept, written behind the plug-in's back;
+    // that copy lives on while this host quits and starts again.
+    if (kept > 0) error = host.Fill(kept);
+    if (error.empty() && kept > 0)
+      error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
+                                "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
+                                "-' || \"ID\" WHERE \"Move Kept\" IS NULL",
+                            "keeping rows for another run");
+    if (error.empty()) {
+      const std::string closed = host.Close();
+      if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
+    }
+    if (error.empty()) error = host.HoldOtherRun();
+    if (error.empty()) error = host.Restart();
+  } else {
+    // Entries of an earlier opening moved by this one, and so kept by it.
+    if (kept > 0) error = host.Fill(kept);
+    if (error.empty()) error = host.Open();
+    if (error.empty() && host.Drain() < kept) error = "the kept rows did not move";
+    if (error.empty() && keeper == kEarlierOpening) {
+      const std::string closed = host.Close();
+      if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
+      if (error.empty()) error = host.Open();
+    }
+  }
+  if (error.empty() && host.CacheRows("\"Move Kept\" IS NOT NULL") != kept) error = "the rows were not kept";
+  return error;
+}
 
 struct stcIdleSide {
-  stcBytes idleEmpty, idleOne, drainEmpty;
-  double idleEmptyUs = 0, idleOneUs = 0, drainEmptyUs = 0;
+  stcBytes first, idleEmpty, idleOne, drainEmpty;
+  double firstUs = 0, idleEmptyUs = 0, idleOneUs = 0, drainEmptyUs = 0;
 };
 
-// One side of BM_KeptRowsIdle: `kept` rows kept by the current opening.
-std::string MeasureIdle(const std::string& name, long kept, stcIdleSide* side) {
+// One side of BM_KeptRowsIdle.
+std::string MeasureIdle(const std::string& name, enumKeeper keeper, long kept, stcIdleSide* side) {
   XKeptHost host(name);
   if (!host.Error().empty()) return host.Error();
-  if (kept > 0) {
-    std::string error = host.Fill(kept);
-    if (error.empty()) error = host.Open();  // they were captured before this opening
-    if (!error.empty()) return error;
-    if (host.Drain() < kept) return "the kept rows did not move";
-    if (host.CacheRows("\"Move Kept\" IS NOT NULL") != kept) return "the rows were not kept";
-  }
-  host.MoveAll();
+  std::string error = KeepRows(host, keeper, kept);
+  if (!error.empty()) return error;
   const auto measure = [&](const std::function<std::string()>& before, const char* function, const char* mode,
-                           stcBytes* bytes, double* us) {
+                           int calls, stcBytes* bytes, double* us) {
     double seconds = 0;
-    for (int i = 0; i < kCalls; ++i) {
+    for (int i = 0; i < calls; ++i) {
       const std::string error = before();
       if (!error.empty()) return error;
       const stcBytes start = host.Bytes();
@@ -176,10 +304,10 @@ std::string MeasureIdle(const std::string& name, long kept, stcIdleSide* side) {
       host.Call(function, {mode});
       seconds += Seconds(at);
       const stcBytes end = host.Bytes();
-      bytes->read += (end.read - start.read) / kCalls;
-      bytes->written += (end.written - start.written) / kCalls;
+      bytes->read += (end.read - start.read) / calls;
+      bytes->written += (end.written - start.written) / calls;
     }
-    *us = seconds * 1e6 / kCalls;
+    *us = seconds * 1e6 / calls;
     return std::string();
   };
   const auto nothing = [] { return std::string(); };
@@ -189,36 +317,77 @@ std::string MeasureIdle(const std::string& name, long kept, stcIdleSide* side) {
         host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "idle " + std::to_string(++value), "2"});
     return captured == "OK" ? std::string() : "capture: " + captured;
   };
-  std::string error = measure(nothing, "ZQVTest_Move", "0", &side->idleEmpty, &side->idleEmptyUs);
-  if (error.empty()) error = measure(capture, "ZQVTest_Move", "0", &side->idleOne, &side->idleOneUs);
-  if (error.empty()) error = measure(nothing, "ZQVTest_Move", "1", &side->drainEmpty, &side->drainEmptyUs);
+  error = measure(nothing, "ZQVTest_Move", "0", 1, &side->first, &side->firstUs);
+  host.MoveAll();
+  if (error.empty()) error = measure(nothing, "ZQVTest_Move", "0", kCalls, &side->idleEmpty, &side->idleEmptyUs);
+  if (error.empty()) error = measure(capture, "ZQVTest_Move", "0", kCalls, &side->idleOne, &side->idleOneUs);
+  if (error.empty()) error = measure(nothing, "ZQVTest_Move", "1", kCalls, &side->drainEmpty, &side->drainEmptyUs);
   if (error.empty() && host.CacheRows("\"Move Kept\" IS NULL") != 0) error = "entries were left";
+  // Not one of them confirmed, nor kept again.
+  if (error.empty() && host.CacheRows("\"Move Kept\" IS NOT NULL") != kept) error = "kept rows were confirmed";
   return error;
 }
 
-void BM_KeptRowsIdle(benchmark::State& state) {
-  stcIdleSide kept, none;
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Each side's figures are the medians over the benchmark's iterations, the
+// two sides in turns within each.
+void BM_KeptRowsIdle(benchmark::State& state, enumKeeper keeper) {
+  std::vector<stcIdleSide> kept, none;
   static int round = 0;
   for (auto _ : state) {
     ++round;
-    std::string error = MeasureIdle("idle-kept-" + std::to_string(round), long(state.range(0)), &kept);
-    if (error.empty()) error = MeasureIdle("idle-none-" + std::to_string(round), 0, &none);
+    kept.emplace_back();
+    none.emplace_back();
+    std::string error =
+        MeasureIdle("idle-kept-" + std::to_string(round), keeper, long(state.range(0)), &kept.back());
+    if (error.empty()) error = MeasureIdle("idle-none-" + std::to_string(round), keeper, 0, &none.back());
     if (!error.empty()) return state.SkipWithError(error.c_str());
   }
-  const auto report = [&](const std::string& name, double a, double b) {
-    state.counters[name + "_kept"] = a;
-    state.counters[name + "_none"] = b;
-    state.counters[name + "_ratio"] = b > 0 ? a / b : (a > 0 ? 0 : 1);
+  const auto report = [&](const std::string& name, const std::function<double(const stcIdleSide&)>& figure) {
+    std::vector<double> a, b;
+    for (const stcIdleSide& side : kept) a.push_back(figure(side));
+    for (const stcIdleSide& side : none) b.push_back(figure(side));
+    const double keptFigure = Median(a), noneFigure = Median(b);
+    state.counters[name + "_kept"] = keptFigure;
+    state.counters[name + "_none"] = noneFigure;
+    // No figure on either side: 1; on the kept side alone: -1.
+    state.counters[name + "_ratio"] =
+        noneFigure > 0 ? keptFigure / noneFigure : (keptFigure > 0 ? -1 : 1);
   };
-  report("idle_empty_read_B", kept.idleEmpty.read, none.idleEmpty.read);
-  report("idle_one_read_B", kept.idleOne.read, none.idleOne.read);
-  report("idle_one_written_B", kept.idleOne.written, none.idleOne.written);
-  report("drain_empty_read_B", kept.drainEmpty.read, none.drainEmpty.read);
-  report("idle_empty_us", kept.idleEmptyUs, none.idleEmptyUs);
-  report("idle_one_us", kept.idleOneUs, none.idleOneUs);
-  report("drain_empty_us", kept.drainEmptyUs, none.drainEmptyUs);
+  report("first_read_B", [](const stcIdleSide& s) { return s.first.read; });
+  report("idle_empty_read_B", [](const stcIdleSide& s) { return s.idleEmpty.read; });
+  report("idle_one_read_B", [](const stcIdleSide& s) { return s.idleOne.read; });
+  report("idle_one_written_B", [](const stcIdleSide& s) { return s.idleOne.written; });
+  report("drain_empty_read_B", [](const stcIdleSide& s) { return s.drainEmpty.read; });
+  report("first_us", [](const stcIdleSide& s) { return s.firstUs; });
+  report("idle_empty_us", [](const stcIdleSide& s) { return s.idleEmptyUs; });
+  report("idle_one_us", [](const stcIdleSide& s) { return s.idleOneUs; });
+  report("drain_empty_us", [](const stcIdleSide& s) { return s.drainEmptyUs; });
 }
-BENCHMARK(BM_KeptRowsIdle)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, current, kCurrentOpening)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, earlier, kEarlierOpening)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, other_run, kOtherLiveRun)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_MoveCurrent(benchmark::State& state) {
   const long count = long(state.range(0));
@@ -255,7 +424,7 @@ BENCHMARK(BM_MoveCurrent)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecon
 
 void BM_ConfirmKept(benchmark::State& state) {
   const long count = long(state.range(0));
-  double us[2] = {0, 0}, read[2] = {0, 0};
+  double us[2] = {0, 0}, read[2] = {0, 0}, written[2] = {0, 0}, calls[2] = {0, 0};
   static int round = 0;
   for (auto _ : state) {
     for (int side = 0; side < 2; ++side) {
@@ -269,18 +438,23 @@ void BM_ConfirmKept(benchmark::State& state) {
         if (error.empty()) error = host.Open();
         if (!error.empty()) return state.SkipWithError(error.c_str());
         if (host.Drain() < rows) return state.SkipWithError("the entries did not move");
-        // The file closed and opened again: the next opening confirms them.
-        const std::string closed = host.Call("ZQVAudit_ShutdownFile", {"0"});
+        // The file closed and the host quit: the next run's first opening,
+        // with no other run alive, confirms them.
+        const std::string closed = host.Close();
         if (closed.rfind("Shop shut down.", 0) != 0) return state.SkipWithError(("ShutdownFile: " + closed).c_str());
-        error = host.Open();
+        error = host.Restart();
         if (!error.empty()) return state.SkipWithError(error.c_str());
         if (rows == 1 && host.Drain() < 1) return state.SkipWithError("the first row was not confirmed");
       }
       const stcBytes before = host.Bytes();
+      const long callsBefore = host.drainCalls;
       const auto start = tClock::now();
       const long confirmed = host.Drain();
       us[side] = Seconds(start) * 1e6 / double(confirmed > 0 ? confirmed : 1);
-      read[side] = (host.Bytes().read - before.read) / double(confirmed > 0 ? confirmed : 1);
+      const stcBytes after = host.Bytes();
+      read[side] = (after.read - before.read) / double(confirmed > 0 ? confirmed : 1);
+      written[side] = (after.written - before.written) / double(confirmed > 0 ? confirmed : 1);
+      calls[side] = double(host.drainCalls - callsBefore);
       if (confirmed < count || host.CacheRows("1") != 0) return state.SkipWithError("the kept rows were not removed");
     }
   }
@@ -289,13 +463,128 @@ void BM_ConfirmKept(benchmark::State& state) {
   state.counters["us_ratio"] = us[0] > 0 ? us[1] / us[0] : 0;
   state.counters["cache_read_B_per_row_empty_log"] = read[0];
   state.counters["cache_read_B_per_row_large_log"] = read[1];
+  state.counters["cache_written_B_per_row_empty_log"] = written[0];
+  state.counters["cache_written_B_per_row_large_log"] = written[1];
+  // The last of them moves nothing.
+  state.counters["drain_calls_empty_log"] = calls[0];
+  state.counters["drain_calls_large_log"] = calls[1];
 }
 BENCHMARK(BM_ConfirmKept)
     ->Args({1000, 10000})
     ->Args({1000, 1000000})
+    ->Args({10000, 10000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// What the file holds when it closes.
+enum enumCloseSide { kCloseNone, kCloseKept, kCloseWaiting, kCloseMoved, kCloseSides };
+const char* const kCloseSideNames[kCloseSides] = {"none", "kept", "waiting", "moved"};
+
+// The closes measured on each side, each after one entry captured in its
+// opening (the file opened again after each): the first, then the others.
+const int kCloses = 20;
+
+struct stcCloseCost {
+  double written = 0, syncs = 0, us = 0;
+};
+
+// One side of BM_KeptRowsClose: the steps before the closes, then the
+// closes: the first one's cost in first; in later, the others' bytes and
+// syncs per close, and the median of their times.
+std::string MeasureClose(const std::string& name, enumCloseSide kind, long rows, stcCloseCost* first,
+                         stcCloseCost* later) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  std::string error;
+  // Entries that waited from before the opening (kept once moved), or
+  // captured in it (removed once moved).
+  if (kind == kCloseMoved) error = host.Open();
+  if (error.empty() && kind != kCloseNone) error = host.Fill(rows);
+  // Captured at another path of the file's name: they wait for that file.
+  if (error.empty() && kind == kCloseWaiting)
+    error = host.CacheSQL(
+        "UPDATE \"ZQV Audit Log\" SET \"File Path\"='file:/elsewhere/Shop.zqvdb', \"File ID\"='elsewhere' "
+        "WHERE \"Move Kept\" IS NULL",
+        "moving the entries elsewhere");
+  if (error.empty() && kind != kCloseMoved) error = host.Open();
+  if (!error.empty()) return error;
+  const long moved = host.Drain();
+  const long expectKept = kind == kCloseKept ? rows : 0, expectWaiting = kind == kCloseWaiting ? rows : 0;
+  const auto check = [&](const char* when) {
+    if (host.CacheRows("\"Move Kept\" IS NOT NULL") != expectKept ||
+        host.CacheRows("\"Move Kept\" IS NULL") != expectWaiting)
+      return std::string("the rows ") + when + " are not as planned";
+    return std::string();
+  };
+  error = check("before the closes");
+  if (!error.empty()) return error + " (" + std::to_string(moved) + " moved)";
+  std::vector<double> times;
+  for (int close = 0; close < kCloses && error.empty(); ++close) {
+    if (close > 0) error = host.Open();
+    const std::string captured =
+        host.Call("ZQVTest_CaptureAudit", {"Things", "Name", "close " + std::to_string(close), "3"});
+    if (error.empty() && captured != "OK") error = "capture: " + captured;
+    if (!error.empty()) break;
+    const stcBytes before = host.Bytes();
+    const long syncsBefore = SyncCount();
+    const auto start = tClock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    const std::string closed = host.Close();
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+    // The first close's instructions, and the others', dumped apart.
+    if (close == 0 || close == kCloses - 1) {
+      const std::string dump = std::string("close ") + kCloseSideNames[kind] + (close == 0 ? " first" : " later");
+      CALLGRIND_DUMP_STATS_AT(dump.c_str());
+    }
+#endif
+    stcCloseCost& cost = close == 0 ? *first : *later;
+    const double share = close == 0 ? 1 : kCloses - 1;
+    if (close == 0)
+      cost.us = Seconds(start) * 1e6;
+    else
+      times.push_back(Seconds(start) * 1e6);
+    cost.syncs += double(SyncCount() - syncsBefore) / share;
+    cost.written += (host.Bytes().written - before.written) / share;
+    if (closed != "Shop shut down.") error = "ShutdownFile: " + closed;
+  }
+  later->us = Median(times);
+  return error.empty() ? check("after the closes") : error;
+}
+
+void BM_KeptRowsClose(benchmark::State& state) {
+  const long rows = long(state.range(0));
+  stcCloseCost first[kCloseSides], later[kCloseSides];
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (int kind = 0; kind < kCloseSides; ++kind) {
+      const std::string error = MeasureClose("close-" + std::to_string(kind) + "-" + std::to_string(round),
+                                             enumCloseSide(kind), rows, &first[kind], &later[kind]);
+      if (!error.empty()) return state.SkipWithError(error.c_str());
+    }
+  }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? -1 : 1); };
+  for (const char* when : {"first", "later"}) {
+    const stcCloseCost* cost = std::string(when) == "first" ? first : later;
+    const std::string prefix = std::string(when) + "_";
+    for (int kind = 0; kind < kCloseSides; ++kind) {
+      const std::string side = std::string("_") + kCloseSideNames[kind];
+      state.counters[prefix + "written_B" + side] = cost[kind].written;
+      state.counters[prefix + "syncs" + side] = cost[kind].syncs;
+      state.counters[prefix + "us" + side] = cost[kind].us;
+    }
+    state.counters[prefix + "written_ratio"] = ratio(cost[kCloseKept].written, cost[kCloseNone].written);
+    state.counters[prefix + "syncs_ratio"] = ratio(cost[kCloseKept].syncs, cost[kCloseNone].syncs);
+    state.counters[prefix + "us_ratio"] = ratio(cost[kCloseKept].us, cost[kCloseNone].us);
+    state.counters[prefix + "written_kept_over_moved"] = ratio(cost[kCloseKept].written, cost[kCloseMoved].written);
+    state.counters[prefix + "us_kept_over_waiting"] = ratio(cost[kCloseKept].us, cost[kCloseWaiting].us);
+  }
+}
+BENCHMARK(BM_KeptRowsClose)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

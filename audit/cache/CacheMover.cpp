@@ -175,6 +175,16 @@ int Prepare(sqlite3* db, sqlite3_stmt** statement, const char* name, std::string
   return PrepareCacheStatement(db, statement, name, sql, trace);
 }
 
+// A statement of a call's own, prepared on its first use; null (and left
+// to be prepared again) when it cannot be.
+sqlite3_stmt* PreparedOnce(sqlite3* db, sqlite3_stmt** statement, std::string (*text)(enumCacheTable), int kind) {
+  if (!*statement && sqlite3_prepare_v2(db, text(enumCacheTable(kind)).c_str(), -1, statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(*statement);
+    *statement = nullptr;
+  }
+  return *statement;
+}
+
 // Keeps a statement for its next use.
 struct XResetGuard {
   sqlite3_stmt* statement;
@@ -356,14 +366,11 @@ void clsCacheMover::PassedOver(int kind, std::int64_t row) {
 }
 
 sqlite3_stmt* clsCacheMover::KeepStatement(int kind) {
-  sqlite3_stmt*& statement = m_udtKeeps[kind];
-  if (!statement &&
-      sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, CacheKeepSQL(enumCacheTable(kind)).c_str(), -1, &statement,
-                         nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    statement = nullptr;
-  }
-  return statement;
+  return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeeps[kind], CacheKeepSQL, kind);
+}
+
+sqlite3_stmt* clsCacheMover::KeptReadStatement(int kind) {
+  return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeptReads[kind], CacheKeptReadSQL, kind);
 }
 
 void clsCacheMover::Housekeeping() {
@@ -1021,17 +1028,6 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   }
   *error = UniString(sql.getError);
   return enumBatchOutcome::failed;
-}
-
-sqlite3_stmt* clsCacheMover::KeptReadStatement(int kind) {
-  sqlite3_stmt*& statement = m_udtKeptReads[kind];
-  if (!statement &&
-      sqlite3_prepare_v2(m_udtVars.m_udtCacheDB, CacheKeptReadSQL(enumCacheTable(kind)).c_str(), -1, &statement,
-                         nullptr) != SQLITE_OK) {
-    sqlite3_finalize(statement);
-    statement = nullptr;
-  }
-  return statement;
 }
 
 void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {

@@ -14,19 +14,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-TEST_F(CacheTest, ASalvageCarriesKeptRowsAndCountsOnlyTheEntriesThatWait) {
+class KeptRowsCache : public CacheTest {
+ protected:
+  // Ten changes of "Amount", records 1 to 10, captured into the cache.
+  void CaptureTenAmounts() {
+    UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
+    for (int i = 0; i < 10; ++i) {
+      XRecord record({{"Amount", "v" + std::to_string(i)}});
+      stcEntry entry;
+      entry.recordID = i + 1;
+      ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
+    }
+  }
+};
+
+TEST_F(KeptRowsCache, ASalvageCarriesKeptRowsAndCountsOnlyTheEntriesThatWait) {
   vars->SetClock([] {
     clsDateTime now;
     now.SetAsString(AnsiString("01/02/2024 03:04:05"), AnsiString());
     return now;
   });
-  UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
-  for (int i = 0; i < 10; ++i) {
-    XRecord record({{"Amount", "v" + std::to_string(i)}});
-    stcEntry entry;
-    entry.recordID = i + 1;
-    ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
-  }
+  CaptureTenAmounts();
+  if (HasFatalFailure()) return;
   {
     XInspect db(vars->m_udtCacheDB);
     ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move ID\"='k' || \"ID\", \"Move Kept\"='run#1' "
@@ -59,25 +68,21 @@ TEST_F(CacheTest, ASalvageCarriesKeptRowsAndCountsOnlyTheEntriesThatWait) {
 // and none did: none is told as lost. Beside an older index, which counts
 // every row, the notice speaks of rows that could not be read, never of
 // entries that will not reach the log.
-class KeptRowsSalvage : public CacheTest, public ::testing::WithParamInterface<bool> {};
+class KeptRowsSalvage : public KeptRowsCache, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(KeptRowsSalvage, ToldsNoEntryAsLostForGood) {
   const bool olderIndex = GetParam();
-  UniStringList ids = Lines({"Amount=3"}), types = Lines({"Amount=Number"});
-  for (int i = 0; i < 10; ++i) {
-    XRecord record({{"Amount", "v" + std::to_string(i)}});
-    stcEntry entry;
-    entry.recordID = i + 1;
-    ASSERT_EQ(Utf8(Audit(record.Get(), entry, nullptr, &ids, &types)), "");
-  }
+  CaptureTenAmounts();
+  if (HasFatalFailure()) return;
   long long page = 0, pageSize = 0;
   {
     XInspect db(vars->m_udtCacheDB);
     ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move ID\"='k' || \"ID\", \"Move Kept\"='run#1'"), SQLITE_OK);
-    if (olderIndex)
+    if (olderIndex) {
       ASSERT_EQ(db.Exec("DROP INDEX \"ZQV Audit Log by File\"; CREATE INDEX \"ZQV Audit Log by File\" ON \"ZQV "
                         "Audit Log\" (\"File Name\", \"ID\");"),
                 SQLITE_OK);
+    }
     page = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
     pageSize = std::stoll(db.One("SELECT page_size FROM pragma_page_size"));
   }

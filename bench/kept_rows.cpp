@@ -370,24 +370,13 @@ void BM_KeptRowsIdle(benchmark::State& state, enumKeeper keeper) {
   report("idle_one_us", [](const stcIdleSide& s) { return s.idleOneUs; });
   report("drain_empty_us", [](const stcIdleSide& s) { return s.drainEmptyUs; });
 }
-BENCHMARK_CAPTURE(BM_KeptRowsIdle, current, kCurrentOpening)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_KeptRowsIdle, earlier, kEarlierOpening)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK_CAPTURE(BM_KeptRowsIdle, other_run, kOtherLiveRun)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Iterations(3)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+// Each keeper's sizes and turns.
+void IdleRuns(benchmark::internal::Benchmark* b) {
+  b->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, current, kCurrentOpening)->Apply(IdleRuns);
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, earlier, kEarlierOpening)->Apply(IdleRuns);
+BENCHMARK_CAPTURE(BM_KeptRowsIdle, other_run, kOtherLiveRun)->Apply(IdleRuns);
 
 void BM_MoveCurrent(benchmark::State& state) {
   const long count = long(state.range(0));

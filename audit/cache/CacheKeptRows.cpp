@@ -43,9 +43,9 @@ bool CacheHoldsOnlyKeptRows(sqlite3* db) {
   // A look at the newest and the oldest rows of each queue alone, so that
   // the look costs the same however many rows are kept: rows that wait are
   // mostly the newest (or, left by another file, the oldest), kept rows lie
-  // between. A row waits as every look says (kCacheWaits). A wrong answer costs no entry: the full vacuum runs only once
-  // most of the file is free, and one put off runs once the queues are
-  // empty or look so.
+  // between. A row waits as every look says (kCacheWaits). A wrong answer
+  // costs no entry: the full vacuum runs only once most of the file is
+  // free, and one put off runs once the queues are empty or look so.
   std::string sql = "SELECT ";
   bool first = true;
   for (enumCacheTable table : kCacheTables) {
@@ -117,8 +117,9 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
                                SqliteResultText(m_udtCacheDB, sqlite3_errcode(m_udtCacheDB)));
     return;
   }
-  // Entries taken over from the file's old place: their keepers, ended now,
-  // ended before this run's first opening, while no other run lived.
+  // Never this run's own rows. Rows just taken over from the file's old
+  // name or place only where their keeper has ended: no other run lived at
+  // this run's first opening, so such a keeper ended before it.
   for (stcKeptToken& opening : openings) {
     const std::string keeper = opening.Keeper();
     if (keeper == m_udtRun.ID() || (taken && m_udtRun.StateOf(keeper) != rsEnded)) continue;

@@ -716,22 +716,12 @@ bool clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
   return true;
 }
 
-enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
-  *handled = 0;
-  std::vector<stcBatchEntry> batch;
-  m_bolSkippedWaiting = false;
-  const enumBatchOutcome read = ReadBatch(kind, &batch, error);
-  if (read != enumBatchOutcome::done) return read;
-  m_mapWritten.clear();
-
-  // Decide entry by entry, in cache order; the batch ends before the first
-  // entry that cannot be decided now.
-  enumBatchOutcome outcome = enumBatchOutcome::done;
-  std::size_t count = 0;
-  UniString failure;
-  UniStringList types;
+clsCacheMover::stcDecided clsCacheMover::DecideBatch(int kind, std::vector<stcBatchEntry>& batch) {
+  stcDecided decided;
+  UniString& failure = decided.failure;
+  UniStringList& types = decided.types;
   bool typesRead = false;
-  std::size_t held = 0;  // entries that wait with their table
+  std::size_t& count = decided.count;
   for (; count < batch.size(); ++count) {
     stcBatchEntry& entry = batch[count];
     // A row that lacks what its log record needs never makes one: it is set
@@ -754,22 +744,18 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
         continue;
       }
     }
-    if (IsHeld(entry.item.tableID) || HoldsForRefusedField(kind, entry)) {
-      entry.decision = stcBatchEntry::edWait;
-      ++held;
-      PassedOver(kind, entry.item.id);
-      continue;
-    }
-    outcome = EnsureLogTable(kind, entry);
+    enumBatchOutcome outcome = enumBatchOutcome::held;
+    if (!IsHeld(entry.item.tableID) && !HoldsForRefusedField(kind, entry)) outcome = EnsureLogTable(kind, entry);
     if (outcome == enumBatchOutcome::held) {
+      // It waits with its table; the entries after it are decided.
       entry.decision = stcBatchEntry::edWait;
-      ++held;
+      ++decided.held;
       PassedOver(kind, entry.item.id);
-      outcome = enumBatchOutcome::done;
       continue;
     }
     // Every entry of the kind waits for its log table.
     if (outcome == enumBatchOutcome::noLogTable) PassedOver(kind, 0);
+    decided.outcome = outcome;
     if (outcome != enumBatchOutcome::done) break;
     if (!typesRead) {
       failure = LogTypes(kind, &types);
@@ -789,6 +775,47 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       break;
     }
   }
+  return decided;
+}
+
+std::size_t clsCacheMover::AddRecords(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count,
+                                      const UniStringList& types, UniString* failure) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (batch[i].decision != stcBatchEntry::edWrite) continue;
+    bool own = true;
+    const UniString checked = ClaimStillOwn(kind, batch[i], &own);
+    if (checked.IsEmpty() && !own) {
+      DebugOutput(dlWarning, UniString("ProcessCache: the claim of the cached entry ") + MoverDecimal(batch[i].item.id) +
+                                 UniString(" was taken over by another copy of the host; it moves that entry."));
+      m_bolSkippedWaiting = true;
+      return i;
+    }
+    const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
+    if (added.IsEmpty()) continue;
+    // A log table that lacks a field the entry names (the model listed it)
+    // keeps the entry waiting: no failure of the entry's own.
+    if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
+                                      batch[i].custom.IsEmpty() ? nullptr : &batch[i].custom))
+      CountFailure(kind, batch[i].item);
+    if (failure->IsEmpty()) *failure = added;
+    return i;
+  }
+  return count;
+}
+
+enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
+  *handled = 0;
+  std::vector<stcBatchEntry> batch;
+  m_bolSkippedWaiting = false;
+  const enumBatchOutcome read = ReadBatch(kind, &batch, error);
+  if (read != enumBatchOutcome::done) return read;
+  m_mapWritten.clear();
+
+  // Decide entry by entry, in cache order; the batch ends before the first
+  // entry that cannot be decided now.
+  stcDecided decided = DecideBatch(kind, batch);
+  std::size_t count = decided.count;
+  UniString& failure = decided.failure;
 
   // One commit makes the batch's decisions durable: the entries to write are
   // claimed, the dropped ones and those found logged already are removed. A
@@ -839,28 +866,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   // The records in cache order; a failure ends the batch before that entry
   // (the claimed entries after it are found again by their ID), and so does
   // a claim another run has taken over (that run moves it and those after).
-  for (std::size_t i = 0; i < count; ++i) {
-    if (batch[i].decision != stcBatchEntry::edWrite) continue;
-    bool own = true;
-    const UniString checked = ClaimStillOwn(kind, batch[i], &own);
-    if (checked.IsEmpty() && !own) {
-      DebugOutput(dlWarning, UniString("ProcessCache: the claim of the cached entry ") + MoverDecimal(batch[i].item.id) +
-                                 UniString(" was taken over by another copy of the host; it moves that entry."));
-      m_bolSkippedWaiting = true;
-      count = i;
-      break;
-    }
-    const UniString added = checked.IsNotEmpty() ? checked : Add(kind, batch[i], types);
-    if (added.IsEmpty()) continue;
-    // A log table that lacks a field the entry names (the model listed it)
-    // keeps the entry waiting: no failure of the entry's own.
-    if (!m_udtVars.LogTableLacksField(m_udtEnvironment, m_udtTarget.ustrFile, kind == ctAccessLog,
-                                      batch[i].custom.IsEmpty() ? nullptr : &batch[i].custom))
-      CountFailure(kind, batch[i].item);
-    if (failure.IsEmpty()) failure = added;
-    count = i;
-    break;
-  }
+  count = AddRecords(kind, batch, count, decided.types, &failure);
 
   // One removal for the entries written.
   long written = 0;
@@ -878,8 +884,9 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     return enumBatchOutcome::failed;
   }
   // Every entry read waits with its table: the rows after them are read.
-  if (outcome == enumBatchOutcome::done && held > 0 && held == batch.size()) return enumBatchOutcome::held;
-  return outcome;
+  const bool allHeld = decided.held > 0 && decided.held == batch.size();
+  if (decided.outcome == enumBatchOutcome::done && allHeld) return enumBatchOutcome::held;
+  return decided.outcome;
 }
 
 bool clsCacheMover::WaitsForRun(const UniString& run) {

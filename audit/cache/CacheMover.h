@@ -241,6 +241,24 @@ class clsCacheMover {
   void KeepCountAfter(int kind, long handled, enumBatchOutcome outcome);
   // Steps of a batch, in their order.
   enumBatchOutcome ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
+  // The batch's entries decided in cache order, up to the first that cannot
+  // be decided now: how many were (`count`), how the batch ends (done, or
+  // what the first entry that stopped it met), how many wait with their
+  // table, a failure's text, and the log table's field types read.
+  struct stcDecided {
+    std::size_t count = 0;
+    enumBatchOutcome outcome = enumBatchOutcome::done;
+    std::size_t held = 0;
+    UniString failure;
+    UniStringList types;
+  };
+  stcDecided DecideBatch(int kind, std::vector<stcBatchEntry>& batch);
+  // The records of the claimed entries among the first `count`, in cache
+  // order; answers how many of the batch stand, up to the entry that failed
+  // (its text into *failure, unless one is there) or whose claim another run
+  // took over.
+  std::size_t AddRecords(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count,
+                         const UniStringList& types, UniString* failure);
   // The log table as the entry needs it: done, schemaChanged (idle time made
   // or completed it), noLogTable (it, or one of its own fields, is missing),
   // or held (only custom fields are missing and not made now: the entry's

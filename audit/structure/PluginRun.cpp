@@ -27,6 +27,9 @@ int RunSignStatement(sqlite3* db, const std::string& sql, const std::string& id,
   return code;
 }
 
+// The run a file of the folder "Runs" belongs to: its name without ".run".
+std::string RunOfFile(const std::string& name) { return name.substr(0, name.size() - (sizeof kRunSuffix - 1)); }
+
 bool IsHexID(const std::string& digits) {
   return digits.size() == 32 && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -77,7 +80,7 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
     std::map<std::string, bool> names;
     ListRunFiles(m_strFolder, &names);
     for (const auto& name : names) {
-      const std::string other = name.first.substr(0, name.first.size() - (sizeof kRunSuffix - 1));
+      const std::string other = RunOfFile(name.first);
       if (other != randomID) StateOf(other);
     }
     switch (TakeRunLock(FileOf(randomID), true, &m_intHandle, &m_udtFault)) {
@@ -209,7 +212,7 @@ bool XPluginRun::OthersMayLive() {
   // A listing without this run's own file did not list the folder.
   if (m_bolHasFile && !names.count(m_strID + kRunSuffix)) return true;
   for (const auto& name : names) {
-    const std::string other = name.first.substr(0, name.first.size() - (sizeof kRunSuffix - 1));
+    const std::string other = RunOfFile(name.first);
     if (other != m_strID && StateOf(other) != rsEnded) return true;
   }
   // Runs without their file keep their signs in the cache.

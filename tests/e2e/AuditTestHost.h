@@ -11,6 +11,7 @@
 
 #include "host/DatabaseFile.h"
 #include "host/Fixtures.h"
+#include "host/SqliteDb.h"
 #include "tests/e2e/PluginHost.h"
 
 namespace e2e {
@@ -115,6 +116,28 @@ class AuditTestHost : public PluginHost {
       return Texts(values);
     }
     return {"(no field)"};
+  }
+
+  // Another client deletes a record of an occurrence's table and logs the
+  // deletion under the audit ID given, as its own plug-in would.
+  void DeletedElsewhere(const std::string& file, const std::string& occurrence, int64_t record,
+                        const std::string& id) {
+    const zqvhost::clsDatabaseFile* open = files.Find(file);
+    ASSERT_NE(open, nullptr);
+    const std::string tableID = std::to_string(open->Catalogue().FindOccurrence(occurrence)->id);
+    zqvhost::stcSqlResult result;
+    const zqvhost::stcSqlError error = sql.Executor(*open)->Execute(
+        "insert into \"ZQV Audit Log\" (\"ID\", \"Local Timestamp\", \"Host Timestamp\", \"Action\", \"Record "
+        "ID\", \"Table Name\", \"Table ID\") values (" +
+            SqlText(id) + ", '2023-11-14 22:30:00', '2023-11-14 22:30:00', 'Delete', " + std::to_string(record) +
+            ", " + SqlText(occurrence) + ", " + tableID + ")",
+        result);
+    ASSERT_FALSE(error.Failed()) << error.message;
+    zqvhost::XSqliteDb db;
+    ASSERT_EQ(db.Open(open->Path(), false), "");
+    ASSERT_EQ(db.Exec("DELETE FROM " + BaseTable(file, occurrence)->dataTable + " WHERE zqv_rid=" +
+                      std::to_string(record)),
+              "");
   }
 
   // Rows of a file's audit log in log order: the columns asked for (a SQL

@@ -275,25 +275,7 @@ class KeptRowsCountedNowhere : public KeptRows {
     ASSERT_EQ(KeptRowsNow(), 3);
   }
 
-  // Another client deletes a book and logs the deletion under this ID.
-  void DeletedElsewhere(int64_t record, const std::string& id) {
-    const std::string books = std::to_string(files.Find("Library")->Catalogue().FindOccurrence("Books")->id);
-    Query("insert into \"ZQV Audit Log\" (\"ID\", \"Local Timestamp\", \"Host Timestamp\", \"Action\", \"Record ID\", "
-          "\"Table Name\", \"Table ID\") values (" +
-          SqlText(id) + ", '2023-11-14 22:30:00', '2023-11-14 22:30:00', 'Delete', " + std::to_string(record) +
-          ", 'Books', " + books + ")");
-    XSqliteDb db;
-    ASSERT_EQ(db.Open(Path(), false), "");
-    ASSERT_EQ(db.Exec("DELETE FROM " + BaseTable("Library", "Books")->dataTable + " WHERE zqv_rid=" +
-                      std::to_string(record)),
-              "");
-  }
-
-  std::vector<std::string> Titles() {
-    std::vector<std::string> titles;
-    for (const std::string& title : Column("Library", "Books", "Title")) titles.push_back(title);
-    return titles;
-  }
+  std::vector<std::string> Titles() { return Column("Library", "Books", "Title"); }
 };
 
 // The rows become those of another copy of the host that runs (one without
@@ -311,7 +293,7 @@ TEST_F(KeptRowsCountedNowhere, RowsAnotherLiveCopyKeepsHoldNothingUp) {
   NewRun();
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), std::string("Library loaded.\r") + kMovedWithout);
 
-  DeletedElsewhere(2, "deleted-2");
+  DeletedElsewhere("Library", "Books", 2, "deleted-2");
   EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-2\" )"), "Success.");
   EXPECT_EQ(Titles(), (std::vector<std::string>{"e1", "e3", "e2"}));
 

@@ -96,21 +96,6 @@ class WaitingEntries : public e2e::AuditTestHost {
     return rows;
   }
 
-  // Another client deletes a record of "Things" and logs the deletion under
-  // the audit ID given, as its own plug-in would.
-  void DeletedElsewhere(int64_t record, const std::string& id) {
-    const std::string things = std::to_string(files.Find("Shop")->Catalogue().FindOccurrence("Things")->id);
-    Query("insert into \"ZQV Audit Log\" (\"ID\", \"Local Timestamp\", \"Host Timestamp\", \"Action\", \"Record ID\", "
-          "\"Table Name\", \"Table ID\") values (" +
-          SqlText(id) + ", '2023-11-14 22:30:00', '2023-11-14 22:30:00', 'Delete', " + std::to_string(record) +
-          ", 'Things', " + things + ")");
-    XSqliteDb db;
-    ASSERT_EQ(db.Open(files.Find("Shop")->Path(), false), "");
-    ASSERT_EQ(db.Exec("DELETE FROM " + BaseTable("Shop", "Things")->dataTable + " WHERE zqv_rid=" +
-                      std::to_string(record)),
-              "");
-  }
-
   std::vector<std::string> Names() {
     std::vector<std::string> names;
     for (const auto& row : Query("select \"Name\" from \"Things\" order by rowid")) names.push_back(row[0]);
@@ -464,7 +449,7 @@ TEST_F(WaitingEntries, RollingBackADeletionMovesTheRecordsWaitingChangesFirst) {
   Edit(2, "two-a");
   Idle();
   Edit(2, "two-b");  // waits in the cache
-  DeletedElsewhere(2, "deleted-2");
+  DeletedElsewhere("Shop", "Things", 2, "deleted-2");
   EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-2\" )"), "Success.");
   EXPECT_EQ(Names(), (std::vector<std::string>{"one", "three", "two-b"}));
   EXPECT_EQ(CachedEntries(), 0);
@@ -496,7 +481,7 @@ TEST_F(WaitingEntries, RollingBackADeletionWaitsForTheRecordsStuckChanges) {
   Edit(3, "bad");
   for (int i = 0; i < 3; ++i) EXPECT_NE(Move().find("Error adding record: "), std::string::npos) << i;
   EXPECT_EQ(Move(), "0;0;1;");
-  DeletedElsewhere(3, "deleted-3");
+  DeletedElsewhere("Shop", "Things", 3, "deleted-3");
   const size_t logRows = Column("Shop", "ZQV Audit Log", "ID").size();
 
   EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-3\" )"),

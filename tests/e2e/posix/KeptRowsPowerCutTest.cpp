@@ -185,7 +185,9 @@ TEST_P(KeptRowsOfAnotherCopy, AreConfirmedByNoCopyThatHadTheFileOpen) {
   auto mover = MoveInNewRun();
   EXPECT_EQ(AskAll(*mover, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
   Quit(*mover);
-  if (GetParam()) EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  if (GetParam()) {
+    EXPECT_EQ(other->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  }
   for (int i = 0; i < 5; ++i) other->Ask(".idle 0");
   EXPECT_EQ(other->Ask("ZQVTest_Move(0)"), "0;0;0;");
   EXPECT_EQ(CacheRows(false), kEdits);

@@ -39,13 +39,17 @@ bool IsMarked(const std::string& id) {
   return id.size() > mark.size() && id.compare(0, mark.size(), mark) == 0 && IsHexID(id.substr(mark.size()));
 }
 
-// Within the silence of a run, either way (a clock set back counts too).
-bool Fresh(std::int64_t now, std::int64_t seen) {
-  const std::int64_t age = now >= seen ? now - seen : seen - now;
-  return age <= std::int64_t(kRunSilenceSeconds);
-}
-
 }  // namespace
+
+bool RunSignFresh(std::int64_t now, std::int64_t seen) {
+  // The distance between the two, either way (a clock set back keeps its
+  // tolerance), in unsigned arithmetic: any two 64-bit seconds are at most
+  // 2^64 - 1 apart, so a sign written by a crafted or damaged cache near
+  // either end of the range is simply far away, never an overflow.
+  const std::uint64_t age = now >= seen ? std::uint64_t(now) - std::uint64_t(seen)
+                                        : std::uint64_t(seen) - std::uint64_t(now);
+  return age <= kRunSilenceSeconds;
+}
 
 std::string XPluginRun::FileOf(const std::string& id) const { return m_strFolder + id + kRunSuffix; }
 
@@ -145,7 +149,7 @@ enumRunState XPluginRun::StateOf(const std::string& id) {
     sqlite3* db = m_fncCache ? m_fncCache() : nullptr;
     std::int64_t seen = 0;
     if (!db) return rsSeenLately;  // nothing can be told without the cache
-    if (ReadSign(db, id, &seen) && Fresh(now, seen)) return rsSeenLately;
+    if (ReadSign(db, id, &seen) && RunSignFresh(now, seen)) return rsSeenLately;
     DropSign(db, id);
     return rsEnded;
   }
@@ -169,7 +173,7 @@ enumRunState XPluginRun::StateOf(const std::string& id) {
   }
   std::int64_t touched = 0;
   if (!RunFileTouched(path, &touched)) return rsEnded;
-  if (Fresh(now, touched)) return rsSeenLately;
+  if (RunSignFresh(now, touched)) return rsSeenLately;
   ReleaseRunLock(-1, path, true);
   return rsEnded;
 }

@@ -45,6 +45,11 @@
 
 inline constexpr unsigned long kRunSilenceSeconds = 10 * 60;
 
+// Whether a run seen at `seen` (its file touched, its sign written; seconds
+// since 1970) counts as seen within kRunSilenceSeconds of `now`, either way:
+// a sign from further in the future than that is no sign of life either.
+bool RunSignFresh(std::int64_t now, std::int64_t seen);
+
 // ---- Platform seam (audit/structure/posix/, win/) ----
 enum enumRunLock {
   rlTaken,        // the lock is this process's now

@@ -315,8 +315,14 @@ extern const char kCacheQueueRows[];
 // the log already (CacheKeptRows.h), whoever keeps it: no count, answer,
 // progress, roll-back look, held table's count or vacuum's look takes it,
 // and the mover reads it only to confirm it. Every statement that looks at
-// entries that wait says so with this condition (the index by file name
-// leads with it, so that kept rows are not even read past).
+// entries that wait says so with this condition (it is the second column of
+// the index by file name, after the name, so that kept rows are not even
+// read past).
+// The capture look-ups of CacheMoveChecks.cpp leave it out on purpose: they
+// ask which captures of a record happened, not which entries wait, and a
+// kept row's capture is as much evidence of what reached the record as a
+// waiting row's (without kept rows, a change replaced by a kept capture
+// would be judged undecided and logged as captured, though it never was).
 extern const char kCacheWaits[];
 // kCacheQueueRows AND kCacheWaits: the rows of one file's queue that wait.
 const std::string& CacheWaitingRows();

@@ -429,6 +429,49 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
   EXPECT_EQ(Logged(), (std::map<std::string, int>{{"closed", 1}, {"other", 1}, {"again", 1}}));
 }
 
+// A copy captures an action while "ZQV Access Log" is not made yet, after
+// another copy's idle time found its own edit waiting behind the first
+// copy's. Each entry that waits is told once, in the line of what it waits
+// for, by every copy's closing and Init while it waits: the first copy's
+// close tells the action with its table and the other copy's edit with that
+// copy; the other copy, whose count of the queue was made before the action
+// was captured, tells the action too.
+TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldOnceByEveryCopy) {
+  {
+    auto maker = StartChild();
+    EXPECT_EQ(maker->Ask(".record 3"), "Record 3.");
+    EXPECT_EQ(maker->Ask(".set Name = \"made\""), "Set \"Name\".");
+    EXPECT_EQ(maker->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(maker->Ask(".idle 0"), "Idle 0.");
+    Quit(*maker);
+  }
+  const std::string table =
+      "1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in makes at idle time "
+      "while the file is open; it moves then.";
+  auto first = StartChild();
+  auto second = StartChild();
+  EXPECT_EQ(first->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(second->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(first->Ask(".record 1"), "Record 1.");
+  EXPECT_EQ(first->Ask(".set Name = \"first\""), "Set \"Name\".");
+  EXPECT_EQ(second->Ask(".record 2"), "Record 2.");
+  EXPECT_EQ(second->Ask(".set Name = \"second\""), "Set \"Name\".");
+  EXPECT_EQ(second->Ask(".set Name = \"second again\""), "Set \"Name\".");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(first->Ask("ZQVAudit_AccessLog( \"Report Printed\" ; \"from A\" )"), "Report Printed Logged.");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(AskAll(*first, "ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down. | " + table + " | 2 " + kWaitForLiveCopy);
+  EXPECT_EQ(AskAll(*second, "ZQVAudit_Init"), "Shop Initialized. | " + table);
+  EXPECT_EQ(AskAll(*second, "ZQVAudit_ShutdownFile( False )"), "Shop shut down. | " + table);
+  Quit(*first);
+  Quit(*second);
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 1);
+  EXPECT_EQ(Logged().count("first"), 1u);
+  EXPECT_EQ(Logged().count("second"), 1u);
+  EXPECT_EQ(Logged().count("second again"), 1u);
+}
+
 // While everything waits for another copy that lives, idle time asks the
 // host nothing; once that copy has moved what it held, while it still runs,
 // the entries behind move.

@@ -704,8 +704,10 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
     }
   }
-  // Rows another process wrote since the count was kept.
-  if (answer > 0 && answer < m_pReport->intMoved) answer = m_pReport->intMoved;
+  // Rows another process wrote since the count was kept (a count of none
+  // among them): the answer is never below what moved, so that a drain calls
+  // again, until a call finds nothing that may move and tells what waits.
+  if (answer < m_pReport->intMoved) answer = m_pReport->intMoved;
   return answer;
 }
 

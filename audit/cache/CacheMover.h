@@ -201,7 +201,8 @@ class clsCacheMover {
   clsCacheMover& operator=(const clsCacheMover&) = delete;
   // Moves batches until the mode's time budget has passed since `start`
   // (once an entry has moved); answers the entries that could move when the
-  // call began, those of this call included, or 0 when none could.
+  // call began, those of this call included (never fewer than moved, though
+  // the count kept said none), or 0 when none could.
   long Run(std::chrono::steady_clock::time_point start, UniString* error);
 
  private:

@@ -472,6 +472,38 @@ TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldOnceByEveryCopy) {
   EXPECT_EQ(Logged().count("second again"), 1u);
 }
 
+// The same where this copy counted the queue empty before another copy
+// captured an edit and an action, and was killed: the close moves the edit
+// and tells the action, which waits for its table.
+TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldByACopyThatCountedNone) {
+  {
+    auto maker = StartChild();
+    EXPECT_EQ(maker->Ask(".record 3"), "Record 3.");
+    EXPECT_EQ(maker->Ask(".set Name = \"made\""), "Set \"Name\".");
+    EXPECT_EQ(maker->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(maker->Ask(".idle 0"), "Idle 0.");
+    Quit(*maker);
+  }
+  auto survivor = StartChild();
+  EXPECT_EQ(survivor->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(survivor->Ask(".idle 0"), "Idle 0.");
+  {
+    auto killed = StartChild();
+    EXPECT_EQ(killed->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    EXPECT_EQ(killed->Ask(".record 1"), "Record 1.");
+    EXPECT_EQ(killed->Ask(".set Name = \"killed\""), "Set \"Name\".");
+    EXPECT_EQ(killed->Ask("ZQVAudit_AccessLog( \"Report Printed\" ; \"from A\" )"), "Report Printed Logged.");
+    killed->Kill();
+    killed->Wait();
+  }
+  EXPECT_EQ(AskAll(*survivor, "ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down. | 1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in "
+            "makes at idle time while the file is open; it moves then.");
+  Quit(*survivor);
+  EXPECT_EQ(Logged().count("killed"), 1u);
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 1);
+}
+
 // While everything waits for another copy that lives, idle time asks the
 // host nothing; once that copy has moved what it held, while it still runs,
 // the entries behind move.

@@ -97,6 +97,17 @@ class TwoHosts : public XConsoleTest {
     Quit(*child);
   }
 
+  // Makes "ZQV Audit Prefs", and "ZQV Audit Log" with an edit of record 3
+  // moved into it; "ZQV Access Log" is not made.
+  void MakeAuditLog() {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask(".record 3"), "Record 3.");
+    EXPECT_EQ(child->Ask(".set Name = \"made\""), "Set \"Name\".");
+    EXPECT_EQ(child->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    Quit(*child);
+  }
+
   static std::string Capture(const std::string& notes) { return "ZQVTest_CaptureAccess(\"Things\";\"" + notes + "\")"; }
 
   // The names in the cache's folder that begin so (their companions left
@@ -437,14 +448,7 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
 // copy; the other copy, whose count of the queue was made before the action
 // was captured, tells the action too.
 TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldOnceByEveryCopy) {
-  {
-    auto maker = StartChild();
-    EXPECT_EQ(maker->Ask(".record 3"), "Record 3.");
-    EXPECT_EQ(maker->Ask(".set Name = \"made\""), "Set \"Name\".");
-    EXPECT_EQ(maker->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(maker->Ask(".idle 0"), "Idle 0.");
-    Quit(*maker);
-  }
+  MakeAuditLog();
   const std::string table =
       "1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in makes at idle time "
       "while the file is open; it moves then.";
@@ -476,14 +480,7 @@ TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldOnceByEveryCopy) {
 // captured an edit and an action, and was killed: the close moves the edit
 // and tells the action, which waits for its table.
 TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldByACopyThatCountedNone) {
-  {
-    auto maker = StartChild();
-    EXPECT_EQ(maker->Ask(".record 3"), "Record 3.");
-    EXPECT_EQ(maker->Ask(".set Name = \"made\""), "Set \"Name\".");
-    EXPECT_EQ(maker->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(maker->Ask(".idle 0"), "Idle 0.");
-    Quit(*maker);
-  }
+  MakeAuditLog();
   auto survivor = StartChild();
   EXPECT_EQ(survivor->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   for (int i = 0; i < 2; ++i) EXPECT_EQ(survivor->Ask(".idle 0"), "Idle 0.");

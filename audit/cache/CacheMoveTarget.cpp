@@ -48,34 +48,39 @@ const enumCacheTable kCountOrder[] = {ctAuditLog, ctDeleteLog, ctAccessLog};
 
 }  // namespace
 
+bool clsCacheMover::CountQueue(clsPluginVars& vars, const stcMoveTarget& target, int kind, long* rows,
+                               UniString* error) {
+  const stcCountSQL& sql = kCountSQL[kind];
+  sqlite3_stmt** count = CountStatementOf(vars, kind);
+  XCacheTrace trace(nullptr);
+  const std::string text = *count ? std::string() : CacheCountSQL(enumCacheTable(kind));
+  if (!*count) trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", text);
+  if (PrepareCacheStatement(vars.m_udtCacheDB, count, sql.name, text, trace) != SQLITE_OK) {
+    *error = UniString(sql.prepareFailed);
+    return false;
+  }
+  XCacheBinder binder(*count);
+  binder.Text(1, CacheUTF8(target.ustrFile));
+  binder.Text(2, target.udtKey.strPath);
+  binder.Text(3, target.udtKey.strID);
+  const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
+  if (code == SQLITE_ROW) *rows = long(sqlite3_column_int64(*count, 0));
+  sqlite3_clear_bindings(*count);
+  sqlite3_reset(*count);
+  if (code != SQLITE_ROW) {
+    *error = UniString(sql.failed) + target.ustrFile;
+    return false;
+  }
+  return true;
+}
+
 bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error) {
   target->udtKey = stcQueueKey(target->ustrFile, target->ustrPath, target->ustrID);
   stcQueueMemory& queue = vars.m_udtQueues.Of(target->udtKey);
   if (!queue.bolCounted) {
     long counted[kCacheKinds] = {0, 0, 0};
-    for (enumCacheTable kind : kCountOrder) {
-      const stcCountSQL& sql = kCountSQL[kind];
-      sqlite3_stmt** count = CountStatementOf(vars, kind);
-      XCacheTrace trace(nullptr);
-      const std::string text = *count ? std::string() : CacheCountSQL(kind);
-      if (!*count) trace.Statement("ProcessCache: Preparing SQL (first 100 chars): ", text);
-      if (PrepareCacheStatement(vars.m_udtCacheDB, count, sql.name, text, trace) != SQLITE_OK) {
-        *error = UniString(sql.prepareFailed);
-        return false;
-      }
-      XCacheBinder binder(*count);
-      binder.Text(1, CacheUTF8(target->ustrFile));
-      binder.Text(2, target->udtKey.strPath);
-      binder.Text(3, target->udtKey.strID);
-      const int code = binder.Code() == SQLITE_OK ? sqlite3_step(*count) : binder.Code();
-      if (code == SQLITE_ROW) counted[kind] = long(sqlite3_column_int64(*count, 0));
-      sqlite3_clear_bindings(*count);
-      sqlite3_reset(*count);
-      if (code != SQLITE_ROW) {
-        *error = UniString(sql.failed) + target->ustrFile;
-        return false;
-      }
-    }
+    for (enumCacheTable kind : kCountOrder)
+      if (!CountQueue(vars, *target, kind, &counted[kind], error)) return false;
     queue.bolCounted = true;
     for (int kind = 0; kind < kCacheKinds; ++kind) queue.intPending[kind] = counted[kind];
   }

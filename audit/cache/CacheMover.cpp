@@ -25,9 +25,9 @@
 // before a record is added, the run checks that the claim is still its own
 // (where no lock shows that it lives, another run may have taken it for
 // ended while it stalled). A removal names the claim ("Move ID", which no
-// other row bears), so that it never takes a row that bears the same row ID
-// later; a row that another run removed after its record reached the log
-// counts as moved.
+// other row bears, as the row holds it), so that it never takes a row that
+// bears the same row ID later; a row that another run removed after its
+// record reached the log counts as moved.
 //
 // An entry that waited (captured before the file's current opening, or
 // passed over by it) is not removed once its record is added: its row is
@@ -40,7 +40,9 @@
 // deleted) so that the rows behind it move; set-aside rows are not counted,
 // so a drain loop that runs until the answer is 0 ends. A claim that meets
 // a conflict on the same row twice in a row fails (another run's claim
-// would have shown when the row was read again), and a row that lacks what
+// would have shown when the row was read again), and so does a removal or
+// keeping of a row whose record is in the log that changes nothing twice in
+// a row (another run's removal would have shown), and a row that lacks what
 // its log record needs (CacheRowNeeds.h) is set aside at once.
 //
 // Entries wait with their base table: an entry that names a custom log
@@ -106,12 +108,12 @@ std::string ClaimSQL(enumCacheTable table) {
 }
 
 // A removal names the row's claim (?2, the log record's ID, which no other
-// row bears).
+// row bears, bound as the row holds it: BindClaim).
 std::string RemoveSQL(enumCacheTable table) {
   return "DELETE FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
 }
 
-// The run that holds a claim now.
+// The run that holds a claim now (?2 as in the removal).
 std::string ClaimCheckSQL(enumCacheTable table) {
   return "SELECT \"Move Run\" FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
 }
@@ -268,6 +270,22 @@ int ReadColumn(enumCacheTable kind, enumCacheColumn column) {
   return 0;
 }
 
+// Binds the claim that names a row ("Move ID") as the row holds it: the
+// claim this run has written into it (`written`), a text, or else the value
+// read, in the type it is stored in (a blob of the same bytes equals no
+// text: bound as a text, it would name no row, and the row would stay for
+// ever). Answers SQLite's code.
+int BindClaim(sqlite3_stmt* statement, int position, int kind, const stcBatchEntry& entry, const UniString& claim,
+              bool written) {
+  const std::vector<sqlite3_value*>& values = entry.read.Values();
+  const std::size_t column = std::size_t(ReadColumn(enumCacheTable(kind), ccMoveID));
+  if (written || column >= values.size()) {
+    const std::string text = CacheUTF8(claim);
+    return sqlite3_bind_text(statement, position, text.data(), int(text.size()), SQLITE_TRANSIENT);
+  }
+  return values[column] ? sqlite3_bind_value(statement, position, values[column]) : SQLITE_NOMEM;
+}
+
 // Runs a vacuum statement; its outcome is only logged.
 void Vacuum(sqlite3* db, const char* sql) {
   XCacheTrace trace(nullptr);
@@ -387,20 +405,47 @@ void clsCacheMover::Housekeeping() {
   }
 }
 
-void clsCacheMover::CountWaitingForTables(const bool (&waited)[kCacheKinds]) {
-  // Every entry of a kind whose log table (or one of its own fields) is
-  // missing waits for it: those behind the one that found it keep their
-  // order. Entries held with their table are counted with it.
-  const stcQueueMemory& queue = Queue();
+void clsCacheMover::CountWaiting(const bool (&forTable)[kCacheKinds], const bool (&forRun)[kCacheKinds]) {
+  // A kind's entries that wait keep their order behind the one that stopped
+  // it: each is told once, for what stopped its kind (a kind whose first
+  // waiting entry found its log table missing waits for it, whatever runs
+  // the rows behind it wait for). Entries held with their table are counted
+  // with it (CountHeld), and set-aside rows as such. A drain, whose answer
+  // tells them, counts them in the cache: another copy of the host may have
+  // captured or moved entries since this run counted the queue (its count
+  // is made anew here); idle time takes the count kept.
+  stcQueueMemory& queue = Queue();
+  const bool drain = m_enmMode == enumMoveMode::drain;
   for (int kind = 0; kind < kCacheKinds; ++kind) {
-    if (!waited[kind]) continue;
-    const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
+    if (!forTable[kind] && !forRun[kind]) continue;
+    long rows = queue.intPending[kind];
+    if (drain) {
+      UniString failed;
+      long counted = 0;
+      if (CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
+        rows = counted;
+        if (queue.bolCounted) queue.intPending[kind] = counted;
+      } else {
+        DebugOutput(dlError, UniString("ProcessCache: ") + failed);
+      }
+      if (!m_setHeldIDs.empty())
+        rows -= m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID,
+                                            m_setHeldIDs, kind);
+    }
+    rows -= long(queue.setAside[kind].size());
     if (rows <= 0) continue;
-    (kind == ctAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
+    if (!forTable[kind]) {
+      m_pReport->intWaitingForAnotherRun += rows;
+    } else {
+      (kind == ctAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) += rows;
+    }
   }
-  // Until something changes, idle time need not ask the host about them.
-  const bool access = !waited[ctAuditLog] && !waited[ctDeleteLog] && waited[ctAccessLog];
-  m_udtVars.NoteQueueWaitsForLogTable(m_udtTarget.ustrFile, access, m_udtTarget.intPending);
+  // Until something changes, idle time need not ask the host about the log
+  // tables.
+  if (forTable[ctAuditLog] || forTable[ctDeleteLog] || forTable[ctAccessLog]) {
+    const bool access = !forTable[ctAuditLog] && !forTable[ctDeleteLog] && forTable[ctAccessLog];
+    m_udtVars.NoteQueueWaitsForLogTable(m_udtTarget.ustrFile, access, m_udtTarget.intPending);
+  }
 }
 
 enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& entry) {
@@ -579,7 +624,7 @@ void clsCacheMover::CountHeld() {
   }
 }
 
-void clsCacheMover::KeepCountAfter(int kind, long handled, enumBatchOutcome outcome) {
+void clsCacheMover::UpdateWaitingCount(int kind, long handled, enumBatchOutcome outcome) {
   stcQueueMemory& queue = Queue();
   if (!queue.bolCounted) return;
   long& pending = queue.intPending[kind];
@@ -615,7 +660,7 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       foundAny = foundAny || handled > 0 ||
                  (outcome != enumBatchOutcome::waiting && outcome != enumBatchOutcome::held &&
                   outcome != enumBatchOutcome::noLogTable);
-      KeepCountAfter(kind, handled, outcome);
+      UpdateWaitingCount(kind, handled, outcome);
       if (outcome == enumBatchOutcome::waiting) break;
       if (outcome == enumBatchOutcome::held) continue;
       if (outcome == enumBatchOutcome::noLogTable) {
@@ -640,15 +685,12 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     // nothing of any file is left, and most of the file is free. A drain ends
     // here: what waits, and for what, goes into the report.
     answer = 0;
-    if (kindWaited[ctAuditLog] || kindWaited[ctDeleteLog] || kindWaited[ctAccessLog])
-      CountWaitingForTables(kindWaited);
+    bool kindWaitedForRun[kCacheKinds] = {false, false, false};
+    for (const stcQueueMemory::stcWaitedRow& waited : m_vecWaitedRows) kindWaitedForRun[waited.intKind] = true;
+    CountWaiting(kindWaited, kindWaitedForRun);
     if (m_enmMode == enumMoveMode::drain) CountHeld();
     if (m_bolWaitsForAnotherRun) {
       stcQueueMemory& queue = Queue();
-      for (int kind = 0; kind < kCacheKinds; ++kind) {
-        const long rows = queue.intPending[kind] - long(queue.setAside[kind].size());
-        if (rows > 0) m_pReport->intWaitingForAnotherRun += rows;
-      }
       m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       // Idle calls ask the host nothing until one of these runs has ended.
       if (m_enmMode == enumMoveMode::idle) {
@@ -662,8 +704,10 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
     }
   }
-  // Rows another process wrote since the count was kept.
-  if (answer > 0 && answer < m_pReport->intMoved) answer = m_pReport->intMoved;
+  // Rows another process wrote since the count was kept (a count of none
+  // among them): the answer is never below what moved, so that a drain calls
+  // again, until a call finds nothing that may move and tells what waits.
+  if (answer < m_pReport->intMoved) answer = m_pReport->intMoved;
   return answer;
 }
 
@@ -830,20 +874,21 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
   if (commit == enumCommit::conflict) {
     m_bolSkippedWaiting = true;
     if (conflicted != lastConflict) {
-      // Another process decided one of these rows first: they are read
-      // again at once, and the row then shows whose it is.
+      // Another process decided one of these rows first, or removed one: they
+      // are read again at once, and the row then shows whose it is.
       lastConflict = conflicted;
       return MoveBatch(kind, handled, error);
     }
-    // The same row again: no other copy's doing (its claim would have
-    // shown), but a row that is not as the claim compares it. It fails as
-    // any entry that cannot move, so that it is set aside and the rows
-    // behind it move.
+    // The same row again: no other copy's doing (its claim, or its
+    // removal, would have shown when the row was read again), but a row
+    // that is not as the claim compares it, or that its removal or keeping
+    // does not change. It fails as any entry that cannot move, so that it
+    // is set aside and the rows behind it move.
     std::size_t at = 0;
     while (at + 1 < count && batch[at].item.id != conflicted) ++at;
     CountFailure(kind, batch[at].item);
-    *error = UniString("Could not claim the cached entry ") + MoverDecimal(conflicted) +
-             UniString(": the row is no longer as it was read, at every try.");
+    *error = UniString("Could not claim, remove or keep the cached entry ") + MoverDecimal(conflicted) +
+             UniString(": its row does not change as it was read, at every try.");
     return enumBatchOutcome::failed;
   }
   lastConflict = 0;
@@ -1086,14 +1131,16 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   XCacheTrace trace(nullptr);
   XCacheTransaction transaction(m_udtVars.m_udtCacheDB, trace);
   int code = transaction.Begin();
-  // One statement, with the rows it must change: 1, or 0 or 1 (a removal of
-  // a row whose record is in the log: another run may have removed it).
-  const auto step = [&](sqlite3_stmt* statement, XCacheBinder& binder, bool mayBeGone) {
+  // One statement, bound (`bound`: the binding's code), which must change
+  // its row. A row that another run removed since it was read (its record
+  // in the log) makes a conflict too: the batch is read again at once, and
+  // the row is no longer there; a row still there that the statement does
+  // not change, again, is the row's failure (MoveBatch).
+  const auto step = [&](sqlite3_stmt* statement, int bound) {
     XResetGuard reset{statement};
-    int result = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+    int result = bound == SQLITE_OK ? sqlite3_step(statement) : bound;
     if (result != SQLITE_DONE) return result;
-    const int changed = sqlite3_changes(m_udtVars.m_udtCacheDB);
-    return changed == 1 || (mayBeGone && changed == 0) ? SQLITE_OK : kConflict;
+    return sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 ? SQLITE_OK : kConflict;
   };
   const auto claim = [&](const stcBatchEntry& entry, const UniString& id) {
     XCacheBinder binder(*statements.claim);
@@ -1104,26 +1151,26 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
     int code = binder.Code();
     for (std::size_t i = 1; i < values.size() && code == SQLITE_OK; ++i)
       code = values[i] ? sqlite3_bind_value(*statements.claim, int(i) + 3, values[i]) : SQLITE_NOMEM;
-    if (code != SQLITE_OK) {
-      XResetGuard reset{*statements.claim};
-      return code;
-    }
-    return step(*statements.claim, binder, false);
+    return step(*statements.claim, code);
   };
-  const auto remove = [&](const stcBatchEntry& entry, const UniString& id, bool mayBeGone) {
+  // The row named by its claim: `id`, written by this run in this commit
+  // (`claimed`), or the claim as read.
+  const auto remove = [&](const stcBatchEntry& entry, const UniString& id, bool claimed) {
     XCacheBinder binder(*statements.remove);
     binder.Integer(1, entry.item.id);
-    binder.Text(2, CacheUTF8(id));
-    return step(*statements.remove, binder, mayBeGone);
+    const int bound = binder.Code() == SQLITE_OK ? BindClaim(*statements.remove, 2, kind, entry, id, claimed)
+                                                 : binder.Code();
+    return step(*statements.remove, bound);
   };
   const auto keep = [&](const stcBatchEntry& entry) {
     sqlite3_stmt* statement = KeepStatement(kind);
     if (!statement) return sqlite3_errcode(m_udtVars.m_udtCacheDB);
     XCacheBinder binder(statement);
     binder.Integer(1, entry.item.id);
-    binder.Text(2, CacheUTF8(entry.moveID));
     binder.Text(3, m_udtOpening.strToken);
-    return step(statement, binder, true);
+    const int bound =
+        binder.Code() == SQLITE_OK ? BindClaim(statement, 2, kind, entry, entry.moveID, false) : binder.Code();
+    return step(statement, bound);
   };
   std::vector<UniString> ids(count);
   // The entries removed without a refused custom log field, counted with
@@ -1148,7 +1195,7 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         // later entry under its row ID stays.
         const UniString id = own ? entry.moveID : entry.moveID.IsEmpty() ? m_udtVars.GenerateID() : entry.moveID;
         if (!own) code = claim(entry, id);
-        if (code == SQLITE_OK) code = remove(entry, id, false);
+        if (code == SQLITE_OK) code = remove(entry, id, !own);
         // A change dropped as a repeat of the value logged before it.
         if (code == SQLITE_OK && kind == ctAuditLog && entry.unwrittenIn.IsEmpty())
           for (const UniString& field : entry.without) CountWithout(&without, entry.baseTable, field, false);
@@ -1158,7 +1205,7 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
         // Its record is in the log. This run's own claim of an entry that
         // waited (its removal or keeping failed) is kept; a claim taken over
         // from a run that has ended, or a kept row confirmed, is removed.
-        code = own && entry.keep ? keep(entry) : remove(entry, entry.moveID, true);
+        code = own && entry.keep ? keep(entry) : remove(entry, entry.moveID, false);
         // Its record reached the log before a stop: counted by the run that
         // removes or keeps it, unless a commit that kept it counted it.
         if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 && entry.item.moveKept.IsEmpty())
@@ -1181,7 +1228,10 @@ clsCacheMover::enumCommit clsCacheMover::CommitDecisions(int kind, std::vector<s
   }
   for (std::size_t i = 0; i < count; ++i) {
     stcBatchEntry& entry = batch[i];
-    if (ids[i].IsNotEmpty()) entry.moveID = ids[i];
+    if (ids[i].IsNotEmpty()) {
+      entry.moveID = ids[i];
+      entry.claimWritten = true;
+    }
     if (entry.decision == stcBatchEntry::edWrite && ids[i].IsNotEmpty()) {
       entry.item.moveRun = UniString(run.c_str(), 1, int(run.size()));
       entry.takeOver = false;
@@ -1205,8 +1255,9 @@ UniString clsCacheMover::ClaimStillOwn(int kind, const stcBatchEntry& entry, boo
   XResetGuard reset{statement};
   XCacheBinder binder(statement);
   binder.Integer(1, entry.item.id);
-  binder.Text(2, CacheUTF8(entry.moveID));
-  const int code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+  int code = binder.Code();
+  if (code == SQLITE_OK) code = BindClaim(statement, 2, kind, entry, entry.moveID, entry.claimWritten);
+  if (code == SQLITE_OK) code = sqlite3_step(statement);
   if (code == SQLITE_ROW) {
     const unsigned char* holder = sqlite3_column_text(statement, 0);
     *own = holder && m_udtVars.m_udtRun.ID() == reinterpret_cast<const char*>(holder);
@@ -1289,6 +1340,12 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   // commit that removes or first keeps them (a row another run removed, it
   // counted).
   tWithoutCounts without;
+  // The rows the statement did not change: removed by another run after
+  // their records reached the log (they count as moved), or still there.
+  // They stay in the queue's count of the entries that wait until a reading
+  // finds them gone: one still there is read again, and its removal or
+  // keeping fails where it changes nothing again (CommitDecisions).
+  std::vector<bool> unchanged(count, false);
   for (std::size_t i = 0; i < count && code == SQLITE_OK; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
     // Named by its claim: a row that no longer holds it was removed by
@@ -1298,12 +1355,14 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
     XResetGuard reset{statement};
     XCacheBinder binder(statement);
     binder.Integer(1, batch[i].item.id);
-    binder.Text(2, CacheUTF8(batch[i].moveID));
     if (batch[i].keep) binder.Text(3, m_udtOpening.strToken);
-    code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+    code = binder.Code();
+    if (code == SQLITE_OK) code = BindClaim(statement, 2, kind, batch[i], batch[i].moveID, batch[i].claimWritten);
+    if (code == SQLITE_OK) code = sqlite3_step(statement);
     if (code == SQLITE_DONE) code = SQLITE_OK;
     if (code != SQLITE_OK) failed = batch[i].item.id;
-    if (code == SQLITE_OK && sqlite3_changes(m_udtVars.m_udtCacheDB) == 1 && batch[i].item.moveKept.IsEmpty())
+    if (code == SQLITE_OK) unchanged[i] = sqlite3_changes(m_udtVars.m_udtCacheDB) != 1;
+    if (code == SQLITE_OK && !unchanged[i] && batch[i].item.moveKept.IsEmpty())
       for (const UniString& field : batch[i].without) CountWithout(&without, batch[i].baseTable, field, true);
   }
   if (code == SQLITE_OK) code = WriteLoggedWithout(m_udtVars.m_udtCacheDB, m_strFile, m_strPath, m_strID, without);
@@ -1311,10 +1370,15 @@ UniString clsCacheMover::Remove(int kind, const std::vector<stcBatchEntry>& batc
   if (code != SQLITE_OK)
     return UniString("Could not remove the cached entry ") + MoverDecimal(failed) + UniString(": ") +
            SqliteResultText(m_udtVars.m_udtCacheDB, code);
+  stcQueueMemory& queue = Queue();
   for (std::size_t i = 0; i < count; ++i) {
     if (batch[i].decision != stcBatchEntry::edWrite) continue;
-    m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, batch[i].item.id);
     ++*removed;
+    if (!unchanged[i]) {
+      m_udtVars.m_udtQueues.ForgetRow(m_udtTarget.udtKey, kind, batch[i].item.id);
+    } else if (queue.bolCounted) {
+      ++queue.intPending[kind];  // the batch's count takes it off again
+    }
   }
   if (m_udtVars.m_fncMoveStep) m_udtVars.m_fncMoveStep(clsPluginVars::msRemoved);
   return UniString();

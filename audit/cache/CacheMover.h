@@ -95,6 +95,11 @@ struct stcBatchEntry {
   // An entry that waited (CacheKeptRows.h): once its record is added (or
   // found added by this run), its row is kept rather than removed.
   bool keep = false;
+  // This run wrote its claim into the row in this call: "Move ID" holds
+  // `moveID` as text. Otherwise it holds the value read, whatever its type
+  // (a crafted or damaged cache may hold a blob), and a statement that names
+  // the row by its claim binds that value.
+  bool claimWritten = false;
   // Dropped because its record never took the write (or another change
   // replaced it): the occurrence it was judged in. The drop is counted
   // (CaptureNotes.h) once its removal is committed.
@@ -196,13 +201,17 @@ class clsCacheMover {
   clsCacheMover& operator=(const clsCacheMover&) = delete;
   // Moves batches until the mode's time budget has passed since `start`
   // (once an entry has moved); answers the entries that could move when the
-  // call began, those of this call included, or 0 when none could.
+  // call began, those of this call included (never fewer than moved, though
+  // the count kept said none), or 0 when none could.
   long Run(std::chrono::steady_clock::time_point start, UniString* error);
 
  private:
   // Counts the queue's entries (once per run; kept up to date after) into
   // the target.
   static bool CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error);
+  // Counts the queue's entries of a kind that wait (kCacheWaits), in the
+  // cache, whatever this run remembers.
+  static bool CountQueue(clsPluginVars& vars, const stcMoveTarget& target, int kind, long* rows, UniString* error);
   // The write-ahead log into the database, and the vacuums' counting.
   void Housekeeping();
   // Confirms the kept rows this run may confirm (CacheKeptRows.h), opening
@@ -213,9 +222,11 @@ class clsCacheMover {
   // Moves one batch of a kind (of the opening being confirmed, where one
   // is); *handled counts the entries written or dropped.
   enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
-  // Nothing could move, and some kinds found their log table missing (or
-  // one of its own fields): their entries, into the report.
-  void CountWaitingForTables(const bool (&waited)[kCacheKinds]);
+  // Nothing could move: the entries of the kinds that found their log table
+  // missing (or one of its own fields), and of those that stopped before a
+  // row of another run that lives, into the report, each entry once, in the
+  // line of what stopped its kind.
+  void CountWaiting(const bool (&forTable)[kCacheKinds], const bool (&forRun)[kCacheKinds]);
   // ---- Tables whose entries wait for a custom log field ----
   // The queue's held tables reviewed (a table whose choice no longer names
   // its refused field, or whose field is no longer refused, is let go, and
@@ -237,8 +248,9 @@ class clsCacheMover {
   void BaseTableOf(long tableID, const UniString& tableName, UniString* name, std::set<long>* ids);
   // A drain: how many entries of each held table wait, into the report.
   void CountHeld();
-  // The queue's kept count of a kind after a batch.
-  void KeepCountAfter(int kind, long handled, enumBatchOutcome outcome);
+  // The queue's count of the entries of a kind that wait, brought up to
+  // date after a batch.
+  void UpdateWaitingCount(int kind, long handled, enumBatchOutcome outcome);
   // Steps of a batch, in their order.
   enumBatchOutcome ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
   // The batch's entries decided in cache order, up to the first that cannot
@@ -283,7 +295,9 @@ class clsCacheMover {
   UniString ClaimStillOwn(int kind, const stcBatchEntry& entry, bool* own);
   // Removes the entries written, each named by its claim, or keeps those
   // that waited; *removed counts them (one that another run removed after
-  // its record reached the log among them).
+  // its record reached the log among them; a row the statement did not
+  // change stays counted among the entries that wait until a reading finds
+  // it gone).
   UniString Remove(int kind, const std::vector<stcBatchEntry>& batch, std::size_t count, long* removed);
   // Whether a row claimed or captured by that run waits for it: another run
   // that lives, or was seen lately (asked once per call and run; kept for

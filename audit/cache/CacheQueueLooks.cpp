@@ -89,12 +89,13 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
 }
 
 long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
-                                      const std::set<long>& occurrenceIDs) {
+                                      const std::set<long>& occurrenceIDs, int onlyKind) {
   if (!m_udtCacheDB || occurrenceIDs.empty()) return 0;
   std::string ids;
   for (const long id : occurrenceIDs) ids += (ids.empty() ? "" : ",") + std::to_string(id);
   long count = 0;
   for (enumCacheTable kind : kCacheTables) {
+    if (onlyKind >= 0 && int(kind) != onlyKind) continue;
     const std::string sql = "SELECT count(*) FROM " + CacheQuoted(CacheTableDef(kind).name) + " WHERE " +
                             CacheWaitingRows() + " AND \"Table ID\" IN (" + ids + ")";
     sqlite3_stmt* statement = nullptr;

@@ -245,11 +245,22 @@ struct stcTakenRow {
   std::vector<sqlite3_value*> values;
 };
 
+// Whether a row read is one kept after its record was added
+// (CacheKeptRows.h): its "Move Kept" (at `keptAt` among the columns read;
+// -1: the damaged file has none) holds a value. Such a row is carried as it
+// is, but counted neither as recovered nor as lost, however it is added: no
+// entry waits in it.
+bool IsKeptRow(const std::vector<sqlite3_value*>& row, int keptAt) {
+  return keptAt >= 0 && sqlite3_value_type(row[std::size_t(keptAt)]) != SQLITE_NULL;
+}
+
 // The rows read under an ID that an earlier row held, each kept once more
 // under an ID the new cache gives (above every ID kept), unless one kept
-// under an ID this one had is the same entry; answers how many were added,
-// *complete false when an entry was read twice. Frees their values.
-long long AddUnderNewIDs(XSalvageTarget& target, std::vector<stcTakenRow>& rows, bool* complete) {
+// under an ID this one had is the same entry; answers how many entries that
+// wait were added (the kept rows added into *keptRows), *complete false
+// when an entry was read twice. Frees their values.
+long long AddUnderNewIDs(XSalvageTarget& target, std::vector<stcTakenRow>& rows, int keptAt, long long* keptRows,
+                         bool* complete) {
   long long added = 0;
   std::map<std::int64_t, std::vector<std::int64_t>> given;  // by the ID read
   for (stcTakenRow& row : rows) {
@@ -260,7 +271,7 @@ long long AddUnderNewIDs(XSalvageTarget& target, std::vector<stcTakenRow>& rows,
     if (same) {
       *complete = false;
     } else if (target.Keep(0, row.values, &id) == XSalvageTarget::kpAdded) {
-      ++added;
+      ++(IsKeptRow(row.values, keptAt) ? *keptRows : added);
       ids.push_back(id);
     }
     for (sqlite3_value* value : row.values) sqlite3_value_free(value);
@@ -299,9 +310,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       break;
     }
   }
-  // Rows kept after their records were added (CacheKeptRows.h) are carried
-  // as they are, but counted neither as recovered nor as lost: no entry
-  // waits in them.
+  // Rows kept after their records were added (IsKeptRow).
   int keptAt = -1;
   for (std::size_t i = 0; i < columns.size(); ++i)
     if (columns[i] == ccMoveKept) keptAt = int(i);
@@ -346,11 +355,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
       }
       switch (kept.Keep(rowid, row)) {
         case XSalvageTarget::kpAdded:
-          if (keptAt >= 0 && sqlite3_value_type(row[std::size_t(keptAt)]) != SQLITE_NULL) {
-            ++keptRows;
-          } else {
-            ++recovered;
-          }
+          ++(IsKeptRow(row, keptAt) ? keptRows : recovered);
           break;
         case XSalvageTarget::kpSameEntry:
           // The page gave this entry again in the place of another row,
@@ -400,7 +405,7 @@ void SalvageTable(sqlite3* source, sqlite3* target, enumCacheTable table, stcSal
     if (!resumed) break;
   }
   sqlite3_finalize(read);
-  recovered += AddUnderNewIDs(kept, taken, &complete);
+  recovered += AddUnderNewIDs(kept, taken, keptAt, &keptRows, &complete);
   // An older index counted the kept rows too: those read are no entries
   // that wait, and those not read may have been kept as well.
   if (expected >= 0 && !waitingCounted) expected = expected >= keptRows ? expected - keptRows : 0;

@@ -400,9 +400,9 @@ class clsPluginVars {
   UniString TellLoggedWithout(const fmx::ExprEnv& environment, const UniString& fileName,
                               std::vector<std::int64_t>* told);
   // The entries of a queue (the file's name, path and ID) captured in the
-  // occurrences given, of every kind.
+  // occurrences given, of every kind, or of one kind (enumCacheTable).
   long CountQueueEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
-                         const std::set<long>& occurrenceIDs);
+                         const std::set<long>& occurrenceIDs, int kind = -1);
   // A record's cached changes and deletions (its ID under any of the
   // occurrences given) that may move into the file at that path holding
   // that ID (the mover's queue): how many, and the newest row of each kind.

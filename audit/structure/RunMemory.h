@@ -71,8 +71,10 @@ struct stcKeptToken {
 
 // What the mover remembers of one queue.
 struct stcQueueMemory {
-  // The entries of each kind that may move: counted once, then kept up to
-  // date by the captures and the moves.
+  // The entries of each kind that wait: counted once, then kept up to date
+  // by this run's captures and moves, and counted anew for a kind whose
+  // entries a drain tells as waiting (another copy of the host may have
+  // captured or moved entries since).
   bool bolCounted = false;
   long intPending[kCacheKinds] = {0, 0, 0};
   // Failed moves per cache row; a row that failed three times is set aside

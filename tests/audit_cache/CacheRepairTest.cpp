@@ -144,4 +144,44 @@ TEST_F(CacheRepair, TheLossIsCountedInTheFileAsItWasFound) {
   EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\""), std::to_string(10 - lost));
 }
 
+// Two rows under one ID (a cell's rowid changed to an earlier row's), both
+// kept after their records reached the log, beside entries that wait: the
+// later is carried under an ID of the new cache's, and counted, as every
+// kept row carried, neither as recovered nor as lost.
+TEST_F(CacheRepair, AKeptRowCarriedUnderANewIDIsNoEntryRecovered) {
+  CacheChanges(10, "v");
+  long long root = 0;
+  std::size_t pageSize = 0;
+  {
+    XInspect db(CachePath());
+    ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move ID\"='k' || \"ID\", \"Move Kept\"='run#1' "
+                      "WHERE \"ID\"<=5"),
+              SQLITE_OK);
+    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
+    pageSize = std::stoul(db.One("PRAGMA page_size"));
+  }
+  std::string bytes = ReadFile(CachePath());
+  // The table's one page, a leaf: the fifth cell's rowid (after the varint
+  // of its payload's size) becomes 3.
+  const std::size_t page = std::size_t(root - 1) * pageSize;
+  ASSERT_EQ(static_cast<unsigned char>(bytes.at(page)), 0x0Du);
+  ASSERT_EQ(Number(bytes, page + 3, 2), 10u);
+  std::size_t cell = page + Number(bytes, page + 8 + 2 * 4, 2);
+  while (static_cast<unsigned char>(bytes.at(cell)) & 0x80) ++cell;
+  ASSERT_EQ(static_cast<unsigned char>(bytes.at(cell + 1)), 5u);
+  bytes[cell + 1] = 3;
+  WriteFile(CachePath(), bytes);
+
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  XInspect db(CachePath());
+  EXPECT_EQ(db.One("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NOT NULL"), "5");
+  EXPECT_EQ(db.One("SELECT \"Move ID\" FROM \"ZQV Audit Log\" WHERE \"ID\">10"), "k5");
+  const std::string notice = Utf8(XKeptCacheNotices(*vars).Text());
+  EXPECT_EQ(notice.rfind("The audit cache was damaged and has been made anew; 5 cached entries were recovered and "
+                         "none was lost.",
+                         0),
+            0u)
+      << notice;
+}
+
 }  // namespace

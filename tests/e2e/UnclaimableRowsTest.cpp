@@ -1,7 +1,7 @@
 // Queue rows of the cache that the mover cannot take as a capture wrote
 // them: a value stored as a blob where the mover reads text (one bit of the
 // record's header, which the opening's integrity check takes), a row whose
-// claim meets a conflict at every try, a row that lacks what its log record
+// claim or removal changes nothing at every try, a row that lacks what its log record
 // needs, and such a row carried by a salvage. None of them stops the
 // entries behind it: those are logged once; a row that cannot move is set
 // aside and told, never carried as recovered.
@@ -81,14 +81,35 @@ class UnclaimableRows : public e2e::AuditTestHost {
 
 // A value stored as a blob of the same bytes where the mover reads text: the
 // claim compares what is stored, so the entry moves with its text, and so do
-// the entries behind it; nothing waits and nothing is told.
-class BlobColumns : public UnclaimableRows, public ::testing::WithParamInterface<const char*> {};
+// the entries behind it; nothing waits and nothing is told. A claim ("Move
+// ID") stored so in a row whose record is in the log already (its removal
+// did not take): the removal names the row as it holds its claim, and the
+// row goes.
+struct stcBlob {
+  const char* column;
+  bool logged;  // the row's record reached the log under its claim
+};
+
+void PrintTo(const stcBlob& blob, std::ostream* out) { *out << blob.column << (blob.logged ? " (logged)" : ""); }
+
+class BlobColumns : public UnclaimableRows, public ::testing::WithParamInterface<stcBlob> {};
 
 TEST_P(BlobColumns, TheEntryAndThoseBehindItMoveOnce) {
   OpenShop();
-  Edit("odd");
+  if (GetParam().logged) {
+    // The plug-in's own connection ignores the removal of the row once.
+    CacheRows("CREATE TEMP TRIGGER \"kept\" BEFORE DELETE ON main.\"ZQV Audit Log\" WHEN OLD.\"Field Value\"='odd' "
+              "BEGIN SELECT RAISE(IGNORE); END");
+    Edit("odd");
+    Idle(1);
+    CacheRows("DROP TRIGGER temp.\"kept\"");
+    ASSERT_EQ(Logged()["odd"], 1);
+    ASSERT_EQ(Waiting(), 1);
+  } else {
+    Edit("odd");
+  }
   Edit("later");
-  const std::string quoted = std::string("\"") + GetParam() + "\"";
+  const std::string quoted = std::string("\"") + GetParam().column + "\"";
   // A column the capture left empty gets a text of its own.
   Craft("odd", quoted + "=CAST(coalesce(" + quoted + ", 'crafted') AS BLOB)");
   ASSERT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\" WHERE typeof(" + quoted + ")='blob'"),
@@ -104,15 +125,20 @@ TEST_P(BlobColumns, TheEntryAndThoseBehindItMoveOnce) {
 // compared by the reading itself, and the kept mark ("Move Kept") is looked
 // at by the reading of kept rows: they are not among these.
 INSTANTIATE_TEST_SUITE_P(ReadTextColumns, BlobColumns,
-                         ::testing::Values("Field Value", "User Name", "Move ID", "Move Run", "Account Name",
-                                           "Privilege Set", "Action", "Field Name", "Field Type", "Table Name",
-                                           "Layout Name", "Machine Address", "Custom Fields", "Capture ID",
-                                           "Capture Before", "Capture Found", "Capture Run"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
+                         ::testing::Values(stcBlob{"Field Value", false}, stcBlob{"User Name", false},
+                                           stcBlob{"Move ID", false}, stcBlob{"Move ID", true},
+                                           stcBlob{"Move Run", false}, stcBlob{"Account Name", false},
+                                           stcBlob{"Privilege Set", false}, stcBlob{"Action", false},
+                                           stcBlob{"Field Name", false}, stcBlob{"Field Type", false},
+                                           stcBlob{"Table Name", false}, stcBlob{"Layout Name", false},
+                                           stcBlob{"Machine Address", false}, stcBlob{"Custom Fields", false},
+                                           stcBlob{"Capture ID", false}, stcBlob{"Capture Before", false},
+                                           stcBlob{"Capture Found", false}, stcBlob{"Capture Run", false}),
+                         [](const ::testing::TestParamInfo<stcBlob>& info) {
                            std::string name;
-                           for (const char* c = info.param; *c; ++c)
+                           for (const char* c = info.param.column; *c; ++c)
                              if (*c != ' ') name += *c;
-                           return name;
+                           return name + (info.param.logged ? "Logged" : "");
                          });
 
 // A row that lacks what its log record needs is set aside at its first
@@ -166,19 +192,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<stcLacking>& info) { return std::string(info.param.name); });
 
 // A row whose claim changes nothing at every try (as a row that is not as
-// the claim compares it): the conflict, met again on the same row, is no
-// other copy's decision but the row's failure. A close's drain sets it
-// aside and tells it, and the entries behind it move; so does idle time.
-TEST_F(UnclaimableRows, AClaimThatAlwaysConflictsFailsAndIsSetAside) {
+// the claim compares it), or whose removal, once its record is in the log,
+// changes nothing at every try: met again on the same row, it is no other
+// copy's doing (another copy's claim or removal would have shown when the
+// row was read again) but the row's failure. A close's drain sets it aside
+// and tells it, and the entries behind it move; so does idle time. Its
+// record is never added twice.
+struct stcStuck {
+  const char* name;
+  const char* statement;  // the statement the plug-in's connection ignores on that row
+  bool logged;            // its record reaches the log
+};
+
+void PrintTo(const stcStuck& stuck, std::ostream* out) { *out << stuck.name; }
+
+class StuckRows : public UnclaimableRows, public ::testing::WithParamInterface<stcStuck> {};
+
+TEST_P(StuckRows, FailAndAreSetAside) {
   OpenShop();
   Edit("stuck");
   Edit("later");
-  // The plug-in's own connection ignores every change of that row.
-  CacheRows("CREATE TEMP TRIGGER \"stuck\" BEFORE UPDATE ON main.\"ZQV Audit Log\" WHEN OLD.\"Field Value\"='stuck' "
-            "BEGIN SELECT RAISE(IGNORE); END");
+  // The plug-in's own connection ignores every such change of that row.
+  CacheRows(std::string("CREATE TEMP TRIGGER \"stuck\" BEFORE ") + GetParam().statement +
+            " ON main.\"ZQV Audit Log\" WHEN OLD.\"Field Value\"='stuck' BEGIN SELECT RAISE(IGNORE); END");
+  std::map<std::string, int> logged = {{"first", 1}, {"later", 1}};
+  if (GetParam().logged) logged["stuck"] = 1;
 
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), kNotEmptied);
-  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"first", 1}, {"later", 1}}));
+  EXPECT_EQ(Logged(), logged);
   EXPECT_NE(DebugLog().find("failed 3 times and is set aside"), std::string::npos) << DebugLog();
 
   // Opened again, the row is tried again; idle time sets it aside within a
@@ -186,9 +227,15 @@ TEST_F(UnclaimableRows, AClaimThatAlwaysConflictsFailsAndIsSetAside) {
   EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Shop loaded.");
   Edit("again");
   Idle();
-  EXPECT_EQ(Logged(), (std::map<std::string, int>{{"first", 1}, {"later", 1}, {"again", 1}}));
+  logged["again"] = 1;
+  EXPECT_EQ(Logged(), logged);
   EXPECT_EQ(Eval("ZQVTest_Move(0)"), "0;0;1;");
 }
+
+INSTANTIATE_TEST_SUITE_P(Statements, StuckRows,
+                         ::testing::Values(stcStuck{"TheClaim", "UPDATE", false},
+                                           stcStuck{"TheRemoval", "DELETE", true}),
+                         [](const ::testing::TestParamInfo<stcStuck>& info) { return std::string(info.param.name); });
 
 // A salvage of a damaged cache that holds a row whose every column is empty
 // (a zeroed cell) beside an entry that waits: the empty row is not carried,

@@ -97,6 +97,17 @@ class TwoHosts : public XConsoleTest {
     Quit(*child);
   }
 
+  // Makes "ZQV Audit Prefs", and "ZQV Audit Log" with an edit of record 3
+  // moved into it; "ZQV Access Log" is not made.
+  void MakeAuditLog() {
+    auto child = StartChild();
+    EXPECT_EQ(child->Ask(".record 3"), "Record 3.");
+    EXPECT_EQ(child->Ask(".set Name = \"made\""), "Set \"Name\".");
+    EXPECT_EQ(child->Ask("ZQVTest_SetupTable(\"prefs\";1)"), "1");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(child->Ask(".idle 0"), "Idle 0.");
+    Quit(*child);
+  }
+
   static std::string Capture(const std::string& notes) { return "ZQVTest_CaptureAccess(\"Things\";\"" + notes + "\")"; }
 
   // The names in the cache's folder that begin so (their companions left
@@ -427,6 +438,67 @@ TEST_F(TwoHosts, AFileClosedByALiveCopyKeepsNoEntryWaiting) {
   Quit(*closer);
   Quit(*other);
   EXPECT_EQ(Logged(), (std::map<std::string, int>{{"closed", 1}, {"other", 1}, {"again", 1}}));
+}
+
+// A copy captures an action while "ZQV Access Log" is not made yet, after
+// another copy's idle time found its own edit waiting behind the first
+// copy's. Each entry that waits is told once, in the line of what it waits
+// for, by every copy's closing and Init while it waits: the first copy's
+// close tells the action with its table and the other copy's edit with that
+// copy; the other copy, whose count of the queue was made before the action
+// was captured, tells the action too.
+TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldOnceByEveryCopy) {
+  MakeAuditLog();
+  const std::string table =
+      "1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in makes at idle time "
+      "while the file is open; it moves then.";
+  auto first = StartChild();
+  auto second = StartChild();
+  EXPECT_EQ(first->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(second->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  EXPECT_EQ(first->Ask(".record 1"), "Record 1.");
+  EXPECT_EQ(first->Ask(".set Name = \"first\""), "Set \"Name\".");
+  EXPECT_EQ(second->Ask(".record 2"), "Record 2.");
+  EXPECT_EQ(second->Ask(".set Name = \"second\""), "Set \"Name\".");
+  EXPECT_EQ(second->Ask(".set Name = \"second again\""), "Set \"Name\".");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(first->Ask("ZQVAudit_AccessLog( \"Report Printed\" ; \"from A\" )"), "Report Printed Logged.");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.");
+  EXPECT_EQ(AskAll(*first, "ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down. | " + table + " | 2 " + kWaitForLiveCopy);
+  EXPECT_EQ(AskAll(*second, "ZQVAudit_Init"), "Shop Initialized. | " + table);
+  EXPECT_EQ(AskAll(*second, "ZQVAudit_ShutdownFile( False )"), "Shop shut down. | " + table);
+  Quit(*first);
+  Quit(*second);
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 1);
+  EXPECT_EQ(Logged().count("first"), 1u);
+  EXPECT_EQ(Logged().count("second"), 1u);
+  EXPECT_EQ(Logged().count("second again"), 1u);
+}
+
+// The same where this copy counted the queue empty before another copy
+// captured an edit and an action, and was killed: the close moves the edit
+// and tells the action, which waits for its table.
+TEST_F(TwoHosts, AnEntryWaitingForItsTableIsToldByACopyThatCountedNone) {
+  MakeAuditLog();
+  auto survivor = StartChild();
+  EXPECT_EQ(survivor->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(survivor->Ask(".idle 0"), "Idle 0.");
+  {
+    auto killed = StartChild();
+    EXPECT_EQ(killed->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+    EXPECT_EQ(killed->Ask(".record 1"), "Record 1.");
+    EXPECT_EQ(killed->Ask(".set Name = \"killed\""), "Set \"Name\".");
+    EXPECT_EQ(killed->Ask("ZQVAudit_AccessLog( \"Report Printed\" ; \"from A\" )"), "Report Printed Logged.");
+    killed->Kill();
+    killed->Wait();
+  }
+  EXPECT_EQ(AskAll(*survivor, "ZQVAudit_ShutdownFile( False )"),
+            "Shop shut down. | 1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in "
+            "makes at idle time while the file is open; it moves then.");
+  Quit(*survivor);
+  EXPECT_EQ(Logged().count("killed"), 1u);
+  EXPECT_EQ(CacheRows("ZQV Access Log"), 1);
 }
 
 // While everything waits for another copy that lives, idle time asks the

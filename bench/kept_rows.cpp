@@ -516,10 +516,10 @@ std::string MeasureConfirm(const std::string& name, long count, long openings, b
       const std::string first = host.Call(
           "ZQVTest_CacheSQL", {"SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"='Shop' AND \"Move Kept\" "
                                "IS NOT NULL"});
-      const std::string opening =
-          interleaved ? "\"ID\" % " + std::to_string(openings)
-                      : "((\"ID\" - " + first + ") * " + std::to_string(openings) + " / " + std::to_string(count) + ") % " +
-                            std::to_string(openings);
+      const std::string each = std::to_string(openings);
+      const std::string opening = interleaved ? "\"ID\" % " + each
+                                              : "((\"ID\" - " + first + ") * " + each + " / " +
+                                                    std::to_string(count) + ") % " + each;
       const std::string token = "(SELECT substr(\"Move Kept\", 1, instr(\"Move Kept\", '#')) FROM \"ZQV Audit Log\" "
                                 "WHERE \"File Name\"='Shop' AND \"Move Kept\" IS NOT NULL LIMIT 1) || (" + opening +
                                 " + 1000)";

@@ -49,7 +49,8 @@ int XKeptReader::Begin() {
     sqlite3_finalize(m_udtRow);
     m_udtIDs = m_udtRow = nullptr;
     int code = sqlite3_prepare_v2(m_udtDB, CacheKeptIDsSQL(m_enmKind).c_str(), -1, &m_udtIDs, nullptr);
-    if (code == SQLITE_OK) code = sqlite3_prepare_v2(m_udtDB, CacheKeptReadSQL(m_enmKind).c_str(), -1, &m_udtRow, nullptr);
+    if (code == SQLITE_OK)
+      code = sqlite3_prepare_v2(m_udtDB, CacheKeptReadSQL(m_enmKind).c_str(), -1, &m_udtRow, nullptr);
     // The queue's binds stay for every read: the texts are this reader's own.
     XCacheBinder ids(m_udtIDs), row(m_udtRow);
     if (code == SQLITE_OK) {

@@ -1037,7 +1037,8 @@ enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std
   }
   // The rows of every opening in row order; passed over as the rows that
   // wait are, but an opening stops at a row another live run holds.
-  const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
+  const std::size_t limit =
+      m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
   sqlite3_stmt* row = nullptr;
   while (batch->size() < limit && (code = reader.Next(&row)) == SQLITE_ROW) {
     stcBatchEntry entry;

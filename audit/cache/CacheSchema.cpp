@@ -340,7 +340,8 @@ std::string CacheReadSQL(enumCacheTable table) {
 }
 
 std::string CacheKeptIDsSQL(enumCacheTable table) {
-  return "SELECT \"ID\" FROM " + Table(table) + " WHERE \"File Name\"=?1 AND \"Move Kept\"=?5 AND \"ID\">=?4 ORDER BY \"ID\"";
+  return "SELECT \"ID\" FROM " + Table(table) +
+         " WHERE \"File Name\"=?1 AND \"Move Kept\"=?5 AND \"ID\">=?4 ORDER BY \"ID\"";
 }
 
 std::string CacheKeptReadSQL(enumCacheTable table) {

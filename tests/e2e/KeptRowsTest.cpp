@@ -351,8 +351,11 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptRowsElsewhere, ::testing::Values("copy", "mo
 // whose ID sorts first), is decided after the change it undoes, and is no
 // repeat of it. In one run with the file held open: "Name" of a member set
 // to X (moved and logged), then Y (kept by opening #3), then X again (kept
-// by #12); a power cut takes the two records; a new run adds them again.
-class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInterface<bool> {
+// by #12); a power cut takes the two records; a new run adds them again,
+// also one row a call (each call reads the openings anew).
+enum enumKeepers { kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall };
+
+class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInterface<enumKeepers> {
  protected:
   void StartupFile() { ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded."); }
 
@@ -371,7 +374,7 @@ class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInter
 };
 
 TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
-  const bool twoRuns = GetParam();
+  const bool twoRuns = GetParam() == kTwoRuns;
   Start();
   OpenLibrary();
   StartupFile();  // opening #2
@@ -399,6 +402,9 @@ TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
   ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X"}));
 
   NewRun();
+  if (GetParam() == kOneRowACall) {
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+  }
   StartupFile();
   Idle();
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X", "Y", "X"}));
@@ -406,9 +412,11 @@ TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
   EXPECT_EQ(KeptRowsNow(), 2);  // added again: kept until a later run finds them
 }
 
-INSTANTIATE_TEST_SUITE_P(Keepers, KeptRowsInCaptureOrder, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "TwoRuns" : "TwoOpeningsOfOneRun");
-                         });
+std::string KeepersName(const ::testing::TestParamInfo<enumKeepers>& info) {
+  return info.param == kTwoRuns ? "TwoRuns" : info.param == kOneRowACall ? "OneRowACall" : "TwoOpeningsOfOneRun";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keepers, KeptRowsInCaptureOrder,
+                         ::testing::Values(kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall), KeepersName);
 
 }  // namespace

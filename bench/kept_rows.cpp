@@ -32,6 +32,11 @@
 //   more, in one run: time and bytes per confirmed row, and their ratio (a
 //   first confirmation of one row, not measured, has the host make its index
 //   of the log by "ID").
+// - BM_ConfirmOpenings/N/K/I/M: N rows kept under one opening against N
+//   rows kept under K openings (each opening's rows together, or with I=1
+//   interleaved row by row), each confirmed by the next run, beside M rows
+//   of another file: time, bytes and instructions per confirmed row of
+//   each, and their ratios (below).
 // - BM_KeptRowsClose/N: ShutdownFile with N rows kept ("kept": by the
 //   closing opening at the first close, by earlier openings of the run at
 //   the others), with none ("none"), with N entries that wait and cannot
@@ -462,6 +467,160 @@ BENCHMARK(BM_ConfirmKept)
     ->Args({1000, 10000})
     ->Args({1000, 1000000})
     ->Args({10000, 10000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// One side of BM_ConfirmOpenings: what its confirming drain calls cost.
+struct stcConfirmSide {
+  double us = 0, read = 0, written = 0, calls = 0;
+  long confirmed = 0;
+};
+
+// One side of BM_ConfirmOpenings: `count` rows of "Shop" kept by one run
+// under `openings` openings (each opening's rows together, as an opening
+// keeps the rows captured before it; or, `interleaved`, row by row in
+// turn), beside `others` rows of another file ("Other"), half of them kept
+// under the same openings' tokens and half waiting; then the next run's
+// first opening confirms them by drain calls. Time, bytes and (under
+// callgrind) instructions of those calls alone, not of the looks between
+// them at what is left.
+std::string MeasureConfirm(const std::string& name, long count, long openings, bool interleaved, long others,
+                           stcConfirmSide* side) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  std::string error;
+  // A first round of one row, not measured: the host makes the index of the
+  // log by "ID" at its first find by it.
+  for (const long rows : {1L, count}) {
+    if (error.empty()) error = host.Fill(rows);
+    if (error.empty() && rows == count && others > 0) {
+      // Another file's rows, copies of the row just captured.
+      const char* columns =
+          "\"Local Timestamp\", \"Host Timestamp\", \"User Name\", \"Account Name\", \"Privilege Set\", \"Action\", "
+          "\"Field Name\", \"Field ID\", \"Field Type\", \"Table Name\", \"Table ID\", \"Layout Name\", "
+          "\"Layout ID\", \"Machine Address\", \"Custom Fields\", \"Field Value\", \"Record ID\"";
+      error = host.CacheSQL(std::string("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                                std::to_string(others) + ") INSERT INTO \"ZQV Audit Log\" (" + columns +
+                                ", \"File Name\") SELECT " + columns +
+                                ", 'Other' FROM \"ZQV Audit Log\" AS t, n WHERE t.\"ID\" = (SELECT min(\"ID\") FROM "
+                                "\"ZQV Audit Log\" WHERE \"File Name\"='Shop' AND \"Move Kept\" IS NULL)",
+                            "filling another file's rows");
+    }
+    if (error.empty()) error = host.Open();
+    if (!error.empty()) return error;
+    if (host.Drain() < rows) return "the entries did not move";
+    if (rows == count) {
+      // The run's one opening's rows spread over `openings` of its openings,
+      // and half of the other file's rows kept under them.
+      const std::string first = host.Call(
+          "ZQVTest_CacheSQL", {"SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE \"File Name\"='Shop' AND \"Move Kept\" "
+                               "IS NOT NULL"});
+      const std::string each = std::to_string(openings);
+      const std::string opening = interleaved ? "\"ID\" % " + each
+                                              : "((\"ID\" - " + first + ") * " + each + " / " +
+                                                    std::to_string(count) + ") % " + each;
+      const std::string token = "(SELECT substr(\"Move Kept\", 1, instr(\"Move Kept\", '#')) FROM \"ZQV Audit Log\" "
+                                "WHERE \"File Name\"='Shop' AND \"Move Kept\" IS NOT NULL LIMIT 1) || (" + opening +
+                                " + 1000)";
+      error = host.CacheSQL("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"=" + token +
+                                " WHERE \"File Name\"='Shop' AND \"Move Kept\" IS NOT NULL",
+                            "spreading the kept rows");
+      if (error.empty() && others > 0)
+        error = host.CacheSQL("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"=" + token +
+                                  ", \"Move ID\"='other-' || \"ID\" WHERE \"File Name\"='Other' AND \"ID\" % 2 = 0",
+                              "keeping another file's rows");
+      if (error.empty() && host.CacheRows("\"File Name\"='Shop' AND \"Move Kept\" IS NOT NULL") != count)
+        error = "the rows were not kept";
+      if (!error.empty()) return error;
+    }
+    // The file closed and the host quit: the next run's first opening,
+    // with no other run alive, confirms them.
+    const std::string closed = host.Close();
+    if (closed.rfind("Shop shut down.", 0) != 0) return "ShutdownFile: " + closed;
+    error = host.Restart();
+    if (!error.empty()) return error;
+    if (rows == 1 && host.Drain() < 1) return "the first row was not confirmed";
+  }
+  const auto left = [&] { return host.CacheRows("\"File Name\"='Shop'"); };
+  double seconds = 0;
+  for (long before = left(); before > 0;) {
+    const stcBytes start = host.Bytes();
+    const auto at = tClock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    host.Call("ZQVTest_Move", {"1"});
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    seconds += Seconds(at);
+    const stcBytes end = host.Bytes();
+    side->read += end.read - start.read;
+    side->written += end.written - start.written;
+    ++side->calls;
+    const long after = left();
+    if (after == before) return "a drain call confirmed nothing: " + std::to_string(after) + " left";
+    side->confirmed += before - after;
+    before = after;
+  }
+#ifdef ZQV_BENCH_CALLGRIND
+  const std::string dump =
+      "confirm " + std::to_string(openings) + " openings" + (openings > 1 && interleaved ? " interleaved" : "");
+  CALLGRIND_DUMP_STATS_AT(dump.c_str());
+#endif
+  const double rows = double(side->confirmed > 0 ? side->confirmed : 1);
+  side->us = seconds * 1e6 / rows;
+  side->read /= rows;
+  side->written /= rows;
+  if (side->confirmed != count) return "confirmed " + std::to_string(side->confirmed) + " rows";
+  // The other file's rows are as they were.
+  if (others > 0 && host.CacheRows("\"File Name\"='Other'") != others) return "another file's rows were touched";
+  return std::string();
+}
+
+// BM_ConfirmOpenings/N/K/I/M: N rows kept under one opening against N rows
+// kept under K openings of the same run (each opening's rows together, or
+// with I=1 interleaved row by row), each confirmed by the drain calls of
+// the next run's first opening (a look-up of each record by its audit ID,
+// and the removal of its row), beside M rows of another file; each side in
+// a host of its own, the sides in turn.
+// Per confirmed row: time, bytes the cache's file layer read and wrote,
+// and the ratios K openings over one. Under callgrind the instructions of
+// each side's drain calls are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=Openings/10000
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the openings ("confirm 1 openings", "confirm 20 openings", "confirm
+// 20 openings interleaved").
+void BM_ConfirmOpenings(benchmark::State& state) {
+  const long count = long(state.range(0)), openings = long(state.range(1)), others = long(state.range(3));
+  const bool interleaved = state.range(2) != 0;
+  stcConfirmSide one, many;
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    std::string error = MeasureConfirm("openings-1-" + std::to_string(round), count, 1, false, others, &one);
+    if (error.empty())
+      error = MeasureConfirm("openings-n-" + std::to_string(round), count, openings, interleaved, others, &many);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+  }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? -1 : 1); };
+  state.counters["us_per_row_one"] = one.us;
+  state.counters["us_per_row_many"] = many.us;
+  state.counters["us_ratio"] = ratio(many.us, one.us);
+  state.counters["read_B_per_row_one"] = one.read;
+  state.counters["read_B_per_row_many"] = many.read;
+  state.counters["written_B_per_row_one"] = one.written;
+  state.counters["written_B_per_row_many"] = many.written;
+  state.counters["written_ratio"] = ratio(many.written, one.written);
+  state.counters["drain_calls_one"] = one.calls;
+  state.counters["drain_calls_many"] = many.calls;
+}
+BENCHMARK(BM_ConfirmOpenings)
+    ->Args({10000, 20, 0, 100000})
+    ->Args({10000, 20, 1, 100000})
+    ->Args({1000, 20, 1, 1000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -14,9 +14,10 @@
 // Where that is decided: clsCacheMover::ReadBatch marks a batch entry to
 // keep (stcBatchEntry::keep: a row captured before the opening began, at or
 // below stcFileOpening::intKeepUpTo, one the opening passed over
-// (clsCacheMover::PassedOver raises intKeepUpTo), a kept row confirmed, an
-// ended run's claim taken over); clsCacheMover::Remove keeps what it marks
-// (CacheKeepSQL) rather than remove it. "Move Kept" then names the opening
+// (clsCacheMover::PassedOver raises intKeepUpTo), an ended run's claim
+// taken over), and ReadKeptBatch every kept row confirmed;
+// clsCacheMover::Remove keeps what it marks (CacheKeepSQL) rather than
+// remove it. "Move Kept" then names the opening
 // that keeps the row ("<run>#<opening>"), "Move ID" its record's audit ID,
 // "Move Run" the run; none of them is written again by that run.
 //
@@ -31,11 +32,32 @@
 // have written the file out yet): at that first opening the run notes the
 // openings the file's kept rows name (stcKeptConfirmation, in RunMemory.h),
 // and only when no other run may live; those are the rows it confirms, for
-// its whole life (clsCacheMover::ConfirmKeptRows). Every other kept row, its
-// own among them (a file closed and opened again within one run is not
-// known to be written out), it never reads. The count of entries logged
-// without a refused custom log field is made once, by the commit that
-// first keeps the row.
+// its whole life. Every other kept row, its own among them (a file closed
+// and opened again within one run is not known to be written out), it
+// never reads. A record found missing is decided as any entry is, against
+// the newest value logged: the rows are confirmed in the order their
+// entries were captured (row order), across every opening and run that
+// kept them, so that no change is dropped as a repeat, or misjudged, for
+// the order of their keepers. The count of entries logged without a
+// refused custom log field is made once, by the commit that first keeps
+// the row.
+//
+// Where each step is:
+// - clsPluginVars::NoteConfirmableRows (CacheKeptRows.cpp) notes the
+//   openings, at the run's first opening of the file, and again for rows
+//   StartupFile takes over from the file's old name or place
+//   (clsPluginVars::TakeEntriesOfMovedFile, CacheWaiting.cpp);
+// - clsCacheMover::CountTarget (CacheMoveTarget.cpp) lists them per kind
+//   in the queue's memory (stcQueueMemory::mapToConfirm) when the queue is
+//   counted;
+// - clsCacheMover::ConfirmKeptRows (CacheMover.cpp) confirms them before
+//   the rows that wait move, kind by kind, with a reader of their own,
+//   XKeptReader (CacheKeptReader.h: one position per opening, through the
+//   index by file name, merged by row ID), whose rows
+//   clsCacheMover::ReadKeptBatch judges as the rows that wait are judged;
+// - clsCacheMover::CommitDecisions keeps this run's own claim of an entry
+//   that waited once its record is found in the log, and removes a kept
+//   row confirmed; clsCacheMover::Remove keeps what it marks.
 //
 // The functions of a file's openings are defined in CacheKeptRows.cpp:
 // clsPluginVars::EnsureFileOpening (begins an opening at a first use and

@@ -34,7 +34,9 @@
 // kept under the opening's token until a run that may confirm it finds the
 // record in the log (CacheKeptRows.h). The read of the rows that wait never
 // meets a kept row, and no count includes one; a call confirms the kept
-// rows its run may confirm before it moves the rows that wait.
+// rows its run may confirm before it moves the rows that wait, read by a
+// reader of their own in row order across their openings
+// (CacheKeptReader.h), and judged row by row as the rows that wait are.
 //
 // A row that fails three times is set aside for the rest of the run (never
 // deleted) so that the rows behind it move; set-aside rows are not counted,
@@ -71,6 +73,7 @@
 #include <utility>
 #include <vector>
 
+#include "audit/cache/CacheKeptReader.h"
 #include "audit/cache/CacheKeptRows.h"
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheRefusals.h"
@@ -375,7 +378,6 @@ clsCacheMover::clsCacheMover(clsPluginVars& vars, const fmx::ExprEnv& environmen
 clsCacheMover::~clsCacheMover() {
   for (sqlite3_stmt* statement : m_udtClaimChecks) sqlite3_finalize(statement);
   for (sqlite3_stmt* statement : m_udtKeeps) sqlite3_finalize(statement);
-  for (sqlite3_stmt* statement : m_udtKeptReads) sqlite3_finalize(statement);
 }
 
 void clsCacheMover::PassedOver(int kind, std::int64_t row) {
@@ -385,10 +387,6 @@ void clsCacheMover::PassedOver(int kind, std::int64_t row) {
 
 sqlite3_stmt* clsCacheMover::KeepStatement(int kind) {
   return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeeps[kind], CacheKeepSQL, kind);
-}
-
-sqlite3_stmt* clsCacheMover::KeptReadStatement(int kind) {
-  return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeptReads[kind], CacheKeptReadSQL, kind);
 }
 
 void clsCacheMover::Housekeeping() {
@@ -716,46 +714,34 @@ bool clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
   stcQueueMemory& queue = Queue();
   bool confirmed = false;  // a batch confirmed rows in this call
   for (const enumCacheTable kind : kMoveOrder) {
-    auto& openings = queue.mapToConfirm[kind];
-    for (auto opening = openings.begin(); opening != openings.end();) {
-      stcQueueMemory::stcToConfirm& state = opening->second;
-      if (state.bolQuiet) {
-        ++opening;
-        continue;
-      }
-      m_pConfirming = &opening->first;
-      m_intConfirmFrom = state.intFrom;
-      bool gone = false;  // none of the opening's rows is left in the queue
-      enumBatchOutcome outcome = enumBatchOutcome::done;
-      for (;;) {
-        long handled = 0;
-        m_intConfirmRowsSeen = 0;
-        const std::int64_t from = m_intConfirmFrom;
-        outcome = MoveBatch(kind, &handled, error);
-        confirmed = confirmed || handled > 0;
-        if (outcome == enumBatchOutcome::waiting) {
-          gone = from == 0 && m_intConfirmRowsSeen == 0;
-          // Read to the end, or up to a row another live run holds (read
-          // again at the next call).
-          if (!m_bolConfirmStopped) state.bolQuiet = true;
-          break;
-        }
-        if (outcome == enumBatchOutcome::held) continue;
-        if (outcome != enumBatchOutcome::done) break;
-        if (m_udtVars.m_intMoveBatchLimit > 0 ||
-            (confirmed && std::chrono::steady_clock::now() - start >= budget))
-          break;
-      }
-      m_pConfirming = nullptr;
-      if (outcome == enumBatchOutcome::failed) return false;
-      // The log table is missing: the kind's rows wait with the others.
-      if (outcome == enumBatchOutcome::noLogTable) {
-        state.bolQuiet = true;
+    // Every opening of the kind at once, its rows in the order they were
+    // captured.
+    XKeptReader reader(m_udtVars.m_udtCacheDB, kind, m_strFile, m_strPath, m_strID, &queue.mapToConfirm[kind]);
+    if (!reader.AnyToRead()) continue;
+    const tBatchReader read = [&](std::vector<stcBatchEntry>* batch, UniString* failure) {
+      return ReadKeptBatch(kind, reader, batch, failure);
+    };
+    enumBatchOutcome outcome = enumBatchOutcome::done;
+    for (;;) {
+      long handled = 0;
+      outcome = MoveBatchFrom(kind, read, &handled, error);
+      confirmed = confirmed || handled > 0;
+      // Every opening read to its end, or up to a row another live run
+      // holds (read again at the next call).
+      if (outcome == enumBatchOutcome::waiting) break;
+      if (outcome == enumBatchOutcome::held) continue;
+      if (outcome != enumBatchOutcome::done) break;
+      if (m_udtVars.m_intMoveBatchLimit > 0 ||
+          (confirmed && std::chrono::steady_clock::now() - start >= budget))
         break;
-      }
-      if (outcome != enumBatchOutcome::waiting) return true;  // the call's time is up
-      opening = gone ? openings.erase(opening) : std::next(opening);
     }
+    if (outcome == enumBatchOutcome::failed) return false;
+    // The log table is missing: the kind's rows wait with the others.
+    if (outcome == enumBatchOutcome::noLogTable) {
+      reader.QuietAll();
+      continue;
+    }
+    if (outcome != enumBatchOutcome::waiting) return true;  // the call's time is up
   }
   return true;
 }
@@ -848,11 +834,21 @@ std::size_t clsCacheMover::AddRecords(int kind, const std::vector<stcBatchEntry>
 }
 
 enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* error) {
+  const enumBatchOutcome outcome = MoveBatchFrom(
+      kind, [&](std::vector<stcBatchEntry>* batch, UniString* failure) { return ReadBatch(kind, batch, failure); },
+      handled, error);
+  // Only the rows that wait are told of: a confirmation moves none.
+  if (*handled > 0) m_pReport->bolMoved = true;
+  m_pReport->intMoved += *handled;
+  return outcome;
+}
+
+enumBatchOutcome clsCacheMover::MoveBatchFrom(int kind, const tBatchReader& read, long* handled, UniString* error) {
   *handled = 0;
   std::vector<stcBatchEntry> batch;
   m_bolSkippedWaiting = false;
-  const enumBatchOutcome read = ReadBatch(kind, &batch, error);
-  if (read != enumBatchOutcome::done) return read;
+  const enumBatchOutcome outcome = read(&batch, error);
+  if (outcome != enumBatchOutcome::done) return outcome;
   m_mapWritten.clear();
 
   // Decide entry by entry, in cache order; the batch ends before the first
@@ -877,7 +873,7 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
       // Another process decided one of these rows first, or removed one: they
       // are read again at once, and the row then shows whose it is.
       lastConflict = conflicted;
-      return MoveBatch(kind, handled, error);
+      return MoveBatchFrom(kind, read, handled, error);
     }
     // The same row again: no other copy's doing (its claim, or its
     // removal, would have shown when the row was read again), but a row
@@ -921,9 +917,6 @@ enumBatchOutcome clsCacheMover::MoveBatch(int kind, long* handled, UniString* er
     if (failure.IsEmpty()) failure = removed;
   }
   *handled = settled + written;
-  // A confirmation moves no entry that waited: nothing of it is told.
-  if (*handled > 0 && !m_pConfirming) m_pReport->bolMoved = true;
-  if (!m_pConfirming) m_pReport->intMoved += *handled;
   if (failure.IsNotEmpty()) {
     *error = failure;
     return enumBatchOutcome::failed;
@@ -944,42 +937,79 @@ bool clsCacheMover::WaitsForRun(const UniString& run) {
   return true;
 }
 
+clsCacheMover::enumRowLook clsCacheMover::LookAtRow(int kind, sqlite3_stmt* statement, stcBatchEntry* added,
+                                                    UniString* run) {
+  stcQueueMemory& queue = Queue();
+  const std::int64_t id = sqlite3_column_int64(statement, 0);
+  if (queue.setAside[kind].count(id)) return enumRowLook::setAside;
+  const long tableID = long(sqlite3_column_int64(statement, ReadColumn(enumCacheTable(kind), ccTableID)));
+  if (IsHeld(tableID)) {
+    m_bolSkippedWaiting = true;
+    PassedOver(kind, id);
+    return m_setQueueHeldIDs.count(tableID) != 0 ? enumRowLook::heldForQueue : enumRowLook::heldForCall;
+  }
+  if (kind == ctDeleteLog && LetsDeletionsWait(m_enmMode)) {
+    auto seen = queue.mapDeleteSeen.find(id);
+    const unsigned long now = seen == queue.mapDeleteSeen.end() ? 0 : m_udtVars.Now().GetAsSeconds();
+    if (seen != queue.mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds && now >= seen->second) {
+      m_bolSkippedWaiting = true;
+      return enumRowLook::deletionWaits;
+    }
+  }
+  // The row's values as stored, copied before any is read as text: a
+  // text read converts a blob's value to text in place, and the claim,
+  // which compares the copies with the row, would then find the row
+  // changed at every try.
+  XReadRow read(statement);
+  stcCacheEntry entry = ReadEntry(statement, enumCacheTable(kind));
+  // A row that another run claimed is that run's to move while it lives
+  // (its record may be on its way into the log), and so is a change that
+  // another live run captured (its record may be on its way into the
+  // user's file: whether it got there is judged once that run has moved
+  // on, CacheMoveChecks.h).
+  const bool othersChange =
+      kind == ctAuditLog && entry.captureRun.IsNotEmpty() && entry.action.UpperCase() != UniString("INIT");
+  const UniString* waitedRun = entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun) ? &entry.moveRun
+                               : othersChange && WaitsForRun(entry.captureRun)     ? &entry.captureRun
+                                                                                   : nullptr;
+  if (waitedRun) *run = *waitedRun;
+  added->read = std::move(read);
+  // A claim of a run that has ended (or, kept, of the run that kept it):
+  // this run takes it over.
+  added->takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != m_udtVars.m_udtRun.ID();
+  added->item = std::move(entry);
+  added->moveID = added->item.moveID;
+  return waitedRun ? enumRowLook::otherRun : enumRowLook::take;
+}
+
 enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error) {
   const stcKindSQL& sql = SQLOf(kind);
   const stcStatements statements = StatementsOf(m_udtVars, kind);
   stcQueueMemory& queue = Queue();
   std::set<std::int64_t>& aside = queue.setAside[kind];
-  const unsigned long now = m_udtVars.Now().GetAsSeconds();
-  // The rows that wait, or the kept rows of the opening being confirmed.
-  const bool confirming = m_pConfirming != nullptr;
-  sqlite3_stmt* statement = confirming ? KeptReadStatement(kind) : nullptr;
-  if (!confirming && Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, CacheReadSQL, kind) == SQLITE_OK)
-    statement = *statements.get;
-  if (!statement) {
+  if (Prepare(m_udtVars.m_udtCacheDB, statements.get, sql.getName, CacheReadSQL, kind) != SQLITE_OK) {
     *error = UniString(sql.prepareGet);
     return enumBatchOutcome::failed;
   }
+  sqlite3_stmt* statement = *statements.get;
   // The oldest rows that may move: set-aside rows are passed over, and so are
   // deletions whose record was still there less than a minute ago, and the
   // rows of held tables. Reading starts past the rows at the head that are
   // known to be all held or set aside: for this call, and (with the queue's
   // held tables alone, or set aside) for the calls after it.
   std::set<std::int64_t> asideSeen;  // set-aside rows that are still there
-  std::int64_t& callFrom = confirming ? m_intConfirmFrom : m_intReadFrom[kind];
-  std::int64_t& lastingFrom = confirming ? queue.mapToConfirm[kind][*m_pConfirming].intFrom : queue.intHeldBelow[kind];
+  std::int64_t& callFrom = m_intReadFrom[kind];
+  std::int64_t& lastingFrom = queue.intHeldBelow[kind];
   const std::int64_t readFrom = callFrom;
   // Rows below where reading starts wait.
   if (readFrom > 0) m_bolSkippedWaiting = true;
-  const std::string& ownRun = m_udtVars.m_udtRun.ID();
   bool headForCall = true;
-  bool headForQueue = readFrom == lastingFrom && (confirming || !queue.mapHeldTables.empty());
+  bool headForQueue = readFrom == lastingFrom && !queue.mapHeldTables.empty();
   const auto passHead = [&](std::int64_t id, bool lasting) {
     if (headForCall) callFrom = id + 1;
     headForQueue = headForQueue && lasting;
     if (headForQueue) lastingFrom = id + 1;
   };
-  const int tableIDColumn = ReadColumn(enumCacheTable(kind), ccTableID);
-  m_bolConfirmStopped = false;
   int code = SQLITE_OK;
   {
     XResetGuard reset{statement};
@@ -989,95 +1019,102 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
     binder.Text(3, m_strID);
     binder.Integer(4, readFrom);
     code = binder.Code();
-    if (confirming && code == SQLITE_OK) code = CacheBindKeptToken(statement, 5, *m_pConfirming);
     const std::size_t limit = m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
     while ((code == SQLITE_OK || code == SQLITE_ROW) && batch->size() < limit) {
       code = sqlite3_step(statement);
       if (code != SQLITE_ROW) break;
-      ++m_intConfirmRowsSeen;
       const std::int64_t id = sqlite3_column_int64(statement, 0);
-      if (aside.count(id)) {
+      stcBatchEntry entry;
+      UniString waitedRun;
+      const enumRowLook look = LookAtRow(kind, statement, &entry, &waitedRun);
+      if (look == enumRowLook::setAside) {
         asideSeen.insert(id);
         passHead(id, true);
         continue;
       }
-      const long tableID = long(sqlite3_column_int64(statement, tableIDColumn));
-      if (IsHeld(tableID)) {
-        m_bolSkippedWaiting = true;
-        passHead(id, m_setQueueHeldIDs.count(tableID) != 0);
-        PassedOver(kind, id);
+      if (look == enumRowLook::heldForCall || look == enumRowLook::heldForQueue) {
+        passHead(id, look == enumRowLook::heldForQueue);
         continue;
       }
       headForCall = headForQueue = false;
-      if (kind == ctDeleteLog && LetsDeletionsWait(m_enmMode)) {
-        auto seen = queue.mapDeleteSeen.find(id);
-        if (seen != queue.mapDeleteSeen.end() && now - seen->second < kDeleteWaitSeconds &&
-            now >= seen->second) {
-          m_bolSkippedWaiting = true;
-          continue;
-        }
-      }
-      // The row's values as stored, copied before any is read as text: a
-      // text read converts a blob's value to text in place, and the claim,
-      // which compares the copies with the row, would then find the row
-      // changed at every try.
-      XReadRow read(statement);
-      stcCacheEntry entry = ReadEntry(statement, enumCacheTable(kind));
-      // A row that another run claimed is that run's to move while it lives
-      // (its record may be on its way into the log), and so is a change that
-      // another live run captured (its record may be on its way into the
-      // user's file: whether it got there is judged once that run has moved
-      // on, CacheMoveChecks.h). The batch ends before it: the entries after
-      // it are decided once it is in the log.
-      const bool othersChange = kind == ctAuditLog && entry.captureRun.IsNotEmpty() &&
-                                entry.action.UpperCase() != UniString("INIT");
-      const UniString* waitedRun = entry.moveID.IsNotEmpty() && WaitsForRun(entry.moveRun) ? &entry.moveRun
-                                   : othersChange && WaitsForRun(entry.captureRun)     ? &entry.captureRun
-                                                                                       : nullptr;
-      if (waitedRun && confirming) {
-        // A kept row another run took over: read again at the next call.
-        m_bolConfirmStopped = true;
-        code = SQLITE_DONE;
-        break;
-      }
-      if (waitedRun) {
-        // Left for that run: kept if it moves here after all.
-        PassedOver(kind, entry.id);
+      if (look == enumRowLook::deletionWaits) continue;
+      if (look == enumRowLook::otherRun) {
+        // Left for that run: kept if it moves here after all. The batch
+        // ends before it: the entries after it are decided once it is in
+        // the log.
+        PassedOver(kind, id);
         m_bolSkippedWaiting = true;
         m_bolWaitsForAnotherRun = true;
         stcQueueMemory::stcWaitedRow waited;
         waited.intKind = kind;
-        waited.intRow = entry.id;
-        waited.strRun = CacheUTF8(*waitedRun);
+        waited.intRow = id;
+        waited.strRun = CacheUTF8(waitedRun);
         m_vecWaitedRows.push_back(waited);
         code = SQLITE_DONE;
         break;
       }
-      batch->emplace_back();
-      stcBatchEntry& added = batch->back();
-      added.read = std::move(read);
-      // A claim of a run that has ended (or, kept, of the run that kept it):
-      // this run takes it over.
-      added.takeOver = entry.moveID.IsNotEmpty() && CacheUTF8(entry.moveRun) != ownRun;
       // An entry that waited: captured before this opening, passed over by
-      // it, kept and confirmed now, or claimed by a run that has ended.
-      added.keep = id <= m_udtOpening.intKeepUpTo[kind] || confirming || added.takeOver;
-      added.item = std::move(entry);
-      added.moveID = added.item.moveID;
+      // it, or claimed by a run that has ended.
+      entry.keep = id <= m_udtOpening.intKeepUpTo[kind] || entry.takeOver;
+      batch->push_back(std::move(entry));
     }
   }
   if (!batch->empty()) return enumBatchOutcome::done;
   if (code == SQLITE_DONE) {
     // Rows removed by another process no longer count as set aside (those
-    // below where reading started were not looked at; a confirmation reads
-    // kept rows alone).
-    if (!confirming) {
-      for (const std::int64_t id : aside)
-        if (id < readFrom) asideSeen.insert(id);
-      aside.swap(asideSeen);
-    }
+    // below where reading started were not looked at).
+    for (const std::int64_t id : aside)
+      if (id < readFrom) asideSeen.insert(id);
+    aside.swap(asideSeen);
     return enumBatchOutcome::waiting;
   }
+  *error = UniString(sql.getError);
+  return enumBatchOutcome::failed;
+}
+
+enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std::vector<stcBatchEntry>* batch,
+                                              UniString* error) {
+  const stcKindSQL& sql = SQLOf(kind);
+  int code = reader.Begin();
+  if (code != SQLITE_OK) {
+    *error = UniString(sql.prepareGet);
+    return enumBatchOutcome::failed;
+  }
+  // The rows of every opening in row order; passed over as the rows that
+  // wait are, but an opening stops at a row another live run holds.
+  const std::size_t limit =
+      m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
+  sqlite3_stmt* row = nullptr;
+  while (batch->size() < limit && (code = reader.Next(&row)) == SQLITE_ROW) {
+    stcBatchEntry entry;
+    UniString waitedRun;
+    switch (LookAtRow(kind, row, &entry, &waitedRun)) {
+      case enumRowLook::setAside:
+      case enumRowLook::heldForQueue:
+        reader.PassOver(true);
+        break;
+      case enumRowLook::heldForCall:
+        reader.PassOver(false);
+        break;
+      case enumRowLook::deletionWaits:
+        reader.Meet(false);
+        break;
+      case enumRowLook::otherRun:
+        // A kept row another run took over: its opening is read again at
+        // the next call.
+        reader.Stop();
+        break;
+      case enumRowLook::take:
+        // Kept again once its record is added, under this opening.
+        reader.Meet(true);
+        entry.keep = true;
+        batch->push_back(std::move(entry));
+        break;
+    }
+  }
+  reader.End();
+  if (!batch->empty()) return enumBatchOutcome::done;
+  if (code == SQLITE_DONE) return enumBatchOutcome::waiting;
   *error = UniString(sql.getError);
   return enumBatchOutcome::failed;
 }

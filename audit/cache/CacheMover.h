@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -178,6 +179,8 @@ class XNewestPlaces {
   bool m_bolUnavailable = false;  // the places are not used in this call
 };
 
+class XKeptReader;
+
 // One call of the mover on one file.
 class clsCacheMover {
  public:
@@ -207,21 +210,29 @@ class clsCacheMover {
 
  private:
   // Counts the queue's entries (once per run; kept up to date after) into
-  // the target.
+  // the target, and lists the openings whose kept rows the run may confirm
+  // in the queue (once per count).
   static bool CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error);
   // Counts the queue's entries of a kind that wait (kCacheWaits), in the
   // cache, whatever this run remembers.
   static bool CountQueue(clsPluginVars& vars, const stcMoveTarget& target, int kind, long* rows, UniString* error);
   // The write-ahead log into the database, and the vacuums' counting.
   void Housekeeping();
-  // Confirms the kept rows this run may confirm (CacheKeptRows.h), opening
-  // by opening, each kind in the order of the moves, until the call's time
-  // is up; false when a batch failed (the error text).
+  // Confirms the kept rows this run may confirm (CacheKeptRows.h), each
+  // kind in the order of the moves, in row order across their openings
+  // (XKeptReader, CacheKeptReader.h), until the call's time is up; false
+  // when a batch failed (the error text).
   bool ConfirmKeptRows(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::duration budget,
                        UniString* error);
-  // Moves one batch of a kind (of the opening being confirmed, where one
-  // is); *handled counts the entries written or dropped.
+  // Reads one batch of a kind: the rows that wait (ReadBatch), or the kept
+  // rows to confirm (ReadKeptBatch).
+  using tBatchReader = std::function<enumBatchOutcome(std::vector<stcBatchEntry>*, UniString*)>;
+  // Moves one batch of the rows of a kind that wait; *handled counts the
+  // entries written or dropped, which the report tells.
   enumBatchOutcome MoveBatch(int kind, long* handled, UniString* error);
+  // Moves one batch of a kind as `read` reads it; *handled counts the
+  // entries written or dropped (a kept row confirmed is one).
+  enumBatchOutcome MoveBatchFrom(int kind, const tBatchReader& read, long* handled, UniString* error);
   // Nothing could move: the entries of the kinds that found their log table
   // missing (or one of its own fields), and of those that stopped before a
   // row of another run that lives, into the report, each entry once, in the
@@ -253,6 +264,15 @@ class clsCacheMover {
   void UpdateWaitingCount(int kind, long handled, enumBatchOutcome outcome);
   // Steps of a batch, in their order.
   enumBatchOutcome ReadBatch(int kind, std::vector<stcBatchEntry>* batch, UniString* error);
+  enumBatchOutcome ReadKeptBatch(int kind, XKeptReader& reader, std::vector<stcBatchEntry>* batch, UniString* error);
+  // What a read finds a row of the queue to be (the statement on it): set
+  // aside; of a table held (for this call, or for the queue's life); a
+  // deletion that waits for its record to go; a row another run that lives
+  // is to move (`entry` holds it as read, *run names the run); or a row
+  // to take (`entry` holds it, claimed or taken over where it is so; its
+  // keep is the reader's).
+  enum class enumRowLook { setAside, heldForCall, heldForQueue, deletionWaits, otherRun, take };
+  enumRowLook LookAtRow(int kind, sqlite3_stmt* statement, stcBatchEntry* entry, UniString* run);
   // The batch's entries decided in cache order, up to the first that cannot
   // be decided now: how many were (`count`), how the batch ends (done, or
   // what the first entry that stopped it met), how many wait with their
@@ -314,8 +334,6 @@ class clsCacheMover {
   // The statement that keeps a row of a kind (made on first use in this
   // call); null when it cannot be had.
   sqlite3_stmt* KeepStatement(int kind);
-  // The same for the read of an opening's kept rows.
-  sqlite3_stmt* KeptReadStatement(int kind);
   stcQueueMemory& Queue() { return m_udtVars.m_udtQueues.Of(m_udtTarget.udtKey); }
 
   clsPluginVars& m_udtVars;
@@ -341,15 +359,6 @@ class clsCacheMover {
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};
   sqlite3_stmt* m_udtKeeps[kCacheKinds] = {nullptr, nullptr, nullptr};
-  sqlite3_stmt* m_udtKeptReads[kCacheKinds] = {nullptr, nullptr, nullptr};
-  // The opening whose kept rows are being confirmed (null: the rows that
-  // wait are moved), where this call's reading of them starts, the rows the
-  // last read met, and whether it stopped before a row another live run
-  // holds.
-  const stcKeptToken* m_pConfirming = nullptr;
-  std::int64_t m_intConfirmFrom = 0;
-  long m_intConfirmRowsSeen = 0;
-  bool m_bolConfirmStopped = false;
   // The file's opening in this run: what it keeps.
   const stcFileOpening& m_udtOpening;
   // The occurrences whose entries wait in this call (of the queue's held

@@ -339,7 +339,12 @@ std::string CacheReadSQL(enumCacheTable table) {
          " AND \"ID\">=?4 ORDER BY \"ID\"";
 }
 
+std::string CacheKeptIDsSQL(enumCacheTable table) {
+  return "SELECT \"ID\" FROM " + Table(table) +
+         " WHERE \"File Name\"=?1 AND \"Move Kept\"=?5 AND \"ID\">=?4 ORDER BY \"ID\"";
+}
+
 std::string CacheKeptReadSQL(enumCacheTable table) {
-  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE " + kCacheQueueRows +
-         " AND \"Move Kept\"=?5 AND \"ID\">=?4 ORDER BY \"ID\"";
+  return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE \"ID\"=?4 AND " +
+         kCacheQueueRows + " AND \"Move Kept\"=?5";
 }

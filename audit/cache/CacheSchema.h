@@ -297,11 +297,14 @@ int CacheWrittenPosition(enumCacheTable table, enumCacheColumn column);
 // ID; the read from the row ID ?4 on). The claim and the removal of a row
 // name the row as it was read, and its claim (CacheMover.cpp).
 const std::vector<enumCacheColumn>& CacheReadColumns(enumCacheTable table);
-// Both take the rows that wait (CacheWaitingRows); the read of kept rows
-// those of one opening's token (?5), for their confirmation
-// (CacheKeptRows.h).
+// Both take the rows that wait (CacheWaitingRows).
 std::string CacheCountSQL(enumCacheTable table);
 std::string CacheReadSQL(enumCacheTable table);
+// The kept rows of one opening (its token ?5), for their confirmation
+// (CacheKeptReader.h): their IDs from ?4 on, in row order, from the index by
+// file name alone (?1; nothing sorted); and one of them (?4) read whole,
+// where it is still the opening's and of the queue (?1 to ?3).
+std::string CacheKeptIDsSQL(enumCacheTable table);
 std::string CacheKeptReadSQL(enumCacheTable table);
 
 // A name in double quotes (the names of this format hold no double quote).

@@ -123,7 +123,9 @@ struct stcQueueMemory {
   // stcKeptConfirmation), per kind, with what is known of their rows in
   // this queue (CacheKeptRows.h): taken from the file's list when the queue
   // is counted, and each dropped once a read from the first row finds none
-  // of its rows left.
+  // of its rows left. A kind's openings are read together, their rows in
+  // row order across them (audit/cache/CacheKeptReader.h): the map's own
+  // order (the tokens' bytes) decides nothing.
   struct stcToConfirm {
     // Every row of the opening below this one is held or set aside, so that
     // reading starts there; 0: read from the first.

@@ -344,4 +344,79 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptRowsElsewhere, ::testing::Values("copy", "mo
                            return std::string(info.index == 0 ? "ACopy" : info.index == 1 ? "AMovedFile" : "ARenamedFile");
                          });
 
+
+// A run confirms kept rows in the order they were captured, across every
+// opening and run that kept them: a change back to an earlier value, kept
+// by a later opening whose token sorts first ("#12" before "#3", or a run
+// whose ID sorts first), is decided after the change it undoes, and is no
+// repeat of it. In one run with the file held open: "Name" of a member set
+// to X (moved and logged), then Y (kept by opening #3), then X again (kept
+// by #12); a power cut takes the two records; a new run adds them again,
+// also one row a call (each call reads the openings anew).
+enum enumKeepers { kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall };
+
+class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInterface<enumKeepers> {
+ protected:
+  void StartupFile() { ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded."); }
+
+  std::vector<std::string> LoggedInOrder() { return LogRows("Library", "\"Field Value\""); }
+
+  // The log's last two records gone, as a power cut takes them from the
+  // host's write-ahead log.
+  void LoseLastTwoRecords() {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    const std::string table = BaseTable("Library", "ZQV Audit Log")->dataTable;
+    ASSERT_EQ(db.Exec("DELETE FROM " + table + " WHERE zqv_rid IN (SELECT zqv_rid FROM " + table +
+                      " ORDER BY zqv_rid DESC LIMIT 2)"),
+              "");
+  }
+};
+
+TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
+  const bool twoRuns = GetParam() == kTwoRuns;
+  Start();
+  OpenLibrary();
+  StartupFile();  // opening #2
+  Change("Members", 1, "X");
+  Idle();
+  Change("Members", 1, "Y");
+  StartupFile();  // #3: Y was captured before it
+  Idle();
+  for (int opening = 4; opening <= 11; ++opening) StartupFile();
+  Change("Members", 1, "X");
+  StartupFile();  // #12
+  Idle();
+  ASSERT_EQ(CacheRows("SELECT \"Field Value\", substr(\"Move Kept\", instr(\"Move Kept\", '#')) FROM "
+                      "\"ZQV Audit Log\" ORDER BY \"ID\""),
+            (std::vector<std::string>{"Y|#3", "X|#12"}));
+  if (twoRuns) {
+    // Kept by two runs that have ended, the later one's ID sorting first.
+    const std::string later(32, '0'), earlier(32, 'f');
+    for (const auto& [value, run] : {std::pair<std::string, std::string>{"Y", earlier}, {"X", later}})
+      CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='" + run + "#1', \"Move Run\"='" + run +
+                "' WHERE \"Field Value\"='" + value + "'");
+  }
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X", "Y", "X"}));
+  LoseLastTwoRecords();
+  ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X"}));
+
+  NewRun();
+  if (GetParam() == kOneRowACall) {
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+  }
+  StartupFile();
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X", "Y", "X"}));
+  EXPECT_EQ(Column("Library", "Members", "Name")[0], "X");
+  EXPECT_EQ(KeptRowsNow(), 2);  // added again: kept until a later run finds them
+}
+
+std::string KeepersName(const ::testing::TestParamInfo<enumKeepers>& info) {
+  return info.param == kTwoRuns ? "TwoRuns" : info.param == kOneRowACall ? "OneRowACall" : "TwoOpeningsOfOneRun";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keepers, KeptRowsInCaptureOrder,
+                         ::testing::Values(kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall), KeepersName);
+
 }  // namespace

@@ -28,7 +28,8 @@ int RunSignStatement(sqlite3* db, const std::string& sql, const std::string& id,
   return code;
 }
 
-// The run a file of the folder "Runs" belongs to: its name without ".run".
+// The run a file of the folder "Runs" belongs to: its name without its
+// suffix (".run", ".host").
 std::string RunOfFile(const std::string& name, const char* suffix) {
   return name.substr(0, name.size() - std::string(suffix).size());
 }

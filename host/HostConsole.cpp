@@ -40,6 +40,10 @@ const char kConsoleUsage[] =
     "                 write the calculation's result into a field of the\n"
     "                 current record (through the record pipeline)\n"
     "  .idle LEVEL    send Idle to the plug-in\n"
+    "  .plugin-off    turn the plug-in off (its Shutdown message, the module\n"
+    "                 unloaded), every file left open\n"
+    "  .plugin-on     turn it on again (the module loaded again, its Init)\n"
+    "  .reload-plugin both, the files left open\n"
     "Commands that build the file (names with blanks in double quotes):\n"
     "  .add-table TABLE\n"
     "  .add-field TABLE FIELD TYPE [OPTION...]\n"
@@ -252,6 +256,19 @@ enumConsoleAnswer RunConsoleCommand(clsHostSession& session, const std::string& 
     error = session.HasPlugin() ? session.Idle(1, static_cast<fmx::uint8>(std::atoi(value.c_str())))
                                 : "No plug-in is loaded.";
     out << (error.empty() ? "Idle " + value + ".\n" : error + "\n");
+  } else if (command == ".plugin-off" || command == ".plugin-on" || command == ".reload-plugin") {
+    // The files stay open: nothing is closed or written out.
+    if (!value.empty()) {
+      out << "Write " << command << " alone on its line.\n";
+      return kConsoleFailed;
+    }
+    error = command == ".plugin-off" ? session.PluginOff()
+            : command == ".plugin-on" ? session.PluginOn()
+                                      : session.ReloadPlugin();
+    const char* done = command == ".plugin-off" ? "Plug-in turned off."
+                       : command == ".plugin-on" ? "Plug-in turned on."
+                                                 : "Plug-in reloaded.";
+    out << (error.empty() ? std::string(done) : error) << "\n";
   } else {
     out << "Unknown command \"" << command << "\"; type .help for the commands.\n";
     return kConsoleFailed;

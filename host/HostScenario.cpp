@@ -607,7 +607,8 @@ int clsScenario::Step(const std::string& text, bool expectFailure, std::vector<s
     const int code = Directive(command, rest, answer);
     if (code >= 0) return code;
     if (code == -2) {
-      static const char* const kConsoleCommands[] = {".layout", ".record", ".where", ".set", ".help"};
+      static const char* const kConsoleCommands[] = {".layout",     ".record",    ".where",        ".set",
+                                                     ".help",       ".plugin-off", ".plugin-on", ".reload-plugin"};
       bool known = IsBuildCommand(command);
       for (const char* name : kConsoleCommands) known = known || command == name;
       if (!known) return Fail(2, "unknown directive \"" + command + "\".");

@@ -26,8 +26,31 @@ std::string clsHostSession::LoadPlugin(const std::string& path) {
     error = "the plug-in refused to load (Init answered " + std::to_string(answer) + ").";
   if (!error.empty()) return error;
   m_driver = std::move(driver);
+  m_pluginPath = path;
   m_shutDown = false;
   return "";
+}
+
+std::string clsHostSession::PluginOff() {
+  if (!m_driver || m_driver->State() != kPluginState_Running) return "No plug-in is running.";
+  return m_driver->Shutdown();
+}
+
+std::string clsHostSession::PluginOn() {
+  if (m_pluginPath.empty()) return "No plug-in was loaded.";
+  if (m_driver && m_driver->State() == kPluginState_Running) return "The plug-in is running already.";
+  if (!m_driver) m_driver.reset(new clsMessageDriver(settings, registry));
+  std::string error = m_driver->Load(m_pluginPath);
+  fmx::int32 answer = 0;
+  if (error.empty()) error = m_driver->Init(&answer);
+  if (error.empty() && m_driver->State() != kPluginState_Running)
+    error = "the plug-in refused to load (Init answered " + std::to_string(answer) + ").";
+  return error;
+}
+
+std::string clsHostSession::ReloadPlugin() {
+  const std::string error = PluginOff();
+  return error.empty() ? PluginOn() : error;
 }
 
 std::string clsHostSession::RunFileCalculation(const std::string& calculation, const stcWindow& window) {
@@ -135,7 +158,8 @@ std::string clsHostSession::Shutdown(std::vector<std::string>* answers) {
   m_shutDown = true;
   CloseAll(answers);
   if (!m_driver) return "";
-  const std::string error = m_driver->Shutdown();
+  // A plug-in turned off has had its Shutdown message.
+  const std::string error = m_driver->State() == kPluginState_Running ? m_driver->Shutdown() : std::string();
   m_driver.reset();
   return error;
 }

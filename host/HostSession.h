@@ -51,6 +51,15 @@ class clsHostSession {
   // loaded or refuses to run.
   std::string LoadPlugin(const std::string& path);
   bool HasPlugin() const { return m_driver != nullptr; }
+  // The plug-in turned off, as a user turns it off in the host's
+  // preferences: its Shutdown message, and the module unloaded, while every
+  // file stays open (nothing is closed or written out).
+  std::string PluginOff();
+  // The plug-in turned on again: the module loaded again from its path and
+  // its Init sent, the files still open.
+  std::string PluginOn();
+  // Both, one after the other.
+  std::string ReloadPlugin();
   clsMessageDriver* Driver() { return m_driver.get(); }
 
   // Opens a file (or takes one made elsewhere) and runs its OnOpen
@@ -121,6 +130,7 @@ class clsHostSession {
   int64_t TotalChanges() const;
 
   std::unique_ptr<clsMessageDriver> m_driver;
+  std::string m_pluginPath;  // the module LoadPlugin loaded
   bool m_shutDown = false;
 };
 

@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,9 +109,19 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
   if (!taken) {
     confirmation.bolNoted = true;
     // Another run that may live may hold the file open, with records its
-    // host has not written out: nothing is confirmed in this run.
-    confirmation.bolAlone = !m_udtRun.OthersMayLive();
-    if (!confirmation.bolAlone) return;
+    // host has not written out; and a run that is not the first of the
+    // plug-in in its host process (the plug-in was turned off and on, or
+    // loaded again, while the host kept its files open) cannot know that
+    // its host wrote out what an earlier run logged: nothing is confirmed in
+    // this run.
+    confirmation.bolAlone = m_udtRun.FirstInHostProcess() && !m_udtRun.OthersMayLive();
+    if (!confirmation.bolAlone) {
+      if (!m_udtRun.FirstInHostProcess())
+        DebugOutput(dlInfo, UniString("This run may not be the plug-in's first in its host process: kept cached "
+                                      "entries of \"") +
+                                fileName + UniString("\" wait for a new start of the host."));
+      return;
+    }
   }
   std::vector<stcKeptToken> openings;
   if (!KeptOpeningsOf(m_udtCacheDB, CacheUTF8(fileName), &openings)) {
@@ -121,10 +132,18 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
   }
   // Never this run's own rows. Rows just taken over from the file's old
   // name or place only where their keeper has ended: no other run lived at
-  // this run's first opening, so such a keeper ended before it.
+  // this run's first opening, so such a keeper ended before it. Never rows
+  // whose keeper's host process may still live (its record tells; a keeper
+  // without one is judged by the rest): that host may hold the file open,
+  // its records not written out, though its plug-in was turned off.
+  std::map<std::string, bool> hostLives;
   for (stcKeptToken& opening : openings) {
     const std::string keeper = opening.Keeper();
     if (keeper == m_udtRun.ID() || (taken && m_udtRun.StateOf(keeper) != rsEnded)) continue;
+    const auto known = hostLives.find(keeper);
+    const bool lives = known != hostLives.end() ? known->second
+                                                 : (hostLives[keeper] = m_udtRun.HostProcessMayLive(keeper));
+    if (lives) continue;
     confirmation.setOpenings.insert(std::move(opening));
   }
 }

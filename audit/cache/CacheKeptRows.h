@@ -26,19 +26,22 @@
 // Only the mover reads kept rows, and only to confirm them: it looks the
 // record up in the log by the claimed ID, removes the row when the record
 // is there, and otherwise adds it under that ID and keeps the row again,
-// under its own opening. A run may confirm a kept row only when its first
-// opening of the file began after the keeping run had ended, while no other
-// run of the plug-in lived that may have the file open (its host may not
-// have written the file out yet): at that first opening the run notes the
-// openings the file's kept rows name (stcKeptConfirmation, in RunMemory.h),
-// and only when no other run may live; those are the rows it confirms, for
-// its whole life. Every other kept row, its own among them (a file closed
-// and opened again within one run is not known to be written out), it
-// never reads. A record found missing is decided as any entry is, against
-// the newest value logged: the rows are confirmed in the order their
-// entries were captured (row order), across every opening and run that
-// kept them, so that no change is dropped as a repeat, or misjudged, for
-// the order of their keepers. The count of entries logged without a
+// under its own opening. A run may confirm a kept row only when it is the
+// first run of the plug-in in its host process, its first opening of the
+// file began after the keeping run had ended, while no other run of the
+// plug-in lived that may have the file open (its host may not have written
+// the file out yet), and the keeping run's host process, where its record
+// tells (audit/structure/HostProcess.h), no longer lives: at that first
+// opening the run notes the openings the file's kept rows name
+// (stcKeptConfirmation, in RunMemory.h), and only when it is the first in
+// its process and no other run may live; those are the rows it confirms,
+// for its whole life. Every other kept row, its own among them (a file
+// closed and opened again within one run is not known to be written out),
+// it never reads. A record found missing is decided as any entry is,
+// against the newest value logged: the rows are confirmed in the order
+// their entries were captured (row order), across every opening and run
+// that kept them, so that no change is dropped as a repeat, or misjudged,
+// for the order of their keepers. The count of entries logged without a
 // refused custom log field is made once, by the commit that first keeps
 // the row.
 //

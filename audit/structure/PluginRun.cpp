@@ -1,5 +1,5 @@
-// The run's ID, its lock file or its sign in the cache, and whether another
-// run has ended.
+// The run's ID, its lock file or its sign in the cache, whether another run
+// has ended, and the record of its host process.
 #include "audit/structure/PluginRun.h"
 
 #include <ctime>
@@ -9,6 +9,7 @@
 namespace {
 
 const char kRunSuffix[] = ".run";
+const char kHostSuffix[] = ".host";
 // How often a live run renews its sign of life where no lock tells.
 const std::int64_t kTouchEverySeconds = 60;
 
@@ -27,8 +28,11 @@ int RunSignStatement(sqlite3* db, const std::string& sql, const std::string& id,
   return code;
 }
 
-// The run a file of the folder "Runs" belongs to: its name without ".run".
-std::string RunOfFile(const std::string& name) { return name.substr(0, name.size() - (sizeof kRunSuffix - 1)); }
+// The run a file of the folder "Runs" belongs to: its name without its
+// suffix (".run", ".host").
+std::string RunOfFile(const std::string& name, const char* suffix) {
+  return name.substr(0, name.size() - std::string(suffix).size());
+}
 
 bool IsHexID(const std::string& digits) {
   return digits.size() == 32 && digits.find_first_not_of("0123456789abcdef") == std::string::npos;
@@ -52,6 +56,35 @@ bool RunSignFresh(std::int64_t now, std::int64_t seen) {
 }
 
 std::string XPluginRun::FileOf(const std::string& id) const { return m_strFolder + id + kRunSuffix; }
+
+std::string XPluginRun::HostRecordOf(const std::string& id) const { return m_strFolder + id + kHostSuffix; }
+
+void XPluginRun::AskHostProcess() {
+  if (m_bolHostAsked) return;
+  m_bolHostAsked = true;
+  m_enuHostRun = MarkHostProcess();
+}
+
+bool XPluginRun::HostProcessMayLive(const std::string& id) {
+  // An ID is 32 hexadecimal digits, marked or not: anything else names no
+  // record (nor any path outside the folder).
+  if (m_strFolder.empty() || (!IsHexID(id) && !IsMarked(id))) return false;
+  const std::string path = HostRecordOf(id);
+  std::string text;
+  if (!ReadRunRecord(path, &text)) return false;
+  stcHostProcess self;
+  const bool selfKnown = ThisHostProcess(&self);
+  switch (JudgeHostRecord(text, selfKnown ? &self : nullptr, LookAtProcess)) {
+    case hlLives:
+      return true;
+    case hlGone:
+      ReleaseRunLock(-1, path, true);
+      return false;
+    case hlUnreadable:
+      break;
+  }
+  return false;
+}
 
 bool XPluginRun::WriteSign(sqlite3* db, std::int64_t seconds) const {
   return db && RunSignStatement(db, m_udtSigns.write, m_strID, &seconds, nullptr) == SQLITE_DONE;
@@ -80,13 +113,17 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
   m_bolHasFile = m_bolLocked = m_bolFolderFailed = false;
   m_udtFault = stcRunFault();
   if (MakeRunFolder(cacheFolder, &m_strFolder, &m_udtFault)) {
-    // Files of runs that ended (their process died) go first.
+    // Files of runs that ended (their process died) go first, and records
+    // of host processes that are gone.
     std::map<std::string, bool> names;
-    ListRunFiles(m_strFolder, &names);
+    ListRunFiles(m_strFolder, kRunSuffix, &names);
     for (const auto& name : names) {
-      const std::string other = RunOfFile(name.first);
+      const std::string other = RunOfFile(name.first, kRunSuffix);
       if (other != randomID) StateOf(other);
     }
+    names.clear();
+    ListRunFiles(m_strFolder, kHostSuffix, &names);
+    for (const auto& name : names) HostProcessMayLive(RunOfFile(name.first, kHostSuffix));
     switch (TakeRunLock(FileOf(randomID), true, &m_intHandle, &m_udtFault)) {
       case rlTaken:
         m_bolHasFile = m_bolLocked = true;
@@ -102,6 +139,11 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
   }
   m_strID = m_bolHasFile ? randomID : std::string(kRunWithoutFileMark) + randomID;
   if (m_bolHasFile) m_udtFault = stcRunFault();
+  // The record of the run's host process, before the run keeps anything;
+  // without it (no folder, a full disk, a process that cannot be read)
+  // the run's kept rows are judged by what else is known of it.
+  stcHostProcess process;
+  if (!m_bolFolderFailed && ThisHostProcess(&process)) WriteRunRecord(HostRecordOf(m_strID), HostRecordText(process));
   m_bolTouched = false;
   Touch();
 }
@@ -212,11 +254,11 @@ bool XPluginRun::OthersMayLive() {
   // Without the folder, no other run's file can be looked at.
   if (m_strFolder.empty()) return true;
   std::map<std::string, bool> names;
-  ListRunFiles(m_strFolder, &names);
+  ListRunFiles(m_strFolder, kRunSuffix, &names);
   // A listing without this run's own file did not list the folder.
   if (m_bolHasFile && !names.count(m_strID + kRunSuffix)) return true;
   for (const auto& name : names) {
-    const std::string other = RunOfFile(name.first);
+    const std::string other = RunOfFile(name.first, kRunSuffix);
     if (other != m_strID && StateOf(other) != rsEnded) return true;
   }
   // Runs without their file keep their signs in the cache.

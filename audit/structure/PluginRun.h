@@ -32,6 +32,15 @@
 //   the cache's, declared and made with its other tables
 //   (audit/cache/CacheSchema.h), which hands the run the statements on it.
 // A run removes its own file (or its sign) at its end, locked or not.
+//
+// Whether a run has ended tells nothing of the host process it ran in: a
+// host may turn its plug-in off and on with its files open and their
+// records not yet written out (audit/structure/HostProcess.h). So a run
+// also asks, once at its beginning, whether it is the first run of the
+// plug-in in its host process, and leaves a record of that process,
+// "<ID>.host" beside its run file, which its end leaves in place: a later
+// run tells from it whether the process of a run that kept rows still
+// lives, and removes it once that process is gone.
 #pragma once
 
 #include <sqlite3.h>
@@ -41,6 +50,7 @@
 #include <map>
 #include <string>
 
+#include "audit/structure/HostProcess.h"
 #include "core/UniString.h"
 
 inline constexpr unsigned long kRunSilenceSeconds = 10 * 60;
@@ -83,8 +93,15 @@ bool RunFileTouched(const std::string& path, std::int64_t* seconds) noexcept;
 // Sets the file's last change to now, making the file when it is missing;
 // false when it cannot be made.
 bool TouchRunFile(const std::string& path) noexcept;
-// The names of the files in the folder that end with ".run".
-void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names) noexcept;
+// The names of the files in the folder that end with `suffix` (".run",
+// ".host").
+void ListRunFiles(const std::string& folder, const char* suffix, std::map<std::string, bool>* names) noexcept;
+// Writes a small file whole, in place of any file of that name, so that a
+// reader finds the old text or the new one, never a part (written beside it
+// under a name with ".new" added, then renamed); false when it cannot be.
+bool WriteRunRecord(const std::string& path, const std::string& text) noexcept;
+// Reads a small file whole (at most 4 KiB); false when it cannot be read.
+bool ReadRunRecord(const std::string& path, std::string* text) noexcept;
 // The folder "Runs" in the cache's folder, made when it is missing: *folder
 // receives its path with a separator at its end in every case; false (and
 // *fault why) when it cannot be had.
@@ -118,16 +135,30 @@ class XPluginRun {
   XPluginRun(const XPluginRun&) = delete;
   XPluginRun& operator=(const XPluginRun&) = delete;
 
+  // Asks whether this is the first run of the plug-in in its host process
+  // (MarkHostProcess), at the run's beginning: once, before anything else of
+  // the run; the answer is kept for the run's life.
+  void AskHostProcess();
+  // The run is known to be the first of the plug-in in its host process.
+  bool FirstInHostProcess() const { return m_enuHostRun == hrFirst; }
+  // Whether the host process of the run of that ID may still live, as its
+  // record tells: false where it left none or one that cannot be read (the
+  // run is judged by what else is known of it), true while the process
+  // lives or the system will not answer for it. A record of a process found
+  // gone is removed.
+  bool HostProcessMayLive(const std::string& id);
   // Where the run finds the cache's connection (null while it is closed) and
   // the time (seconds since 1970); without them no sign is kept and the
   // system's clock is read.
   void Bind(std::function<sqlite3*()> cache, std::function<std::int64_t()> seconds);
   // Starts the run in the cache's folder (the platform's path style, UTF-8)
   // once: its ID, its file and its lock, or, without a file, its mark and
-  // its sign (kept with `signs`); files of runs that have ended are removed
-  // on the way. `randomID` is 32 hexadecimal digits of random bits.
+  // its sign (kept with `signs`), and the record of its host process; files
+  // of runs that have ended, and records of processes that are gone, are
+  // removed on the way. `randomID` is 32 hexadecimal digits of random bits.
   void Start(const std::string& cacheFolder, const std::string& randomID, const stcRunSignSQL& signs);
-  // Releases the lock and removes the run's file, or its sign.
+  // Releases the lock and removes the run's file, or its sign; the record
+  // of its host process stays.
   void End();
   bool Started() const { return !m_strID.empty(); }
   // The run's ID (UTF-8; empty before Start and after End).
@@ -156,6 +187,7 @@ class XPluginRun {
 
  private:
   std::string FileOf(const std::string& id) const;
+  std::string HostRecordOf(const std::string& id) const;
   std::int64_t Seconds() const;
   // The run's own sign written; a run's sign read (false: it has none, or
   // it cannot be read), removed.
@@ -176,6 +208,8 @@ class XPluginRun {
   std::int64_t m_lngTouched = 0;  // seconds since 1970
   bool m_bolTouched = false;
   sqlite3* m_udtSignedIn = nullptr;  // the connection the last sign went through
+  enumHostRun m_enuHostRun = hrUnknown;
+  bool m_bolHostAsked = false;
 };
 
 // The mark an ID of a run without its file begins with.

@@ -176,14 +176,17 @@ class XQueueMemory {
 };
 
 // Which kept rows of a file this run may confirm (CacheKeptRows.h): noted
-// once, at the run's first opening of the file. Only when no other run of
-// the plug-in may have lived then (one that may hold the file open, its
-// records not yet written out by its host): the openings named by the
-// file's kept rows then, each of a run that had ended. Empty otherwise, for
-// the run's whole life.
+// once, at the run's first opening of the file. Only when the run is the
+// first of the plug-in in its host process and no other run of the plug-in
+// may have lived then (one that may hold the file open, its records not yet
+// written out by its host): the openings named by the file's kept rows
+// then, each of a run that had ended and whose host process, where its
+// record tells, no longer lives. Empty otherwise, for the run's whole life.
 struct stcKeptConfirmation {
   bool bolNoted = false;
-  bool bolAlone = false;  // no other run may have lived when it was noted
+  // The run is the first in its host process, and no other run may have
+  // lived when it was noted.
+  bool bolAlone = false;
   std::set<stcKeptToken> setOpenings;
 };
 

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "audit/structure/HostProcess.h"
 #include "core/SystemText.h"
 
 namespace fs = std::filesystem;
@@ -103,10 +104,22 @@ XRecord::XRecord(const Fields& fields) {
   m_udtRecord = *holder.begin();
 }
 
+namespace {
+
+// Each state object of a test stands for a new start of the host (a new
+// host process, to the run's mark and its record), as on a user's machine.
+void NewHostProcess() {
+  static long starts = 0;
+  SetHostProcessSalt("cache test host " + std::to_string(++starts));
+}
+
+}  // namespace
+
 CacheTest::CacheTest()
     : m_strConfig(zqvtest::MakeTempDir("config")), m_udtConfig(m_strConfig) {
   capture.reset(new XDebugCaptureSink());
   InitDebug();
+  NewHostProcess();
   vars.reset(new clsPluginVars());
 }
 
@@ -119,6 +132,7 @@ void CacheTest::MakeFolder() const { fs::create_directories(Folder()); }
 
 void CacheTest::Restart() {
   vars.reset();
+  NewHostProcess();
   vars.reset(new clsPluginVars());
 }
 

@@ -128,7 +128,8 @@ class CacheTest : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-  // A new state object in place of the old one (a new run of the plug-in).
+  // A new state object in place of the old one (a new run of the plug-in,
+  // in a new start of the host).
   void Restart();
   // The captured log lines, one per line, as UTF-8.
   std::string Log() const;

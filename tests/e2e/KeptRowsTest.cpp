@@ -107,7 +107,8 @@ class KeptRows : public e2e::AuditTestHost {
     ASSERT_EQ(db.Exec("PRAGMA wal_checkpoint(FULL)"), "");
   }
 
-  // The host quits and starts again: a new run of the plug-in, which may
+  // The host quits and starts again: a new run of the plug-in, from a fresh
+  // copy of the module (to the test build, a new host process), which may
   // confirm what the last one kept.
   void NewRun() {
     ASSERT_EQ(driver.Shutdown(), "");
@@ -116,7 +117,8 @@ class KeptRows : public e2e::AuditTestHost {
 
   // A power cut: the host's file as the disk holds it, without the commits
   // its write-ahead log held; the cache, synced at each commit, keeps all.
-  // The host starts again (a new run) and opens the file again.
+  // The host starts again (a new run in a new host process, as in NewRun)
+  // and opens the file again.
   void PowerCut() {
     ASSERT_EQ(driver.Shutdown(), "");
     Start();
@@ -256,6 +258,40 @@ TEST_F(KeptRows, OnlyEntriesThatWaitedAreKeptAndTheNextRunRemovesThem) {
   EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
   EXPECT_EQ(AllRows(), 0);
   EXPECT_EQ(Logged(), (std::map<std::string, int>{{"warm", 1}, {"now", 1}, {"before", 1}, {"after", 1}}));
+}
+
+// The host turns its plug-in off and on while the file stays open (the same
+// module unloaded and loaded again): the new run is no new start of the
+// host, which may not have written out what the run before logged. Its
+// StartupFile and idle time confirm none of the three rows that run kept, a
+// power cut loses none of them, and the next two starts of the host log
+// each once and leave no kept row.
+TEST_F(KeptRows, ARunAfterThePluginIsTurnedOffAndOnConfirmsNothing) {
+  Start();
+  OpenLibrary();
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  for (int book = 1; book <= 3; ++book) Change("Books", book, "e" + std::to_string(book));
+  Reopen();  // the edits reach the disk; their entries waited
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Idle();
+  ASSERT_EQ(KeptRowsNow(), 3);
+
+  ASSERT_EQ(ReloadPlugin(), 52);
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Idle();
+  EXPECT_EQ(KeptRowsNow(), 3);
+
+  PowerCut();
+  const std::map<std::string, int> once = {{"warm", 1}, {"e1", 1}, {"e2", 1}, {"e3", 1}};
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  Idle();
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(Logged(), once);
+  NewRun();
+  EXPECT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(Logged(), once);
+  EXPECT_EQ(AllRows(), 0);
 }
 
 // Three entries of "Books" held for a refused custom log field move once

@@ -42,7 +42,16 @@ void PluginHost::LoadCopy(const std::string& module, const std::string& name) {
   fs::create_directories(m_moduleFolder);
   const std::string copy = m_moduleFolder + "/" + name;
   fs::copy_file(module, copy);
+  m_modulePath = copy;
   ASSERT_EQ(driver.Load(copy), "");
+}
+
+int PluginHost::ReloadPlugin() {
+  EXPECT_EQ(driver.Shutdown(), "");
+  EXPECT_EQ(driver.Load(m_modulePath), "");
+  fmx::int32 answer = 0;
+  EXPECT_EQ(driver.Init(&answer), "");
+  return answer;
 }
 
 void PluginHost::Load() { LoadCopy(ZQV_AUDIT_MODULE, fs::u8path(ZQV_AUDIT_MODULE).filename().u8string()); }

@@ -58,6 +58,11 @@ class PluginHost : public ::testing::Test {
   // adds the functions "ZQVTest_*".
   void LoadTestBuild();
   int LoadTestBuildAndInit();
+  // The host turns its plug-in off and on without quitting: Shutdown, the
+  // same copy of the module unloaded and loaded again, Init; the files stay
+  // open. (A fresh copy, as every load above makes, stands for a new start
+  // of the host: the test build tells host processes apart by its path.)
+  int ReloadPlugin();
 
   // From now on the plug-in's windows can open (on the test's display), for a
   // test that plays the user of a real window.
@@ -92,6 +97,7 @@ class PluginHost : public ::testing::Test {
   std::string m_root;
   std::string m_config;
   std::string m_moduleFolder;
+  std::string m_modulePath;
   XScopedUserFolders m_userFolders;
   std::optional<zqvtest::ScopedNoDisplay> m_noDisplay;
   int m_loads = 0;

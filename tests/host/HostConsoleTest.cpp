@@ -131,3 +131,41 @@ TEST(HostConsole, SetWritesAFieldOfTheCurrentRecord) {
       "Ada\n",
       out);
 }
+
+// The plug-in turned off and on while the file stays open: its functions are
+// gone while it is off and back once it is on; each command answers its line,
+// or what stands in its way.
+TEST(HostConsole, TurnsThePlugInOffAndOnWithTheFileOpen) {
+  std::string path = zqvtest::MakeTempDir("console") + "/Sales.zqvdb";
+  std::string out, err;
+  ASSERT_EQ(0, RunConsole({"console", path, "--create", "one-table", "--plugin", ZQV_FIXTURE_PLUGIN},
+                          ".reload-plugin\n"
+                          "Fixture_Add(1; 2)\n"
+                          ".plugin-on\n"
+                          ".plugin-off\n"
+                          "Fixture_Add(1; 2)\n"
+                          ".plugin-off\n"
+                          ".idle 1\n"
+                          ".reload-plugin\n"
+                          ".plugin-on now\n"
+                          ".plugin-on\n"
+                          "Get(FileName) & \" \" & Fixture_Add(1; 2)\n",
+                          &out, &err))
+      << err;
+  EXPECT_EQ(
+      "File \"Sales\" is open; type .help for the commands.\n"
+      "Note: the calculations of \"Sales\" call ZQVAudit_Record, which the loaded plug-in does not register.\n"
+      "Plug-in reloaded.\n"
+      "3\n"
+      "The plug-in is running already.\n"
+      "Plug-in turned off.\n"
+      "? error 1208: No function named Fixture_Add: is the plug-in loaded?\n"
+      "No plug-in is running.\n"
+      "The plug-in is not running; Idle is not sent.\n"
+      "No plug-in is running.\n"
+      "Write .plugin-on alone on its line.\n"
+      "Plug-in turned on.\n"
+      "Sales 3\n",
+      out);
+  EXPECT_EQ("", err);
+}

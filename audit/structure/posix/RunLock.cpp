@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 
 #include "audit/structure/PluginRun.h"
 
@@ -114,14 +116,69 @@ bool TouchRunFile(const std::string& path) noexcept {
   return touched;
 }
 
-void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names) noexcept {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return;
-  while (const dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".run") == 0) (*names)[name] = true;
+void ListRunFiles(const std::string& folder, const char* suffix, std::map<std::string, bool>* names) noexcept {
+  try {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    const std::string end = suffix;
+    while (const dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0)
+        (*names)[name] = true;
+    }
+    closedir(dir);
+  } catch (...) {
   }
-  closedir(dir);
+}
+
+bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
+  try {
+    const std::string made = path + ".new";
+    const int fd = Open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::size_t done = 0;
+    while (done < text.size()) {
+      const ssize_t n = write(fd, text.data() + done, text.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      done += std::size_t(n);
+    }
+    const bool written = done == text.size() && fsync(fd) == 0;
+    close(fd);
+    if (written && rename(made.c_str(), path.c_str()) == 0) return true;
+    unlink(made.c_str());
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
+  try {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string whole;
+    char chunk[1024];
+    bool read = true;
+    for (;;) {
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        read = n == 0;
+        break;
+      }
+      whole.append(chunk, std::size_t(n));
+      if (whole.size() > 4096) {  // no record of a run
+        read = false;
+        break;
+      }
+    }
+    close(fd);
+    if (read) *text = whole;
+    return read;
+  } catch (...) {
+    return false;
+  }
 }
 
 bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept {

@@ -155,13 +155,19 @@ bool TouchRunFile(const std::string& path) noexcept {
   }
 }
 
-void ListRunFiles(const std::string& folder, std::map<std::string, bool>* names) noexcept {
+void ListRunFiles(const std::string& folder, const char* suffix, std::map<std::string, bool>* names) noexcept {
   try {
     WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Wide(folder + "*.run").c_str(), &found);
+    const HANDLE search = FindFirstFileW(Wide(folder + "*" + suffix).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) (*names)[Narrow(found.cFileName)] = true;
+      // The pattern also finds longer suffixes that begin alike (8.3 names):
+      // the name is checked.
+      const std::string name = Narrow(found.cFileName);
+      const std::string end = suffix;
+      if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name.size() > end.size() &&
+          name.compare(name.size() - end.size(), end.size(), end) == 0)
+        (*names)[name] = true;
     } while (FindNextFileW(search, &found));
     FindClose(search);
   } catch (...) {
@@ -190,6 +196,40 @@ bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFa
     return true;
   } catch (...) {
     fault->kind = rfOther;
+    return false;
+  }
+}
+
+bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
+  try {
+    const std::wstring made = Wide(path + ".new");
+    const HANDLE file = Open(made, GENERIC_WRITE, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool whole = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) &&
+                       written == DWORD(text.size()) && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (whole && MoveFileExW(made.c_str(), Wide(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return true;
+    DeleteFileW(made.c_str());
+    return false;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
+  try {
+    const HANDLE file = Open(Wide(path), GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    char chunk[4096];
+    DWORD read = 0;
+    const bool whole = ReadFile(file, chunk, DWORD(sizeof chunk), &read, nullptr) && read < sizeof chunk;
+    CloseHandle(file);
+    if (!whole) return false;
+    text->assign(chunk, read);
+    return true;
+  } catch (...) {
     return false;
   }
 }

@@ -82,8 +82,10 @@ class TwoHosts : public XConsoleTest {
   std::vector<std::string> RunFiles() {
     std::vector<std::string> names;
     std::error_code error;
+    // The runs' files alone: the records of their host processes outlive
+    // them.
     for (const auto& entry : std::filesystem::directory_iterator(RunsFolder(), error))
-      names.push_back(entry.path().filename().string());
+      if (entry.path().extension() == ".run") names.push_back(entry.path().filename().string());
     return names;
   }
 

@@ -14,6 +14,13 @@
 #                                            plug-in) prints EXPECTED
 #   run.sh ZQVHOST MODULE crash FIRST SECOND FIRST is killed (-9) at its
 #                                            .pause; SECOND runs on its folder
+#   run.sh ZQVHOST MODULE power-cut FIRST SECOND THIRD
+#                                            FIRST is killed at its .pause and
+#                                            its file written out; SECOND is
+#                                            killed at its .pause with its file
+#                                            as a power cut leaves it (without
+#                                            its write-ahead log); THIRD runs
+#                                            twice on the folder
 #   run.sh ZQVHOST MODULE doc PAGE           the walk-through of PAGE (the
 #                                            lines between "```scenario" and
 #                                            "```") with the plug-in, then
@@ -97,6 +104,31 @@ command_lines() {
       if (line ~ /^zqvhost /) { print "BARE " line; next }
       if (line ~ /^build\/host\/zqvhost / || line ~ /^printf .*\| *build\/host\/zqvhost /) print line
     }' "$1"
+}
+
+# Plays SCRIPT until its .pause (its output in NAME.out), runs the command
+# given (if any) while it waits there, and kills it (-9).
+killed_at_pause() {
+  local script="$1" name="$2" before="${3:-}" pid
+  rm -f "$work/in"
+  mkfifo "$work/in"
+  "${wine[@]}" "$host" scenario "$(path "$script")" --plugin "$copy" --dir "$run" <"$work/in" >"$work/$name.out" 2>&1 &
+  pid=$!
+  exec 3>"$work/in"
+  for _ in $(seq 600); do
+    tr -d '\r' <"$work/$name.out" | grep -qx 'Paused\.' && break
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.05
+  done
+  if ! tr -d '\r' <"$work/$name.out" | grep -qx 'Paused\.'; then
+    cat "$work/$name.out"
+    echo "run.sh: the $name script did not reach its .pause" >&2
+    exit 1
+  fi
+  if [ -n "$before" ]; then eval "$before"; fi
+  kill -9 "$pid"
+  wait "$pid" 2>/dev/null || true
+  exec 3>&-
 }
 
 # Runs PAGE's command lines; fails at the first that ends otherwise than its
@@ -202,24 +234,21 @@ case "$mode" in
     zqvhost scenario "$(path "$work/walk-through.scenario")" --plugin "$copy" --dir "$run" --profile 8.0 </dev/null
     ;;
   crash)
-    mkfifo "$work/in"
-    "${wine[@]}" "$host" scenario "$(path "$1")" --plugin "$copy" --dir "$run" <"$work/in" >"$work/first.out" 2>&1 &
-    pid=$!
-    exec 3>"$work/in"
-    for _ in $(seq 600); do
-      tr -d '\r' <"$work/first.out" | grep -qx 'Paused\.' && break
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if ! tr -d '\r' <"$work/first.out" | grep -qx 'Paused\.'; then
-      cat "$work/first.out"
-      echo "run.sh: the first script did not reach its .pause" >&2
-      exit 1
-    fi
-    kill -9 "$pid"
-    wait "$pid" 2>/dev/null || true
-    exec 3>&-
+    killed_at_pause "$1" first
     zqvhost scenario "$(path "$2")" --plugin "$copy" --dir "$run"
+    ;;
+  power-cut)
+    killed_at_pause "$1" first
+    # The killed host's commits are written into the file (opened and closed
+    # without a plug-in), as its next opening would.
+    printf '.log Sample.zqvdb\n' >"$work/write-out.scenario"
+    zqvhost scenario "$(path "$work/write-out.scenario")" --plugin none --dir "$run" >/dev/null
+    # The power cut: the file as the disk holds it while SECOND has it open.
+    killed_at_pause "$2" second "cp '$work/run/Sample.zqvdb' '$work/on-disk.zqvdb'"
+    mv "$work/on-disk.zqvdb" "$work/run/Sample.zqvdb"
+    rm -f "$work/run/Sample.zqvdb-wal" "$work/run/Sample.zqvdb-shm"
+    zqvhost scenario "$(path "$3")" --plugin "$copy" --dir "$run"
+    zqvhost scenario "$(path "$3")" --plugin "$copy" --dir "$run"
     ;;
   *)
     echo "run.sh: unknown mode \"$mode\"" >&2

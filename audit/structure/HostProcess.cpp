@@ -1,0 +1,75 @@
+// A host process's record, and the judgement of whether it still lives.
+#include "audit/structure/HostProcess.h"
+
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+// The record's first line: what the file is, and its form.
+const char kRecordHeading[] = "ZQV Audit host process 1";
+
+bool ParseNumber(const std::string& digits, std::int64_t* value) {
+  if (digits.empty() || digits.size() > 18 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  *value = std::strtoll(digits.c_str(), nullptr, 10);
+  return true;
+}
+
+}  // namespace
+
+std::string HostRecordText(const stcHostProcess& process) {
+  std::string text = std::string(kRecordHeading) + "\n" + process.strBoot + "\n" + std::to_string(process.lngID) +
+                     "\n" + std::to_string(process.lngStart) + "\n";
+  if (!process.strSalt.empty()) text += process.strSalt + "\n";
+  return text;
+}
+
+bool ParseHostRecord(const std::string& text, stcHostProcess* process) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    if (end == std::string::npos) return false;  // cut short
+    lines.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  if (lines.size() < 4 || lines.size() > 5 || lines[0] != kRecordHeading) return false;
+  if (lines[1].find_first_of(" \t\r") != std::string::npos) return false;
+  stcHostProcess read;
+  read.strBoot = lines[1];
+  if (lines.size() == 5) {
+    read.strSalt = lines[4];
+    if (read.strSalt.empty()) return false;
+  }
+  if (!ParseNumber(lines[2], &read.lngID) || read.lngID <= 0 || !ParseNumber(lines[3], &read.lngStart)) return false;
+  *process = read;
+  return true;
+}
+
+enumHostLife JudgeHostRecord(const std::string& text, const stcHostProcess* self,
+                             const std::function<enumProcessSeen(std::int64_t, std::int64_t*)>& look) {
+  stcHostProcess process;
+  if (!ParseHostRecord(text, &process)) return hlUnreadable;
+  if (self) {
+    // A process of an earlier start of the system has ended, whatever now
+    // bears its ID.
+    if (self->strBoot != process.strBoot) return hlGone;
+    // This process lives; under another salt, the record is of a host that
+    // a test played in it before.
+    if (self->lngID == process.lngID && self->lngStart == process.lngStart)
+      return self->strSalt == process.strSalt ? hlLives : hlGone;
+  }
+  std::int64_t start = 0;
+  switch (look(process.lngID, &start)) {
+    case psMissing:
+    case psExited:
+      return hlGone;
+    case psRefused:
+      return hlLives;
+    case psRuns:
+      break;
+  }
+  // Another process that was given the ID since started at another time.
+  return start == process.lngStart ? hlLives : hlGone;
+}

@@ -1,0 +1,118 @@
+// The host process on Windows: the mark is a named mutex ("Local\..." with
+// the process's ID and creation time) whose handle is left open for the
+// process's life; the record's process is opened and asked for its times.
+#include <windows.h>
+
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "audit/structure/HostProcess.h"
+
+namespace {
+
+// The salt (see SetHostProcessSalt) and the mark this module made under it;
+// made at their first use, since a test build sets the salt while the
+// module's statics are made.
+struct stcSalt {
+  std::mutex udtLock;
+  std::string strSalt;
+  HANDLE hMark = nullptr;
+};
+stcSalt& Salt() {
+  static stcSalt salt;
+  return salt;
+}
+
+std::int64_t Steps(const FILETIME& time) {
+  ULARGE_INTEGER steps;
+  steps.LowPart = time.dwLowDateTime;
+  steps.HighPart = time.dwHighDateTime;
+  return std::int64_t(steps.QuadPart & 0x7fffffffffffffffULL);
+}
+
+// A process's creation time; false when it cannot be asked.
+bool CreationOf(HANDLE process, std::int64_t* start) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return false;
+  *start = Steps(created);
+  return true;
+}
+
+// The salt's text as the mark's name and the record carry it.
+std::string SaltText() {
+  return Salt().strSalt.empty() ? std::string() : std::to_string(std::hash<std::string>()(Salt().strSalt));
+}
+
+}  // namespace
+
+bool ThisHostProcess(stcHostProcess* process) noexcept {
+  try {
+    // Creation times are dates: one of an earlier start of the system is
+    // never given again, so the record names no boot.
+    stcHostProcess self;
+    if (!CreationOf(GetCurrentProcess(), &self.lngStart)) return false;
+    self.lngID = std::int64_t(GetCurrentProcessId());
+    std::lock_guard<std::mutex> hold(Salt().udtLock);
+    self.strSalt = SaltText();
+    *process = self;
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept {
+  if (id <= 0 || id > 0xffffffffLL) return psMissing;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, DWORD(id));
+  bool canWait = true;
+  if (!process && GetLastError() == ERROR_ACCESS_DENIED) {
+    process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(id));
+    canWait = false;
+  }
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER ? psMissing : psRefused;
+  enumProcessSeen seen = psRuns;
+  if (!CreationOf(process, start)) {
+    seen = psRefused;
+  } else if (canWait && WaitForSingleObject(process, 0) == WAIT_OBJECT_0) {
+    seen = psExited;  // ended; a handle of another process keeps it listed
+  } else if (!canWait) {
+    DWORD code = 0;
+    if (GetExitCodeProcess(process, &code) && code != STILL_ACTIVE) seen = psExited;
+  }
+  CloseHandle(process);
+  return seen;
+}
+
+void SetHostProcessSalt(const std::string& salt) noexcept {
+  try {
+    std::lock_guard<std::mutex> hold(Salt().udtLock);
+    if (salt == Salt().strSalt) return;
+    if (Salt().hMark) CloseHandle(Salt().hMark);
+    Salt().hMark = nullptr;
+    Salt().strSalt = salt;
+  } catch (...) {
+  }
+}
+
+enumHostRun MarkHostProcess() noexcept {
+  try {
+    stcHostProcess self;
+    if (!ThisHostProcess(&self)) return hrUnknown;
+    std::lock_guard<std::mutex> hold(Salt().udtLock);
+    std::wstring name =
+        L"Local\\ZQV Audit host " + std::to_wstring(self.lngID) + L" " + std::to_wstring(self.lngStart);
+    if (!self.strSalt.empty()) name += L" " + std::wstring(self.strSalt.begin(), self.strSalt.end());  // digits
+    HANDLE mark = CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mark) return hrUnknown;
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+      CloseHandle(mark);
+      return hrAgain;
+    }
+    // Left open on purpose: the name stays taken until the process ends.
+    if (!self.strSalt.empty()) Salt().hMark = mark;
+    return hrFirst;
+  } catch (...) {
+    return hrUnknown;
+  }
+}

@@ -23,12 +23,6 @@ constexpr int kKeptLookRows = 64;
 
 }  // namespace
 
-std::string CacheKeepSQL(enumCacheTable table) {
-  // ?2 is bound as the row holds its claim (a text this run wrote, or the
-  // value read, whatever its type): the mover's BindClaim.
-  return "UPDATE " + QuotedTable(table) + " SET \"Move Kept\"=?3 WHERE \"ID\"=?1 AND \"Move ID\"=?2";
-}
-
 std::int64_t CacheHighestRow(sqlite3* db, enumCacheTable table) {
   // A row removed from the top leaves no row between its ID and the next
   // one given: the highest row there is bounds every row there is.

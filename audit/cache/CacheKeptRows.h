@@ -16,8 +16,8 @@
 // below stcFileOpening::intKeepUpTo, one the opening passed over
 // (clsCacheMover::PassedOver raises intKeepUpTo), an ended run's claim
 // taken over), and ReadKeptBatch every kept row confirmed;
-// clsCacheMover::Remove keeps what it marks (CacheKeepSQL) rather than
-// remove it. "Move Kept" then names the opening
+// clsCacheMover::Remove keeps what it marks (KeepSQL, CacheMover.cpp,
+// beside the removal) rather than remove it. "Move Kept" then names the opening
 // that keeps the row ("<run>#<opening>"), "Move ID" its record's audit ID,
 // "Move Run" the run; none of them is written again by that run.
 //
@@ -76,10 +76,6 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct stcKeptToken;
-
-// Keeps a row whose record was added: "Move Kept" gets the opening's token
-// (?3) where the row still holds its claim (?1 its "ID", ?2 its "Move ID").
-std::string CacheKeepSQL(enumCacheTable table);
 
 // The highest row ID a queue table has given (0: none); on failure the
 // highest there is, so that every row is kept rather than none.

@@ -38,9 +38,10 @@
 // reader of their own in row order across their openings
 // (CacheKeptReader.h), and judged row by row as the rows that wait are.
 //
-// A row that fails three times is set aside for the rest of the run (never
-// deleted) so that the rows behind it move; set-aside rows are not counted,
-// so a drain loop that runs until the answer is 0 ends. A claim that meets
+// A row that fails three times is set aside until the file is opened
+// again (never deleted; StartupFile tries it again) so that the rows behind
+// it move; set-aside rows are not counted, so a drain loop that runs until
+// the answer is 0 ends. A claim that meets
 // a conflict on the same row twice in a row fails (another run's claim
 // would have shown when the row was read again), and so does a removal or
 // keeping of a row whose record is in the log that changes nothing twice in
@@ -114,6 +115,13 @@ std::string ClaimSQL(enumCacheTable table) {
 // row bears, bound as the row holds it: BindClaim).
 std::string RemoveSQL(enumCacheTable table) {
   return "DELETE FROM " + QuotedTable(table) + " WHERE \"ID\"=?1 AND \"Move ID\"=?2";
+}
+
+// Keeps a row whose record was added rather than remove it (CacheKeptRows.h):
+// "Move Kept" gets the opening's token (?3) where the row still holds its
+// claim (?1 its "ID", ?2 its "Move ID" as in the removal).
+std::string KeepSQL(enumCacheTable table) {
+  return "UPDATE " + QuotedTable(table) + " SET \"Move Kept\"=?3 WHERE \"ID\"=?1 AND \"Move ID\"=?2";
 }
 
 // The run that holds a claim now (?2 as in the removal).
@@ -386,7 +394,7 @@ void clsCacheMover::PassedOver(int kind, std::int64_t row) {
 }
 
 sqlite3_stmt* clsCacheMover::KeepStatement(int kind) {
-  return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeeps[kind], CacheKeepSQL, kind);
+  return PreparedOnce(m_udtVars.m_udtCacheDB, &m_udtKeeps[kind], KeepSQL, kind);
 }
 
 void clsCacheMover::Housekeeping() {
@@ -678,9 +686,11 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
                         !m_bolWaitsForAnotherRun;
   Queue().intHeldOnly = heldOnly ? m_udtTarget.intPending : -1;
   if (!foundAny) {
-    // The get found no movable row of the file: whatever the kept count said,
-    // nothing is pending. The full vacuum rewrites the whole file: only once
-    // nothing of any file is left, and most of the file is free. A drain ends
+    // The get found no movable row of the file: whatever the remembered
+    // count said, nothing is pending. The full vacuum rewrites the whole
+    // file: only once the queues look as if no row of any file waits in
+    // them (kept rows may be left: CacheHoldsOnlyKeptRows looks at the
+    // newest and oldest rows of each), and most of the file is free. A drain ends
     // here: what waits, and for what, goes into the report.
     answer = 0;
     bool kindWaitedForRun[kCacheKinds] = {false, false, false};

@@ -325,8 +325,9 @@ class clsCacheMover {
   bool WaitsForRun(const UniString& run);
   // A failure counts against the entry; the third sets it aside.
   void CountFailure(int kind, const stcCacheEntry& item);
-  // Sets the entry aside for the rest of the run, and says why in the debug
-  // log (`why` follows the entry's name: "failed 3 times").
+  // Sets the entry aside until the file is opened again (StartupFile tries
+  // it again), and says why in the debug log (`why` follows the entry's
+  // name: "failed 3 times").
   void SetAside(int kind, const stcCacheEntry& item, const UniString& why);
   // The opening passes over a row (or every row of a kind up to the
   // newest, 0): it is kept once it moves.

@@ -77,8 +77,10 @@ struct stcQueueMemory {
   // captured or moved entries since).
   bool bolCounted = false;
   long intPending[kCacheKinds] = {0, 0, 0};
-  // Failed moves per cache row; a row that failed three times is set aside
-  // for the rest of the run, so that the rows behind it move.
+  // Failed moves per cache row; a row that failed three times (or whose
+  // claim met a conflict twice in a row, or that lacks what its log record
+  // needs) is set aside until the file is opened again, so that the rows
+  // behind it move (ForgetFailures: StartupFile tries it again).
   std::map<std::int64_t, int> mapFailures[kCacheKinds];
   std::set<std::int64_t> setAside[kCacheKinds];
   // Cached deletions whose record was still there: the second it was first

@@ -159,7 +159,9 @@ void XKeptReader::Meet(bool taken) {
 }
 
 void XKeptReader::Stop() {
-  if (m_pCurrent) m_pCurrent->bolStopped = true;
+  if (!m_pCurrent) return;
+  for (stcCursor& cursor : m_vecCursors)
+    if (cursor.Active()) cursor.bolStopped = true;
 }
 
 void XKeptReader::End() {

@@ -58,8 +58,9 @@ class XKeptReader {
   void PassOver(bool lasting);
   // Met: taken into the batch (`taken`), or left to wait in it.
   void Meet(bool taken);
-  // Held by another run that lives: the opening is read no further in this
-  // call.
+  // Held by another run that lives: no opening is read further in this
+  // call, so that no row after it is decided before it (as the rows that
+  // wait stop before such a row).
   void Stop();
   // Ends the read: an opening read to its end without a row taken becomes
   // quiet (only rows that wait are left of it), and one read from its first
@@ -73,7 +74,7 @@ class XKeptReader {
   struct stcCursor {
     stcKeptToken udtToken;
     std::int64_t intCallFrom = 0;  // where reading starts in this call
-    bool bolStopped = false;       // another live run holds its next row
+    bool bolStopped = false;       // another live run holds a row the read met
     bool bolDone = false;          // quiet or gone: not read again in this call
     // This read:
     std::int64_t intReadFrom = 0;

@@ -1110,8 +1110,8 @@ enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std
         reader.Meet(false);
         break;
       case enumRowLook::otherRun:
-        // A kept row another run took over: its opening is read again at
-        // the next call.
+        // A kept row another run took over: the openings are read again at
+        // the next call, so that the rows after it wait for it.
         reader.Stop();
         break;
       case enumRowLook::take:

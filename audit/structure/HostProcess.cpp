@@ -2,9 +2,24 @@
 #include "audit/structure/HostProcess.h"
 
 #include <cstdlib>
+#include <functional>
+#include <mutex>
 #include <vector>
 
 namespace {
+
+// The salt (see SetHostProcessSalt) and the mark this module made under it;
+// made at their first use, since a test build sets the salt while the
+// module's statics are made.
+struct stcSalt {
+  std::mutex udtLock;
+  std::string strSalt;
+  std::intptr_t intMark = -1;
+};
+stcSalt& Salt() {
+  static stcSalt salt;
+  return salt;
+}
 
 // The record's first line: what the file is, and its form.
 const char kRecordHeading[] = "ZQV Audit host process 1";
@@ -17,6 +32,27 @@ bool ParseNumber(const std::string& digits, std::int64_t* value) {
 }
 
 }  // namespace
+
+void SetHostProcessSalt(const std::string& salt) noexcept {
+  try {
+    std::lock_guard<std::mutex> hold(Salt().udtLock);
+    if (salt == Salt().strSalt) return;
+    if (Salt().intMark != -1) DropHostMark(Salt().intMark);
+    Salt().intMark = -1;
+    Salt().strSalt = salt;
+  } catch (...) {
+  }
+}
+
+std::string HostProcessSaltText() {
+  std::lock_guard<std::mutex> hold(Salt().udtLock);
+  return Salt().strSalt.empty() ? std::string() : std::to_string(std::hash<std::string>()(Salt().strSalt));
+}
+
+void KeepHostMark(std::intptr_t mark) noexcept {
+  std::lock_guard<std::mutex> hold(Salt().udtLock);
+  if (!Salt().strSalt.empty()) Salt().intMark = mark;
+}
 
 std::string HostRecordText(const stcHostProcess& process) {
   std::string text = std::string(kRecordHeading) + "\n" + process.strBoot + "\n" + std::to_string(process.lngID) +

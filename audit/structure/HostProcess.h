@@ -62,6 +62,10 @@ enumHostRun MarkHostProcess() noexcept;
 bool ThisHostProcess(stcHostProcess* process) noexcept;
 // Looks at a process ID; *start receives its start time when it runs.
 enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept;
+// Closes a mark MarkHostProcess made (its descriptor or handle).
+void DropHostMark(std::intptr_t mark) noexcept;
+
+// ---- Neutral ----
 // For a test build or a test program that plays several starts of the host
 // in one process: the mark's name and the record carry the salt (empty:
 // none, as the shipped plug-in always has it), so that another salt stands
@@ -69,8 +73,11 @@ enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept;
 // host at a time). A mark this module made under an earlier salt is
 // dropped.
 void SetHostProcessSalt(const std::string& salt) noexcept;
-
-// ---- Neutral ----
+// The salt as the mark's name and the record carry it (empty: none).
+std::string HostProcessSaltText();
+// Keeps a mark made under a salt, so that the next salt drops it (a mark
+// made without one stays for the process's life, and is not kept here).
+void KeepHostMark(std::intptr_t mark) noexcept;
 // A record's text, and the record read back from one (false: not a record
 // of this form).
 std::string HostRecordText(const stcHostProcess& process);

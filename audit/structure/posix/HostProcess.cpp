@@ -9,28 +9,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <functional>
-#include <mutex>
 #include <string>
 
 #include "audit/structure/HostProcess.h"
 
 namespace {
-
-// The salt (see SetHostProcessSalt) and the mark this module made under it;
-// made at their first use, since a test build sets the salt while the
-// module's statics are made.
-struct stcSalt {
-  std::mutex udtLock;
-  std::string strSalt;
-  int intMark = -1;
-};
-stcSalt& Salt() {
-  static stcSalt salt;
-  return salt;
-}
 
 // A small file of /proc read whole; false when it cannot be opened or read
 // (errno tells why).
@@ -88,11 +74,6 @@ bool SystemBoot(std::string* boot) {
   return true;
 }
 
-// The salt's text as the mark's name and the record carry it.
-std::string SaltText() {
-  return Salt().strSalt.empty() ? std::string() : std::to_string(std::hash<std::string>()(Salt().strSalt));
-}
-
 }  // namespace
 
 bool ThisHostProcess(stcHostProcess* process) noexcept {
@@ -104,8 +85,7 @@ bool ThisHostProcess(stcHostProcess* process) noexcept {
         !ParseStat(line, &state, &self.lngStart))
       return false;
     self.lngID = std::int64_t(getpid());
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
-    self.strSalt = SaltText();
+    self.strSalt = HostProcessSaltText();
     *process = self;
     return true;
   } catch (...) {
@@ -133,22 +113,12 @@ enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept {
   }
 }
 
-void SetHostProcessSalt(const std::string& salt) noexcept {
-  try {
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
-    if (salt == Salt().strSalt) return;
-    if (Salt().intMark >= 0) close(Salt().intMark);
-    Salt().intMark = -1;
-    Salt().strSalt = salt;
-  } catch (...) {
-  }
-}
+void DropHostMark(std::intptr_t mark) noexcept { close(int(mark)); }
 
 enumHostRun MarkHostProcess() noexcept {
   try {
     stcHostProcess self;
     if (!ThisHostProcess(&self)) return hrUnknown;
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
     std::string name = "ZQV Audit host " + std::to_string(self.lngID) + " " + std::to_string(self.lngStart);
     if (!self.strSalt.empty()) name += " " + self.strSalt;
     sockaddr_un address;
@@ -166,7 +136,7 @@ enumHostRun MarkHostProcess() noexcept {
       return error == EADDRINUSE ? hrAgain : hrUnknown;
     }
     // Left open on purpose: the name stays taken until the process ends.
-    if (!self.strSalt.empty()) Salt().intMark = fd;
+    KeepHostMark(fd);
     return hrFirst;
   } catch (...) {
     return hrUnknown;

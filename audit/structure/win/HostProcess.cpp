@@ -3,26 +3,11 @@
 // process's life; the record's process is opened and asked for its times.
 #include <windows.h>
 
-#include <functional>
-#include <mutex>
 #include <string>
 
 #include "audit/structure/HostProcess.h"
 
 namespace {
-
-// The salt (see SetHostProcessSalt) and the mark this module made under it;
-// made at their first use, since a test build sets the salt while the
-// module's statics are made.
-struct stcSalt {
-  std::mutex udtLock;
-  std::string strSalt;
-  HANDLE hMark = nullptr;
-};
-stcSalt& Salt() {
-  static stcSalt salt;
-  return salt;
-}
 
 std::int64_t Steps(const FILETIME& time) {
   ULARGE_INTEGER steps;
@@ -39,11 +24,6 @@ bool CreationOf(HANDLE process, std::int64_t* start) {
   return true;
 }
 
-// The salt's text as the mark's name and the record carry it.
-std::string SaltText() {
-  return Salt().strSalt.empty() ? std::string() : std::to_string(std::hash<std::string>()(Salt().strSalt));
-}
-
 }  // namespace
 
 bool ThisHostProcess(stcHostProcess* process) noexcept {
@@ -53,8 +33,7 @@ bool ThisHostProcess(stcHostProcess* process) noexcept {
     stcHostProcess self;
     if (!CreationOf(GetCurrentProcess(), &self.lngStart)) return false;
     self.lngID = std::int64_t(GetCurrentProcessId());
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
-    self.strSalt = SaltText();
+    self.strSalt = HostProcessSaltText();
     *process = self;
     return true;
   } catch (...) {
@@ -84,22 +63,12 @@ enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept {
   return seen;
 }
 
-void SetHostProcessSalt(const std::string& salt) noexcept {
-  try {
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
-    if (salt == Salt().strSalt) return;
-    if (Salt().hMark) CloseHandle(Salt().hMark);
-    Salt().hMark = nullptr;
-    Salt().strSalt = salt;
-  } catch (...) {
-  }
-}
+void DropHostMark(std::intptr_t mark) noexcept { CloseHandle(reinterpret_cast<HANDLE>(mark)); }
 
 enumHostRun MarkHostProcess() noexcept {
   try {
     stcHostProcess self;
     if (!ThisHostProcess(&self)) return hrUnknown;
-    std::lock_guard<std::mutex> hold(Salt().udtLock);
     std::wstring name =
         L"Local\\ZQV Audit host " + std::to_wstring(self.lngID) + L" " + std::to_wstring(self.lngStart);
     if (!self.strSalt.empty()) name += L" " + std::wstring(self.strSalt.begin(), self.strSalt.end());  // digits
@@ -110,7 +79,7 @@ enumHostRun MarkHostProcess() noexcept {
       return hrAgain;
     }
     // Left open on purpose: the name stays taken until the process ends.
-    if (!self.strSalt.empty()) Salt().hMark = mark;
+    KeepHostMark(reinterpret_cast<std::intptr_t>(mark));
     return hrFirst;
   } catch (...) {
     return hrUnknown;

@@ -153,7 +153,7 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
 XNewestPlaces::~XNewestPlaces() { FinalizeAll(); }
 
 void XNewestPlaces::FinalizeAll() {
-  for (sqlite3_stmt** statement : {&m_udtRead, &m_udtWrite, &m_udtDrop, &m_udtPrune}) {
+  for (sqlite3_stmt** statement : {&m_udtRead, &m_udtWrite, &m_udtRewrite, &m_udtDrop, &m_udtPrune}) {
     sqlite3_finalize(*statement);
     *statement = nullptr;
   }
@@ -258,22 +258,33 @@ void XNewestPlaces::Write() {
     for (auto known = m_mapKnown.begin(); known != m_mapKnown.end() && code == SQLITE_OK; ++known) {
       if (!known->second.bolChanged) continue;
       const stcLogPlace& place = known->second.udtPlace;
-      sqlite3_stmt** statement = place.intRecordID > 0 ? &m_udtWrite : &m_udtDrop;
-      if (!Ready(statement, place.intRecordID > 0 ? CacheNewestWriteSQL : CacheNewestDropSQL, &code)) {
-        if (code == SQLITE_OK) code = SQLITE_ABORT;
-        break;
-      }
-      XCacheBinder binder(*statement);
-      binder.Text(4, known->first);
+      // One statement on the place; false when it failed (`code`).
+      const auto run = [&](sqlite3_stmt** statement, std::string (*sql)()) {
+        if (!Ready(statement, sql, &code)) {
+          if (code == SQLITE_OK) code = SQLITE_ABORT;
+          return false;
+        }
+        XCacheBinder binder(*statement);
+        binder.Text(4, known->first);
+        if (place.intRecordID > 0) {
+          binder.Integer(5, place.intRecordID);
+          binder.Text(6, CacheUTF8(place.ustrLogID));
+        }
+        code = binder.Code();
+        if (code == SQLITE_OK) code = sqlite3_step(*statement);
+        sqlite3_reset(*statement);
+        if (code == SQLITE_DONE) code = SQLITE_OK;
+        return code == SQLITE_OK;
+      };
       if (place.intRecordID > 0) {
-        binder.Integer(5, place.intRecordID);
-        binder.Text(6, CacheUTF8(place.ustrLogID));
         written = true;
+        // The newest row is written where it lies; any other row takes the
+        // next row ID.
+        if (run(&m_udtRewrite, CacheNewestRewriteSQL) && sqlite3_changes(sqlite3_db_handle(m_udtRewrite)) == 0)
+          run(&m_udtWrite, CacheNewestWriteSQL);
+      } else {
+        run(&m_udtDrop, CacheNewestDropSQL);
       }
-      code = binder.Code();
-      if (code == SQLITE_OK) code = sqlite3_step(*statement);
-      sqlite3_reset(*statement);
-      if (code == SQLITE_DONE) code = SQLITE_OK;
     }
     // The places not written again within the last kCacheNewestKept writes
     // go.

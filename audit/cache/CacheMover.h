@@ -174,6 +174,7 @@ class XNewestPlaces {
   std::set<std::string> m_setRecordsRead;  // the keys' first parts (a record) read from the file
   sqlite3_stmt* m_udtRead = nullptr;
   sqlite3_stmt* m_udtWrite = nullptr;
+  sqlite3_stmt* m_udtRewrite = nullptr;  // the newest row written where it lies
   sqlite3_stmt* m_udtDrop = nullptr;
   sqlite3_stmt* m_udtPrune = nullptr;
   bool m_bolUnavailable = false;  // the places are not used in this call

@@ -228,6 +228,12 @@ std::string CacheNewestWriteSQL() {
          "?4, ?5, ?6)";
 }
 
+std::string CacheNewestRewriteSQL() {
+  const std::string table = CacheQuoted(kCacheNewestTable);
+  return "UPDATE " + table + " SET \"Log Record\"=?5, \"Log ID\"=?6 WHERE " + kNewestKey +
+         " AND rowid=(SELECT max(rowid) FROM " + table + ")";
+}
+
 std::string CacheNewestDropSQL() { return "DELETE FROM " + CacheQuoted(kCacheNewestTable) + " WHERE " + kNewestKey; }
 
 std::string CacheNewestPruneSQL() {

@@ -87,8 +87,14 @@
 // (CacheMoveDecisions.cpp); the mover writes it after each commit of its
 // decisions. Each write gives the row the next row ID, and rows more than
 // kCacheNewestKept writes old are removed: a key whose place was not written
-// again within that many writes has its history read whole once more. An
-// older cache that holds the table itself loses it at its opening.
+// again within that many writes has its history read whole once more. A row
+// that already holds the highest row ID is written where it lies and keeps
+// it (so a write of it counts for no other row's age): the row is the newest
+// either way, and moving it would, where it stands alone on the table's last
+// page, free that page and take a new one at every write (seven pages
+// written in place of one, while one field of one record is changed again
+// and again). An older cache that holds the table itself loses it at its
+// opening.
 #pragma once
 
 #include <cstddef>
@@ -253,10 +259,13 @@ extern const stcCacheSideTable kCacheNewestTableDef;
 // and ID at ?1, ?2 and ?3: read, those whose key lies from ?4 on and below
 // ?5 (each one's key, record ID and "ID"); written, of the key at ?4 (the
 // record ID at ?5, "ID" at ?6: the row then takes the next row ID);
+// written where the key's row is the newest (bound as the write; it keeps
+// its row ID, and changes nothing where the row is not the newest);
 // removed, of the key at ?4; and the removal of the rows more than
 // kCacheNewestKept writes old.
 std::string CacheNewestReadSQL();
 std::string CacheNewestWriteSQL();
+std::string CacheNewestRewriteSQL();
 std::string CacheNewestDropSQL();
 std::string CacheNewestPruneSQL();
 

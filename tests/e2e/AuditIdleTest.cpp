@@ -532,6 +532,19 @@ TEST_F(AuditIdle, TheNewestRowKeptInTheCacheServesTheNextRunsAsTheLogStandsThen)
   EXPECT_EQ(wholeReads(0), 1u);
   EXPECT_EQ(CacheRows("SELECT rowid, \"File Name\" FROM \"ZQV Newest Logged\" ORDER BY rowid", places),
             (std::vector<std::string>{"100000|Other", "100001|Shop"}));
+  // A place written again while its row is the newest keeps its row ID: the
+  // row is written where it lies, its page neither freed nor taken anew.
+  const auto shopPlace = [&] {
+    return CacheRows("SELECT rowid, \"Log Record\" FROM \"ZQV Newest Logged\" WHERE \"File Name\"='Shop'", places);
+  };
+  const std::vector<std::string> placeBefore = shopPlace();
+  for (const stcValue& value : {stcValue{"b", 16}, stcValue{"c", 17}}) {
+    capture("Setting", 1, value);
+    MoveAll();
+  }
+  EXPECT_EQ(values("Setting", 1), (std::vector<std::string>{"a", "x", "b", "c"}));
+  EXPECT_EQ(placeBefore, std::vector<std::string>{"100001|1"});
+  EXPECT_EQ(shopPlace(), std::vector<std::string>{"100001|3"});
   // The cache itself holds no places: its opening never reads them.
   EXPECT_EQ(CacheRows("SELECT count(*) FROM sqlite_master WHERE name='ZQV Newest Logged'"),
             std::vector<std::string>{"0"});

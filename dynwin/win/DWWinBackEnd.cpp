@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "dynwin/win/DWWinMetrics.h"
+#include "dynwin/win/DWWinModule.h"
 #include "dynwin/win/DWWinPump.h"
 #include "dynwin/win/DWWinWindow.h"
 
@@ -21,7 +22,7 @@ bool EnsureClasses() {
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS |
                    ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
   InitCommonControlsEx(&controls);
-  HINSTANCE instance = GetModuleHandleW(nullptr);
+  HINSTANCE instance = DWWinThisModule();
   WNDCLASSEXW windowClass;
   ZeroMemory(&windowClass, sizeof(windowClass));
   windowClass.cbSize = sizeof(windowClass);

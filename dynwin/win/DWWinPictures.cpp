@@ -8,15 +8,9 @@
 
 #include <string>
 
-namespace {
+#include "dynwin/win/DWWinModule.h"
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&ThisModule), &module))
-    return nullptr;
-  return module;
-}
+namespace {
 
 std::wstring ResourceName(const UniString& name) {
   static_assert(sizeof(wchar_t) == sizeof(unsigned short), "UTF-16 units");
@@ -32,7 +26,7 @@ enumDWPictureStatus FindPng(const UniString& name, const unsigned char*& data, D
   const std::wstring key = ResourceName(name);
   // A name holding a 0 unit cannot be a resource name; "" is none either.
   if (key.empty() || key.find(L'\0') != std::wstring::npos) return DWPIC_NoResource;
-  const HMODULE module = ThisModule();
+  const HMODULE module = DWWinThisModule();
   if (!module) return DWPIC_NoBundle;
   const HRSRC found = FindResourceW(module, key.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!found) return DWPIC_NoResource;
@@ -172,7 +166,7 @@ HBITMAP DWWinLoadPicture(const UniString& name, int sourceKind) {
   if (sourceKind != kDWWinBitmapPicture) return DWWinLoadPicture(name);
   const std::wstring key = ResourceName(name);
   if (key.empty() || key.find(L'\0') != std::wstring::npos) return nullptr;
-  const HMODULE module = ThisModule();
+  const HMODULE module = DWWinThisModule();
   if (!module) return nullptr;
   // A missing bitmap is no error: the picture stays empty.
   return static_cast<HBITMAP>(LoadImageW(module, key.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

@@ -95,6 +95,13 @@ TEST_F(WindowsDialogs, TheConfigurationDialogIsAWindowOfThePluginThatTheUserClos
   HWND dialog = user.Finish();
   ASSERT_NE(dialog, nullptr) << "the configuration dialog was not shown";
   EXPECT_FALSE(IsWindow(dialog));
+  // Its window class lives with the plug-in's module, not with the host's
+  // program: a plug-in unloaded and loaded again at another address (turned
+  // off and on) would otherwise find the class still registered, its
+  // procedure pointing into the module that is gone.
+  WNDCLASSEXW registered{};
+  registered.cbSize = sizeof registered;
+  EXPECT_FALSE(GetClassInfoExW(GetModuleHandleW(nullptr), L"ZQVDynamicWindow", &registered));
   // Version's "about" shows it again.
   XWindowUser again(L"ZQV Audit - A FileMaker Pro Plug-in", L"Cancel");
   EXPECT_EQ(Eval("ZQVAudit_Version( \"about\" )"), "Configuration Dialog Shown.");

@@ -45,6 +45,20 @@ class CacheRepair : public CacheTest {
     Restart();
   }
 
+  // The closed cache's page size, and where the root page of a table or an
+  // index begins in its bytes.
+  struct stcRoot {
+    std::size_t offset = 0, pageSize = 0;
+  };
+  stcRoot RootOf(const std::string& name) {
+    XInspect db(CachePath());
+    stcRoot root;
+    root.pageSize = std::stoul(db.One("PRAGMA page_size"));
+    root.offset = (std::stoul(db.One("SELECT rootpage FROM sqlite_master WHERE name='" + name + "'")) - 1) *
+                  root.pageSize;
+    return root;
+  }
+
   // The rows of the audit table of "Sales" that a statement through the
   // file's index finds.
   std::string IndexedCount() {
@@ -57,13 +71,7 @@ class CacheRepair : public CacheTest {
 // entries never moved. Opening again finds them all, and nothing was lost.
 TEST_F(CacheRepair, ABrokenIndexIsRebuiltAndHidesNothing) {
   CacheChanges(12, "v");
-  long long root = 0, pageSize = 0;
-  {
-    XInspect db(CachePath());
-    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log by File'"));
-    pageSize = std::stoll(db.One("PRAGMA page_size"));
-  }
-  Overwrite(CachePath(), (root - 1) * pageSize + 8, std::string(200, '\0'));
+  Overwrite(CachePath(), RootOf("ZQV Audit Log by File").offset + 8, std::string(200, '\0'));
 
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
   EXPECT_EQ(IndexedCount(), "12");
@@ -113,17 +121,11 @@ TEST_F(CacheRepair, TheLossIsCountedInTheFileAsItWasFound) {
   CacheChanges({std::string(1800, 'a'), std::string(1800, 'b'), std::string(3200, 'c'), std::string(1000, 'd'),
                 std::string(1000, 'e'), std::string(1000, 'f'), std::string(1800, 'g'), std::string(1800, 'h'),
                 std::string(1800, 'i'), std::string(1800, 'j')});
-  long long root = 0;
-  std::size_t pageSize = 0;
-  {
-    XInspect db(CachePath());
-    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
-    pageSize = std::stoul(db.One("PRAGMA page_size"));
-  }
+  const stcRoot root = RootOf("ZQV Audit Log");
+  const std::size_t page = root.offset, pageSize = root.pageSize;
   std::string bytes = ReadFile(CachePath());
   // The root is an interior page: after its header of 12 bytes the places
   // of its cells, each cell beginning with the number of its child page.
-  const std::size_t page = std::size_t(root - 1) * pageSize;
   ASSERT_EQ(static_cast<unsigned char>(bytes.at(page)), 0x05u);
   ASSERT_GE(Number(bytes, page + 3, 2), 3u);
   const auto child = [&](int cell) { return page + Number(bytes, page + 12 + 2 * std::size_t(cell), 2); };
@@ -150,20 +152,16 @@ TEST_F(CacheRepair, TheLossIsCountedInTheFileAsItWasFound) {
 // kept row carried, neither as recovered nor as lost.
 TEST_F(CacheRepair, AKeptRowCarriedUnderANewIDIsNoEntryRecovered) {
   CacheChanges(10, "v");
-  long long root = 0;
-  std::size_t pageSize = 0;
   {
     XInspect db(CachePath());
     ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move ID\"='k' || \"ID\", \"Move Kept\"='run#1' "
                       "WHERE \"ID\"<=5"),
               SQLITE_OK);
-    root = std::stoll(db.One("SELECT rootpage FROM sqlite_master WHERE name='ZQV Audit Log'"));
-    pageSize = std::stoul(db.One("PRAGMA page_size"));
   }
+  const std::size_t page = RootOf("ZQV Audit Log").offset;
   std::string bytes = ReadFile(CachePath());
   // The table's one page, a leaf: the fifth cell's rowid (after the varint
   // of its payload's size) becomes 3.
-  const std::size_t page = std::size_t(root - 1) * pageSize;
   ASSERT_EQ(static_cast<unsigned char>(bytes.at(page)), 0x0Du);
   ASSERT_EQ(Number(bytes, page + 3, 2), 10u);
   std::size_t cell = page + Number(bytes, page + 8 + 2 * 4, 2);

@@ -5,24 +5,18 @@
 
 #include <windows.h>
 
+#include "core/win/ThisModule.h"
+
 namespace {
 
 // The resource name of each table charset, 2 to 5.
 const char* const kResourceNames[] = {"CS_ISO_8859_1", "CS_MacRoman", "CS_ISO_8859_2", "CS_MacCentEurope"};
 
-HMODULE ThisModule() {
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&ThisModule), &module))
-    return nullptr;
-  return module;
-}
-
 }  // namespace
 
 bool GetCharsetResource(int charset, stcCharsetResource* resource) {
   if (!resource || charset < 2 || charset > 5) return false;
-  const HMODULE module = ThisModule();
+  const HMODULE module = WinThisModule();
   if (!module) return false;
   // Resource names are matched without regard to case.
   const HRSRC found = FindResourceA(module, kResourceNames[charset - 2], MAKEINTRESOURCEA(10) /* RT_RCDATA */);

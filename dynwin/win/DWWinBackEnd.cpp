@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
+#include "core/win/ThisModule.h"
 #include "dynwin/win/DWWinMetrics.h"
-#include "dynwin/win/DWWinModule.h"
 #include "dynwin/win/DWWinPump.h"
 #include "dynwin/win/DWWinWindow.h"
 
@@ -22,7 +22,7 @@ bool EnsureClasses() {
   controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS |
                    ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
   InitCommonControlsEx(&controls);
-  HINSTANCE instance = DWWinThisModule();
+  HINSTANCE instance = WinThisModule();
   WNDCLASSEXW windowClass;
   ZeroMemory(&windowClass, sizeof(windowClass));
   windowClass.cbSize = sizeof(windowClass);

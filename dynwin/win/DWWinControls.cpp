@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <string>
 
+#include "core/win/ThisModule.h"
 #include "dynwin/DWMetrics.h"
 #include "dynwin/win/DWWinBackEnd.h"
 #include "dynwin/win/DWWinGuard.h"
-#include "dynwin/win/DWWinModule.h"
 #include "dynwin/win/DWWinPictures.h"
 #include "dynwin/win/DWWinText.h"
 
@@ -172,7 +172,7 @@ HWND XDWWinWindow::NewChild(const wchar_t* className, const wchar_t* text, DWORD
                             stcDWWinControl& control) {
   const int nativeID = m_intNextNativeID++;
   HWND hwnd = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, parent,
-                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nativeID)), DWWinThisModule(),
+                              reinterpret_cast<HMENU>(static_cast<INT_PTR>(nativeID)), WinThisModule(),
                               nullptr);
   if (!hwnd) return nullptr;
   if (!control.intNativeID) control.intNativeID = nativeID;

@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "dynwin/win/DWWinModule.h"
+#include "core/win/ThisModule.h"
+
 
 namespace {
 
@@ -26,7 +27,7 @@ enumDWPictureStatus FindPng(const UniString& name, const unsigned char*& data, D
   const std::wstring key = ResourceName(name);
   // A name holding a 0 unit cannot be a resource name; "" is none either.
   if (key.empty() || key.find(L'\0') != std::wstring::npos) return DWPIC_NoResource;
-  const HMODULE module = DWWinThisModule();
+  const HMODULE module = WinThisModule();
   if (!module) return DWPIC_NoBundle;
   const HRSRC found = FindResourceW(module, key.c_str(), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
   if (!found) return DWPIC_NoResource;
@@ -166,7 +167,7 @@ HBITMAP DWWinLoadPicture(const UniString& name, int sourceKind) {
   if (sourceKind != kDWWinBitmapPicture) return DWWinLoadPicture(name);
   const std::wstring key = ResourceName(name);
   if (key.empty() || key.find(L'\0') != std::wstring::npos) return nullptr;
-  const HMODULE module = DWWinThisModule();
+  const HMODULE module = WinThisModule();
   if (!module) return nullptr;
   // A missing bitmap is no error: the picture stays empty.
   return static_cast<HBITMAP>(LoadImageW(module, key.c_str(), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));

@@ -8,13 +8,13 @@
 #include <algorithm>
 #include <string>
 
+#include "core/win/ThisModule.h"
 #include "dynwin/DWMenu.h"
 #include "dynwin/DynamicWindow.h"
 #include "dynwin/win/DWWinBackEnd.h"
 #include "dynwin/win/DWWinGuard.h"
 #include "dynwin/win/DWWinMenus.h"
 #include "dynwin/win/DWWinMetrics.h"
-#include "dynwin/win/DWWinModule.h"
 #include "dynwin/win/DWWinText.h"
 
 
@@ -192,7 +192,7 @@ int XDWWinWindow::CreateWindow(const stcDWWindowSpec& spec) {
   }
   const std::wstring title = DWWinWide(spec.ustrTitle);
   HWND hwnd = CreateWindowExW(ExStyleOf(spec), L"ZQVDynamicWindow", title.c_str(), StyleOf(spec), x, y, width, height,
-                              m_hwndOwner, nullptr, DWWinThisModule(), this);
+                              m_hwndOwner, nullptr, WinThisModule(), this);
   if (!hwnd) return kDWFailed;
   m_hwnd = hwnd;
 
@@ -202,7 +202,7 @@ int XDWWinWindow::CreateWindow(const stcDWWindowSpec& spec) {
   m_hLinkFont = DWWinNewDialogFont(true);
   m_hwndTooltip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
                                   CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, m_hwnd, nullptr,
-                                  DWWinThisModule(), nullptr);
+                                  WinThisModule(), nullptr);
   if (Resizable(spec)) {
     m_pBackEnd->HoldDragSetting(this, spec.bolLiveResize);
     m_bolHoldsDragSetting = true;

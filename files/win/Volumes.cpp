@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/DebugLog.h"
+#include "core/win/ThisModule.h"
 #include "files/PathText.h"
 #include "files/VolumeCache.h"
 #include "files/XFileSpec.h"
@@ -181,12 +182,9 @@ bool My_GetPluginLocationX(XFileSpec* out) {
   out->Clear();
   // The module that holds this code: the plug-in DLL (or, when the file layer
   // is linked into a program, that program).
-  HMODULE module = nullptr;
+  const HMODULE module = WinThisModule();
   std::wstring path;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&My_GetPluginLocationX), &module) ||
-      !ModulePath(module, &path))
-    return false;
+  if (!module || !ModulePath(module, &path)) return false;
   return SetLocationFromPath(out, path, "My_GetPluginLocationX: ");
 }
 

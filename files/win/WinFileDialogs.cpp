@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/SystemText.h"
+#include "core/win/ThisModule.h"
 #include "files/win/FilePlatform.h"
 
 namespace {
@@ -40,20 +41,13 @@ std::string Utf8OfWide(const std::wstring& text) { return UniStringToUTF8(FilePl
 
 const wchar_t kOwnerClass[] = L"ZQVFileDialogOwner";
 
-HINSTANCE ThisModule() {
-  HMODULE module = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                     reinterpret_cast<LPCWSTR>(&ThisModule), &module);
-  return module;
-}
-
 // A borderless 5 x 5 window at the centre of the screen that owns one dialog;
 // gone again with the object, which then activates the window that was active
 // before. When it cannot be made the dialog runs without an owner.
 class XDialogOwner {
  public:
   XDialogOwner() : m_hwndActive(GetActiveWindow()) {
-    const HINSTANCE module = ThisModule();
+    const HINSTANCE module = WinThisModule();
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof(windowClass);
     windowClass.lpfnWndProc = DefWindowProcW;

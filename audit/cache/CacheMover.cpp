@@ -467,19 +467,34 @@ enumBatchOutcome clsCacheMover::EnsureLogTable(int kind, const stcBatchEntry& en
                               MayChangeSchema(m_enmMode) ? otmMake : otmLook, &lack);
   if (state == otsReady) return enumBatchOutcome::done;
   if (state == otsChanged) return enumBatchOutcome::schemaChanged;
-  stcOwnTableLack& reported = access ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
-  reported.bolTable = reported.bolTable || lack.bolTable;
-  reported.bolOwnFields = reported.bolOwnFields || lack.bolOwnFields;
-  for (const UniString& field : lack.ulstFields)
-    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
-  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
-  if (reported.ustrFieldFailure.IsEmpty()) reported.ustrFieldFailure = lack.ustrFieldFailure;
+  ReportLack(access, lack);
   if (lack.bolTable || lack.bolOwnFields) return enumBatchOutcome::noLogTable;
   // Only custom fields are missing, and they are not made now (a drain
   // makes none; one queued for idle time waits for the queue): the entry's
   // table waits for them in this call, the other tables' entries move.
   Hold(entry.item, lack.ulstFields.IsEmpty() ? UniString() : lack.ulstFields.At(0), access, false);
   return enumBatchOutcome::held;
+}
+
+void clsCacheMover::ReportLack(bool accessLog, const stcOwnTableLack& lack) {
+  stcOwnTableLack& reported = accessLog ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+  reported.bolTable = reported.bolTable || lack.bolTable;
+  reported.bolOwnFields = reported.bolOwnFields || lack.bolOwnFields;
+  for (const UniString& field : lack.ulstFields)
+    if (reported.ulstFields.IndexOf(field, false) < 0) reported.ulstFields.Add(field);
+  if (reported.ustrRefusal.IsEmpty()) reported.ustrRefusal = lack.ustrRefusal;
+  if (reported.ustrFieldFailure.IsEmpty()) reported.ustrFieldFailure = lack.ustrFieldFailure;
+}
+
+bool clsCacheMover::LogTableMissing(bool accessLog) {
+  const stcOwnTableLack& reported = accessLog ? m_pReport->udtAccessLogLack : m_pReport->udtAuditLogLack;
+  if (reported.bolTable || reported.bolOwnFields) return true;
+  stcOwnTableLack lack;
+  const enumOwnTableState state =
+      m_udtVars.CheckLogTable(m_udtEnvironment, m_udtTarget.ustrFile, accessLog, nullptr, otmLook, &lack);
+  if (state == otsReady || state == otsChanged || !(lack.bolTable || lack.bolOwnFields)) return false;
+  ReportLack(accessLog, lack);
+  return true;
 }
 
 void clsCacheMover::BaseTableOf(long tableID, const UniString& tableName, UniString* name, std::set<long>* ids) {
@@ -612,21 +627,33 @@ bool clsCacheMover::HoldsForRefusedField(int kind, stcBatchEntry& entry) {
 
 void clsCacheMover::CountHeld() {
   const stcQueueMemory& queue = Queue();
-  const auto waiting = [this](const std::set<long>& ids) {
-    return m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID, ids);
+  // The entries of these occurrences that wait (of one kind, or of all: -1).
+  const auto waiting = [this](const std::set<long>& ids, int kind) {
+    return m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID, ids, kind);
   };
   for (const auto& [key, held] : queue.mapHeldTables) {
     stcRefusedFieldWait wait;
     wait.ustrTable = held.ustrTable;
     wait.ustrField = held.ustrField;
     wait.bolAccessLog = held.bolAccessLog;
-    wait.intWaiting = waiting(held.setIDs);
+    wait.intWaiting = waiting(held.setIDs, -1);
     m_pReport->vecRefusedWaits.push_back(wait);
   }
+  // A table held for a custom field of one log table holds its entries of
+  // every kind: they are told in that table's line, but where the other log
+  // table is missing as well, its own entries (a table's actions, held with
+  // its changes, or the reverse) are told in the other table's line, so that
+  // the answer names it.
   for (const auto& [key, hold] : m_mapCallHolds) {
     if (queue.mapHeldTables.count(key)) continue;
-    (hold.bolAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog) +=
-        waiting(hold.setIDs);
+    long own = 0, other = 0;
+    for (const enumCacheTable kind : kCacheTables)
+      ((kind == ctAccessLog) == hold.bolAccessLog ? own : other) += waiting(hold.setIDs, kind);
+    const bool told = other > 0 && LogTableMissing(!hold.bolAccessLog);
+    long& line = hold.bolAccessLog ? m_pReport->intWaitingForAccessLog : m_pReport->intWaitingForAuditLog;
+    long& otherLine = hold.bolAccessLog ? m_pReport->intWaitingForAuditLog : m_pReport->intWaitingForAccessLog;
+    line += told ? own : own + other;
+    if (told) otherLine += other;
   }
 }
 

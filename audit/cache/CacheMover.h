@@ -260,6 +260,11 @@ class clsCacheMover {
   void BaseTableOf(long tableID, const UniString& tableName, UniString* name, std::set<long>* ids);
   // A drain: how many entries of each held table wait, into the report.
   void CountHeld();
+  // What a log table lacks, added to the report for the answer's lines.
+  void ReportLack(bool accessLog, const stcOwnTableLack& lack);
+  // Whether the log table or one of its own fields is missing, as this call
+  // met it or, where it has not met it, as a look (no change) tells.
+  bool LogTableMissing(bool accessLog);
   // The queue's count of the entries of a kind that wait, brought up to
   // date after a batch.
   void UpdateWaitingCount(int kind, long handled, enumBatchOutcome outcome);

@@ -77,10 +77,11 @@ struct stcQueueMemory {
   // captured or moved entries since).
   bool bolCounted = false;
   long intPending[kCacheKinds] = {0, 0, 0};
-  // Failed moves per cache row; a row that failed three times (or whose
-  // claim met a conflict twice in a row, or that lacks what its log record
-  // needs) is set aside until the file is opened again, so that the rows
-  // behind it move (ForgetFailures: StartupFile tries it again).
+  // Failed moves per cache row; a row that failed three times, or that
+  // lacks what its log record needs, is set aside until the file is opened
+  // again, so that the rows behind it move (ForgetFailures: StartupFile
+  // tries it again). A claim, removal or keep that met a conflict on the
+  // same row twice in a row, or that changed nothing, counts one failure.
   std::map<std::int64_t, int> mapFailures[kCacheKinds];
   std::set<std::int64_t> setAside[kCacheKinds];
   // Cached deletions whose record was still there: the second it was first
@@ -178,7 +179,9 @@ class XQueueMemory {
 };
 
 // Which kept rows of a file this run may confirm (CacheKeptRows.h): noted
-// once, at the run's first opening of the file. Only when the run is the
+// once, at the run's first opening of the file, and added to when the file,
+// moved or renamed, takes over the rows of another path (only where the
+// first opening found the run alone). Only when the run is the
 // first of the plug-in in its host process and no other run of the plug-in
 // may have lived then (one that may hold the file open, its records not yet
 // written out by its host): the openings named by the file's kept rows

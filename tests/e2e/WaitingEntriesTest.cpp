@@ -196,6 +196,34 @@ TEST_F(WaitingEntries, AnEntryWaitsForItsCustomFieldUntilIdleTimeAddsIt) {
   EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
 }
 
+// A table's actions wait with its changes: while the audit log lacks a
+// custom field that the changes of "Books" name, its printed report waits
+// too. With "ZQV Access Log" still missing, the close tells the report in
+// that table's line, not among the entries that wait for the field, and
+// idle time then adds the field, makes the access log and moves all five.
+TEST_F(WaitingEntries, AnActionHeldWithItsTablesChangesIsToldForItsOwnLogTable) {
+  Start({"DebugLevel=\"Warning\""});
+  OpenLibrary("");
+  Change("Members", 1, "m1'");
+  Idle(20);  // the audit log, without custom fields
+  ASSERT_EQ(Column("Library", "ZQV Audit Log", "Field Value"), std::vector<std::string>{"m1'"});
+  Choose("Books", "Account=3");
+  ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded.");
+  for (int book = 1; book <= 4; ++book) Change("Books", book, "b" + std::to_string(book) + "'");
+  ASSERT_EQ(Eval("ZQVTest_CaptureAccess(\"Books\";\"Report Printed\";\"Account=3\")"), "OK");
+  ASSERT_EQ(FieldsOf("Library", "ZQV Access Log"), "(none)");
+
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")),
+            "4 cached entries of this file wait for the field \"Account\" of its table \"ZQV Audit Log\", which the "
+            "plug-in adds at idle time while the file is open; they move then.\r"
+            "1 cached entry of this file waits for its table \"ZQV Access Log\", which the plug-in makes at idle "
+            "time while the file is open; it moves then.");
+  Idle(20);
+  EXPECT_EQ(Column("Library", "ZQV Audit Log", "Account"), (std::vector<std::string>{"", "3", "3", "3", "3"}));
+  EXPECT_EQ(Column("Library", "ZQV Access Log", "Notes"), std::vector<std::string>{"Report Printed"});
+  EXPECT_EQ(Notices(Eval("ZQVAudit_ShutdownFile( False )")), "");
+}
+
 // A custom field the host refuses that the table's choice does not name
 // (the choice changed since the capture): once the host has refused it,
 // the entry moves without its value, nothing else of it dropped, and the

@@ -1,6 +1,7 @@
 // On Windows the plug-in's dialogs are Win32 windows in the host's process:
 // the configuration dialog opens as a window of the plug-in's own class, and
-// the user's click on its Cancel button ends it.
+// the user's click on its Cancel button ends it; the classes go with the
+// plug-in's shutdown.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -90,9 +91,8 @@ class WindowsDialogs : public e2e::PluginHost {
   HMODULE PluginModule() const {
     HMODULE module = nullptr;
     const auto entry = driver.Loader().EntryPoint();
-    if (!entry || !GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                      reinterpret_cast<LPCWSTR>(entry), &module))
-      return nullptr;
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    if (!entry || !GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(entry), &module)) return nullptr;
     return module;
   }
 

@@ -10,32 +10,57 @@
 #include "dynwin/win/DWWinPump.h"
 #include "dynwin/win/DWWinWindow.h"
 
+const wchar_t kDWWinWindowClass[] = L"ZQVDynamicWindow";
+const wchar_t kDWWinContainerClass[] = L"ZQVDWContainer";
+
 namespace {
 
-// Registers our window classes and the common controls once per process;
-// false when the classes cannot be had.
+// The window classes whose procedures are in this module.
+struct stcDWWinClass {
+  const wchar_t* name;
+  WNDPROC procedure;
+};
+
+const stcDWWinClass kDWWinClasses[] = {
+    {kDWWinWindowClass, XDWWinWindow::WindowProc},
+    {kDWWinContainerClass, XDWWinWindow::ContainerProc},
+};
+
+// Registers our window classes under this module (and the common controls
+// once per process); false when the classes cannot be had. A class of ours
+// already registered under the module with another procedure was left by an
+// earlier copy of the module loaded at the same address (of another build, or
+// one that went without its shutdown): it is replaced, since its procedure
+// points into code that is gone.
 bool EnsureClasses() {
-  static bool registered = false;
-  if (registered) return true;
-  INITCOMMONCONTROLSEX controls;
-  controls.dwSize = sizeof(controls);
-  controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS |
-                   ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
-  InitCommonControlsEx(&controls);
-  HINSTANCE instance = WinThisModule();
-  WNDCLASSEXW windowClass;
-  ZeroMemory(&windowClass, sizeof(windowClass));
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = XDWWinWindow::WindowProc;
-  windowClass.hInstance = instance;
-  windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  windowClass.lpszClassName = L"ZQVDynamicWindow";
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  windowClass.lpfnWndProc = XDWWinWindow::ContainerProc;
-  windowClass.lpszClassName = L"ZQVDWContainer";
-  if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-  registered = true;
+  static bool controlsReady = false;
+  if (!controlsReady) {
+    INITCOMMONCONTROLSEX controls;
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES | ICC_TAB_CLASSES | ICC_PROGRESS_CLASS |
+                     ICC_BAR_CLASSES | ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+    controlsReady = true;
+  }
+  const HINSTANCE instance = WinThisModule();
+  for (const stcDWWinClass& ours : kDWWinClasses) {
+    WNDCLASSEXW windowClass;
+    ZeroMemory(&windowClass, sizeof(windowClass));
+    windowClass.cbSize = sizeof(windowClass);
+    if (GetClassInfoExW(instance, ours.name, &windowClass)) {
+      if (windowClass.lpfnWndProc == ours.procedure) continue;
+      // Fails while a window of the stale class lives; no window of ours can be made then.
+      if (!UnregisterClassW(ours.name, instance)) return false;
+    }
+    ZeroMemory(&windowClass, sizeof(windowClass));
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = ours.procedure;
+    windowClass.hInstance = instance;
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = ours.name;
+    if (!RegisterClassExW(&windowClass) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
+  }
   return true;
 }
 
@@ -138,4 +163,15 @@ void DWWinShutdown() {
   XDWWinBackEnd& backEnd = DWWinBackEnd();
   backEnd.DestroyAllWindows();
   if (DWCurrentBackEnd() == &backEnd) DWSelectBackEnd(nullptr);
+  DWWinReleaseClasses();
+}
+
+bool DWWinReleaseClasses() noexcept {
+  const HINSTANCE instance = WinThisModule();
+  bool released = true;
+  for (const stcDWWinClass& ours : kDWWinClasses) {
+    // The system refuses while a window of the class lives.
+    if (!UnregisterClassW(ours.name, instance) && GetLastError() != ERROR_CLASS_DOES_NOT_EXIST) released = false;
+  }
+  return released;
 }

@@ -5,8 +5,12 @@
 // reader behind GetKeys (Shift 0x38, Control 0x3B). Its windows are plain Win32
 // windows of our own classes, owned by the host's active window.
 //
-// At the plug-in's shutdown DWWinShutdown disposes of every window still open,
-// before the module goes.
+// Its window classes are registered under the module that holds their
+// procedures, when the first window is made. At the plug-in's shutdown
+// DWWinShutdown disposes of every window still open and unregisters the
+// classes, before the module goes, so that a module loaded later at the same
+// address (of whatever build) registers its own; the module's detach gives
+// up what a window left then still held (DWWinReleaseClasses).
 #pragma once
 
 #include <windows.h>
@@ -81,7 +85,21 @@ class XDWWinBackEnd : public XDWBackEnd {
 // the module is unloaded).
 XDWWinBackEnd& DWWinBackEnd();
 
+// The names of our window classes: the dialog windows, and the containers
+// inside them (tab pages, group boxes, radio groups).
+extern const wchar_t kDWWinWindowClass[];
+extern const wchar_t kDWWinContainerClass[];
+
 // The plug-in's shutdown, before the module goes: disposes of every Win32 window
-// still open (a modal loop still running then ends) and, when the Win32 back end
-// is the chosen one, chooses none, which takes its metrics and seams away.
+// still open (a modal loop still running then ends), when the Win32 back end is
+// the chosen one chooses none, which takes its metrics and seams away, and
+// unregisters the window classes (DWWinReleaseClasses). The next window made
+// registers them again.
 void DWWinShutdown();
+
+// Unregisters the window classes whose procedures are in this module; answers
+// whether none of them is registered any longer. A class stays while a window
+// of it lives (one left on another thread at shutdown): the module's detach
+// calls this again, when such a window may have gone with its thread or its
+// owner. Safe at the detach: it makes no window and loads nothing.
+bool DWWinReleaseClasses() noexcept;

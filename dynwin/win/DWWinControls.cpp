@@ -215,12 +215,12 @@ bool XDWWinWindow::MakeBox(stcDWWinControl& c, const stcDWControlSpec& spec, HWN
     const int index = static_cast<int>(container->vecPages.size());
     SendMessageW(container->hwnd, TCM_INSERTITEMW, index, reinterpret_cast<LPARAM>(&item));
     container->vecPages.push_back(c.lngID);
-    c.hwnd = NewChild(L"ZQVDWContainer", L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, c);
+    c.hwnd = NewChild(kDWWinContainerClass, L"", WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parent, c);
     // Above its tab control.
     if (c.hwnd) SetWindowPos(c.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   } else {
     // A group box: a container with its frame and caption inside.
-    c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
+    c.hwnd = NewChild(kDWWinContainerClass, L"", 0, WS_EX_CONTROLPARENT, parent, c);
     const std::wstring caption = spec.ustrText.IsEmpty() ? std::wstring() : L" " + literal + L" ";
     if (c.hwnd) c.hwndFrame = NewChild(L"BUTTON", caption.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
   }
@@ -298,7 +298,7 @@ bool XDWWinWindow::MakeCheckButton(stcDWWinControl& c, const stcDWControlSpec& s
 // A radio group: a container with its frame and one radio button per item.
 bool XDWWinWindow::MakeRadioGroup(stcDWWinControl& c, const stcDWControlSpec& spec, HWND parent) {
   const std::wstring literal = DWWinLiteralCaption(spec.ustrText);
-  c.hwnd = NewChild(L"ZQVDWContainer", L"", 0, WS_EX_CONTROLPARENT, parent, c);
+  c.hwnd = NewChild(kDWWinContainerClass, L"", 0, WS_EX_CONTROLPARENT, parent, c);
   if (!c.hwnd) return false;
   c.hwndFrame = NewChild(L"BUTTON", literal.c_str(), BS_GROUPBOX | WS_VISIBLE, 0, c.hwnd, c);
   stcDWControlMetrics metrics;

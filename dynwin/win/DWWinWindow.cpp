@@ -191,7 +191,7 @@ int XDWWinWindow::CreateWindow(const stcDWWindowSpec& spec) {
     y = (GetSystemMetrics(SM_CYSCREEN) - height) / 2;
   }
   const std::wstring title = DWWinWide(spec.ustrTitle);
-  HWND hwnd = CreateWindowExW(ExStyleOf(spec), L"ZQVDynamicWindow", title.c_str(), StyleOf(spec), x, y, width, height,
+  HWND hwnd = CreateWindowExW(ExStyleOf(spec), kDWWinWindowClass, title.c_str(), StyleOf(spec), x, y, width, height,
                               m_hwndOwner, nullptr, WinThisModule(), this);
   if (!hwnd) return kDWFailed;
   m_hwnd = hwnd;

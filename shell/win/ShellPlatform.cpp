@@ -1,7 +1,9 @@
 // The shell's platform half on Windows: the Win32 dialog windows and the
 // system's file dialogs, each unless one was chosen before (a test's, or one
-// the host set up); help texts break lines with CR LF; start-up masks the
-// floating-point exceptions of the thread it runs on.
+// the host set up); shutdown disposes of the Win32 windows left and
+// unregisters their window classes, whichever back end is chosen; help texts
+// break lines with CR LF; start-up masks the floating-point exceptions of the
+// thread it runs on.
 #include "shell/ShellPlatform.h"
 
 #include "dynwin/DWBackEnd.h"

@@ -2,6 +2,9 @@
 // the modal loop and shutdown.
 #include "tests/dynwin_win/WinTestUtil.h"
 
+#include <thread>
+
+#include "core/win/ThisModule.h"
 #include "files/OSServices.h"
 
 namespace {
@@ -18,6 +21,14 @@ clsDWLayout SmallLayout(bool resizableH, bool resizableV, bool live = false) {
 }
 
 class DWWinWindowTest : public WinWindowTest {};
+
+// The procedure of a window class registered under the module that holds the
+// back end's code; null when none is.
+WNDPROC ProcedureOfClass(const wchar_t* name) {
+  WNDCLASSEXW windowClass{};
+  windowClass.cbSize = sizeof windowClass;
+  return GetClassInfoExW(WinThisModule(), name, &windowClass) ? windowClass.lpfnWndProc : nullptr;
+}
 
 TEST_F(DWWinWindowTest, ADialogHasExactlyCaptionAndSizingBorderAndOthersADialogFrame) {
   struct Case {
@@ -358,6 +369,60 @@ TEST_F(DWWinWindowTest, ShutdownDisposesOfTheWindowsLeftAndEndsAModalLoop) {
   other.UpdateEditText(101, UniString("later"));
   EXPECT_EQ(other.GetControlValue(101), -1);  // an edit answers its stored value
   other.MyClose();
+  // The window classes went with the windows: a module loaded later at the
+  // same address registers its own. A later start registers them again.
+  EXPECT_EQ(ProcedureOfClass(kDWWinWindowClass), nullptr);
+  EXPECT_EQ(ProcedureOfClass(kDWWinContainerClass), nullptr);
+  DWSelectBackEnd(&DWWinBackEnd());
+  clsDynamicWindow later;
+  ASSERT_TRUE(later.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+  EXPECT_EQ(ProcedureOfClass(kDWWinWindowClass), &XDWWinWindow::WindowProc);
+  EXPECT_EQ(ProcedureOfClass(kDWWinContainerClass), &XDWWinWindow::ContainerProc);
+}
+
+// A class of ours left registered under the module by an earlier copy loaded
+// at the same address points into code that is gone: the first window made
+// replaces it. A window that outlives the shutdown (on another thread) keeps
+// its class until it goes; the module's detach then unregisters it.
+TEST_F(DWWinWindowTest, AClassLeftByAnEarlierCopyIsReplacedAndOneAWindowHeldGoesWithTheWindow) {
+  ASSERT_TRUE(DWWinReleaseClasses());
+  WNDCLASSEXW stale{};
+  stale.cbSize = sizeof stale;
+  stale.lpfnWndProc = DefWindowProcW;  // stands for a procedure of the copy that is gone
+  stale.hInstance = WinThisModule();
+  stale.lpszClassName = kDWWinWindowClass;
+  ASSERT_NE(RegisterClassExW(&stale), 0);
+  {
+    RecordingWindow window;
+    window.SetWindowType(kDWModelessWindow);
+    ASSERT_TRUE(window.BuildWindow(SmallLayout(false, false), 0, 0, 0, 0));
+    EXPECT_EQ(ProcedureOfClass(kDWWinWindowClass), &XDWWinWindow::WindowProc);
+    // Our procedure runs: the user's close reaches the dialog.
+    PostMessageW(XDWWinWindow::Of(window)->Handle(), WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_NE(std::find(window.facts.begin(), window.facts.end(), "close requested"), window.facts.end());
+    window.MyClose();
+  }
+
+  HANDLE made = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::thread other([made, end] {
+    HWND left = CreateWindowExW(0, kDWWinWindowClass, L"left", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                WinThisModule(), nullptr);
+    SetEvent(made);
+    if (left) WaitForSingleObject(end, 10000);
+  });  // the thread's windows go when it ends
+  WaitForSingleObject(made, 10000);
+  DWWinShutdown();
+  EXPECT_NE(ProcedureOfClass(kDWWinWindowClass), nullptr);
+  EXPECT_EQ(ProcedureOfClass(kDWWinContainerClass), nullptr);
+  EXPECT_FALSE(DWWinReleaseClasses());
+  SetEvent(end);
+  other.join();
+  CloseHandle(made);
+  CloseHandle(end);
+  EXPECT_TRUE(DWWinReleaseClasses());
+  EXPECT_EQ(ProcedureOfClass(kDWWinWindowClass), nullptr);
 }
 
 TEST_F(DWWinWindowTest, ThePumpHandlesWhatWaitsAndTheKeyboardReaderSeesShiftAndControl) {

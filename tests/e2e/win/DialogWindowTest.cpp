@@ -1,6 +1,7 @@
 // On Windows the plug-in's dialogs are Win32 windows in the host's process:
 // the configuration dialog opens as a window of the plug-in's own class, and
-// the user's click on its Cancel button ends it.
+// the user's click on its Cancel button ends it; the classes go with the
+// plug-in's shutdown.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -84,7 +85,38 @@ class XWindowUser {
   std::thread m_thread;
 };
 
-class WindowsDialogs : public e2e::PluginHost {};
+class WindowsDialogs : public e2e::PluginHost {
+ protected:
+  // The module of the plug-in loaded now (null when none is).
+  HMODULE PluginModule() const {
+    HMODULE module = nullptr;
+    const auto entry = driver.Loader().EntryPoint();
+    const DWORD flags = GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT;
+    if (!entry || !GetModuleHandleExW(flags, reinterpret_cast<LPCWSTR>(entry), &module)) return nullptr;
+    return module;
+  }
+
+  // The plug-in's window classes registered under `module`.
+  static int ClassesOf(HMODULE module) {
+    int registered = 0;
+    for (const wchar_t* name : {L"ZQVDynamicWindow", L"ZQVDWContainer"}) {
+      WNDCLASSEXW windowClass{};
+      windowClass.cbSize = sizeof windowClass;
+      if (GetClassInfoExW(module, name, &windowClass)) ++registered;
+    }
+    return registered;
+  }
+
+  // Opens the configuration dialog and plays the user who cancels it; answers
+  // whether it was shown.
+  bool ConfigureAndCancel() {
+    XWindowUser user(kTitle, L"Cancel");
+    EXPECT_EQ(Eval("ZQVAudit_Configure"), "Configuration Dialog Shown.");
+    return user.Finish() != nullptr;
+  }
+
+  static constexpr const wchar_t* kTitle = L"ZQV Audit - A FileMaker Pro Plug-in";
+};
 
 TEST_F(WindowsDialogs, TheConfigurationDialogIsAWindowOfThePluginThatTheUserCloses) {
   AllowWindows();
@@ -106,6 +138,29 @@ TEST_F(WindowsDialogs, TheConfigurationDialogIsAWindowOfThePluginThatTheUserClos
   XWindowUser again(L"ZQV Audit - A FileMaker Pro Plug-in", L"Cancel");
   EXPECT_EQ(Eval("ZQVAudit_Version( \"about\" )"), "Configuration Dialog Shown.");
   EXPECT_NE(again.Finish(), nullptr);
+}
+
+// The plug-in's window classes go with it: once it has shut down none is
+// registered under its module, so that a plug-in loaded again where it was, of
+// whatever build, registers its own instead of finding a class whose procedure
+// points into the module that is gone.
+TEST_F(WindowsDialogs, NoWindowClassOfThePluginOutlivesItsShutdown) {
+  AllowWindows();
+  settings.privilegeSet = "[Full Access]";
+  ASSERT_EQ(LoadAndInit(), 52);
+  ASSERT_TRUE(ConfigureAndCancel());
+  const HMODULE first = PluginModule();
+  ASSERT_EQ(ClassesOf(first), 2);
+
+  // Turned off and on: the same copy unloaded and loaded again, where it was
+  // or elsewhere; it registers its classes at its first window.
+  ASSERT_EQ(ReloadPlugin(), 52);
+  EXPECT_EQ(ClassesOf(first), 0);
+  EXPECT_TRUE(ConfigureAndCancel());
+  const HMODULE second = PluginModule();
+  EXPECT_EQ(ClassesOf(second), 2);
+  EXPECT_EQ(driver.Shutdown(), "");
+  EXPECT_EQ(ClassesOf(second), 0);
 }
 
 }  // namespace

@@ -2,13 +2,16 @@
 // cache), opened by the test build of the plug-in in the emulated host and
 // drained into a fixture file. Whatever the bytes, StartupFile answers its
 // first line, idle messages and a drain end, and a second drain finds nothing
-// left to move.
+// left to move. Every input is a new start of the host (PluginStart.h), so
+// that the kept rows a cache holds are confirmed before the entries that
+// wait move.
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/PluginStart.h"
 #include "host/DatabaseFile.h"
 #include "host/Fixtures.h"
 #include "host/HostSession.h"
@@ -16,12 +19,6 @@
 using namespace zqvhost;
 using zqvfuzz::Fail;
 namespace fs = std::filesystem;
-
-namespace {
-
-const std::string& Module() { return zqvfuzz::PluginModule(ZQV_AUDIT_TEST_MODULE); }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& root = zqvfuzz::PrivateFolder();
@@ -38,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   clsHostSession host;
   std::unique_ptr<clsDatabaseFile> file;
   std::string error = CreateFixture(kFixtureOneTable, fixture, &file);
-  if (error.empty()) error = host.LoadPlugin(Module());
+  if (error.empty()) error = zqvfuzz::LoadPlugin(host);
   if (error.empty()) error = host.Adopt(std::move(file));
   const stcWindow* window = error.empty() ? host.files.Window("Contacts") : nullptr;
   if (!window) Fail("cannot start the host: " + error);
@@ -52,7 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (drained.rfind("? error", 0) == 0) Fail("the drain failed: " + drained);
   const std::string again = host.RunFileCalculation("ZQVTest_Move(1)", *window);
   if (again.rfind("0;", 0) != 0) Fail("entries left after the drain: " + again);
-  error = host.Shutdown();
-  if (!error.empty()) Fail("shutdown failed: " + error);
+  zqvfuzz::EndHostProcess(host, *window);
   return 0;
 }

@@ -4,9 +4,10 @@
 // host with the test build of the plug-in. Whatever names the host takes,
 // StartupFile loads the model, an edit of the record through the layout is
 // captured under the occurrence's ID, and idle time moves the change into the
-// log under that ID, every row with its field's ID. Names the host refuses
-// end the input (the host hands every name as Unicode text, so a name that is
-// not UTF-8 is never one it gives). A layout named like the table or the
+// log under that ID, every row with its field's ID. Every input is a new
+// start of the host (PluginStart.h). Names the host refuses end the input
+// (the host hands every name as Unicode text, so a name that is not UTF-8 is
+// never one it gives). A layout named like the table or the
 // occurrence makes the host answer the layout's fields for that name: the
 // model then reads the table's fields from the host's catalogue.
 //
@@ -21,6 +22,7 @@
 
 #include "core/UTF8Codec.h"
 #include "fuzz/FuzzSupport.h"
+#include "fuzz/PluginStart.h"
 #include "host/Catalogue.h"
 #include "host/DatabaseFile.h"
 #include "host/HostSession.h"
@@ -30,8 +32,6 @@ using zqvfuzz::Fail;
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string& Module() { return zqvfuzz::PluginModule(ZQV_AUDIT_TEST_MODULE); }
 
 // Whether a name begins or ends with a blank (as trimming takes blanks: a
 // space, a tab, CR or LF).
@@ -70,9 +70,8 @@ std::vector<std::string> Names(const uint8_t* data, size_t size) {
   return names;
 }
 
-int Shutdown(clsHostSession& session) {
-  const std::string error = session.Shutdown();
-  if (!error.empty()) Fail("shutdown failed: " + error);
+int Shutdown(clsHostSession& session, const stcWindow& window) {
+  zqvfuzz::EndHostProcess(session, window);
   return 0;
 }
 
@@ -105,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   clsHostSession session;
-  std::string error = session.LoadPlugin(Module());
+  std::string error = zqvfuzz::LoadPlugin(session);
   if (error.empty()) error = session.Adopt(std::move(file));
   if (error.empty()) error = session.files.GoToLayout("Model", layout);
   if (!error.empty()) Fail("cannot start the host: " + error);
@@ -120,12 +119,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& name : {table, occurrence})
     if (Padded(name) && !Holds(loaded, "Table not audited: \"" + name + "\" (its name begins or ends with a blank)"))
       Fail("StartupFile did not name the occurrence \"" + name + "\": " + loaded);
-  if (Padded(occurrence)) return Shutdown(session);
+  if (Padded(occurrence)) return Shutdown(session, *window);
   if (Padded(field)) {
     if (!Holds(loaded, "Fields not audited in table \"" + occurrence +
                            "\" (their names begin or end with a blank): \"" + field + "\""))
       Fail("StartupFile did not name the field \"" + field + "\": " + loaded);
-    return Shutdown(session);
+    return Shutdown(session, *window);
   }
 
   // One capture: the edit answers a trigger text under the occurrence's ID.
@@ -167,5 +166,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const clsHostValue& logged : fieldIDs)
     if (logged.AsText().empty() || logged.AsText() == "0") Fail("a row was logged without its field's ID");
 
-  return Shutdown(session);
+  return Shutdown(session, *window);
 }

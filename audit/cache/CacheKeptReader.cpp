@@ -99,7 +99,11 @@ int XKeptReader::ReadIDs(stcCursor& cursor) {
   sqlite3_reset(m_udtIDs);
   if (code == SQLITE_DONE) cursor.bolIDsEnded = true;
   if (code != SQLITE_DONE && code != SQLITE_ROW) return code;
-  if (!cursor.vecIDs.empty()) cursor.intNextFrom = cursor.vecIDs.back() + 1;
+  if (!cursor.vecIDs.empty()) {
+    // No row follows the highest ID there is: the opening's IDs end there.
+    if (cursor.vecIDs.back() == INT64_MAX) cursor.bolIDsEnded = true;
+    cursor.intNextFrom = CacheRowAfter(cursor.vecIDs.back());
+  }
   return SQLITE_OK;
 }
 
@@ -146,10 +150,10 @@ int XKeptReader::Next(sqlite3_stmt** row) {
 void XKeptReader::PassOver(bool lasting) {
   if (!m_pCurrent) return;
   stcCursor& cursor = *m_pCurrent;
-  if (cursor.bolHeadForCall) cursor.intCallFrom = m_intCurrentRow + 1;
+  if (cursor.bolHeadForCall) cursor.intCallFrom = CacheRowAfter(m_intCurrentRow);
   cursor.bolHeadForQueue = cursor.bolHeadForQueue && lasting;
   stcQueueMemory::stcToConfirm* state = cursor.bolHeadForQueue ? StateOf(cursor) : nullptr;
-  if (state) state->intFrom = m_intCurrentRow + 1;
+  if (state) state->intFrom = CacheRowAfter(m_intCurrentRow);
 }
 
 void XKeptReader::Meet(bool taken) {

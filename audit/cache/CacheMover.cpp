@@ -1043,9 +1043,9 @@ enumBatchOutcome clsCacheMover::ReadBatch(int kind, std::vector<stcBatchEntry>* 
   bool headForCall = true;
   bool headForQueue = readFrom == lastingFrom && !queue.mapHeldTables.empty();
   const auto passHead = [&](std::int64_t id, bool lasting) {
-    if (headForCall) callFrom = id + 1;
+    if (headForCall) callFrom = CacheRowAfter(id);
     headForQueue = headForQueue && lasting;
-    if (headForQueue) lastingFrom = id + 1;
+    if (headForQueue) lastingFrom = CacheRowAfter(id);
   };
   int code = SQLITE_OK;
   {

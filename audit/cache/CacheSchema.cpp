@@ -354,3 +354,5 @@ std::string CacheKeptReadSQL(enumCacheTable table) {
   return "SELECT " + NameList(CacheReadColumns(table)) + " FROM " + Table(table) + " WHERE \"ID\"=?4 AND " +
          kCacheQueueRows + " AND \"Move Kept\"=?5";
 }
+
+std::int64_t CacheRowAfter(std::int64_t id) { return id < INT64_MAX ? id + 1 : INT64_MAX; }

@@ -315,6 +315,12 @@ std::string CacheReadSQL(enumCacheTable table);
 // where it is still the opening's and of the queue (?1 to ?3).
 std::string CacheKeptIDsSQL(enumCacheTable table);
 std::string CacheKeptReadSQL(enumCacheTable table);
+// Where a read from a row ID on (?4 above) starts so as to pass the row
+// `id`: the ID after it, but the highest ID itself for the highest ID there
+// is, which no row follows (a crafted or damaged cache can hold it). A read
+// from there meets that row alone again, never the queue's first rows; one
+// that has just read it has read its last.
+std::int64_t CacheRowAfter(std::int64_t id);
 
 // A name in double quotes (the names of this format hold no double quote).
 std::string CacheQuoted(const char* name);

@@ -22,6 +22,7 @@
 #include "audit/cache/CachePlatform.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheVfs.h"
+#include "audit/structure/HostProcess.h"
 #include "audit/structure/ModelTree.h"
 #include "audit/structure/PluginRun.h"
 #include "audit/structure/PluginVars.h"
@@ -574,6 +575,29 @@ UniString RunID(const fmx::ExprEnv&, const tArguments&) {
   return UTF8ToUniString(vars->m_udtRun.ID());
 }
 
+// (): "1" when the run is known to be the plug-in's first in its host
+// process (only such a run may confirm kept rows), else "0".
+UniString FirstInHostProcess(const fmx::ExprEnv&, const tArguments&) {
+  UniString error;
+  clsPluginVars* vars = Vars(&error);
+  if (!vars) return error;
+  return Flag(vars->m_udtRun.FirstInHostProcess());
+}
+
+// (name): from now on the module plays the host process of that name (see
+// TestHostProcess.cpp): for a program that keeps one copy of the module
+// loaded across the starts of the host it plays, where a new copy would
+// stand for a new start. The run that asks goes on as it began; the next
+// start of the plug-in in this module, under a name not played before, is
+// the first in its host process (the host of the old name has ended).
+// "OK".
+UniString NewHostProcess(const fmx::ExprEnv&, const tArguments& arguments) {
+  const std::string name = UniStringToUTF8(Argument(arguments, 0));
+  if (name.empty()) return UniString("ERROR: a host process needs a name");
+  SetHostProcessSalt(name);
+  return UniString("OK");
+}
+
 // (step { ; times }): the process kills itself the moment the mover has
 // "claimed" a row, "added" its record or "removed" the row, or a capture has
 // "captured" a change before the host writes its record, as a crash there
@@ -749,6 +773,10 @@ const std::vector<stcTestFunction>& TestFunctionTable() {
       {{9583, "ZQVTest_RunID", "ZQVTest_RunID", 0, 0, TestCallback, nullptr}, RunID},
       {{9584, "ZQVTest_CacheOpenFault", "ZQVTest_CacheOpenFault( code )", 1, 1, TestCallback, nullptr},
        CacheOpenFault},
+      {{9585, "ZQVTest_FirstInHostProcess", "ZQVTest_FirstInHostProcess", 0, 0, TestCallback, nullptr},
+       FirstInHostProcess},
+      {{9586, "ZQVTest_NewHostProcess", "ZQVTest_NewHostProcess( name )", 1, 1, TestCallback, nullptr},
+       NewHostProcess},
       {{9260, "ZQVTest_BatchLimit", "ZQVTest_BatchLimit( entries )", 1, 1, TestCallback, nullptr}, BatchLimit},
       {{9261, "ZQVTest_SkipAuditCacheWrite", "ZQVTest_SkipAuditCacheWrite( on )", 1, 1, TestCallback, nullptr},
        SkipAuditCacheWrite},

@@ -5,7 +5,9 @@
 // salts the name of the mark that tells a run whether it is the first of
 // the plug-in in its process (audit/structure/HostProcess.h). A child
 // process that loads the module from one path behaves as the shipped
-// plug-in does, each process on its own.
+// plug-in does, each process on its own. A program that keeps one copy
+// loaded across the starts it plays (the fuzz targets) names each new host
+// process itself (ZQVTest_NewHostProcess), in place of the path.
 #include "audit/structure/HostProcess.h"
 #include "tests/e2e/testmodule/TestProcess.h"
 

@@ -24,6 +24,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -78,6 +79,7 @@ pid_t OtherHost() {
   if (g_intOtherHost == 0) {
     g_intOtherHost = fork();
     if (g_intOtherHost == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the benchmark
       pause();
       _exit(0);
     }

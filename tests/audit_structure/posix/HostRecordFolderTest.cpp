@@ -4,6 +4,7 @@
 // nothing, and a fifo named like a record is passed over without a wait.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -37,6 +38,7 @@ TEST(HostRecordsInRuns, TellWhetherAnotherHostMayLive) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test
     pause();
     _exit(0);
   }

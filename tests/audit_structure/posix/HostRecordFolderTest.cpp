@@ -35,6 +35,13 @@ TEST(HostRecordsInRuns, TellWhetherAnotherHostMayLive) {
   const std::string another = runs + RunID('c') + ".host";  // a host that holds a file, its plug-in off
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   ASSERT_TRUE(WriteSmallFile(own, HostRecordText(self)));
+  XPluginRun run;
+  run.Start(cache, RunID('d'), stcRunSignSQL());
+  ASSERT_TRUE(run.Started());
+  EXPECT_FALSE(run.OtherHostsMayLive());
+
+  // Another host starts after this run began: its record is judged at the
+  // next look, not only at the run's start.
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -46,10 +53,6 @@ TEST(HostRecordsInRuns, TellWhetherAnotherHostMayLive) {
   other.lngID = child;
   ASSERT_EQ(LookAtProcess(child, &other.lngStart), psRuns);
   ASSERT_TRUE(WriteSmallFile(another, HostRecordText(other)));
-
-  XPluginRun run;
-  run.Start(cache, RunID('d'), stcRunSignSQL());
-  ASSERT_TRUE(run.Started());
   EXPECT_TRUE(run.OtherHostsMayLive());
   EXPECT_TRUE(run.HostProcessMayLive(RunID('c')));
 

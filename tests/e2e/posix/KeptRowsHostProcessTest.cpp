@@ -68,8 +68,9 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
       break;
     }
     case hcOtherHostPluginOff: {
-      // The confirming host starts before the others, without the file: its
-      // run's start finds no record of them; its first opening must.
+      // The confirming host starts before the others, without the file open
+      // (its run begins with its first opening of it, in this host of one
+      // file): that opening finds the holder's record.
       auto confirming = StartChild();
       holder = StartChild();
       EXPECT_EQ(holder->Ask("ZQVAudit_StartupFile"), "Shop loaded.");

@@ -13,10 +13,12 @@
 //   module or in one unloaded and loaded again, finds the name taken. Not the
 //   module's statics (they go with the module), not the environment, nothing
 //   on the disk;
-// - whether the host process of a run that kept rows still lives: every run
-//   leaves a record of its process beside its run file ("<run>.host" in the
-//   folder "Runs"), which outlives the run (a run's ".run" file goes at its
-//   end in every version) and goes once a later run finds the process gone.
+// - whether the host process of a run that kept rows, or of any other run
+//   (its host may hold a file with the plug-in turned off), still lives:
+//   every run leaves a record of its process beside its run file
+//   ("<run>.host" in the folder "Runs"), which outlives the run (a run's
+//   ".run" file goes at its end in every version) and goes once a later run
+//   finds the process gone.
 #pragma once
 
 #include <cstdint>

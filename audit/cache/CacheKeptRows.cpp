@@ -117,6 +117,17 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
       return;
     }
   }
+  // Nor while another host process that ran the plug-in may live, now, at
+  // the file's first opening in this run or at its takeover: its plug-in
+  // may be turned off while it holds the file open, its records not
+  // written out (its record in "Runs" tells; the run's start may have come
+  // before that host's).
+  if (m_udtRun.OtherHostsMayLive()) {
+    if (!taken) confirmation.bolAlone = false;
+    DebugOutput(dlInfo, UniString("Another copy of the host that ran the plug-in may still hold \"") + fileName +
+                            UniString("\" open: its kept cached entries wait until it has quit."));
+    return;
+  }
   std::vector<stcKeptToken> openings;
   if (!KeptOpeningsOf(m_udtCacheDB, CacheUTF8(fileName), &openings)) {
     DebugOutput(dlWarning, UniString("Could not read which kept cached entries of \"") + fileName +

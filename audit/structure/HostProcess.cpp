@@ -94,7 +94,12 @@ enumHostLife JudgeHostRecord(const std::string& text, const stcHostProcess* self
     // This process lives; under another salt, the record is of a host that
     // a test played in it before.
     if (self->lngID == process.lngID && self->lngStart == process.lngStart)
-      return self->strSalt == process.strSalt ? hlLives : hlGone;
+      return self->strSalt == process.strSalt ? hlThisProcess : hlGone;
+    // Where the record names no boot, a process created before the system
+    // last started has ended, whatever now bears its ID (which the user may
+    // not be allowed to open).
+    if (process.strBoot.empty() && self->lngSystemStart > 0 && process.lngStart < self->lngSystemStart)
+      return hlGone;
   }
   std::int64_t start = 0;
   switch (look(process.lngID, &start)) {

@@ -13,10 +13,12 @@
 //   module or in one unloaded and loaded again, finds the name taken. Not the
 //   module's statics (they go with the module), not the environment, nothing
 //   on the disk;
-// - whether the host process of a run that kept rows still lives: every run
-//   leaves a record of its process beside its run file ("<run>.host" in the
-//   folder "Runs"), which outlives the run (a run's ".run" file goes at its
-//   end in every version) and goes once a later run finds the process gone.
+// - whether the host process of a run that kept rows, or of any other run
+//   (its host may hold a file with the plug-in turned off), still lives:
+//   every run leaves a record of its process beside its run file
+//   ("<run>.host" in the folder "Runs"), which outlives the run (a run's
+//   ".run" file goes at its end in every version) and goes once a later run
+//   finds the process gone.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +44,12 @@ struct stcHostProcess {
   // A test build's stand-in for another host process within one process of
   // the system (see SetHostProcessSalt); empty in the shipped plug-in.
   std::string strSalt;
+  // Of this process only, never written in a record: where no boot's ID
+  // tells (Windows), a time in lngStart's steps before which every process
+  // ran in an earlier start of the system (the system's start, read as its
+  // clock now less the time since it started, less a margin against the
+  // clock's drift); 0 where the boot's ID tells or it cannot be read.
+  std::int64_t lngSystemStart = 0;
 };
 
 // What the system says of a process ID now.
@@ -53,10 +61,10 @@ enum enumProcessSeen {
 };
 
 // ---- Platform seam (audit/structure/posix/, win/) ----
-// Marks this process as one that runs the plug-in, once per run (the mark
-// stays, on purpose, for the process's life); answers whether it was marked
-// before.
-enumHostRun MarkHostProcess() noexcept;
+// Marks this process (`self`, as ThisHostProcess read it) as one that runs
+// the plug-in, once per run (the mark stays, on purpose, for the process's
+// life); answers whether it was marked before.
+enumHostRun MarkHostProcess(const stcHostProcess& self) noexcept;
 // This process, as a record names it (the system's start with it); false
 // when it cannot be read.
 bool ThisHostProcess(stcHostProcess* process) noexcept;
@@ -85,13 +93,17 @@ bool ParseHostRecord(const std::string& text, stcHostProcess* process);
 
 // What a record tells of its process.
 enum enumHostLife {
-  hlGone,        // the process has ended: it is missing, has exited, is another
-                 // process of that ID, or ran before the system last started
-  hlLives,       // it runs, or the system will not answer for it
-  hlUnreadable,  // the record is not one: it tells nothing
+  hlGone,         // the process has ended: it is missing, has exited, is another
+                  // process of that ID, or ran before the system last started
+  hlLives,        // another process that runs, or one the system will not answer for
+  hlThisProcess,  // this very process (another run of the plug-in in this host, or
+                  // this one): it lives, and the system is not asked
+  hlUnreadable,   // the record is not one: it tells nothing
 };
 // Judges a record's text; `self` is this process (null: it cannot be read,
 // and the record's process is looked at as if of this start of the
-// system), `look` looks at a process ID as LookAtProcess does.
+// system), `look` looks at a process ID as LookAtProcess does. A process of
+// an earlier start of the system (another boot's ID; where no boot is
+// named, created before self's lngSystemStart) is gone without a look.
 enumHostLife JudgeHostRecord(const std::string& text, const stcHostProcess* self,
                              const std::function<enumProcessSeen(std::int64_t, std::int64_t*)>& look);

@@ -59,29 +59,65 @@ std::string XPluginRun::FileOf(const std::string& id) const { return m_strFolder
 
 std::string XPluginRun::HostRecordOf(const std::string& id) const { return m_strFolder + id + kHostSuffix; }
 
+const stcHostProcess* XPluginRun::Self() {
+  if (!m_bolSelfRead) {
+    m_bolSelfRead = true;
+    m_bolSelfKnown = ThisHostProcess(&m_udtSelf);
+  }
+  return m_bolSelfKnown ? &m_udtSelf : nullptr;
+}
+
 void XPluginRun::AskHostProcess() {
   if (m_bolHostAsked) return;
   m_bolHostAsked = true;
-  m_enuHostRun = MarkHostProcess();
+  const stcHostProcess* self = Self();
+  m_enuHostRun = self ? MarkHostProcess(*self) : hrUnknown;
+}
+
+enumHostLife XPluginRun::JudgeHostRecordOf(const std::string& id) {
+  // An ID is 32 hexadecimal digits, marked or not: anything else names no
+  // record (nor any path outside the folder).
+  if (m_strFolder.empty() || (!IsHexID(id) && !IsMarked(id))) return hlUnreadable;
+  const std::string path = HostRecordOf(id);
+  auto read = m_mapHostRecords.find(id);
+  if (read == m_mapHostRecords.end()) {
+    std::string text;
+    if (!ReadSmallFile(path, &text)) return hlUnreadable;
+    read = m_mapHostRecords.emplace(id, std::move(text)).first;
+  }
+  const enumHostLife life =
+      JudgeHostRecord(read->second, Self(), [this](std::int64_t process, std::int64_t* start) {
+        auto looked = m_mapLooked.find(process);
+        if (looked == m_mapLooked.end()) {
+          std::int64_t given = 0;
+          const enumProcessSeen seen = LookAtProcess(process, &given);
+          looked = m_mapLooked.emplace(process, std::make_pair(seen, given)).first;
+        }
+        *start = looked->second.second;
+        return looked->second.first;
+      });
+  if (life == hlGone) {
+    RemoveSmallFile(path);
+    m_mapHostRecords.erase(read);
+  }
+  return life;
 }
 
 bool XPluginRun::HostProcessMayLive(const std::string& id) {
-  // An ID is 32 hexadecimal digits, marked or not: anything else names no
-  // record (nor any path outside the folder).
-  if (m_strFolder.empty() || (!IsHexID(id) && !IsMarked(id))) return false;
-  const std::string path = HostRecordOf(id);
-  std::string text;
-  if (!ReadRunRecord(path, &text)) return false;
-  stcHostProcess self;
-  const bool selfKnown = ThisHostProcess(&self);
-  switch (JudgeHostRecord(text, selfKnown ? &self : nullptr, LookAtProcess)) {
-    case hlLives:
-      return true;
-    case hlGone:
-      ReleaseRunLock(-1, path, true);
-      return false;
-    case hlUnreadable:
-      break;
+  const enumHostLife life = JudgeHostRecordOf(id);
+  return life == hlLives || life == hlThisProcess;
+}
+
+bool XPluginRun::OtherHostsMayLive() {
+  if (!Started() || m_strFolder.empty()) return true;
+  m_mapLooked.clear();  // a new judgement looks at every process anew
+  std::map<std::string, bool> names;
+  ListRunFiles(m_strFolder, kHostSuffix, &names);
+  // A listing without this run's own record did not list the folder.
+  if (m_bolRecordWritten && !names.count(m_strID + kHostSuffix)) return true;
+  for (const auto& name : names) {
+    const std::string other = RunOfFile(name.first, kHostSuffix);
+    if (other != m_strID && JudgeHostRecordOf(other) == hlLives) return true;
   }
   return false;
 }
@@ -123,7 +159,8 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
     }
     names.clear();
     ListRunFiles(m_strFolder, kHostSuffix, &names);
-    for (const auto& name : names) HostProcessMayLive(RunOfFile(name.first, kHostSuffix));
+    m_mapLooked.clear();
+    for (const auto& name : names) JudgeHostRecordOf(RunOfFile(name.first, kHostSuffix));
     switch (TakeRunLock(FileOf(randomID), true, &m_intHandle, &m_udtFault)) {
       case rlTaken:
         m_bolHasFile = m_bolLocked = true;
@@ -142,8 +179,8 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
   // The record of the run's host process, before the run keeps anything;
   // without it (no folder, a full disk, a process that cannot be read)
   // the run's kept rows are judged by what else is known of it.
-  stcHostProcess process;
-  if (!m_bolFolderFailed && ThisHostProcess(&process)) WriteRunRecord(HostRecordOf(m_strID), HostRecordText(process));
+  const stcHostProcess* self = Self();
+  m_bolRecordWritten = !m_bolFolderFailed && self && WriteSmallFile(HostRecordOf(m_strID), HostRecordText(*self));
   m_bolTouched = false;
   Touch();
 }

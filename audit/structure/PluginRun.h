@@ -40,7 +40,11 @@
 // plug-in in its host process, and leaves a record of that process,
 // "<ID>.host" beside its run file, which its end leaves in place: a later
 // run tells from it whether the process of a run that kept rows still
-// lives, and removes it once that process is gone.
+// lives, and whether any other host process that ran the plug-in (and may
+// hold a file open with its plug-in turned off) still lives; it removes a
+// record once its process is gone. A record's text never changes: a run
+// reads each at most once, and looks at each process the records name at
+// most once per judgement.
 #pragma once
 
 #include <sqlite3.h>
@@ -49,6 +53,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "audit/structure/HostProcess.h"
 #include "core/UniString.h"
@@ -96,12 +101,17 @@ bool TouchRunFile(const std::string& path) noexcept;
 // The names of the files in the folder that end with `suffix` (".run",
 // ".host").
 void ListRunFiles(const std::string& folder, const char* suffix, std::map<std::string, bool>* names) noexcept;
+// The small files beside the run files (the records of host processes):
 // Writes a small file whole, in place of any file of that name, so that a
 // reader finds the old text or the new one, never a part (written beside it
 // under a name with ".new" added, then renamed); false when it cannot be.
-bool WriteRunRecord(const std::string& path, const std::string& text) noexcept;
-// Reads a small file whole (at most 4 KiB); false when it cannot be read.
-bool ReadRunRecord(const std::string& path, std::string* text) noexcept;
+bool WriteSmallFile(const std::string& path, const std::string& text) noexcept;
+// Reads a small file whole (at most 4 KiB) without waiting: false when it
+// cannot be read, is larger, or is anything but a regular file (a fifo, a
+// device, a folder, a link).
+bool ReadSmallFile(const std::string& path, std::string* text) noexcept;
+// Removes a small file; true when it is gone (or was never there).
+bool RemoveSmallFile(const std::string& path) noexcept;
 // The folder "Runs" in the cache's folder, made when it is missing: *folder
 // receives its path with a separator at its end in every case; false (and
 // *fault why) when it cannot be had.
@@ -147,6 +157,13 @@ class XPluginRun {
   // lives or the system will not answer for it. A record of a process found
   // gone is removed.
   bool HostProcessMayLive(const std::string& id);
+  // A judgement of every record in "Runs": whether a host process other
+  // than this one, which ran the plug-in, may still live (its plug-in may
+  // have been turned off while it holds a file open). True also where the
+  // records cannot be looked at (no folder, a listing without this run's
+  // own record). Records of this process are passed over without asking
+  // the system; records of processes found gone are removed.
+  bool OtherHostsMayLive();
   // Where the run finds the cache's connection (null while it is closed) and
   // the time (seconds since 1970); without them no sign is kept and the
   // system's clock is read.
@@ -188,6 +205,14 @@ class XPluginRun {
  private:
   std::string FileOf(const std::string& id) const;
   std::string HostRecordOf(const std::string& id) const;
+  // This process as its records name it, read at the run's first need of it
+  // (null: it cannot be read).
+  const stcHostProcess* Self();
+  // The host record of the run of that ID judged, within the judgement the
+  // looks belong to (m_mapLooked): read once a run, its process looked at
+  // once; removed when its process is gone. hlUnreadable where there is
+  // none, or it cannot be read (tried again at the next judgement).
+  enumHostLife JudgeHostRecordOf(const std::string& id);
   std::int64_t Seconds() const;
   // The run's own sign written; a run's sign read (false: it has none, or
   // it cannot be read), removed.
@@ -210,6 +235,16 @@ class XPluginRun {
   sqlite3* m_udtSignedIn = nullptr;  // the connection the last sign went through
   enumHostRun m_enuHostRun = hrUnknown;
   bool m_bolHostAsked = false;
+  stcHostProcess m_udtSelf;
+  bool m_bolSelfRead = false;
+  bool m_bolSelfKnown = false;
+  bool m_bolRecordWritten = false;  // the run's own host record is in "Runs"
+  // The host records read whole, by run ID (a record is written once, under
+  // its run's ID, and never changed).
+  std::map<std::string, std::string> m_mapHostRecords;
+  // What the system said of each process ID in the current judgement: what
+  // it saw, and the start time it gave.
+  std::map<std::int64_t, std::pair<enumProcessSeen, std::int64_t>> m_mapLooked;
 };
 
 // The mark an ID of a run without its file begins with.

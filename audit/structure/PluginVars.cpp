@@ -49,12 +49,12 @@ clsPluginVars::clsPluginVars()
       m_fncClock(DefaultClock()) {
   clsFuncDebug trace(UniString("clsPluginVars Constructor"), dlFull);
   trace.Output(dlInfo, ResultLine("sqlite3_initialize returned: ", sqlite3_initialize()));
-  // The run keeps its sign in the cache (when it has no file) and reads the
-  // time on this object's clock, so that a clock set ahead for a test ages
-  // other runs' signs of life as it ages everything else.
   // The run begins with the state object: whether a run of the plug-in came
   // before it in this host process is asked now, whenever the cache opens.
   m_udtRun.AskHostProcess();
+  // The run keeps its sign in the cache (when it has no file) and reads the
+  // time on this object's clock, so that a clock set ahead for a test ages
+  // other runs' signs of life as it ages everything else.
   m_udtRun.Bind([this] { return m_udtCacheDB; },
                 [this] {
                   clsDateTime system;

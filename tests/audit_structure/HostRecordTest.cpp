@@ -22,10 +22,14 @@ stcHostProcess Process(const std::string& boot, std::int64_t id, std::int64_t st
 TEST(HostRecord, TellsWhetherItsProcessMayLive) {
   const stcHostProcess self = Process("boot-a", 100, 5000);
   const std::string keeper = HostRecordText(Process("boot-a", 200, 7000));
+  // Where records name no boot (Windows), this process knows when the
+  // system started (less its margin): at 6000 here.
+  stcHostProcess bootless = Process("", 100, 9000);
+  bootless.lngSystemStart = 6000;
   struct stcCase {
     const char* what;
     std::string record;
-    bool selfKnown;
+    bool selfKnown;  // as `self`, or `bootless` where the record names no boot
     enumProcessSeen seen;
     std::int64_t start;  // the start the system answers
     enumHostLife life;
@@ -39,7 +43,18 @@ TEST(HostRecord, TellsWhetherItsProcessMayLive) {
        hlGone},
       {"this process cannot be read: the system is asked", HostRecordText(Process("boot-0", 200, 7000)), false,
        psRuns, 7000, hlLives},
-      {"this process", HostRecordText(self), true, psMissing, 0, hlLives},
+      {"this process: the system is not asked", HostRecordText(self), true, psMissing, 0, hlThisProcess},
+      {"no boot: created before the system's start, its ID another's that cannot be opened",
+       HostRecordText(Process("", 200, 5999)), true, psRefused, 0, hlGone},
+      {"no boot: created before the system's start, its ID another's", HostRecordText(Process("", 200, 5999)), true,
+       psRuns, 5999, hlGone},
+      {"no boot: created at the system's start, the system will not answer", HostRecordText(Process("", 200, 6000)),
+       true, psRefused, 0, hlLives},
+      {"no boot: created since, it runs", HostRecordText(Process("", 200, 8000)), true, psRuns, 8000, hlLives},
+      {"no boot: created since, missing", HostRecordText(Process("", 200, 8000)), true, psMissing, 0, hlGone},
+      {"no boot: this process", HostRecordText(bootless), true, psMissing, 0, hlThisProcess},
+      {"no boot: the system's start unknown, the system will not answer", HostRecordText(Process("", 200, 10)),
+       false, psRefused, 0, hlLives},
       {"this process under another salt: a host a test played before",
        HostRecordText(Process("boot-a", 100, 5000, "123")), true, psRuns, 5000, hlGone},
       {"empty", "", true, psRuns, 7000, hlUnreadable},
@@ -54,15 +69,17 @@ TEST(HostRecord, TellsWhetherItsProcessMayLive) {
       {"binary", std::string("\0\xff\n\n\n\n", 6), true, psRuns, 7000, hlUnreadable},
   };
   for (const stcCase& c : cases) {
+    stcHostProcess read;
+    const bool named = ParseHostRecord(c.record, &read) && read.strBoot.empty();
+    const stcHostProcess* judging = !c.selfKnown ? nullptr : named ? &bootless : &self;
     std::int64_t looked = -1;
-    const enumHostLife life =
-        JudgeHostRecord(c.record, c.selfKnown ? &self : nullptr, [&](std::int64_t id, std::int64_t* start) {
-          looked = id;
-          *start = c.start;
-          return c.seen;
-        });
+    const enumHostLife life = JudgeHostRecord(c.record, judging, [&](std::int64_t id, std::int64_t* start) {
+      looked = id;
+      *start = c.start;
+      return c.seen;
+    });
     EXPECT_EQ(life, c.life) << c.what;
-    if (c.life == hlUnreadable) {
+    if (c.life == hlUnreadable || c.life == hlThisProcess) {
       EXPECT_EQ(looked, -1) << c.what << ": a process was looked at";
     }
   }
@@ -84,12 +101,13 @@ TEST(HostRecord, IsReadBackAsWritten) {
 // (also after the module was loaded again) finds it taken; another salt
 // stands for another host process.
 TEST(HostProcessMark, IsFreeOnlyForTheFirstRun) {
-  SetHostProcessSalt("mark test one");
-  EXPECT_EQ(MarkHostProcess(), hrFirst);
-  EXPECT_EQ(MarkHostProcess(), hrAgain);
-  SetHostProcessSalt("mark test two");
-  EXPECT_EQ(MarkHostProcess(), hrFirst);
-  EXPECT_EQ(MarkHostProcess(), hrAgain);
+  for (const char* salt : {"mark test one", "mark test two"}) {
+    SetHostProcessSalt(salt);
+    stcHostProcess self;
+    ASSERT_TRUE(ThisHostProcess(&self));
+    EXPECT_EQ(MarkHostProcess(self), hrFirst) << salt;
+    EXPECT_EQ(MarkHostProcess(self), hrAgain) << salt;
+  }
   SetHostProcessSalt("");
 }
 
@@ -100,7 +118,11 @@ TEST(HostProcessLook, SeesThisProcessRun) {
   std::int64_t start = -1;
   EXPECT_EQ(LookAtProcess(self.lngID, &start), psRuns);
   EXPECT_EQ(start, self.lngStart);
-  EXPECT_EQ(JudgeHostRecord(HostRecordText(self), &self, LookAtProcess), hlLives);
+  EXPECT_EQ(JudgeHostRecord(HostRecordText(self), &self, LookAtProcess), hlThisProcess);
+  // Where the system's start is read (Windows), this process began after it.
+  EXPECT_LE(self.lngSystemStart, self.lngStart);
+  // Judged without knowing itself, it is looked at, and runs.
+  EXPECT_EQ(JudgeHostRecord(HostRecordText(self), nullptr, LookAtProcess), hlLives);
 }
 
 }  // namespace

@@ -115,10 +115,8 @@ enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept {
 
 void DropHostMark(std::intptr_t mark) noexcept { close(int(mark)); }
 
-enumHostRun MarkHostProcess() noexcept {
+enumHostRun MarkHostProcess(const stcHostProcess& self) noexcept {
   try {
-    stcHostProcess self;
-    if (!ThisHostProcess(&self)) return hrUnknown;
     std::string name = "ZQV Audit host " + std::to_string(self.lngID) + " " + std::to_string(self.lngStart);
     if (!self.strSalt.empty()) name += " " + self.strSalt;
     sockaddr_un address;

@@ -131,7 +131,7 @@ void ListRunFiles(const std::string& folder, const char* suffix, std::map<std::s
   }
 }
 
-bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
+bool WriteSmallFile(const std::string& path, const std::string& text) noexcept {
   try {
     const std::string made = path + ".new";
     const int fd = Open(made.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
@@ -153,10 +153,18 @@ bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
   }
 }
 
-bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
+bool ReadSmallFile(const std::string& path, std::string* text) noexcept {
   try {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting and without following a link: a fifo (or a
+    // device) bearing the name would hold the opening, or the read, until
+    // a writer came; anything but a regular file is not read.
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) return false;
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+      close(fd);
+      return false;
+    }
     std::string whole;
     char chunk[1024];
     bool read = true;
@@ -180,6 +188,8 @@ bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
     return false;
   }
 }
+
+bool RemoveSmallFile(const std::string& path) noexcept { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept {
   *folder = cacheFolder;

@@ -9,6 +9,12 @@
 
 namespace {
 
+// How far before the system's start, as read, a record's process must have
+// been created to count as one of an earlier start: an hour, in 100 ns
+// steps, against the clock set ahead since the start (a time service's
+// corrections are seconds).
+constexpr std::int64_t kSystemStartMargin = 3600LL * 10000000LL;
+
 std::int64_t Steps(const FILETIME& time) {
   ULARGE_INTEGER steps;
   steps.LowPart = time.dwLowDateTime;
@@ -29,9 +35,18 @@ bool CreationOf(HANDLE process, std::int64_t* start) {
 bool ThisHostProcess(stcHostProcess* process) noexcept {
   try {
     // Creation times are dates: one of an earlier start of the system is
-    // never given again, so the record names no boot.
+    // never given again, so the record names no boot. The system's start
+    // tells instead which records are of an earlier start (their process
+    // gone, whatever bears its ID now): the clock now less the time since
+    // the start, less a margin, since the clock may have been corrected
+    // (set ahead) while the system ran.
     stcHostProcess self;
     if (!CreationOf(GetCurrentProcess(), &self.lngStart)) return false;
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const std::int64_t sinceStart = std::int64_t(GetTickCount64()) * 10000;  // milliseconds to 100 ns
+    self.lngSystemStart = Steps(now) - sinceStart - kSystemStartMargin;
+    if (self.lngSystemStart <= 0 || self.lngSystemStart > self.lngStart) self.lngSystemStart = 0;
     self.lngID = std::int64_t(GetCurrentProcessId());
     self.strSalt = HostProcessSaltText();
     *process = self;
@@ -65,10 +80,8 @@ enumProcessSeen LookAtProcess(std::int64_t id, std::int64_t* start) noexcept {
 
 void DropHostMark(std::intptr_t mark) noexcept { CloseHandle(reinterpret_cast<HANDLE>(mark)); }
 
-enumHostRun MarkHostProcess() noexcept {
+enumHostRun MarkHostProcess(const stcHostProcess& self) noexcept {
   try {
-    stcHostProcess self;
-    if (!ThisHostProcess(&self)) return hrUnknown;
     std::wstring name =
         L"Local\\ZQV Audit host " + std::to_wstring(self.lngID) + L" " + std::to_wstring(self.lngStart);
     if (!self.strSalt.empty()) name += L" " + std::wstring(self.strSalt.begin(), self.strSalt.end());  // digits

@@ -200,7 +200,7 @@ bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFa
   }
 }
 
-bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
+bool WriteSmallFile(const std::string& path, const std::string& text) noexcept {
   try {
     const std::wstring made = Wide(path + ".new");
     const HANDLE file = Open(made, GENERIC_WRITE, CREATE_ALWAYS);
@@ -218,10 +218,20 @@ bool WriteRunRecord(const std::string& path, const std::string& text) noexcept {
   }
 }
 
-bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
+bool ReadSmallFile(const std::string& path, std::string* text) noexcept {
   try {
-    const HANDLE file = Open(Wide(path), GENERIC_READ, OPEN_EXISTING);
+    // The name itself, not where a link or junction points; anything but a
+    // file on a disk (a folder, a link, a device or pipe) is not read.
+    const HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION about;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &about) ||
+        (about.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+      CloseHandle(file);
+      return false;
+    }
     char chunk[4096];
     DWORD read = 0;
     const bool whole = ReadFile(file, chunk, DWORD(sizeof chunk), &read, nullptr) && read < sizeof chunk;
@@ -229,6 +239,16 @@ bool ReadRunRecord(const std::string& path, std::string* text) noexcept {
     if (!whole) return false;
     text->assign(chunk, read);
     return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+bool RemoveSmallFile(const std::string& path) noexcept {
+  try {
+    if (DeleteFileW(Wide(path).c_str())) return true;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
   } catch (...) {
     return false;
   }

@@ -2,7 +2,9 @@
 // may turn its plug-in off and on while it keeps its files open, their
 // records not yet written out. A run confirms kept rows only as the first
 // run of the plug-in in its host process, and never those whose keeper's
-// host process still lives. Each case ends with a power cut while a host
+// host process still lives, nor while any other host process that ran the
+// plug-in may hold the file (its record in "Runs" tells), judged at the
+// file's first opening in the run. Each case ends with a power cut while a host
 // holds the file: two later starts of the host log every value once and
 // leave no kept row. Each copy is a child "zqvhost console" with the test
 // build, whose module is loaded from one path (as the shipped plug-in is).
@@ -20,6 +22,7 @@ enum enumHostCase {
   hcReloadedKeeper,      // the keeping host turns its plug-in off and on
   hcKeeperPluginOff,     // the keeping host turns its plug-in off and goes on holding the file
   hcReloadedOtherHost,   // another host, which held the file while the keeper ran, turns its plug-in off and on
+  hcOtherHostPluginOff,  // another host holds the file with its plug-in off while the keeper runs and quits
 };
 
 class KeptRowsOfAHostProcess : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<enumHostCase> {
@@ -64,18 +67,36 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
       OpenAndIdle(*holder);
       break;
     }
+    case hcOtherHostPluginOff: {
+      // The confirming host starts before the others, without the file open
+      // (its run begins with its first opening of it, in this host of one
+      // file): that opening finds the holder's record.
+      auto confirming = StartChild();
+      holder = StartChild();
+      EXPECT_EQ(holder->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
+      EXPECT_EQ(holder->Ask(".plugin-off"), "Plug-in turned off.");
+      auto keeper = MoveInNewRun();
+      EXPECT_EQ(AskAll(*keeper, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*keeper);
+      OpenAndIdle(*confirming);
+      EXPECT_EQ(AskAll(*confirming, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*confirming);
+      break;
+    }
   }
   PowerCut(*holder);
   EachLoggedOnceAfterTwoRuns();
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, KeptRowsOfAHostProcess,
-                         ::testing::Values(hcReloadedKeeper, hcKeeperPluginOff, hcReloadedOtherHost),
+                         ::testing::Values(hcReloadedKeeper, hcKeeperPluginOff, hcReloadedOtherHost,
+                                           hcOtherHostPluginOff),
                          [](const ::testing::TestParamInfo<enumHostCase>& info) {
                            switch (info.param) {
                              case hcReloadedKeeper: return std::string("TheKeeperReloadsItsPlugin");
                              case hcKeeperPluginOff: return std::string("TheKeeperTurnsItsPluginOff");
-                             default: return std::string("AnotherHostThatHeldTheFileReloadsItsPlugin");
+                             case hcReloadedOtherHost: return std::string("AnotherHostThatHeldTheFileReloadsItsPlugin");
+                             default: return std::string("AnotherHostHoldsTheFileWithItsPluginOff");
                            }
                          });
 

@@ -397,14 +397,14 @@ class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInter
 
   std::vector<std::string> LoggedInOrder() { return LogRows("Library", "\"Field Value\""); }
 
-  // The log's last two records gone, as a power cut takes them from the
-  // host's write-ahead log.
-  void LoseLastTwoRecords() {
+  // The log's last records gone, as a power cut takes them from the host's
+  // write-ahead log.
+  void LoseLastRecords(int records = 2) {
     XSqliteDb db;
     ASSERT_EQ(db.Open(Path(), false), "");
     const std::string table = BaseTable("Library", "ZQV Audit Log")->dataTable;
     ASSERT_EQ(db.Exec("DELETE FROM " + table + " WHERE zqv_rid IN (SELECT zqv_rid FROM " + table +
-                      " ORDER BY zqv_rid DESC LIMIT 2)"),
+                      " ORDER BY zqv_rid DESC LIMIT " + std::to_string(records) + ")"),
               "");
   }
 };
@@ -434,7 +434,7 @@ TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
                 "' WHERE \"Field Value\"='" + value + "'");
   }
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X", "Y", "X"}));
-  LoseLastTwoRecords();
+  LoseLastRecords();
   ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X"}));
 
   NewRun();
@@ -454,5 +454,61 @@ std::string KeepersName(const ::testing::TestParamInfo<enumKeepers>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keepers, KeptRowsInCaptureOrder,
                          ::testing::Values(kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall), KeepersName);
+
+// After a power cut, an entry captured in the new run waits until every
+// kept row of its kind captured before it has been read: a change back to
+// the value logged before the kept rows ("A", then "B" kept behind other
+// changes) is decided after "B" is added again, and is no repeat. The new
+// run moves one row a call, so that the kept rows take more than one call;
+// at idle time, and at a close right after the edit, whose drain goes on
+// past its count of calls without progress while kept rows are confirmed
+// (`others` kept rows before "B", more than that count).
+class KeptRowsBeforeNewEntries : public KeptRowsInCaptureOrder {
+ protected:
+  // "Name" of member 1 set to "A" (moved and logged), then `others`
+  // changes of a book's title and "B" captured before an opening that
+  // moves and keeps them; a power cut takes their records; a new run sets
+  // "Name" back to "A" before its first idle time.
+  void KeepBehindAPowerCut(int others) {
+    Start();
+    OpenLibrary();
+    StartupFile();
+    Change("Members", 1, "A");
+    Idle();
+    for (int i = 1; i <= others; ++i) Change("Books", 1, "t" + std::to_string(i));
+    Change("Members", 1, "B");
+    StartupFile();  // they were captured before it
+    Idle();
+    ASSERT_EQ(KeptRowsNow(), others + 1);
+    LoseLastRecords(others + 1);
+    NewRun();
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+    StartupFile();
+    Change("Members", 1, "A");
+  }
+
+  // The log as it should read: the values in the order they were captured.
+  std::vector<std::string> InOrder(int others) {
+    std::vector<std::string> values = {"warm", "A"};
+    for (int i = 1; i <= others; ++i) values.push_back("t" + std::to_string(i));
+    values.push_back("B");
+    values.push_back("A");
+    return values;
+  }
+};
+
+TEST_F(KeptRowsBeforeNewEntries, AtIdleTime) {
+  KeepBehindAPowerCut(1);
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), InOrder(1));
+  EXPECT_EQ(Column("Library", "Members", "Name")[0], "A");
+}
+
+TEST_F(KeptRowsBeforeNewEntries, AtACloseRightAfterTheEdit) {
+  const int others = 12;
+  KeepBehindAPowerCut(others);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(LoggedInOrder(), InOrder(others));
+}
 
 }  // namespace

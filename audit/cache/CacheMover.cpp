@@ -670,7 +670,17 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   // (A batch that failed leaves its kind and the kinds after it to a later
   // call; the kinds read before it move.)
   enumKeptLeft keptLeft[kCacheKinds] = {enumKeptLeft::read, enumKeptLeft::read, enumKeptLeft::read};
-  if (Queue().HasRowsToConfirm()) ConfirmKeptRows(start, budget, keptLeft, error);
+  stcQueueMemory& queue = Queue();
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    // Kept rows left quiet while their log table was missing are read again
+    // before the kind's entries that wait (which may find it there now).
+    const long waiting = queue.bolCounted ? queue.intPending[kind] - long(queue.setAside[kind].size())
+                                          : m_udtTarget.intPending;
+    if (!queue.bolKeptAwaitLogTable[kind] || waiting <= 0) continue;
+    queue.bolKeptAwaitLogTable[kind] = false;
+    for (auto& opening : queue.mapToConfirm[kind]) opening.second = stcQueueMemory::stcToConfirm();
+  }
+  if (queue.HasRowsToConfirm()) ConfirmKeptRows(start, budget, keptLeft, error);
   // Entries wait behind kept rows left for a later call: the call is not
   // the last of a drain, whatever moved in it.
   bool behindKept = false;
@@ -723,7 +733,6 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     CountWaiting(kindWaited, kindWaitedForRun);
     if (m_enmMode == enumMoveMode::drain) CountHeld();
     if (m_bolWaitsForAnotherRun) {
-      stcQueueMemory& queue = Queue();
       m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       // Idle calls ask the host nothing until one of these runs has ended.
       if (m_enmMode == enumMoveMode::idle) {
@@ -814,9 +823,12 @@ void clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
           (confirmed && std::chrono::steady_clock::now() - start >= budget))
         break;
     }
-    // The log table is missing: the kind's rows wait with the others.
+    // The log table is missing: the kind's rows wait with the others (as
+    // a kind's entries that wait do), quiet until an entry of the kind may
+    // find it there.
     if (outcome == enumBatchOutcome::noLogTable) {
       reader.QuietAll();
+      queue.bolKeptAwaitLogTable[kind] = true;
       continue;
     }
     if (outcome == enumBatchOutcome::waiting) {

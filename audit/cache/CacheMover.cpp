@@ -36,7 +36,12 @@
 // meets a kept row, and no count includes one; a call confirms the kept
 // rows its run may confirm before it moves the rows that wait, read by a
 // reader of their own in row order across their openings
-// (CacheKeptReader.h), and judged row by row as the rows that wait are.
+// (CacheKeptReader.h), and judged row by row as the rows that wait are. A
+// kind's rows that wait move only in a call that has read every kept row
+// of the kind (enumKeptLeft), so that no change is judged against a log
+// that lacks a record captured before it; until then they are answered (a
+// drain goes on, each call that confirms rows its progress) and passed
+// over.
 //
 // A row that fails three times is set aside until the file is opened
 // again (never deleted; StartupFile tries it again) so that the rows behind

@@ -867,7 +867,7 @@ void BM_ConfirmBehind(benchmark::State& state) {
   state.counters["confirm_ms"] = Median(confirm);
   state.counters["close_ratio"] = ratio(Median(closeBehind), Median(confirm));
 }
-BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -672,16 +672,14 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   // kept rows are not all read in this call moves none of its entries. (The
   // openings are looked at after the review of the held tables, which may
   // have made quiet ones to be read again.)
-  // (A batch that failed leaves its kind and the kinds after it to a later
-  // call; the kinds read before it move.)
+  // A batch that failed leaves its kind and the kinds after it to a later
+  // call; the kinds read before it move.
   enumKeptLeft keptLeft[kCacheKinds] = {enumKeptLeft::read, enumKeptLeft::read, enumKeptLeft::read};
   stcQueueMemory& queue = Queue();
   for (int kind = 0; kind < kCacheKinds; ++kind) {
     // Kept rows left quiet while their log table was missing are read again
     // before the kind's entries that wait (which may find it there now).
-    const long waiting = queue.bolCounted ? queue.intPending[kind] - long(queue.setAside[kind].size())
-                                          : m_udtTarget.intPending;
-    if (!queue.bolKeptAwaitLogTable[kind] || waiting <= 0) continue;
+    if (!queue.bolKeptAwaitLogTable[kind] || WaitingOfKind(kind) <= 0) continue;
     queue.bolKeptAwaitLogTable[kind] = false;
     for (auto& opening : queue.mapToConfirm[kind]) opening.second = stcQueueMemory::stcToConfirm();
   }
@@ -762,6 +760,12 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   return answer;
 }
 
+long clsCacheMover::WaitingOfKind(int kind) {
+  const stcQueueMemory& queue = Queue();
+  if (!queue.bolCounted) return m_udtTarget.intPending;
+  return queue.intPending[kind] - long(queue.setAside[kind].size());
+}
+
 bool clsCacheMover::WaitBehindKeptRows(int kind, enumKeptLeft left) {
   stcQueueMemory& queue = Queue();
   if (left == enumKeptLeft::otherRun) {
@@ -772,20 +776,18 @@ bool clsCacheMover::WaitBehindKeptRows(int kind, enumKeptLeft left) {
   }
   // A drain counts them in the cache (another copy of the host may have
   // captured entries since this run counted the queue), so that it never
-  // ends while one waits; idle time takes the count kept (the whole
-  // queue's, where the review of the held tables has just forgotten it).
-  long waiting = queue.bolCounted ? queue.intPending[kind] : m_udtTarget.intPending;
+  // ends while one waits; idle time takes the count kept.
+  long waiting = WaitingOfKind(kind);
   if (m_enmMode == enumMoveMode::drain && left == enumKeptLeft::unread) {
     UniString failed;
     long counted = 0;
     if (CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
-      waiting = counted;
+      waiting = counted - long(queue.setAside[kind].size());
       if (queue.bolCounted) queue.intPending[kind] = counted;
     } else {
       DebugOutput(dlError, UniString("ProcessCache: ") + failed);
     }
   }
-  waiting -= long(queue.setAside[kind].size());
   if (waiting <= 0) return false;
   // Their edits may reach the disk while they wait: each is kept once its
   // record is added, as a row the opening passed over is.

@@ -244,6 +244,10 @@ class clsCacheMover {
   // move: their edits may reach the disk meanwhile). Answers whether any
   // of them waits.
   bool WaitBehindKeptRows(int kind, enumKeptLeft left);
+  // The entries of a kind that wait as the queue's count keeps them (set
+  // aside rows left out); the whole queue's where the count was forgotten
+  // in this call (a held table let go).
+  long WaitingOfKind(int kind);
   // Reads one batch of a kind: the rows that wait (ReadBatch), or the kept
   // rows to confirm (ReadKeptBatch).
   using tBatchReader = std::function<enumBatchOutcome(std::vector<stcBatchEntry>*, UniString*)>;

@@ -511,4 +511,20 @@ TEST_F(KeptRowsBeforeNewEntries, AtACloseRightAfterTheEdit) {
   EXPECT_EQ(LoggedInOrder(), InOrder(others));
 }
 
+// The kept row ("B") is taken over by another copy of the host that lives
+// (one without a lock file, whose sign of life in the cache is fresh) once
+// the new run has opened the file: the entry behind it waits for that copy,
+// and the close tells it in the line of entries that wait for another copy.
+TEST_F(KeptRowsBeforeNewEntries, WaitForAnotherCopyThatHoldsAKeptRow) {
+  KeepBehindAPowerCut(0);
+  const std::string other = "nofile-" + std::string(32, 'b');
+  CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Run\"='" + other + "' WHERE \"Move Kept\" IS NOT NULL");
+  CacheRows("INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"),
+            "Library shut down.\r1 cached entry of this file waits for another copy of the host, or one that ended "
+            "less than ten minutes ago, which had the file open and was moving or writing the entries before it; it "
+            "moves once that copy has done so, or ten minutes after it ended.");
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A"}));
+}
+
 }  // namespace

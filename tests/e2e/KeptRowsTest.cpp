@@ -511,6 +511,19 @@ TEST_F(KeptRowsBeforeNewEntries, AtACloseRightAfterTheEdit) {
   EXPECT_EQ(LoggedInOrder(), InOrder(others));
 }
 
+// The log table is gone when the new run's first drain call reads the kept
+// row ("B"): the row waits with the entry behind it (a drain makes no
+// table); once idle time has made the table, the row is read again before
+// the entry moves, and the new table reads "B" (added again), then "A".
+TEST_F(KeptRowsBeforeNewEntries, AreReadAgainOnceTheirLogTableIsMade) {
+  KeepBehindAPowerCut(0);
+  ASSERT_EQ(files.Find("Library")->DropTable(BaseTable("Library", "ZQV Audit Log")->id), "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_Move(1)").substr(0, 4), "0;0;");
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"B", "A"}));
+}
+
 // The kept row ("B") is taken over by another copy of the host that lives
 // (one without a lock file, whose sign of life in the cache is fresh) once
 // the new run has opened the file: the entry behind it waits for that copy,

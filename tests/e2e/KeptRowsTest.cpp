@@ -524,6 +524,38 @@ TEST_F(KeptRowsBeforeNewEntries, AreReadAgainOnceTheirLogTableIsMade) {
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"B", "A"}));
 }
 
+// The kept row ("B", moved without a refused custom log field once its
+// table's choice no longer named it) waits with its table in the new run,
+// whose choice names the field again, and so does the change back to "A"
+// captured there; the call that lets the table go, once the choice no
+// longer names the field, reads the kept row before the change.
+TEST_F(KeptRowsBeforeNewEntries, OfATableLetGoAreReadBeforeItsEntries) {
+  Start();
+  OpenLibrary();
+  StartupFile();
+  Change("Books", 1, "A");
+  Idle();
+  Choose("Books", "Shelf::Row=3");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Change("Books", 1, "B");
+  Idle();  // the host refuses the field: "B" waits with its table
+  Choose("Books", "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Idle();
+  ASSERT_EQ(KeptRowsNow(), 1);
+  LoseLastRecords(1);
+  NewRun();
+  Choose("Books", "Shelf::Row=3");
+  Eval("ZQVAudit_StartupFile");
+  Change("Books", 1, "A");
+  Idle();
+  ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A"}));
+  Choose("Books", "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A", "B", "A"}));
+}
+
 // The kept row ("B") is taken over by another copy of the host that lives
 // (one without a lock file, whose sign of life in the cache is fresh) once
 // the new run has opened the file: the entry behind it waits for that copy,

@@ -782,11 +782,20 @@ std::string MeasureIdleBehind(const std::string& name, long count, bool behind, 
   long lastKept = 0, moved = 0, call = 0;
   while (call < 1000000 && (lastKept == 0 || (behind && moved == 0))) {
     ++call;
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
     const std::string answer = host.Call("ZQVTest_Move", {"0"});
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
     if (lastKept == 0 && host.CacheRows(kKeptBefore) == 0) lastKept = call;
     const std::size_t at = answer.find(';');
     if (behind && moved == 0 && at != std::string::npos && answer.compare(at, 3, ";1;") == 0) moved = call;
   }
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_DUMP_STATS_AT(behind ? "idle behind" : "idle none");
+#endif
   side->calls = double(behind ? std::max(lastKept, moved) : lastKept);
   side->lastKept = double(lastKept);
   side->moved = double(moved);
@@ -835,7 +844,13 @@ std::string MeasureCloseBehind(const std::string& name, long count, bool behind,
 // their confirmation) against the drain calls that confirm them alone
 // ("confirm_ms"), and their ratio. ("idle_calls_behind_to_last_kept": the
 // calls with the entry behind up to the one after which no kept row was
-// left.)
+// left.) An idle call confirms until its time is up, so the calls' count
+// follows the machine's load; under callgrind the instructions of each
+// side's idle calls are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=Behind/1000/
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the side ("idle none", "idle behind").
 void BM_ConfirmBehind(benchmark::State& state) {
   const long count = long(state.range(0));
   std::vector<double> callsNone, callsBehind, lastKept, after, closeBehind, confirm;

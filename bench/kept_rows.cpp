@@ -57,6 +57,11 @@
 //   and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
 //   names the side and the closes ("close kept first", "close kept later":
 //   the others together, ...).
+// - BM_ConfirmBehind/N: N rows the new run's first opening may confirm,
+//   with an entry captured before its first idle call or its close and
+//   without: the idle calls that confirm them, the call that moves the
+//   entry behind them, and the time of a close behind them against their
+//   confirmation alone (below).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
@@ -733,6 +738,151 @@ void BM_KeptRowsClose(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_KeptRowsClose)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A host whose next run may confirm `count` kept rows of "Shop": kept by
+// one run, the file closed and the host started again; the new run's first
+// opening has begun (a first round of one row, not measured, has the host
+// make its index of the log by "ID").
+std::string KeepForTheNextRun(XKeptHost& host, long count) {
+  for (const long rows : {1L, count}) {
+    std::string error = host.Fill(rows);
+    if (error.empty()) error = host.Open();
+    if (!error.empty()) return error;
+    if (host.Drain() < rows) return "the entries did not move";
+    const std::string closed = host.Close();
+    if (closed.rfind("Shop shut down.", 0) != 0) return "ShutdownFile: " + closed;
+    error = host.Restart();
+    if (!error.empty()) return error;
+    if (rows == 1 && host.Drain() < 1) return "the first row was not confirmed";
+  }
+  return host.CacheRows("\"Move Kept\" IS NOT NULL") == count ? std::string() : "the rows were not kept";
+}
+
+// The value of the entry captured behind the kept rows, and the kept rows
+// that are not it (it is kept once it moves: it waited).
+const char kBehind[] = "behind";
+const char kKeptBefore[] = "\"Move Kept\" IS NOT NULL AND \"Field Value\" <> 'behind'";
+
+// One side of BM_ConfirmBehind at idle time: the idle calls that confirm
+// the kept rows, the call after which none of them is left, and (`behind`:
+// an entry captured before the first idle call) the call that moved it.
+struct stcBehindIdle {
+  double calls = 0, lastKept = 0, moved = 0;
+};
+
+std::string MeasureIdleBehind(const std::string& name, long count, bool behind, stcBehindIdle* side) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  std::string error = KeepForTheNextRun(host, count);
+  if (!error.empty()) return error;
+  if (behind) {
+    const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
+    if (captured != "OK") return "capture: " + captured;
+  }
+  long lastKept = 0, moved = 0, call = 0;
+  while (call < 1000000 && (lastKept == 0 || (behind && moved == 0))) {
+    ++call;
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    const std::string answer = host.Call("ZQVTest_Move", {"0"});
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    if (lastKept == 0 && host.CacheRows(kKeptBefore) == 0) lastKept = call;
+    const std::size_t at = answer.find(';');
+    if (behind && moved == 0 && at != std::string::npos && answer.compare(at, 3, ";1;") == 0) moved = call;
+  }
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_DUMP_STATS_AT(behind ? "idle behind" : "idle none");
+#endif
+  side->calls = double(behind ? std::max(lastKept, moved) : lastKept);
+  side->lastKept = double(lastKept);
+  side->moved = double(moved);
+  if (lastKept == 0) return "the kept rows were not confirmed";
+  if (behind && moved < lastKept) return "the entry moved before the kept rows were read";
+  return std::string();
+}
+
+// One side of BM_ConfirmBehind at a close: the time of the drain calls that
+// confirm the kept rows with no entry behind them (as a later idle time or
+// Init would; ShutdownFile alone leaves them), or of ShutdownFile right
+// after an entry is captured behind them.
+std::string MeasureCloseBehind(const std::string& name, long count, bool behind, double* ms) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  std::string error = KeepForTheNextRun(host, count);
+  if (!error.empty()) return error;
+  if (behind) {
+    const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
+    if (captured != "OK") return "capture: " + captured;
+  }
+  const auto start = tClock::now();
+  if (behind) {
+    const std::string closed = host.Close();
+    if (closed != "Shop shut down.") return "ShutdownFile: " + closed;
+  } else if (host.Drain() < count) {
+    return "the kept rows were not confirmed";
+  }
+  *ms = Seconds(start) * 1e3;
+  if (host.CacheRows(kKeptBefore) != 0) return "kept rows were left";
+  if (behind && host.CacheRows("\"Field Value\" = 'behind' AND \"Move Kept\" IS NULL") != 0)
+    return "the entry behind them did not move";
+  return std::string();
+}
+
+// BM_ConfirmBehind/N: N kept rows that the new run's first opening may
+// confirm, in one run, each side in a host of its own, the sides in turn in
+// each iteration, the medians over the iterations. At idle time: the idle
+// calls that confirm them with no entry waiting ("idle_calls_none", as
+// before entries waited for kept rows) and with one entry captured before
+// the first idle call ("idle_calls_behind": until the rows are read and the
+// entry has moved), their ratio, and the call that moved the entry counted
+// from the one after which no kept row was left ("moved_after_last_kept":
+// 0, the same call, or 1, the next). At a close: ShutdownFile right after
+// an entry is captured behind them ("close_behind_ms", which now waits for
+// their confirmation) against the drain calls that confirm them alone
+// ("confirm_ms"), and their ratio. ("idle_calls_behind_to_last_kept": the
+// calls with the entry behind up to the one after which no kept row was
+// left.) An idle call confirms until its time is up, so the calls' count
+// follows the machine's load; under callgrind the instructions of each
+// side's idle calls are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=Behind/1000/
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the side ("idle none", "idle behind").
+void BM_ConfirmBehind(benchmark::State& state) {
+  const long count = long(state.range(0));
+  std::vector<double> callsNone, callsBehind, lastKept, after, closeBehind, confirm;
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const std::string at = std::to_string(round);
+    stcBehindIdle none, behind;
+    double closeMs = 0, confirmMs = 0;
+    std::string error = MeasureIdleBehind("behind-idle-none-" + at, count, false, &none);
+    if (error.empty()) error = MeasureIdleBehind("behind-idle-one-" + at, count, true, &behind);
+    if (error.empty()) error = MeasureCloseBehind("behind-confirm-" + at, count, false, &confirmMs);
+    if (error.empty()) error = MeasureCloseBehind("behind-close-" + at, count, true, &closeMs);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    callsNone.push_back(none.calls);
+    callsBehind.push_back(behind.calls);
+    lastKept.push_back(behind.lastKept);
+    after.push_back(behind.moved - behind.lastKept);
+    closeBehind.push_back(closeMs);
+    confirm.push_back(confirmMs);
+  }
+  const auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? -1 : 1); };
+  state.counters["idle_calls_none"] = Median(callsNone);
+  state.counters["idle_calls_behind"] = Median(callsBehind);
+  state.counters["idle_calls_ratio"] = ratio(Median(callsBehind), Median(callsNone));
+  state.counters["idle_calls_behind_to_last_kept"] = Median(lastKept);
+  state.counters["moved_after_last_kept"] = *std::max_element(after.begin(), after.end());
+  state.counters["close_behind_ms"] = Median(closeBehind);
+  state.counters["confirm_ms"] = Median(confirm);
+  state.counters["close_ratio"] = ratio(Median(closeBehind), Median(confirm));
+}
+BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -54,7 +54,8 @@
 //   in the queue's memory (stcQueueMemory::mapToConfirm) when the queue is
 //   counted;
 // - clsCacheMover::ConfirmKeptRows (CacheMover.cpp) confirms them before
-//   the rows that wait move, kind by kind, with a reader of their own,
+//   the rows that wait move (a kind's rows that wait move only in a call
+//   that has read all of the kind's), kind by kind, with a reader of their own,
 //   XKeptReader (CacheKeptReader.h: one position per opening, through the
 //   index by file name, merged by row ID), whose rows
 //   clsCacheMover::ReadKeptBatch judges as the rows that wait are judged;

@@ -74,6 +74,15 @@ bool clsCacheMover::CountQueue(clsPluginVars& vars, const stcMoveTarget& target,
   return true;
 }
 
+void clsCacheMover::ListKeptOpenings(clsPluginVars& vars, const UniString& file, stcQueueMemory* queue) {
+  if (queue->bolConfirmListed) return;
+  queue->bolConfirmListed = true;
+  const stcFileMemory* memory = vars.m_udtFiles.Find(file);
+  if (memory)
+    for (auto& openings : queue->mapToConfirm)
+      for (const stcKeptToken& opening : memory->udtConfirmation.setOpenings) openings[opening];
+}
+
 bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error) {
   target->udtKey = stcQueueKey(target->ustrFile, target->ustrPath, target->ustrID);
   stcQueueMemory& queue = vars.m_udtQueues.Of(target->udtKey);
@@ -85,13 +94,7 @@ bool clsCacheMover::CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniS
     for (int kind = 0; kind < kCacheKinds; ++kind) queue.intPending[kind] = counted[kind];
   }
   // The kept rows this run may confirm, looked for in the queue.
-  if (!queue.bolConfirmListed) {
-    queue.bolConfirmListed = true;
-    const stcFileMemory* file = vars.m_udtFiles.Find(target->ustrFile);
-    if (file)
-      for (auto& openings : queue.mapToConfirm)
-        for (const stcKeptToken& opening : file->udtConfirmation.setOpenings) openings[opening];
-  }
+  ListKeptOpenings(vars, target->ustrFile, &queue);
   target->bolToConfirm = queue.HasRowsToConfirm();
   target->intPending = 0;
   for (int kind = 0; kind < kCacheKinds; ++kind) {

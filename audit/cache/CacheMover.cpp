@@ -36,7 +36,12 @@
 // meets a kept row, and no count includes one; a call confirms the kept
 // rows its run may confirm before it moves the rows that wait, read by a
 // reader of their own in row order across their openings
-// (CacheKeptReader.h), and judged row by row as the rows that wait are.
+// (CacheKeptReader.h), and judged row by row as the rows that wait are. A
+// kind's rows that wait move only in a call that has read every kept row
+// of the kind (enumKeptLeft), so that no change is judged against a log
+// that lacks a record captured before it; until then they are answered (a
+// drain goes on, each call that confirms rows its progress) and passed
+// over.
 //
 // A row that fails three times is set aside until the file is opened
 // again (never deleted; StartupFile tries it again) so that the rows behind
@@ -586,7 +591,12 @@ void clsCacheMover::ReviewHeldTables() {
     const bool counted = queue.bolCounted;
     for (std::int64_t& below : queue.intHeldBelow) below = 0;
     if (letGo) queue.ConfirmFromTheFirst();
-    if (letGo && counted) m_udtVars.m_udtQueues.ForgetPendingCount(m_udtTarget.udtKey);
+    if (letGo && counted) {
+      m_udtVars.m_udtQueues.ForgetPendingCount(m_udtTarget.udtKey);
+      // The kept rows to confirm are read in this call all the same, before
+      // the entries that wait.
+      ListKeptOpenings(m_udtVars, m_udtTarget.ustrFile, &queue);
+    }
   }
   // Reading starts past the head of rows held or set aside.
   for (int kind = 0; kind < kCacheKinds; ++kind) m_intReadFrom[kind] = queue.intHeldBelow[kind];
@@ -681,12 +691,39 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   const auto budget = m_enmMode == enumMoveMode::drain ? std::chrono::steady_clock::duration(kDrainBudget)
                                                        : std::chrono::steady_clock::duration(kIdleBudget);
   bool foundAny = false;
-  // The kept rows this run may confirm go first: they are older than every
-  // entry that waits.
-  bool stop = m_udtTarget.bolToConfirm && !ConfirmKeptRows(start, budget, error);
+  // The kept rows this run may confirm go first: an entry that waits is
+  // decided only once every kept row of its kind captured before it has
+  // been read, so that a record a power cut took is in the log again before
+  // a later change of its field is judged against the log (a change back to
+  // the value logged before it would be dropped as a repeat). A kind whose
+  // kept rows are not all read in this call moves none of its entries. (The
+  // openings are looked at after the review of the held tables, which may
+  // have made quiet ones to be read again.)
+  // A batch that failed leaves its kind and the kinds after it to a later
+  // call; the kinds read before it move.
+  enumKeptLeft keptLeft[kCacheKinds] = {enumKeptLeft::read, enumKeptLeft::read, enumKeptLeft::read};
+  stcQueueMemory& queue = Queue();
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    // Kept rows left quiet while their log table was missing are read again
+    // before the kind's entries that wait (which may find it there now).
+    if (!queue.bolKeptAwaitLogTable[kind] || WaitingOfKind(kind) <= 0) continue;
+    queue.bolKeptAwaitLogTable[kind] = false;
+    for (auto& opening : queue.mapToConfirm[kind]) opening.second = stcQueueMemory::stcToConfirm();
+  }
+  if (queue.HasRowsToConfirm()) ConfirmKeptRows(start, budget, keptLeft, error);
+  // Entries wait behind kept rows left for a later call: the call is not
+  // the last of a drain, whatever moved in it.
+  bool behindKept = false;
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    if (keptLeft[kind] == enumKeptLeft::read) continue;
+    const bool waits = WaitBehindKeptRows(kind, keptLeft[kind]);
+    behindKept = behindKept || (waits && keptLeft[kind] == enumKeptLeft::unread);
+  }
   bool kindWaited[kCacheKinds] = {false, false, false};  // its log table (or one of its own fields) is missing
+  bool stop = false;
   for (int i = 0; i < 3 && !stop; ++i) {
     const enumCacheTable kind = kMoveOrder[i];
+    if (keptLeft[kind] != enumKeptLeft::read) continue;
     for (;;) {
       long handled = 0;
       const enumBatchOutcome outcome = MoveBatch(kind, &handled, error);
@@ -708,12 +745,13 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   }
   // Nothing but held tables' entries left: idle time need not ask the host
   // for the file's ID until something changes.
-  const bool heldOnly = !foundAny && m_enmMode == enumMoveMode::idle && !m_setQueueHeldIDs.empty() &&
+  const bool heldOnly = !foundAny && !behindKept && m_enmMode == enumMoveMode::idle && !m_setQueueHeldIDs.empty() &&
                         !kindWaited[ctAuditLog] && !kindWaited[ctDeleteLog] && !kindWaited[ctAccessLog] &&
                         !m_bolWaitsForAnotherRun;
   Queue().intHeldOnly = heldOnly ? m_udtTarget.intPending : -1;
-  if (!foundAny) {
-    // The get found no movable row of the file: whatever the remembered
+  if (!foundAny && !behindKept) {
+    // The get found no movable row of the file, and none waits behind kept
+    // rows still to be read: whatever the remembered
     // count said, nothing is pending. The full vacuum rewrites the whole
     // file: only once the queues look as if no row of any file waits in
     // them (kept rows may be left: CacheHoldsOnlyKeptRows looks at the
@@ -725,7 +763,6 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
     CountWaiting(kindWaited, kindWaitedForRun);
     if (m_enmMode == enumMoveMode::drain) CountHeld();
     if (m_bolWaitsForAnotherRun) {
-      stcQueueMemory& queue = Queue();
       m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
       // Idle calls ask the host nothing until one of these runs has ended.
       if (m_enmMode == enumMoveMode::idle) {
@@ -739,6 +776,10 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
     }
   }
+  // Entries behind kept rows still to be read: the answer is never 0, so
+  // that a drain calls again until they have moved (each call confirms
+  // kept rows, its progress).
+  if (behindKept && answer < 1) answer = 1;
   // Rows another process wrote since the count was kept (a count of none
   // among them): the answer is never below what moved, so that a drain calls
   // again, until a call finds nothing that may move and tells what waits.
@@ -746,15 +787,59 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   return answer;
 }
 
-bool clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
-                                    std::chrono::steady_clock::duration budget, UniString* error) {
+long clsCacheMover::WaitingOfKind(int kind) {
+  const stcQueueMemory& queue = Queue();
+  if (!queue.bolCounted) return m_udtTarget.intPending;
+  return queue.intPending[kind] - long(queue.setAside[kind].size());
+}
+
+bool clsCacheMover::WaitBehindKeptRows(int kind, enumKeptLeft left) {
+  stcQueueMemory& queue = Queue();
+  if (left == enumKeptLeft::otherRun) {
+    // As behind a row of that run that waits: told in the line of the
+    // entries that wait for another copy (CountWaiting).
+    m_bolWaitsForAnotherRun = true;
+    m_vecWaitedRows.push_back(m_udtKeptStops[kind]);
+  }
+  // A drain counts them in the cache (another copy of the host may have
+  // captured entries since this run counted the queue), so that it never
+  // ends while one waits; idle time takes the count kept.
+  long waiting = WaitingOfKind(kind);
+  if (m_enmMode == enumMoveMode::drain && left == enumKeptLeft::unread) {
+    UniString failed;
+    long counted = 0;
+    if (CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
+      waiting = counted - long(queue.setAside[kind].size());
+      if (queue.bolCounted) queue.intPending[kind] = counted;
+    } else {
+      DebugOutput(dlError, UniString("ProcessCache: ") + failed);
+    }
+  }
+  if (waiting <= 0) return false;
+  // Their edits may reach the disk while they wait: each is kept once its
+  // record is added, as a row the opening passed over is.
+  PassedOver(kind, 0);
+  return true;
+}
+
+void clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
+                                    std::chrono::steady_clock::duration budget, enumKeptLeft (&left)[kCacheKinds],
+                                    UniString* error) {
   stcQueueMemory& queue = Queue();
   bool confirmed = false;  // a batch confirmed rows in this call
+  // The call's time is up, or a batch failed: the kinds after it are read
+  // at a later call.
+  bool ended = false;
   for (const enumCacheTable kind : kMoveOrder) {
+    left[kind] = enumKeptLeft::read;
     // Every opening of the kind at once, its rows in the order they were
     // captured.
     XKeptReader reader(m_udtVars.m_udtCacheDB, kind, m_strFile, m_strPath, m_strID, &queue.mapToConfirm[kind]);
     if (!reader.AnyToRead()) continue;
+    if (ended) {
+      left[kind] = enumKeptLeft::unread;
+      continue;
+    }
     const tBatchReader read = [&](std::vector<stcBatchEntry>* batch, UniString* failure) {
       return ReadKeptBatch(kind, reader, batch, failure);
     };
@@ -772,15 +857,24 @@ bool clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
           (confirmed && std::chrono::steady_clock::now() - start >= budget))
         break;
     }
-    if (outcome == enumBatchOutcome::failed) return false;
-    // The log table is missing: the kind's rows wait with the others.
+    // The log table is missing: the kind's rows wait with the others (as
+    // a kind's entries that wait do), quiet until an entry of the kind may
+    // find it there.
     if (outcome == enumBatchOutcome::noLogTable) {
       reader.QuietAll();
+      queue.bolKeptAwaitLogTable[kind] = true;
       continue;
     }
-    if (outcome != enumBatchOutcome::waiting) return true;  // the call's time is up
+    if (outcome == enumBatchOutcome::waiting) {
+      if (m_udtKeptStops[kind].intRow != 0) left[kind] = enumKeptLeft::otherRun;
+      continue;
+    }
+    // The call's time is up, the log table was made (the row waits for the
+    // next call), or the batch failed (its text is the call's error).
+    left[kind] = enumKeptLeft::unread;
+    ended = true;
   }
-  return true;
+  if (confirmed) m_pReport->bolConfirmed = true;
 }
 
 clsCacheMover::stcDecided clsCacheMover::DecideBatch(int kind, std::vector<stcBatchEntry>& batch) {
@@ -1118,7 +1212,7 @@ enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std
     return enumBatchOutcome::failed;
   }
   // The rows of every opening in row order; passed over as the rows that
-  // wait are, but an opening stops at a row another live run holds.
+  // wait are, but every opening stops at a row another live run holds.
   const std::size_t limit =
       m_udtVars.m_intMoveBatchLimit > 0 ? std::size_t(m_udtVars.m_intMoveBatchLimit) : kBatchRows;
   sqlite3_stmt* row = nullptr;
@@ -1138,7 +1232,13 @@ enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std
         break;
       case enumRowLook::otherRun:
         // A kept row another run took over: the openings are read again at
-        // the next call, so that the rows after it wait for it.
+        // the next call, so that the rows after it, and the kind's entries
+        // that wait, wait for it.
+        if (m_udtKeptStops[kind].intRow == 0) {
+          m_udtKeptStops[kind].intKind = kind;
+          m_udtKeptStops[kind].intRow = entry.item.id;
+          m_udtKeptStops[kind].strRun = CacheUTF8(waitedRun);
+        }
         reader.Stop();
         break;
       case enumRowLook::take:

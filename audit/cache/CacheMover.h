@@ -214,17 +214,40 @@ class clsCacheMover {
   // the target, and lists the openings whose kept rows the run may confirm
   // in the queue (once per count).
   static bool CountTarget(clsPluginVars& vars, stcMoveTarget* target, UniString* error);
+  // Lists the openings whose kept rows the run may confirm in the queue, to
+  // be read from their first rows, unless they are listed.
+  static void ListKeptOpenings(clsPluginVars& vars, const UniString& file, stcQueueMemory* queue);
   // Counts the queue's entries of a kind that wait (kCacheWaits), in the
   // cache, whatever this run remembers.
   static bool CountQueue(clsPluginVars& vars, const stcMoveTarget& target, int kind, long* rows, UniString* error);
   // The write-ahead log into the database, and the vacuums' counting.
   void Housekeeping();
+  // What a call's confirmation left of a kind's kept rows, and so whether
+  // the kind's entries that wait may move in the call: every kept row of the
+  // kind that this run may confirm was read (decided, or passed over as a
+  // row that waits is: set aside, held with its table, a deletion that
+  // waits for its record to go, a kind whose log table is missing), or none
+  // is left (`read`: they move); rows are left for a later call (`unread`:
+  // the call's time was up, the kind was not reached, a batch made the log
+  // table or failed); or the read stopped at a row another run that lives
+  // holds (`otherRun`: the entries wait for that run, as behind a row of its
+  // that waits).
+  enum class enumKeptLeft { read, unread, otherRun };
   // Confirms the kept rows this run may confirm (CacheKeptRows.h), each
   // kind in the order of the moves, in row order across their openings
-  // (XKeptReader, CacheKeptReader.h), until the call's time is up; false
-  // when a batch failed (the error text).
-  bool ConfirmKeptRows(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::duration budget,
-                       UniString* error);
+  // (XKeptReader, CacheKeptReader.h), until the call's time is up; what
+  // each kind left into *left (a batch that failed: the error text).
+  void ConfirmKeptRows(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::duration budget,
+                       enumKeptLeft (&left)[kCacheKinds], UniString* error);
+  // The entries of a kind that wait stand behind kept rows left in this
+  // call (`left`): they do not move, and are passed over (kept once they
+  // move: their edits may reach the disk meanwhile). Answers whether any
+  // of them waits.
+  bool WaitBehindKeptRows(int kind, enumKeptLeft left);
+  // The entries of a kind that wait as the queue's count keeps them (set
+  // aside rows left out); the whole queue's where the count was forgotten
+  // in this call (a held table let go).
+  long WaitingOfKind(int kind);
   // Reads one batch of a kind: the rows that wait (ReadBatch), or the kept
   // rows to confirm (ReadKeptBatch).
   using tBatchReader = std::function<enumBatchOutcome(std::vector<stcBatchEntry>*, UniString*)>;
@@ -362,6 +385,9 @@ class clsCacheMover {
   bool m_bolWaitsForAnotherRun = false;
   std::vector<stcQueueMemory::stcWaitedRow> m_vecWaitedRows;
   bool m_bolWaitMayHaveEnded = false;
+  // Per kind, the kept row another run that lives holds, at which this
+  // call's confirmation stopped (a row ID of 0: none).
+  stcQueueMemory::stcWaitedRow m_udtKeptStops[kCacheKinds];
   // The check of a claim before its record is added, per kind (made on
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};

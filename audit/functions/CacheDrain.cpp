@@ -135,7 +135,9 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
     const long previousAside = report.intSetAside;
     count = vars.ProcessCache(environment, true, &report);
     trace.Output(dlFull, UniString("Cache entries left: ") + UniString(count));
-    const bool progressed = report.bolMoved || count < previousCount || report.intSetAside > previousAside;
+    // Kept rows confirmed bring the entries that wait behind them nearer.
+    const bool progressed = report.bolMoved || report.bolConfirmed || count < previousCount ||
+                            report.intSetAside > previousAside;
     withoutProgress = progressed ? 0 : withoutProgress + 1;
     if (withoutProgress >= kDrainCallsWithoutProgress) {
       trace.Output(dlError, UniString("The cache mover made no progress in ") +

@@ -96,6 +96,10 @@ enum enumOwnTableMode {
 // What one ProcessCache call did, for the callers that drain the cache.
 struct stcCacheMoveReport {
   bool bolMoved = false;  // an item was written into the log or dropped
+  // Kept rows were confirmed (CacheKeptRows.h): no entry moved, but the
+  // entries that wait behind them have come nearer, which a drain counts as
+  // progress.
+  bool bolConfirmed = false;
   long intMoved = 0;      // the items written or dropped
   long intSetAside = 0;   // rows of the file set aside for this run
   UniString ustrError;    // the call's error text, empty without one

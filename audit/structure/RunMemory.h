@@ -139,6 +139,10 @@ struct stcQueueMemory {
   };
   bool bolConfirmListed = false;
   std::map<stcKeptToken, stcToConfirm> mapToConfirm[kCacheKinds];
+  // Per kind, its openings were made quiet because its log table (or one of
+  // its own fields) was missing: they are read again before the kind's
+  // entries that wait move (the table may be there by then).
+  bool bolKeptAwaitLogTable[kCacheKinds] = {false, false, false};
   // The row (per kind) whose claim met a conflict in the last commit of its
   // kind that did not succeed (0: none): a conflict on the same row again
   // counts as the row's failure, since another process's claim would have

@@ -397,14 +397,14 @@ class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInter
 
   std::vector<std::string> LoggedInOrder() { return LogRows("Library", "\"Field Value\""); }
 
-  // The log's last two records gone, as a power cut takes them from the
-  // host's write-ahead log.
-  void LoseLastTwoRecords() {
+  // The log's last records gone, as a power cut takes them from the host's
+  // write-ahead log.
+  void LoseLastRecords(int records = 2) {
     XSqliteDb db;
     ASSERT_EQ(db.Open(Path(), false), "");
     const std::string table = BaseTable("Library", "ZQV Audit Log")->dataTable;
     ASSERT_EQ(db.Exec("DELETE FROM " + table + " WHERE zqv_rid IN (SELECT zqv_rid FROM " + table +
-                      " ORDER BY zqv_rid DESC LIMIT 2)"),
+                      " ORDER BY zqv_rid DESC LIMIT " + std::to_string(records) + ")"),
               "");
   }
 };
@@ -434,7 +434,7 @@ TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
                 "' WHERE \"Field Value\"='" + value + "'");
   }
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X", "Y", "X"}));
-  LoseLastTwoRecords();
+  LoseLastRecords();
   ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "X"}));
 
   NewRun();
@@ -454,5 +454,122 @@ std::string KeepersName(const ::testing::TestParamInfo<enumKeepers>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Keepers, KeptRowsInCaptureOrder,
                          ::testing::Values(kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall), KeepersName);
+
+// After a power cut, an entry captured in the new run waits until every
+// kept row of its kind captured before it has been read: a change back to
+// the value logged before the kept rows ("A", then "B" kept behind other
+// changes) is decided after "B" is added again, and is no repeat. The new
+// run moves one row a call, so that the kept rows take more than one call;
+// at idle time, and at a close right after the edit, whose drain goes on
+// past its count of calls without progress while kept rows are confirmed
+// (`others` kept rows before "B", more than that count).
+class KeptRowsBeforeNewEntries : public KeptRowsInCaptureOrder {
+ protected:
+  // "Name" of member 1 set to "A" (moved and logged), then `others`
+  // changes of a book's title and "B" captured before an opening that
+  // moves and keeps them; a power cut takes their records; a new run sets
+  // "Name" back to "A" before its first idle time.
+  void KeepBehindAPowerCut(int others) {
+    Start();
+    OpenLibrary();
+    StartupFile();
+    Change("Members", 1, "A");
+    Idle();
+    for (int i = 1; i <= others; ++i) Change("Books", 1, "t" + std::to_string(i));
+    Change("Members", 1, "B");
+    StartupFile();  // they were captured before it
+    Idle();
+    ASSERT_EQ(KeptRowsNow(), others + 1);
+    LoseLastRecords(others + 1);
+    NewRun();
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+    StartupFile();
+    Change("Members", 1, "A");
+  }
+
+  // The log as it should read: the values in the order they were captured.
+  std::vector<std::string> InOrder(int others) {
+    std::vector<std::string> values = {"warm", "A"};
+    for (int i = 1; i <= others; ++i) values.push_back("t" + std::to_string(i));
+    values.push_back("B");
+    values.push_back("A");
+    return values;
+  }
+};
+
+TEST_F(KeptRowsBeforeNewEntries, AtIdleTime) {
+  KeepBehindAPowerCut(1);
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), InOrder(1));
+  EXPECT_EQ(Column("Library", "Members", "Name")[0], "A");
+}
+
+TEST_F(KeptRowsBeforeNewEntries, AtACloseRightAfterTheEdit) {
+  const int others = 12;
+  KeepBehindAPowerCut(others);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+  EXPECT_EQ(LoggedInOrder(), InOrder(others));
+}
+
+// The log table is gone when the new run's first drain call reads the kept
+// row ("B"): the row waits with the entry behind it (a drain makes no
+// table); once idle time has made the table, the row is read again before
+// the entry moves, and the new table reads "B" (added again), then "A".
+TEST_F(KeptRowsBeforeNewEntries, AreReadAgainOnceTheirLogTableIsMade) {
+  KeepBehindAPowerCut(0);
+  ASSERT_EQ(files.Find("Library")->DropTable(BaseTable("Library", "ZQV Audit Log")->id), "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  EXPECT_EQ(Eval("ZQVTest_Move(1)").substr(0, 4), "0;0;");
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"B", "A"}));
+}
+
+// The kept row ("B", moved without a refused custom log field once its
+// table's choice no longer named it) waits with its table in the new run,
+// whose choice names the field again, and so does the change back to "A"
+// captured there; the call that lets the table go, once the choice no
+// longer names the field, reads the kept row before the change.
+TEST_F(KeptRowsBeforeNewEntries, OfATableLetGoAreReadBeforeItsEntries) {
+  Start();
+  OpenLibrary();
+  StartupFile();
+  Change("Books", 1, "A");
+  Idle();
+  Choose("Books", "Shelf::Row=3");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Change("Books", 1, "B");
+  Idle();  // the host refuses the field: "B" waits with its table
+  Choose("Books", "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Idle();
+  ASSERT_EQ(KeptRowsNow(), 1);
+  LoseLastRecords(1);
+  NewRun();
+  Choose("Books", "Shelf::Row=3");
+  Eval("ZQVAudit_StartupFile");
+  Change("Books", 1, "A");
+  Idle();
+  ASSERT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A"}));
+  Choose("Books", "");
+  ASSERT_EQ(Eval("ZQVTest_LoadModel(1;1)"), "OK");
+  Idle();
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A", "B", "A"}));
+}
+
+// The kept row ("B") is taken over by another copy of the host that lives
+// (one without a lock file, whose sign of life in the cache is fresh) once
+// the new run has opened the file: the entry behind it waits for that copy,
+// and the close tells it in the line of entries that wait for another copy.
+TEST_F(KeptRowsBeforeNewEntries, WaitForAnotherCopyThatHoldsAKeptRow) {
+  KeepBehindAPowerCut(0);
+  const std::string other = "nofile-" + std::string(32, 'b');
+  CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Run\"='" + other + "' WHERE \"Move Kept\" IS NOT NULL");
+  CacheRows("INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"),
+            "Library shut down.\r1 cached entry of this file waits for another copy of the host, or one that ended "
+            "less than ten minutes ago, which had the file open and was moving or writing the entries before it; it "
+            "moves once that copy has done so, or ten minutes after it ended.");
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A"}));
+}
 
 }  // namespace

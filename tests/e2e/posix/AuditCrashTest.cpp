@@ -452,9 +452,9 @@ TEST_F(AuditConsole, TwoProcessesNeverMoveOneEntryTwice) {
   EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
   for (const char* marker : {"p1", "p2", "p3"})
     EXPECT_EQ(first->Ask(std::string("ZQVTest_CaptureAccess(\"Things\";\"") + marker + "\")"), "OK");
+  auto second = StartChild();  // before the hold: no process starts while a step is held
   XHold claimed(*first, "claimed", ".idle 0");
 
-  auto second = StartChild();
   EXPECT_EQ(second->Ask("ZQVTest_CaptureAccess(\"Things\";\"q1\")"), "OK");
   // The first one's claimed rows come first in the cache: the batch ends
   // before them, and the second one moves nothing (its own entry waits
@@ -493,9 +493,9 @@ TEST_F(AuditConsole, AChangeOfAnotherLiveProcessWaitsForIt) {
   EXPECT_EQ(first->Ask(".record 1"), "Record 1.");
   EXPECT_EQ(first->Ask(".set Name = \"before\""), "Set \"Name\".");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(first->Ask(".idle 0"), "Idle 0.");
+  auto second = StartChild();  // before the hold: no process starts while a step is held
   XHold captured(*first, "captured", ".set Name = \"slow\"");  // captured, then the write waits
 
-  auto second = StartChild();
   EXPECT_EQ(second->Ask("ZQVAudit_StartupFile"), "Shop loaded.");
   for (int i = 0; i < 3; ++i) EXPECT_EQ(second->Ask(".idle 0"), "Idle 0.") << i;
 

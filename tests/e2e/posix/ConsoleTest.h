@@ -52,8 +52,14 @@ class XConsoleTest : public ::testing::Test {
   std::string CachePath() const { return CacheFolder() + "/cache.db"; }
 
   // Starts a child and reads its greeting; a run fault, when given, is set
-  // before anything opens the cache.
+  // before anything opens the cache (a child opens it at its first capture or
+  // StartupFile, not when it starts). No child starts while another holds a
+  // step (XHold): starting a process takes longer the busier the machine is,
+  // and a copy whose capture or move waits for the held step waits only so
+  // long (the cache's busy time, the salvage's wait) before it answers an
+  // error; a test starts every copy it needs before it holds a step.
   std::unique_ptr<XConsoleChild> StartChild(const std::string& fault = "") {
+    EXPECT_EQ(s_holds, 0) << "a copy started while another holds a step: start it before the hold";
     auto child = std::make_unique<XConsoleChild>(ShopPath(), ErrorFile());
     std::string greeting;
     EXPECT_TRUE(child->Started());
@@ -116,12 +122,15 @@ class XConsoleTest : public ::testing::Test {
   // A child holds the next time its mover (or capture) reaches the step (or
   // its salvage, with "ZQVTest_SalvageAt"); the line that gets it there is
   // sent (not waited for) and the test goes on once it holds, whatever the
-  // timing. Release lets it go on.
+  // timing. Release lets it go on. From its start to its release (or its
+  // end) no child starts (StartChild): what runs while a step is held is
+  // what the other copies do, never a process's start.
   class XHold {
    public:
     XHold(XConsoleChild& child, const std::string& step, const std::string& line,
           const std::string& function = "ZQVTest_HoldAt")
         : m_folder(zqvtest::MakeTempDir("hold")), m_child(child) {
+      ++s_holds;
       EXPECT_EQ(child.Ask(function + "(\"" + step + "\";\"" + m_folder + "\")"), "OK");
       EXPECT_TRUE(child.Send(line + "\n"));
       for (int i = 0; i < 3000 && !std::filesystem::exists(m_folder + "/held"); ++i)
@@ -129,8 +138,14 @@ class XConsoleTest : public ::testing::Test {
       m_held = std::filesystem::exists(m_folder + "/held");
       EXPECT_TRUE(m_held) << step << " never reached";
     }
+    ~XHold() { Ended(); }
+    XHold(const XHold&) = delete;
+    XHold& operator=(const XHold&) = delete;
     // Lets the copy go on, without waiting for its answer.
-    void Go() { std::ofstream(m_folder + "/go").put('1'); }
+    void Go() {
+      std::ofstream(m_folder + "/go").put('1');
+      Ended();
+    }
     // Lets the copy go on; answers the held line's answer.
     std::string Release() {
       Go();
@@ -139,9 +154,15 @@ class XConsoleTest : public ::testing::Test {
       return answer;
     }
    private:
+    // The hold no longer keeps children from starting.
+    void Ended() {
+      if (m_counted) --s_holds;
+      m_counted = false;
+    }
     std::string m_folder;
     XConsoleChild& m_child;
     bool m_held = false;
+    bool m_counted = true;
   };
 
  private:
@@ -149,4 +170,6 @@ class XConsoleTest : public ::testing::Test {
   zqvtest::ScopedEnv m_env;
   zqvtest::ScopedEnv m_display;  // no window can open in a child
   void (*m_previousPipe)(int) = SIG_DFL;
+  // The holds (XHold) not yet released in this test.
+  static inline int s_holds = 0;
 };

@@ -181,29 +181,37 @@ TEST_F(TwoHosts, AnEndedRunsClaimsAreTakenOverByOneRun) {
 // One copy finds the cache damaged and salvages it while another copy has
 // the file open: that copy added a claimed entry's record to the log before
 // the salvage read the file, and goes on to remove the row, capture and move
-// while the salvage holds at each of its steps; a third copy starts and
-// captures then. The writes into the file wait while the salvage reads it,
-// and once it is moved aside they are made again in the cache at the path,
-// after waiting for the salvage to be in place; no copy makes a cache of its
-// own meanwhile. Every entry reaches the log once, the claimed one found
-// there by its claim, and the file set aside holds nothing that came after
-// its copy.
+// while the salvage holds at each of its steps; a third copy, started with
+// the others, opens the cache at its first capture then. The writes into the
+// file wait while the salvage reads it, and once it is moved aside they are
+// made again in the cache at the path, after waiting for the salvage to be
+// in place; no copy makes a cache of its own meanwhile. Every entry reaches
+// the log once, the claimed one found there by its claim, and the file set
+// aside holds nothing that came after its copy.
 TEST_F(TwoHosts, ASalvageBesideOtherCopiesLosesAndDoublesNothing) {
   for (const char* step : {"locked", "committed", "aside", "placed"}) {
     SCOPED_TRACE(step);
     MakeShop();
     MakeAccessLog();
+    // Every copy starts before a step is held: a capture that waits for the
+    // held salvage waits only so long, and a start takes longer the busier
+    // the machine is. A copy opens the cache at its first capture or
+    // StartupFile, not at its start.
     auto other = StartChild();
+    auto salvager = StartChild();
+    auto third = StartChild();
     EXPECT_EQ(other->Ask(Capture("b1")), "OK");
     XHold added(*other, "added", ".idle 0");
 
-    auto salvager = StartChild();
     XHold salvage(*salvager, step, "Substitute ( ZQVAudit_StartupFile ; \"\xC2\xB6\" ; \" | \" )",
                   "ZQVTest_SalvageAt");
     added.Go();
     EXPECT_TRUE(other->Send(Capture("b2") + "\n"));
-    auto third = StartChild();
     EXPECT_TRUE(third->Send(Capture("c1") + "\n"));
+    // A moment for the two copies to reach the held salvage, short beside
+    // their waits (a tenth of the cache's busy time); the outcome is the same
+    // whether or not they reach it before the release.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const std::string told = salvage.Release();
     const std::string notice = "Shop loaded. | The audit cache was damaged and has been made anew; 1 cached entry "
                                "was recovered and none was lost. The damaged file was kept as " +
@@ -323,9 +331,9 @@ TEST_F(TwoHosts, ARunWithoutItsFileIsNotTakenForEnded) {
     auto claimer = StartChild(test.fault);
     EXPECT_EQ(AskAll(*claimer, "ZQVAudit_StartupFile"), "Shop loaded. | " + told + tail);
     for (const char* value : {"a1", "a2"}) EXPECT_EQ(claimer->Ask(Capture(value)), "OK");
+    auto other = StartChild();
     XHold hold(*claimer, "claimed", ".idle 0");
 
-    auto other = StartChild();
     EXPECT_EQ(other->Ask(Capture("b1")), "OK");
     for (int i = 0; i < 3; ++i) other->Ask(".idle 0");
     EXPECT_EQ(AskAll(*other, "ZQVAudit_ShutdownFile( False )"),

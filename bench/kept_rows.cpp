@@ -763,6 +763,16 @@ std::string KeepForTheNextRun(XKeptHost& host, long count) {
 const char kBehind[] = "behind";
 const char kKeptBefore[] = "\"Move Kept\" IS NOT NULL AND \"Field Value\" <> 'behind'";
 
+// The host's cache keeps `count` rows for the next run to confirm, and
+// (`behind`) an entry of that run captured before its first idle call.
+std::string KeepWithEntryBehind(XKeptHost& host, long count, bool behind) {
+  if (!host.Error().empty()) return host.Error();
+  const std::string error = KeepForTheNextRun(host, count);
+  if (!error.empty() || !behind) return error;
+  const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
+  return captured == "OK" ? std::string() : "capture: " + captured;
+}
+
 // One side of BM_ConfirmBehind at idle time: the idle calls that confirm
 // the kept rows, the call after which none of them is left, and (`behind`:
 // an entry captured before the first idle call) the call that moved it.
@@ -772,13 +782,8 @@ struct stcBehindIdle {
 
 std::string MeasureIdleBehind(const std::string& name, long count, bool behind, stcBehindIdle* side) {
   XKeptHost host(name);
-  if (!host.Error().empty()) return host.Error();
-  std::string error = KeepForTheNextRun(host, count);
+  std::string error = KeepWithEntryBehind(host, count, behind);
   if (!error.empty()) return error;
-  if (behind) {
-    const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
-    if (captured != "OK") return "capture: " + captured;
-  }
   long lastKept = 0, moved = 0, call = 0;
   while (call < 1000000 && (lastKept == 0 || (behind && moved == 0))) {
     ++call;
@@ -810,13 +815,8 @@ std::string MeasureIdleBehind(const std::string& name, long count, bool behind, 
 // after an entry is captured behind them.
 std::string MeasureCloseBehind(const std::string& name, long count, bool behind, double* ms) {
   XKeptHost host(name);
-  if (!host.Error().empty()) return host.Error();
-  std::string error = KeepForTheNextRun(host, count);
+  std::string error = KeepWithEntryBehind(host, count, behind);
   if (!error.empty()) return error;
-  if (behind) {
-    const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
-    if (captured != "OK") return "capture: " + captured;
-  }
   const auto start = tClock::now();
   if (behind) {
     const std::string closed = host.Close();

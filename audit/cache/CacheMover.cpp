@@ -431,14 +431,8 @@ void clsCacheMover::CountWaiting(const bool (&forTable)[kCacheKinds], const bool
     if (!forTable[kind] && !forRun[kind]) continue;
     long rows = queue.intPending[kind];
     if (drain) {
-      UniString failed;
-      long counted = 0;
-      if (CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
-        rows = counted;
-        if (queue.bolCounted) queue.intPending[kind] = counted;
-      } else {
-        DebugOutput(dlError, UniString("ProcessCache: ") + failed);
-      }
+      const long counted = RecountQueue(kind);
+      if (counted >= 0) rows = counted;
       if (!m_setHeldIDs.empty())
         rows -= m_udtVars.CountQueueEntries(m_udtTarget.ustrFile, m_udtTarget.ustrPath, m_udtTarget.ustrID,
                                             m_setHeldIDs, kind);
@@ -787,6 +781,18 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   return answer;
 }
 
+long clsCacheMover::RecountQueue(int kind) {
+  UniString failed;
+  long counted = 0;
+  if (!CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
+    DebugOutput(dlError, UniString("ProcessCache: ") + failed);
+    return -1;
+  }
+  stcQueueMemory& queue = Queue();
+  if (queue.bolCounted) queue.intPending[kind] = counted;
+  return counted;
+}
+
 long clsCacheMover::WaitingOfKind(int kind) {
   const stcQueueMemory& queue = Queue();
   if (!queue.bolCounted) return m_udtTarget.intPending;
@@ -806,14 +812,8 @@ bool clsCacheMover::WaitBehindKeptRows(int kind, enumKeptLeft left) {
   // ends while one waits; idle time takes the count kept.
   long waiting = WaitingOfKind(kind);
   if (m_enmMode == enumMoveMode::drain && left == enumKeptLeft::unread) {
-    UniString failed;
-    long counted = 0;
-    if (CountQueue(m_udtVars, m_udtTarget, kind, &counted, &failed)) {
-      waiting = counted - long(queue.setAside[kind].size());
-      if (queue.bolCounted) queue.intPending[kind] = counted;
-    } else {
-      DebugOutput(dlError, UniString("ProcessCache: ") + failed);
-    }
+    const long counted = RecountQueue(kind);
+    if (counted >= 0) waiting = counted - long(queue.setAside[kind].size());
   }
   if (waiting <= 0) return false;
   // Their edits may reach the disk while they wait: each is kept once its

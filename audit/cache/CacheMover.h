@@ -248,6 +248,11 @@ class clsCacheMover {
   // aside rows left out); the whole queue's where the count was forgotten
   // in this call (a held table let go).
   long WaitingOfKind(int kind);
+  // A drain's count of a kind's entries that wait, made anew in the cache
+  // (set-aside rows among them; another copy of the host may have captured
+  // or moved entries since this run counted the queue), which the queue's
+  // count takes; -1 where it cannot be made (said in the debug log).
+  long RecountQueue(int kind);
   // Reads one batch of a kind: the rows that wait (ReadBatch), or the kept
   // rows to confirm (ReadKeptBatch).
   using tBatchReader = std::function<enumBatchOutcome(std::vector<stcBatchEntry>*, UniString*)>;

@@ -4,7 +4,9 @@
 // The loop calls the cache mover (clsPluginVars::ProcessCache, tables must
 // exist) until it answers 0. The first answer is the number of entries to
 // move; each later one shows how far the drain has come, as a percentage in
-// the progress window. Between steps the window system may process events
+// the progress window. While the mover confirms kept rows that entries wait
+// behind (CacheKeptRows.h), their count does not fall: the bar then runs
+// without a measure (a negative "Progress") until entries move. Between steps the window system may process events
 // (the message pump), so that the window is drawn and its Cancel button
 // works. The state object's pump counter is held for the whole drain: idle
 // time neither saves preferences nor moves entries under it.

@@ -6,9 +6,9 @@
 // move; each later one shows how far the drain has come, as a percentage in
 // the progress window. While the mover confirms kept rows that entries wait
 // behind (CacheKeptRows.h), their count does not fall: the bar then runs
-// without a measure (a negative "Progress") until entries move. Between steps the window system may process events
-// (the message pump), so that the window is drawn and its Cancel button
-// works. The state object's pump counter is held for the whole drain: idle
+// without a measure (a negative "Progress") until entries move. Between
+// steps the window system may process events (the message pump), so that
+// the window is drawn and its Cancel button works. The state object's pump counter is held for the whole drain: idle
 // time neither saves preferences nor moves entries under it.
 //
 // Two settings: Init shows the window before the first step and always

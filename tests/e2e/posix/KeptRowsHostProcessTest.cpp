@@ -23,6 +23,7 @@ enum enumHostCase {
   hcKeeperPluginOff,     // the keeping host turns its plug-in off and goes on holding the file
   hcReloadedOtherHost,   // another host, which held the file while the keeper ran, turns its plug-in off and on
   hcOtherHostPluginOff,  // another host holds the file with its plug-in off while the keeper runs and quits
+  hcOffBeforeOpening,    // another host turns its plug-in off before its plug-in opens the file, and holds it
 };
 
 class KeptRowsOfAHostProcess : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<enumHostCase> {
@@ -83,6 +84,21 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
       Quit(*confirming);
       break;
     }
+    case hcOffBeforeOpening: {
+      // The holder's plug-in never opens the file, nor the cache: its
+      // record is left at the plug-in's start. The confirming host starts
+      // once the keeper has quit, and no other run of the plug-in lives.
+      holder = StartChild();
+      EXPECT_EQ(holder->Ask(".plugin-off"), "Plug-in turned off.");
+      auto keeper = MoveInNewRun();
+      EXPECT_EQ(AskAll(*keeper, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*keeper);
+      auto confirming = StartChild();
+      OpenAndIdle(*confirming);
+      EXPECT_EQ(AskAll(*confirming, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*confirming);
+      break;
+    }
   }
   PowerCut(*holder);
   EachLoggedOnceAfterTwoRuns();
@@ -90,13 +106,14 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, KeptRowsOfAHostProcess,
                          ::testing::Values(hcReloadedKeeper, hcKeeperPluginOff, hcReloadedOtherHost,
-                                           hcOtherHostPluginOff),
+                                           hcOtherHostPluginOff, hcOffBeforeOpening),
                          [](const ::testing::TestParamInfo<enumHostCase>& info) {
                            switch (info.param) {
                              case hcReloadedKeeper: return std::string("TheKeeperReloadsItsPlugin");
                              case hcKeeperPluginOff: return std::string("TheKeeperTurnsItsPluginOff");
                              case hcReloadedOtherHost: return std::string("AnotherHostThatHeldTheFileReloadsItsPlugin");
-                             default: return std::string("AnotherHostHoldsTheFileWithItsPluginOff");
+                             case hcOtherHostPluginOff: return std::string("AnotherHostHoldsTheFileWithItsPluginOff");
+                             default: return std::string("AnotherHostTurnsItsPluginOffBeforeItOpensTheFile");
                            }
                          });
 

@@ -2,12 +2,14 @@
 // may turn its plug-in off and on while it keeps its files open, their
 // records not yet written out. A run confirms kept rows only as the first
 // run of the plug-in in its host process, and never those whose keeper's
-// host process still lives, nor while any other host process that ran the
-// plug-in may hold the file (its record in "Runs" tells), judged at the
-// file's first opening in the run. Each case ends with a power cut while a host
-// holds the file: two later starts of the host log every value once and
-// leave no kept row. Each copy is a child "zqvhost console" with the test
-// build, whose module is loaded from one path (as the shipped plug-in is).
+// host process still lives, nor while any other host process that started
+// the plug-in may hold the file (its record in "Runs", left as its plug-in
+// started, tells: also where the plug-in was turned off before it opened
+// the file), judged at the file's first opening in the run. Each case ends
+// with a power cut while a host holds the file: two later starts of the
+// host log every value once and leave no kept row. Each copy is a child
+// "zqvhost console" with the test build, whose module is loaded from one
+// path (as the shipped plug-in is).
 #include <gtest/gtest.h>
 
 #include <memory>

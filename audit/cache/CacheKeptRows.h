@@ -26,15 +26,22 @@
 // Only the mover reads kept rows, and only to confirm them: it looks the
 // record up in the log by the claimed ID, removes the row when the record
 // is there, and otherwise adds it under that ID and keeps the row again,
-// under its own opening. A run may confirm a kept row only when it is the
-// first run of the plug-in in its host process, its first opening of the
-// file began after the keeping run had ended, while no other run of the
-// plug-in lived that may have the file open (its host may not have written
-// the file out yet), and the keeping run's host process, where its record
-// tells (audit/structure/HostProcess.h), no longer lives: at that first
-// opening the run notes the openings the file's kept rows name
-// (stcKeptConfirmation, in RunMemory.h), and only when it is the first in
-// its process and no other run may live; those are the rows it confirms,
+// under its own opening. A run may confirm a kept row only where every check
+// of clsPluginVars::NoteConfirmableRows holds, made in this order at the
+// run's first opening of the file (stcKeptConfirmation, in RunMemory.h):
+// - the run is the first of the plug-in in its host process;
+// - no other run of the plug-in may live, which may have the file open
+//   (its host may not have written the file out yet);
+// - no other host process that started the plug-in may live, as its record
+//   in "Runs" tells (audit/structure/HostProcess.h): it may hold the file
+//   open with its plug-in turned off;
+// - per opening the file's kept rows name: its keeper is not this run, and,
+//   for rows taken over from the file's old name or place (where the first
+//   opening passed the checks above, and the records, judged again, name no
+//   other live host), has ended (with the second check, the run's first
+//   opening of the file thus began after the keeping run had ended);
+// - the keeper's host process, where its record tells, no longer lives.
+// The openings that pass are noted; those are the rows the run confirms,
 // for its whole life. Every other kept row, its own among them (a file
 // closed and opened again within one run is not known to be written out),
 // it never reads. A record found missing is decided as any entry is,

@@ -215,7 +215,8 @@ class clsPluginVars {
   bool m_bolNewestGivenUp = false;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
   // This run of the plug-in: its ID, carried by its claims, and the lock
-  // that tells other processes it lives (started with the cache).
+  // that tells other processes it lives (started with the cache; the record
+  // of its host process left at the plug-in's start, LeaveHostRecord).
   XPluginRun m_udtRun;
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
@@ -464,6 +465,14 @@ class clsPluginVars {
   // Record IDs travel as 64-bit numbers: the host's IDs may pass 2^31, and
   // `long` has 32 bits on some platforms.
   UniString SetupCacheDB();
+  // At the plug-in's start, once the state object is made and before any
+  // file or the cache is opened: the run's ID is chosen and the record of
+  // its host process left in the cache's folder (XPluginRun::LeaveHostRecord),
+  // so that every host process that started the plug-in holds off other
+  // runs' confirmation of kept rows while it lives, whether or not it opens
+  // a file. Where the folder cannot be had now, the first opening of the
+  // cache writes the record. Never throws.
+  void LeaveHostRecord() noexcept;
   UniString AddToAuditCache(clsSingleVar* record, const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                             const AnsiString& userName, const AnsiString& accountName,
                             const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,

@@ -185,17 +185,23 @@ class XQueueMemory {
 // Which kept rows of a file this run may confirm (CacheKeptRows.h): noted
 // once, at the run's first opening of the file, and added to when the file,
 // moved or renamed, takes over the rows of another path (only where the
-// first opening found the run alone). Only when the run is the
-// first of the plug-in in its host process and no other run of the plug-in
-// may have lived then (one that may hold the file open, its records not yet
-// written out by its host): the openings named by the file's kept rows
-// then, each of a run that had ended and whose host process, where its
-// record tells, no longer lives. Empty otherwise, for the run's whole life.
+// first opening found the run alone). clsPluginVars::NoteConfirmableRows
+// makes its checks in this order: the run is the first of the plug-in in
+// its host process; no other run of the plug-in may live (one that may hold
+// the file open, its records not yet written out by its host); no other
+// host process that started the plug-in may live (its record in "Runs"
+// tells; judged again at a takeover); then, per opening the file's kept
+// rows name, its keeper is not this run and, at a takeover, has ended; and
+// the keeper's host process, where its record tells, no longer lives. The
+// openings that pass are noted; none, for the run's whole life, where the
+// first three failed at the first opening.
 struct stcKeptConfirmation {
   bool bolNoted = false;
-  // The run is the first in its host process, and no other run may have
-  // lived when it was noted.
+  // The first three checks held when it was noted: the run is the first in
+  // its host process, and neither another run nor another host process
+  // that started the plug-in (its record in "Runs") may have lived.
   bool bolAlone = false;
+  // The openings that passed the checks of each opening too.
   std::set<stcKeptToken> setOpenings;
 };
 

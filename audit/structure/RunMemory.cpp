@@ -42,13 +42,22 @@ long stcQueueMemory::SetAsideCount() const {
 bool stcQueueMemory::HasRowsToConfirm() const {
   for (const auto& openings : mapToConfirm)
     for (const auto& opening : openings)
-      if (!opening.second.bolQuiet) return true;
+      if (!opening.second.Quiet()) return true;
+  return false;
+}
+
+bool stcQueueMemory::KeptAwaitLogTable(int kind) const {
+  for (const auto& opening : mapToConfirm[kind])
+    if (opening.second.enmQuiet == stcToConfirm::enumQuiet::forLogTable) return true;
   return false;
 }
 
 void stcQueueMemory::ConfirmFromTheFirst() {
-  for (auto& openings : mapToConfirm)
-    for (auto& opening : openings) opening.second = stcToConfirm();
+  for (int kind = 0; kind < kCacheKinds; ++kind) ConfirmFromTheFirst(kind);
+}
+
+void stcQueueMemory::ConfirmFromTheFirst(int kind) {
+  for (auto& opening : mapToConfirm[kind]) opening.second = stcToConfirm();
 }
 
 void XQueueMemory::NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind,

@@ -133,16 +133,18 @@ struct stcQueueMemory {
     // Every row of the opening below this one is held or set aside, so that
     // reading starts there; 0: read from the first.
     std::int64_t intFrom = 0;
-    // Read to the end: only rows that wait were left (held, set aside, or
-    // their log table missing), until they may move again.
-    bool bolQuiet = false;
+    // Why the opening went quiet, not read again until its rows may move:
+    // read to its end with only rows that wait left of it (held or set
+    // aside: rowsWait; read again from the first when a table is let go or
+    // the failures are forgotten), or its kind's log table (or one of its
+    // own fields) was missing (forLogTable: read again before the kind's
+    // entries that wait move, which may find the table there by then).
+    enum class enumQuiet { no, rowsWait, forLogTable };
+    enumQuiet enmQuiet = enumQuiet::no;
+    bool Quiet() const { return enmQuiet != enumQuiet::no; }
   };
   bool bolConfirmListed = false;
   std::map<stcKeptToken, stcToConfirm> mapToConfirm[kCacheKinds];
-  // Per kind, its openings were made quiet because its log table (or one of
-  // its own fields) was missing: they are read again before the kind's
-  // entries that wait move (the table may be there by then).
-  bool bolKeptAwaitLogTable[kCacheKinds] = {false, false, false};
   // The row (per kind) whose claim met a conflict in the last commit of its
   // kind that did not succeed (0: none): a conflict on the same row again
   // counts as the row's failure, since another process's claim would have
@@ -152,9 +154,13 @@ struct stcQueueMemory {
   long SetAsideCount() const;
   // Whether a kept row may be confirmed now (an opening not yet quiet).
   bool HasRowsToConfirm() const;
-  // Every opening's rows are read from the first again (what waited may
-  // move now).
+  // Whether an opening of the kind went quiet because the kind's log table
+  // was missing.
+  bool KeptAwaitLogTable(int kind) const;
+  // Every opening's rows (of every kind, or of one) are read from the first
+  // again (what waited may move now).
   void ConfirmFromTheFirst();
+  void ConfirmFromTheFirst(int kind);
 };
 
 // Every queue the mover has met in this run.

@@ -46,7 +46,11 @@
 // A row that fails three times is set aside until the file is opened
 // again (never deleted; StartupFile tries it again) so that the rows behind
 // it move; set-aside rows are not counted, so a drain loop that runs until
-// the answer is 0 ends. A claim that meets
+// the answer is 0 ends. A kept row being confirmed is set aside apart from
+// the rows that wait (stcQueueMemory::mapKeptAside), which no count of
+// theirs includes; a drain tells it among the rows set aside while it is
+// still kept so, since its record may be missing from the log
+// (clsPluginVars::KeptRowsSetAside). A claim that meets
 // a conflict on the same row twice in a row fails (another run's claim
 // would have shown when the row was read again), and so does a removal or
 // keeping of a row whose record is in the log that changes nothing twice in
@@ -1105,7 +1109,7 @@ clsCacheMover::enumRowLook clsCacheMover::LookAtRow(int kind, sqlite3_stmt* stat
                                                     UniString* run) {
   stcQueueMemory& queue = Queue();
   const std::int64_t id = sqlite3_column_int64(statement, 0);
-  if (queue.setAside[kind].count(id)) return enumRowLook::setAside;
+  if (queue.IsSetAside(kind, id)) return enumRowLook::setAside;
   const long tableID = long(sqlite3_column_int64(statement, ReadColumn(enumCacheTable(kind), ccTableID)));
   if (IsHeld(tableID)) {
     m_bolSkippedWaiting = true;
@@ -1294,7 +1298,13 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
 void clsCacheMover::SetAside(int kind, const stcCacheEntry& item, const UniString& why) {
   stcQueueMemory& queue = Queue();
   queue.mapFailures[kind].erase(item.id);
-  queue.setAside[kind].insert(item.id);
+  // A kept row is set aside apart from the rows that wait: their counts
+  // leave it out, and a drain tells it (KeptRowsSetAside).
+  if (item.moveKept.IsNotEmpty()) {
+    queue.mapKeptAside[kind][item.id] = CacheUTF8(item.moveKept);
+  } else {
+    queue.setAside[kind].insert(item.id);
+  }
   PassedOver(kind, item.id);
   DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + MoverDecimal(item.id) + UniString(" of \"") +
                            UniString(CacheTableDef(enumCacheTable(kind)).name) + UniString("\" ") + why +
@@ -1608,6 +1618,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
     // call on.
     ReadKeptRefusals(environment, target.ustrFile);
     report->intSetAside = target.intSetAside;
+    // A drain counts the file's kept rows whose records could not be added
+    // again among those set aside, so that its answer tells them.
+    if (tablesMustExist) report->intSetAside += KeptRowsSetAside(target.ustrFile, target.ustrPath, target.ustrID);
     if (target.bolQuietWait) {
       // Everything still waits for other runs that live: nothing to do.
       const stcQueueMemory& queue = m_udtQueues.Of(target.udtKey);

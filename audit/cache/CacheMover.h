@@ -45,7 +45,7 @@ struct stcMoveTarget {
   UniString ustrFile, ustrPath, ustrID;
   stcQueueKey udtKey;
   long intPending = 0;   // entries that may move (set-aside rows left out): what is told
-  long intSetAside = 0;  // rows of the queue set aside for this run
+  long intSetAside = 0;  // rows of the queue that wait set aside for this run (kept rows apart)
   // Kept rows this run may confirm are left (CacheKeptRows.h): the mover has
   // work though no entry waits.
   bool bolToConfirm = false;

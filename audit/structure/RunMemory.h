@@ -84,6 +84,13 @@ struct stcQueueMemory {
   // same row twice in a row, or that changed nothing, counts one failure.
   std::map<std::int64_t, int> mapFailures[kCacheKinds];
   std::set<std::int64_t> setAside[kCacheKinds];
+  // Kept rows being confirmed that were set aside so (their records could
+  // not be added again), apart from the rows that wait, since no count of
+  // the entries that wait includes a kept row: per kind, the row and the
+  // opening that kept it, as its "Move Kept" held it then (UTF-8). A drain
+  // counts those still kept so among the entries that remain
+  // (clsPluginVars::KeptRowsSetAside); a row added again, or gone, is not.
+  std::map<std::int64_t, std::string> mapKeptAside[kCacheKinds];
   // Cached deletions whose record was still there: the second it was first
   // seen so (the host may delete it a moment later).
   std::map<std::int64_t, unsigned long> mapDeleteSeen;
@@ -151,7 +158,12 @@ struct stcQueueMemory {
   // shown when the row was read again.
   std::int64_t intConflictRow[kCacheKinds] = {0, 0, 0};
 
+  // The rows that wait set aside (kept rows left out).
   long SetAsideCount() const;
+  // Whether a row of the kind, one that waits or a kept one, is set aside.
+  bool IsSetAside(int kind, std::int64_t row) const {
+    return setAside[kind].count(row) != 0 || mapKeptAside[kind].count(row) != 0;
+  }
   // Whether a kept row may be confirmed now (an opening not yet quiet).
   bool HasRowsToConfirm() const;
   // Whether an opening of the kind went quiet because the kind's log table
@@ -175,13 +187,15 @@ class XQueueMemory {
   // for which runs; its rows are read from the first again (rows may have
   // joined it below those read).
   void ForgetPendingCount(const stcQueueKey& key);
-  // Forgets a row's failures and its deletion sighting (it moved).
+  // Forgets a row's failures, its deletion sighting and its setting aside
+  // as a kept row (it moved).
   void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);
-  // Forgets the failures and the set-aside rows of a queue: they are tried
-  // again (its file is opened again), read from the first row.
+  // Forgets the failures and the set-aside rows of a queue, kept rows among
+  // them: they are tried again (its file is opened again), read from the
+  // first row.
   void ForgetFailures(const stcQueueKey& key);
   // A new opening of the file: every queue of its name is counted anew and
-  // read from the first row.
+  // read from the first row, and its kept rows set aside are tried again.
   void ForgetOpening(const stcFileKey& file);
 
  private:

@@ -60,12 +60,17 @@
 // - clsCacheMover::CountTarget (CacheMoveTarget.cpp) lists them per kind
 //   in the queue's memory (stcQueueMemory::mapToConfirm) when the queue is
 //   counted;
-// - clsCacheMover::ConfirmKeptRows (CacheMover.cpp) confirms them before
-//   the rows that wait move (a kind's rows that wait move only in a call
-//   that has read all of the kind's), kind by kind, with a reader of their own,
-//   XKeptReader (CacheKeptReader.h: one position per opening, through the
-//   index by file name, merged by row ID), whose rows
-//   clsCacheMover::ReadKeptBatch judges as the rows that wait are judged;
+// - clsCacheMover::ConfirmKeptRows (CacheMover.cpp), a step of
+//   clsCacheMover::Run, confirms them before the rows that wait move, kind
+//   by kind, with a reader of their own, XKeptReader (CacheKeptReader.h:
+//   one position per opening, through the index by file name, merged by
+//   row ID), whose rows clsCacheMover::ReadKeptBatch judges as the rows
+//   that wait are judged; the reader keeps where it stopped and at whose
+//   row, and why each opening went quiet (stcQueueMemory::stcToConfirm),
+//   and the confirmation answers in one result (clsCacheMover::stcConfirmed:
+//   per kind what it left, enumKeptLeft), from which
+//   clsCacheMover::WaitBehindKeptRows keeps a kind's rows that wait from
+//   moving in a call that has not read all of the kind's;
 // - clsCacheMover::CommitDecisions keeps this run's own claim of an entry
 //   that waited once its record is found in the log, and removes a kept
 //   row confirmed; clsCacheMover::Remove keeps what it marks.

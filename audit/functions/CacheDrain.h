@@ -50,7 +50,10 @@ struct stcDrainResult {
   UniString ustrUnread;
   bool bolCancelled = false;  // Cancel was pressed
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
-  long intSetAside = 0;       // of those, the entries set aside after failing to move
+  // Of those, the entries set aside after failing to move: rows that wait,
+  // and kept rows whose records could not be added again (a kept row counts
+  // nowhere else), until they are added.
+  long intSetAside = 0;
   // Entries that wait because a log table of the file is missing, or lacks
   // a custom field they name: the drain never makes one; idle time does,
   // unless the host refused it. What each table lacks, and why.

@@ -101,7 +101,10 @@ struct stcCacheMoveReport {
   // progress.
   bool bolConfirmed = false;
   long intMoved = 0;      // the items written or dropped
-  long intSetAside = 0;   // rows of the file set aside for this run
+  // Rows of the file set aside for this run: rows that wait, and, in a
+  // drain, kept rows whose records could not be added again, while they
+  // are still kept so (KeptRowsSetAside).
+  long intSetAside = 0;
   UniString ustrError;    // the call's error text, empty without one
   // A drain found a log table missing: the entries of the file that wait
   // until idle time makes it, for "ZQV Audit Log" (changes and deletions)
@@ -425,6 +428,15 @@ class clsPluginVars {
   // holding that ID, and those set aside, are tried again as if they had
   // never failed (the file opens again).
   void TryFailedEntriesAgain(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  // The kept rows of that queue that this run set aside, their records not
+  // added again (audit/cache/CacheKeptRows.h), that the cache still holds
+  // as they were kept then: of every record, or (a record ID not 0) of the
+  // changes and deletions of that record under any of the occurrences
+  // given. A row gone from the cache, or kept anew, was added again (or
+  // found in the log) by another run and is forgotten. A look that fails
+  // counts the row. (audit/cache/CacheMoveTarget.cpp)
+  long KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                        std::int64_t recordID = 0, const UniStringList* tableIDs = nullptr);
   // The custom log fields that the file's cached entries for a log table
   // name ("ZQV Access Log", or "ZQV Audit Log" for changes and deletions), in
   // the order they were first captured, as custom-field lines ("name=");

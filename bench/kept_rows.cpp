@@ -61,7 +61,8 @@
 //   with an entry captured before its first idle call or its close and
 //   without: the idle calls that confirm them, the call that moves the
 //   entry behind them, and the time of a close behind them against their
-//   confirmation alone (below).
+//   confirmation alone, and against the same close once a power cut has
+//   taken their records from the log (below).
 // - BM_RepeatBesideKept/N/K: N changes moved by a run that may not confirm
 //   kept rows, beside K rows of other records kept by another live copy and
 //   beside none: time per change, and (callgrind) instructions (below).
@@ -766,11 +767,44 @@ std::string KeepForTheNextRun(XKeptHost& host, long count) {
 const char kBehind[] = "behind";
 const char kKeptBefore[] = "\"Move Kept\" IS NOT NULL AND \"Field Value\" <> 'behind'";
 
-// The host's cache keeps `count` rows for the next run to confirm, and
-// (`behind`) an entry of that run captured before its first idle call.
-std::string KeepWithEntryBehind(XKeptHost& host, long count, bool behind) {
+// The records of the rows kept for the next run (the values KeepForTheNextRun
+// filled the second time, "fill 2 ..."), as a condition on the file's audit
+// log's table ("FROM ... WHERE ...").
+std::string KeptRecords(XKeptHost& host) {
+  const clsDatabaseFile& file = *host.files.Find("Shop");
+  const stcOccurrence* occurrence = file.Catalogue().FindOccurrence("ZQV Audit Log");
+  if (!occurrence) return std::string();
+  const stcBaseTable* log = file.Catalogue().BaseTableOf(*occurrence);
+  std::string value;
+  for (const stcField& field : log->fields)
+    if (field.name == "Field Value") value = XSqliteDb::QuoteName(field.column);
+  return " FROM " + XSqliteDb::QuoteName(log->dataTable) + " WHERE " + value + " LIKE 'fill 2 %'";
+}
+
+// How many of those records the log holds; -1 when it cannot be read.
+long LoggedKeptRecords(XKeptHost& host) {
+  const std::string from = KeptRecords(host);
+  XSqliteStmt counted;
+  if (from.empty() || !host.files.Find("Shop")->Db().Prepare("SELECT count(*)" + from, &counted).empty() ||
+      !counted.Step())
+    return -1;
+  return long(counted.ColumnInt(0));
+}
+
+// Those records taken from the log, as a power cut takes the host's last
+// commits: the confirmation adds each again.
+std::string TakeKeptRecords(XKeptHost& host, long count) {
+  if (LoggedKeptRecords(host) != count) return "the log does not hold the kept rows' records";
+  return host.files.Find("Shop")->Db().Exec("DELETE" + KeptRecords(host));
+}
+
+// The host's cache keeps `count` rows for the next run to confirm (`cut`:
+// their records taken from the log), and (`behind`) an entry of that run
+// captured before its first idle call.
+std::string KeepWithEntryBehind(XKeptHost& host, long count, bool behind, bool cut = false) {
   if (!host.Error().empty()) return host.Error();
-  const std::string error = KeepForTheNextRun(host, count);
+  std::string error = KeepForTheNextRun(host, count);
+  if (error.empty() && cut) error = TakeKeptRecords(host, count);
   if (!error.empty() || !behind) return error;
   const std::string captured = host.Call("ZQVTest_CaptureAudit", {"Things", "Name", kBehind, "1"});
   return captured == "OK" ? std::string() : "capture: " + captured;
@@ -815,10 +849,11 @@ std::string MeasureIdleBehind(const std::string& name, long count, bool behind, 
 // One side of BM_ConfirmBehind at a close: the time of the drain calls that
 // confirm the kept rows with no entry behind them (as a later idle time or
 // Init would; ShutdownFile alone leaves them), or of ShutdownFile right
-// after an entry is captured behind them.
-std::string MeasureCloseBehind(const std::string& name, long count, bool behind, double* ms) {
+// after an entry is captured behind them; `cut`: with their records taken
+// from the log before the capture.
+std::string MeasureCloseBehind(const std::string& name, long count, bool behind, bool cut, double* ms) {
   XKeptHost host(name);
-  std::string error = KeepWithEntryBehind(host, count, behind);
+  std::string error = KeepWithEntryBehind(host, count, behind, cut);
   if (!error.empty()) return error;
   const auto start = tClock::now();
   if (behind) {
@@ -828,9 +863,11 @@ std::string MeasureCloseBehind(const std::string& name, long count, bool behind,
     return "the kept rows were not confirmed";
   }
   *ms = Seconds(start) * 1e3;
-  if (host.CacheRows(kKeptBefore) != 0) return "kept rows were left";
   if (behind && host.CacheRows("\"Field Value\" = 'behind' AND \"Move Kept\" IS NULL") != 0)
     return "the entry behind them did not move";
+  // Added again, each row kept once more for a later run; else removed.
+  if (cut) return LoggedKeptRecords(host) == count ? std::string() : "the records the cut took were not added again";
+  if (host.CacheRows(kKeptBefore) != 0) return "kept rows were left";
   return std::string();
 }
 
@@ -845,7 +882,10 @@ std::string MeasureCloseBehind(const std::string& name, long count, bool behind,
 // 0, the same call, or 1, the next). At a close: ShutdownFile right after
 // an entry is captured behind them ("close_behind_ms", which now waits for
 // their confirmation) against the drain calls that confirm them alone
-// ("confirm_ms"), and their ratio. ("idle_calls_behind_to_last_kept": the
+// ("confirm_ms"), and their ratio; and the same close with the rows'
+// records taken from the log, as a power cut takes them ("close_cut_ms":
+// each record is added again), and its ratio to the close with the records
+// there ("close_cut_ratio"). ("idle_calls_behind_to_last_kept": the
 // calls with the entry behind up to the one after which no kept row was
 // left.) An idle call confirms until its time is up, so the calls' count
 // follows the machine's load; under callgrind the instructions of each
@@ -856,17 +896,18 @@ std::string MeasureCloseBehind(const std::string& name, long count, bool behind,
 // names the side ("idle none", "idle behind").
 void BM_ConfirmBehind(benchmark::State& state) {
   const long count = long(state.range(0));
-  std::vector<double> callsNone, callsBehind, lastKept, after, closeBehind, confirm;
+  std::vector<double> callsNone, callsBehind, lastKept, after, closeBehind, confirm, closeCut;
   static int round = 0;
   for (auto _ : state) {
     ++round;
     const std::string at = std::to_string(round);
     stcBehindIdle none, behind;
-    double closeMs = 0, confirmMs = 0;
+    double closeMs = 0, confirmMs = 0, cutMs = 0;
     std::string error = MeasureIdleBehind("behind-idle-none-" + at, count, false, &none);
     if (error.empty()) error = MeasureIdleBehind("behind-idle-one-" + at, count, true, &behind);
-    if (error.empty()) error = MeasureCloseBehind("behind-confirm-" + at, count, false, &confirmMs);
-    if (error.empty()) error = MeasureCloseBehind("behind-close-" + at, count, true, &closeMs);
+    if (error.empty()) error = MeasureCloseBehind("behind-confirm-" + at, count, false, false, &confirmMs);
+    if (error.empty()) error = MeasureCloseBehind("behind-close-" + at, count, true, false, &closeMs);
+    if (error.empty()) error = MeasureCloseBehind("behind-cut-" + at, count, true, true, &cutMs);
     if (!error.empty()) return state.SkipWithError(error.c_str());
     callsNone.push_back(none.calls);
     callsBehind.push_back(behind.calls);
@@ -874,6 +915,7 @@ void BM_ConfirmBehind(benchmark::State& state) {
     after.push_back(behind.moved - behind.lastKept);
     closeBehind.push_back(closeMs);
     confirm.push_back(confirmMs);
+    closeCut.push_back(cutMs);
   }
   const auto ratio = [](double a, double b) { return b > 0 ? a / b : (a > 0 ? -1 : 1); };
   state.counters["idle_calls_none"] = Median(callsNone);
@@ -884,6 +926,8 @@ void BM_ConfirmBehind(benchmark::State& state) {
   state.counters["close_behind_ms"] = Median(closeBehind);
   state.counters["confirm_ms"] = Median(confirm);
   state.counters["close_ratio"] = ratio(Median(closeBehind), Median(confirm));
+  state.counters["close_cut_ms"] = Median(closeCut);
+  state.counters["close_cut_ratio"] = ratio(Median(closeCut), Median(closeBehind));
 }
 BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -182,6 +182,10 @@ void Internal_PluginInit() {
     } catch (...) {
       m_udtPluginVars = nullptr;
     }
+    // The record of the host process, before any file is opened: a host
+    // that turns the plug-in off before it opens a file still tells other
+    // copies that it may hold one.
+    if (m_udtPluginVars) m_udtPluginVars->LeaveHostRecord();
   }
   StartPlatformDialogs();
   g_bolDebugIncludeMSecs = true;

@@ -20,7 +20,7 @@ XKeptReader::XKeptReader(sqlite3* db, enumCacheTable kind, const std::string& fi
                          const std::string& id, tOpenings* openings)
     : m_udtDB(db), m_enmKind(kind), m_strFile(file), m_strPath(path), m_strID(id), m_pOpenings(openings) {
   for (const auto& [token, state] : *openings) {
-    if (state.bolQuiet) continue;
+    if (state.Quiet()) continue;
     m_vecCursors.emplace_back();
     m_vecCursors.back().udtToken = token;
     m_vecCursors.back().intCallFrom = state.intFrom;
@@ -162,8 +162,13 @@ void XKeptReader::Meet(bool taken) {
   m_pCurrent->bolTook = m_pCurrent->bolTook || taken;
 }
 
-void XKeptReader::Stop() {
+void XKeptReader::Stop(const std::string& run) {
   if (!m_pCurrent) return;
+  if (m_udtStop.intRow == 0) {
+    m_udtStop.intKind = int(m_enmKind);
+    m_udtStop.intRow = m_intCurrentRow;
+    m_udtStop.strRun = run;
+  }
   for (stcCursor& cursor : m_vecCursors)
     if (cursor.Active()) cursor.bolStopped = true;
 }
@@ -179,14 +184,15 @@ void XKeptReader::End() {
     if (cursor.intReadFrom == 0 && cursor.intSeen == 0)
       m_pOpenings->erase(found);
     else
-      found->second.bolQuiet = true;
+      found->second.enmQuiet = stcQueueMemory::stcToConfirm::enumQuiet::rowsWait;
   }
 }
 
-void XKeptReader::QuietAll() {
+void XKeptReader::QuietForLogTable() {
   for (stcCursor& cursor : m_vecCursors) {
     if (!cursor.Active()) continue;
     cursor.bolDone = true;
-    if (stcQueueMemory::stcToConfirm* state = StateOf(cursor)) state->bolQuiet = true;
+    if (stcQueueMemory::stcToConfirm* state = StateOf(cursor))
+      state->enmQuiet = stcQueueMemory::stcToConfirm::enumQuiet::forLogTable;
   }
 }

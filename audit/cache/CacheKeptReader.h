@@ -16,7 +16,11 @@
 // taken becomes quiet, and one of which no row is left goes.
 //
 // The mover judges each row as it judges a row that waits
-// (clsCacheMover::ReadKeptBatch) and tells the reader what became of it.
+// (clsCacheMover::ReadKeptBatch) and tells the reader what became of it;
+// the reader keeps what that leaves: where it stopped and at whose row (a
+// row another live run holds, for the call), and why each opening went
+// quiet (in the queue's memory, for the calls after it), which the mover's
+// confirmation answers from (clsCacheMover::ConfirmKeptRows).
 #pragma once
 
 #include <cstdint>
@@ -58,17 +62,23 @@ class XKeptReader {
   void PassOver(bool lasting);
   // Met: taken into the batch (`taken`), or left to wait in it.
   void Meet(bool taken);
-  // Held by another run that lives: no opening is read further in this
-  // call, so that no row after it is decided before it (as the rows that
-  // wait stop before such a row).
-  void Stop();
+  // Held by another run that lives (`run`, its ID as the cache binds it):
+  // no opening is read further in this call, so that no row after it is
+  // decided before it (as the rows that wait stop before such a row). The
+  // first such row is kept (StoppedAt).
+  void Stop(const std::string& run);
+  // The row at which the read stopped, with the kind and the run that holds
+  // it; null where it did not stop.
+  const stcQueueMemory::stcWaitedRow* StoppedAt() const { return m_udtStop.intRow != 0 ? &m_udtStop : nullptr; }
   // Ends the read: an opening read to its end without a row taken becomes
   // quiet (only rows that wait are left of it), and one read from its first
   // row that met none goes from the openings to confirm.
   void End();
-  // Every opening still read in this call becomes quiet (its rows wait, for
-  // their log table).
-  void QuietAll();
+  // Every opening still read in this call becomes quiet because the kind's
+  // log table (or one of its own fields) is missing: its rows wait with the
+  // kind's entries, and are read again before those move
+  // (stcQueueMemory::KeptAwaitLogTable).
+  void QuietForLogTable();
 
  private:
   struct stcCursor {
@@ -99,6 +109,7 @@ class XKeptReader {
   std::vector<stcCursor> m_vecCursors;
   stcCursor* m_pCurrent = nullptr;  // the opening of the row Next gave
   std::int64_t m_intCurrentRow = 0;
+  stcQueueMemory::stcWaitedRow m_udtStop;  // the row the read stopped at (a row ID of 0: none)
   sqlite3_stmt* m_udtIDs = nullptr;
   sqlite3_stmt* m_udtRow = nullptr;
 };

@@ -108,7 +108,7 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
     // loaded again, while the host kept its files open) cannot know that
     // its host wrote out what an earlier run logged: nothing is confirmed in
     // this run.
-    confirmation.bolAlone = m_udtRun.FirstInHostProcess() && !m_udtRun.OthersMayLive();
+    confirmation.bolAlone = m_udtRun.FirstInHostProcess() && !m_udtRun.OtherRunsMayLive();
     if (!confirmation.bolAlone) {
       if (!m_udtRun.FirstInHostProcess())
         DebugOutput(dlInfo, UniString("This run may not be the plug-in's first in its host process: kept cached "

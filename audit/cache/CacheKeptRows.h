@@ -26,15 +26,22 @@
 // Only the mover reads kept rows, and only to confirm them: it looks the
 // record up in the log by the claimed ID, removes the row when the record
 // is there, and otherwise adds it under that ID and keeps the row again,
-// under its own opening. A run may confirm a kept row only when it is the
-// first run of the plug-in in its host process, its first opening of the
-// file began after the keeping run had ended, while no other run of the
-// plug-in lived that may have the file open (its host may not have written
-// the file out yet), and the keeping run's host process, where its record
-// tells (audit/structure/HostProcess.h), no longer lives: at that first
-// opening the run notes the openings the file's kept rows name
-// (stcKeptConfirmation, in RunMemory.h), and only when it is the first in
-// its process and no other run may live; those are the rows it confirms,
+// under its own opening. A run may confirm a kept row only where every check
+// of clsPluginVars::NoteConfirmableRows holds, made in this order at the
+// run's first opening of the file (stcKeptConfirmation, in RunMemory.h):
+// - the run is the first of the plug-in in its host process;
+// - no other run of the plug-in may live, which may have the file open
+//   (its host may not have written the file out yet);
+// - no other host process that started the plug-in may live, as its record
+//   in "Runs" tells (audit/structure/HostProcess.h): it may hold the file
+//   open with its plug-in turned off;
+// - per opening the file's kept rows name: its keeper is not this run, and,
+//   for rows taken over from the file's old name or place (where the first
+//   opening passed the checks above, and the records, judged again, name no
+//   other live host), has ended (with the second check, the run's first
+//   opening of the file thus began after the keeping run had ended);
+// - the keeper's host process, where its record tells, no longer lives.
+// The openings that pass are noted; those are the rows the run confirms,
 // for its whole life. Every other kept row, its own among them (a file
 // closed and opened again within one run is not known to be written out),
 // it never reads. A record found missing is added again without a repeat
@@ -57,12 +64,17 @@
 // - clsCacheMover::CountTarget (CacheMoveTarget.cpp) lists them per kind
 //   in the queue's memory (stcQueueMemory::mapToConfirm) when the queue is
 //   counted;
-// - clsCacheMover::ConfirmKeptRows (CacheMover.cpp) confirms them before
-//   the rows that wait move (a kind's rows that wait move only in a call
-//   that has read all of the kind's), kind by kind, with a reader of their own,
-//   XKeptReader (CacheKeptReader.h: one position per opening, through the
-//   index by file name, merged by row ID), whose rows
-//   clsCacheMover::ReadKeptBatch judges as the rows that wait are judged;
+// - clsCacheMover::ConfirmKeptRows (CacheMover.cpp), a step of
+//   clsCacheMover::Run, confirms them before the rows that wait move, kind
+//   by kind, with a reader of their own, XKeptReader (CacheKeptReader.h:
+//   one position per opening, through the index by file name, merged by
+//   row ID), whose rows clsCacheMover::ReadKeptBatch judges as the rows
+//   that wait are judged; the reader keeps where it stopped and at whose
+//   row, and why each opening went quiet (stcQueueMemory::stcToConfirm),
+//   and the confirmation answers in one result (clsCacheMover::stcConfirmed:
+//   per kind what it left, enumKeptLeft), from which
+//   clsCacheMover::WaitBehindKeptRows keeps a kind's rows that wait from
+//   moving in a call that has not read all of the kind's;
 // - clsCacheMover::CommitDecisions keeps this run's own claim of an entry
 //   that waited once its record is found in the log, and removes a kept
 //   row confirmed; clsCacheMover::Remove keeps what it marks.

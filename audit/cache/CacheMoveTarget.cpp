@@ -11,6 +11,10 @@
 // then on.
 #include <sqlite3.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheMover.h"
 #include "audit/cache/CacheSchema.h"
@@ -174,6 +178,49 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
   vars.KeepFileID(file, path, target->ustrID);
   vars.m_udtQueues.ForgetPendingCount(target->udtKey);
   return CountTarget(vars, target, error);
+}
+
+long clsPluginVars::KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                                     std::int64_t recordID, const UniStringList* tableIDs) {
+  if (!m_udtCacheDB) return 0;
+  stcQueueMemory& queue = m_udtQueues.Of(stcQueueKey(fileName, filePath, fileID));
+  std::set<long> occurrences;
+  if (tableIDs)
+    for (const UniString& id : *tableIDs) occurrences.insert(id.Trim().ToInt());
+  long count = 0;
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    std::map<std::int64_t, std::string>& aside = queue.mapKeptAside[kind];
+    // A record's history: its changes and deletions, not its actions.
+    if (aside.empty() || (recordID != 0 && kind == ctAccessLog)) continue;
+    // The row as it was set aside: its "Move Kept" the same bytes, stored as
+    // a text or (a damaged cache) a blob.
+    const std::string sql = "SELECT \"Record ID\", \"Table ID\" FROM " +
+                            CacheQuoted(CacheTableDef(enumCacheTable(kind)).name) +
+                            " WHERE \"ID\"=?1 AND CAST(\"Move Kept\" AS BLOB)=CAST(?2 AS BLOB)";
+    sqlite3_stmt* statement = nullptr;
+    const bool prepared = sqlite3_prepare_v2(m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    for (auto row = aside.begin(); row != aside.end();) {
+      int code = SQLITE_ERROR;
+      if (prepared) {
+        sqlite3_reset(statement);
+        XCacheBinder binder(statement);
+        binder.Integer(1, row->first);
+        binder.Text(2, row->second);
+        code = binder.Code() == SQLITE_OK ? sqlite3_step(statement) : binder.Code();
+      }
+      if (code == SQLITE_DONE) {
+        row = aside.erase(row);
+        continue;
+      }
+      const bool ofRecord = recordID == 0 || code != SQLITE_ROW ||
+                            (sqlite3_column_int64(statement, 0) == recordID &&
+                             occurrences.count(long(sqlite3_column_int64(statement, 1))) != 0);
+      if (ofRecord) ++count;
+      ++row;
+    }
+    sqlite3_finalize(statement);
+  }
+  return count;
 }
 
 void clsPluginVars::NoteCachedRows(const AnsiString& fileName, const stcCaptureOrigin* origin, int kind,

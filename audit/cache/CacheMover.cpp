@@ -38,15 +38,20 @@
 // reader of their own in row order across their openings
 // (CacheKeptReader.h), and judged row by row as the rows that wait are. A
 // kind's rows that wait move only in a call that has read every kept row
-// of the kind (enumKeptLeft), so that no change is judged against a log
-// that lacks a record captured before it; until then they are answered (a
-// drain goes on, each call that confirms rows its progress) and passed
-// over.
+// of the kind (enumKeptLeft), so that the log takes the records in the
+// order they were captured (the repeat check does not rest on it: it counts
+// the kept rows whose records the log lacks, CacheKeptHistory.h); until
+// then they are answered (a drain goes on, each call that confirms rows its
+// progress) and passed over.
 //
 // A row that fails three times is set aside until the file is opened
 // again (never deleted; StartupFile tries it again) so that the rows behind
 // it move; set-aside rows are not counted, so a drain loop that runs until
-// the answer is 0 ends. A claim that meets
+// the answer is 0 ends. A kept row being confirmed is set aside apart from
+// the rows that wait (stcQueueMemory::mapKeptAside), which no count of
+// theirs includes; a drain tells it among the rows set aside while it is
+// still kept so, since its record may be missing from the log
+// (clsPluginVars::KeptRowsSetAside). A claim that meets
 // a conflict on the same row twice in a row fails (another run's claim
 // would have shown when the row was read again), and so does a removal or
 // keeping of a row whose record is in the log that changes nothing twice in
@@ -674,7 +679,6 @@ void clsCacheMover::UpdateWaitingCount(int kind, long handled, enumBatchOutcome 
 }
 
 long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* error) {
-  long answer = m_udtTarget.intPending;
   Queue().vecWaitedRows.clear();
   Housekeeping();
   ReviewHeldTables();
@@ -682,54 +686,70 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   // first batch that only found deletions still waiting for their record to
   // go does not end the call before the entries behind it, and a batch whose
   // entries all wait with their table is read past.
-  const auto budget = m_enmMode == enumMoveMode::drain ? std::chrono::steady_clock::duration(kDrainBudget)
-                                                       : std::chrono::steady_clock::duration(kIdleBudget);
-  bool foundAny = false;
+  const std::chrono::steady_clock::duration budget = Budget();
   // The kept rows this run may confirm go first: an entry that waits is
   // decided only once every kept row of its kind captured before it has
   // been read, so that a record a power cut took is in the log again before
-  // a later change of its field is judged against the log (a change back to
-  // the value logged before it would be dropped as a repeat). A kind whose
+  // a later change of its field (the log keeps the order of capture; the
+  // repeat check counts the kept rows whose records the log lacks either
+  // way, CacheKeptHistory.h). A kind whose
   // kept rows are not all read in this call moves none of its entries. (The
   // openings are looked at after the review of the held tables, which may
-  // have made quiet ones to be read again.)
-  // A batch that failed leaves its kind and the kinds after it to a later
-  // call; the kinds read before it move.
-  enumKeptLeft keptLeft[kCacheKinds] = {enumKeptLeft::read, enumKeptLeft::read, enumKeptLeft::read};
+  // have made quiet ones to be read again.) A batch that failed leaves its
+  // kind and the kinds after it to a later call; the kinds read before it
+  // move.
+  ReadQuietKeptRowsAgain();
+  const stcConfirmed confirmed = ConfirmKeptRows(start, budget);
+  if (confirmed.bolConfirmed) m_pReport->bolConfirmed = true;
+  if (confirmed.ustrFailure.IsNotEmpty()) *error = confirmed.ustrFailure;
+  const bool behindKept = WaitBehindKeptRows(confirmed);
+  const stcMoves moves = MoveKinds(confirmed, start, budget, error);
+  // The get found no movable row of the file, and none waits behind kept
+  // rows still to be read: whatever the remembered count said, nothing is
+  // pending. A drain ends here: what waits, and for what, goes into the
+  // report.
+  const bool nothingMoves = !moves.bolFoundAny && !behindKept;
+  NoteHeldOnly(moves, behindKept);
+  if (nothingMoves) {
+    TellWhatWaits(moves);
+    VacuumIfEmpty();
+  }
+  return Answer(nothingMoves, behindKept);
+}
+
+std::chrono::steady_clock::duration clsCacheMover::Budget() const {
+  return m_enmMode == enumMoveMode::drain ? std::chrono::steady_clock::duration(kDrainBudget)
+                                          : std::chrono::steady_clock::duration(kIdleBudget);
+}
+
+void clsCacheMover::ReadQuietKeptRowsAgain() {
+  // Kept rows left quiet while their log table was missing are read again
+  // before the kind's entries that wait (which may find it there now).
   stcQueueMemory& queue = Queue();
-  for (int kind = 0; kind < kCacheKinds; ++kind) {
-    // Kept rows left quiet while their log table was missing are read again
-    // before the kind's entries that wait (which may find it there now).
-    if (!queue.bolKeptAwaitLogTable[kind] || WaitingOfKind(kind) <= 0) continue;
-    queue.bolKeptAwaitLogTable[kind] = false;
-    for (auto& opening : queue.mapToConfirm[kind]) opening.second = stcQueueMemory::stcToConfirm();
-  }
-  if (queue.HasRowsToConfirm()) ConfirmKeptRows(start, budget, keptLeft, error);
-  // Entries wait behind kept rows left for a later call: the call is not
-  // the last of a drain, whatever moved in it.
-  bool behindKept = false;
-  for (int kind = 0; kind < kCacheKinds; ++kind) {
-    if (keptLeft[kind] == enumKeptLeft::read) continue;
-    const bool waits = WaitBehindKeptRows(kind, keptLeft[kind]);
-    behindKept = behindKept || (waits && keptLeft[kind] == enumKeptLeft::unread);
-  }
-  bool kindWaited[kCacheKinds] = {false, false, false};  // its log table (or one of its own fields) is missing
+  for (int kind = 0; kind < kCacheKinds; ++kind)
+    if (queue.KeptAwaitLogTable(kind) && WaitingOfKind(kind) > 0) queue.ConfirmFromTheFirst(kind);
+}
+
+clsCacheMover::stcMoves clsCacheMover::MoveKinds(const stcConfirmed& confirmed,
+                                                 std::chrono::steady_clock::time_point start,
+                                                 std::chrono::steady_clock::duration budget, UniString* error) {
+  stcMoves moves;
   bool stop = false;
   for (int i = 0; i < 3 && !stop; ++i) {
     const enumCacheTable kind = kMoveOrder[i];
-    if (keptLeft[kind] != enumKeptLeft::read) continue;
+    if (confirmed.left[kind] != enumKeptLeft::read) continue;
     for (;;) {
       long handled = 0;
       const enumBatchOutcome outcome = MoveBatch(kind, &handled, error);
-      foundAny = foundAny || handled > 0 ||
-                 (outcome != enumBatchOutcome::waiting && outcome != enumBatchOutcome::held &&
-                  outcome != enumBatchOutcome::noLogTable);
+      moves.bolFoundAny = moves.bolFoundAny || handled > 0 ||
+                          (outcome != enumBatchOutcome::waiting && outcome != enumBatchOutcome::held &&
+                           outcome != enumBatchOutcome::noLogTable);
       UpdateWaitingCount(kind, handled, outcome);
       if (outcome == enumBatchOutcome::waiting) break;
       if (outcome == enumBatchOutcome::held) continue;
       if (outcome == enumBatchOutcome::noLogTable) {
         // This kind waits; the next kind may move.
-        kindWaited[kind] = true;
+        moves.bolKindWaited[kind] = true;
         break;
       }
       stop = outcome != enumBatchOutcome::done || m_udtVars.m_intMoveBatchLimit > 0 ||
@@ -737,39 +757,47 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
       if (stop) break;
     }
   }
+  return moves;
+}
+
+void clsCacheMover::NoteHeldOnly(const stcMoves& moves, bool behindKept) {
   // Nothing but held tables' entries left: idle time need not ask the host
   // for the file's ID until something changes.
-  const bool heldOnly = !foundAny && !behindKept && m_enmMode == enumMoveMode::idle && !m_setQueueHeldIDs.empty() &&
-                        !kindWaited[ctAuditLog] && !kindWaited[ctDeleteLog] && !kindWaited[ctAccessLog] &&
+  const bool heldOnly = !moves.bolFoundAny && !behindKept && m_enmMode == enumMoveMode::idle &&
+                        !m_setQueueHeldIDs.empty() && !moves.bolKindWaited[ctAuditLog] &&
+                        !moves.bolKindWaited[ctDeleteLog] && !moves.bolKindWaited[ctAccessLog] &&
                         !m_bolWaitsForAnotherRun;
   Queue().intHeldOnly = heldOnly ? m_udtTarget.intPending : -1;
-  if (!foundAny && !behindKept) {
-    // The get found no movable row of the file, and none waits behind kept
-    // rows still to be read: whatever the remembered
-    // count said, nothing is pending. The full vacuum rewrites the whole
-    // file: only once the queues look as if no row of any file waits in
-    // them (kept rows may be left: CacheHoldsOnlyKeptRows looks at the
-    // newest and oldest rows of each), and most of the file is free. A drain ends
-    // here: what waits, and for what, goes into the report.
-    answer = 0;
-    bool kindWaitedForRun[kCacheKinds] = {false, false, false};
-    for (const stcQueueMemory::stcWaitedRow& waited : m_vecWaitedRows) kindWaitedForRun[waited.intKind] = true;
-    CountWaiting(kindWaited, kindWaitedForRun);
-    if (m_enmMode == enumMoveMode::drain) CountHeld();
-    if (m_bolWaitsForAnotherRun) {
-      m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
-      // Idle calls ask the host nothing until one of these runs has ended.
-      if (m_enmMode == enumMoveMode::idle) {
-        queue.vecWaitedRows = m_vecWaitedRows;
-        queue.intWaitingRows = m_udtTarget.intPending;
-        queue.bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
-      }
-    }
-    if (m_udtVars.m_bolVacuumPending && CacheHoldsOnlyKeptRows(m_udtVars.m_udtCacheDB)) {
-      m_udtVars.m_bolVacuumPending = false;
-      if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
-    }
+}
+
+void clsCacheMover::TellWhatWaits(const stcMoves& moves) {
+  bool kindWaitedForRun[kCacheKinds] = {false, false, false};
+  for (const stcQueueMemory::stcWaitedRow& waited : m_vecWaitedRows) kindWaitedForRun[waited.intKind] = true;
+  CountWaiting(moves.bolKindWaited, kindWaitedForRun);
+  if (m_enmMode == enumMoveMode::drain) CountHeld();
+  if (!m_bolWaitsForAnotherRun) return;
+  m_pReport->bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
+  // Idle calls ask the host nothing until one of these runs has ended.
+  if (m_enmMode == enumMoveMode::idle) {
+    stcQueueMemory& queue = Queue();
+    queue.vecWaitedRows = m_vecWaitedRows;
+    queue.intWaitingRows = m_udtTarget.intPending;
+    queue.bolWaitMayHaveEnded = m_bolWaitMayHaveEnded;
   }
+}
+
+void clsCacheMover::VacuumIfEmpty() {
+  // The full vacuum rewrites the whole file: only once the queues look as
+  // if no row of any file waits in them (kept rows may be left:
+  // CacheHoldsOnlyKeptRows looks at the newest and oldest rows of each),
+  // and most of the file is free.
+  if (!m_udtVars.m_bolVacuumPending || !CacheHoldsOnlyKeptRows(m_udtVars.m_udtCacheDB)) return;
+  m_udtVars.m_bolVacuumPending = false;
+  if (MostlyFree(m_udtVars.m_udtCacheDB)) Vacuum(m_udtVars.m_udtCacheDB, "VACUUM;");
+}
+
+long clsCacheMover::Answer(bool nothingMoves, bool behindKept) const {
+  long answer = nothingMoves ? 0 : m_udtTarget.intPending;
   // Entries behind kept rows still to be read: the answer is never 0, so
   // that a drain calls again until they have moved (each call confirms
   // kept rows, its progress).
@@ -799,82 +827,93 @@ long clsCacheMover::WaitingOfKind(int kind) {
   return queue.intPending[kind] - long(queue.setAside[kind].size());
 }
 
-bool clsCacheMover::WaitBehindKeptRows(int kind, enumKeptLeft left) {
+bool clsCacheMover::WaitBehindKeptRows(const stcConfirmed& confirmed) {
   stcQueueMemory& queue = Queue();
-  if (left == enumKeptLeft::otherRun) {
-    // As behind a row of that run that waits: told in the line of the
-    // entries that wait for another copy (CountWaiting).
-    m_bolWaitsForAnotherRun = true;
-    m_vecWaitedRows.push_back(m_udtKeptStops[kind]);
+  bool behindUnread = false;
+  for (int kind = 0; kind < kCacheKinds; ++kind) {
+    const enumKeptLeft left = confirmed.left[kind];
+    if (left == enumKeptLeft::read) continue;
+    if (left == enumKeptLeft::otherRun) {
+      // As behind a row of that run that waits: told in the line of the
+      // entries that wait for another copy (CountWaiting).
+      m_bolWaitsForAnotherRun = true;
+      m_vecWaitedRows.push_back(confirmed.stops[kind]);
+    }
+    // A drain counts them in the cache (another copy of the host may have
+    // captured entries since this run counted the queue), so that it never
+    // ends while one waits; idle time takes the count kept.
+    long waiting = WaitingOfKind(kind);
+    if (m_enmMode == enumMoveMode::drain && left == enumKeptLeft::unread) {
+      const long counted = RecountQueue(kind);
+      if (counted >= 0) waiting = counted - long(queue.setAside[kind].size());
+    }
+    if (waiting <= 0) continue;
+    // Their edits may reach the disk while they wait: each is kept once its
+    // record is added, as a row the opening passed over is.
+    PassedOver(kind, 0);
+    behindUnread = behindUnread || left == enumKeptLeft::unread;
   }
-  // A drain counts them in the cache (another copy of the host may have
-  // captured entries since this run counted the queue), so that it never
-  // ends while one waits; idle time takes the count kept.
-  long waiting = WaitingOfKind(kind);
-  if (m_enmMode == enumMoveMode::drain && left == enumKeptLeft::unread) {
-    const long counted = RecountQueue(kind);
-    if (counted >= 0) waiting = counted - long(queue.setAside[kind].size());
-  }
-  if (waiting <= 0) return false;
-  // Their edits may reach the disk while they wait: each is kept once its
-  // record is added, as a row the opening passed over is.
-  PassedOver(kind, 0);
-  return true;
+  return behindUnread;
 }
 
-void clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
-                                    std::chrono::steady_clock::duration budget, enumKeptLeft (&left)[kCacheKinds],
-                                    UniString* error) {
+clsCacheMover::stcConfirmed clsCacheMover::ConfirmKeptRows(std::chrono::steady_clock::time_point start,
+                                                           std::chrono::steady_clock::duration budget) {
+  stcConfirmed confirmed;
   stcQueueMemory& queue = Queue();
-  bool confirmed = false;  // a batch confirmed rows in this call
+  if (!queue.HasRowsToConfirm()) return confirmed;
   // The call's time is up, or a batch failed: the kinds after it are read
   // at a later call.
   bool ended = false;
   for (const enumCacheTable kind : kMoveOrder) {
-    left[kind] = enumKeptLeft::read;
     // Every opening of the kind at once, its rows in the order they were
     // captured.
     XKeptReader reader(m_udtVars.m_udtCacheDB, kind, m_strFile, m_strPath, m_strID, &queue.mapToConfirm[kind]);
     if (!reader.AnyToRead()) continue;
     if (ended) {
-      left[kind] = enumKeptLeft::unread;
+      confirmed.left[kind] = enumKeptLeft::unread;
       continue;
     }
-    const tBatchReader read = [&](std::vector<stcBatchEntry>* batch, UniString* failure) {
-      return ReadKeptBatch(kind, reader, batch, failure);
-    };
-    enumBatchOutcome outcome = enumBatchOutcome::done;
-    for (;;) {
-      long handled = 0;
-      outcome = MoveBatchFrom(kind, read, &handled, error);
-      confirmed = confirmed || handled > 0;
-      // Every opening read to its end, or up to a row another live run
-      // holds (read again at the next call).
-      if (outcome == enumBatchOutcome::waiting) break;
-      if (outcome == enumBatchOutcome::held) continue;
-      if (outcome != enumBatchOutcome::done) break;
-      if (m_udtVars.m_intMoveBatchLimit > 0 ||
-          (confirmed && std::chrono::steady_clock::now() - start >= budget))
-        break;
-    }
+    const enumBatchOutcome outcome =
+        ConfirmKind(kind, reader, start, budget, &confirmed.bolConfirmed, &confirmed.ustrFailure);
     // The log table is missing: the kind's rows wait with the others (as
     // a kind's entries that wait do), quiet until an entry of the kind may
     // find it there.
     if (outcome == enumBatchOutcome::noLogTable) {
-      reader.QuietAll();
-      queue.bolKeptAwaitLogTable[kind] = true;
+      reader.QuietForLogTable();
       continue;
     }
+    // Every opening read to its end, or up to a row another live run holds
+    // (read again at the next call).
     if (outcome == enumBatchOutcome::waiting) {
-      if (m_udtKeptStops[kind].intRow != 0) left[kind] = enumKeptLeft::otherRun;
+      if (const stcQueueMemory::stcWaitedRow* stop = reader.StoppedAt()) {
+        confirmed.left[kind] = enumKeptLeft::otherRun;
+        confirmed.stops[kind] = *stop;
+      }
       continue;
     }
     // The call's time is up, the log table was made (the row waits for the
     // next call), or the batch failed (its text is the call's error).
-    left[kind] = enumKeptLeft::unread;
+    confirmed.left[kind] = enumKeptLeft::unread;
     ended = true;
   }
-  if (confirmed) m_pReport->bolConfirmed = true;
+  return confirmed;
+}
+
+enumBatchOutcome clsCacheMover::ConfirmKind(int kind, XKeptReader& reader, std::chrono::steady_clock::time_point start,
+                                            std::chrono::steady_clock::duration budget, bool* confirmed,
+                                            UniString* failure) {
+  const tBatchReader read = [&](std::vector<stcBatchEntry>* batch, UniString* error) {
+    return ReadKeptBatch(kind, reader, batch, error);
+  };
+  for (;;) {
+    long handled = 0;
+    const enumBatchOutcome outcome = MoveBatchFrom(kind, read, &handled, failure);
+    *confirmed = *confirmed || handled > 0;
+    if (outcome == enumBatchOutcome::held) continue;
+    if (outcome != enumBatchOutcome::done) return outcome;
+    if (m_udtVars.m_intMoveBatchLimit > 0 || (*confirmed && std::chrono::steady_clock::now() - start >= budget))
+      return outcome;
+  }
 }
 
 clsCacheMover::stcDecided clsCacheMover::DecideBatch(int kind, std::vector<stcBatchEntry>& batch) {
@@ -1072,7 +1111,7 @@ clsCacheMover::enumRowLook clsCacheMover::LookAtRow(int kind, sqlite3_stmt* stat
                                                     UniString* run) {
   stcQueueMemory& queue = Queue();
   const std::int64_t id = sqlite3_column_int64(statement, 0);
-  if (queue.setAside[kind].count(id)) return enumRowLook::setAside;
+  if (queue.IsSetAside(kind, id)) return enumRowLook::setAside;
   const long tableID = long(sqlite3_column_int64(statement, ReadColumn(enumCacheTable(kind), ccTableID)));
   if (IsHeld(tableID)) {
     m_bolSkippedWaiting = true;
@@ -1234,12 +1273,7 @@ enumBatchOutcome clsCacheMover::ReadKeptBatch(int kind, XKeptReader& reader, std
         // A kept row another run took over: the openings are read again at
         // the next call, so that the rows after it, and the kind's entries
         // that wait, wait for it.
-        if (m_udtKeptStops[kind].intRow == 0) {
-          m_udtKeptStops[kind].intKind = kind;
-          m_udtKeptStops[kind].intRow = entry.item.id;
-          m_udtKeptStops[kind].strRun = CacheUTF8(waitedRun);
-        }
-        reader.Stop();
+        reader.Stop(CacheUTF8(waitedRun));
         break;
       case enumRowLook::take:
         // Kept again once its record is added, under this opening.
@@ -1266,7 +1300,13 @@ void clsCacheMover::CountFailure(int kind, const stcCacheEntry& item) {
 void clsCacheMover::SetAside(int kind, const stcCacheEntry& item, const UniString& why) {
   stcQueueMemory& queue = Queue();
   queue.mapFailures[kind].erase(item.id);
-  queue.setAside[kind].insert(item.id);
+  // A kept row is set aside apart from the rows that wait: their counts
+  // leave it out, and a drain tells it (KeptRowsSetAside).
+  if (item.moveKept.IsNotEmpty()) {
+    queue.mapKeptAside[kind][item.id] = CacheUTF8(item.moveKept);
+  } else {
+    queue.setAside[kind].insert(item.id);
+  }
   PassedOver(kind, item.id);
   DebugOutput(dlError, UniString("ProcessCache: the cached entry ") + MoverDecimal(item.id) + UniString(" of \"") +
                            UniString(CacheTableDef(enumCacheTable(kind)).name) + UniString("\" ") + why +
@@ -1580,6 +1620,9 @@ long clsPluginVars::ProcessCache(const fmx::ExprEnv& environment, bool tablesMus
     // call on.
     ReadKeptRefusals(environment, target.ustrFile);
     report->intSetAside = target.intSetAside;
+    // A drain counts the file's kept rows whose records could not be added
+    // again among those set aside, so that its answer tells them.
+    if (tablesMustExist) report->intSetAside += KeptRowsSetAside(target.ustrFile, target.ustrPath, target.ustrID);
     if (target.bolQuietWait) {
       // Everything still waits for other runs that live: nothing to do.
       const stcQueueMemory& queue = m_udtQueues.Of(target.udtKey);

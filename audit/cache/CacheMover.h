@@ -46,7 +46,7 @@ struct stcMoveTarget {
   UniString ustrFile, ustrPath, ustrID;
   stcQueueKey udtKey;
   long intPending = 0;   // entries that may move (set-aside rows left out): what is told
-  long intSetAside = 0;  // rows of the queue set aside for this run
+  long intSetAside = 0;  // rows of the queue that wait set aside for this run (kept rows apart)
   // Kept rows this run may confirm are left (CacheKeptRows.h): the mover has
   // work though no entry waits.
   bool bolToConfirm = false;
@@ -223,6 +223,12 @@ class clsCacheMover {
   static bool CountQueue(clsPluginVars& vars, const stcMoveTarget& target, int kind, long* rows, UniString* error);
   // The write-ahead log into the database, and the vacuums' counting.
   void Housekeeping();
+  // How long the call moves entries once one has moved: the mode's budget.
+  std::chrono::steady_clock::duration Budget() const;
+  // ---- The steps of a call (Run), in their order ----
+  // Kept rows left quiet while their log table was missing are read again
+  // before the kind's entries that wait.
+  void ReadQuietKeptRowsAgain();
   // What a call's confirmation left of a kind's kept rows, and so whether
   // the kind's entries that wait may move in the call: every kept row of the
   // kind that this run may confirm was read (decided, or passed over as a
@@ -234,17 +240,58 @@ class clsCacheMover {
   // holds (`otherRun`: the entries wait for that run, as behind a row of its
   // that waits).
   enum class enumKeptLeft { read, unread, otherRun };
+  // What a call's confirmation answers: per kind, what it left, and the row
+  // its reader stopped at where that is another live run's (the reader's
+  // stop); whether it confirmed rows (progress for a drain); and the text
+  // of a batch that failed (the call's error).
+  struct stcConfirmed {
+    enumKeptLeft left[kCacheKinds] = {enumKeptLeft::read, enumKeptLeft::read, enumKeptLeft::read};
+    stcQueueMemory::stcWaitedRow stops[kCacheKinds];
+    bool bolConfirmed = false;
+    UniString ustrFailure;
+  };
   // Confirms the kept rows this run may confirm (CacheKeptRows.h), each
   // kind in the order of the moves, in row order across their openings
-  // (XKeptReader, CacheKeptReader.h), until the call's time is up; what
-  // each kind left into *left (a batch that failed: the error text).
-  void ConfirmKeptRows(std::chrono::steady_clock::time_point start, std::chrono::steady_clock::duration budget,
-                       enumKeptLeft (&left)[kCacheKinds], UniString* error);
-  // The entries of a kind that wait stand behind kept rows left in this
-  // call (`left`): they do not move, and are passed over (kept once they
-  // move: their edits may reach the disk meanwhile). Answers whether any
-  // of them waits.
-  bool WaitBehindKeptRows(int kind, enumKeptLeft left);
+  // (XKeptReader, CacheKeptReader.h), until the call's time is up.
+  stcConfirmed ConfirmKeptRows(std::chrono::steady_clock::time_point start,
+                               std::chrono::steady_clock::duration budget);
+  // One kind's kept rows confirmed, batch after batch, until its openings
+  // are read, or a batch stops the kind, or the call's time is up (once a
+  // row was confirmed, *confirmed): how the last batch ended.
+  enumBatchOutcome ConfirmKind(int kind, XKeptReader& reader, std::chrono::steady_clock::time_point start,
+                               std::chrono::steady_clock::duration budget, bool* confirmed, UniString* failure);
+  // The entries of each kind that wait stand behind kept rows the
+  // confirmation left: they do not move, and are passed over (kept once
+  // they move: their edits may reach the disk meanwhile). Answers whether
+  // any of them waits behind rows left for a later call (not for another
+  // run), so that the call is not a drain's last.
+  bool WaitBehindKeptRows(const stcConfirmed& confirmed);
+  // What the moves of a call found: an entry that could move (moved,
+  // dropped, failed, or waiting for the next call), and per kind whether
+  // its log table (or one of its own fields) is missing.
+  struct stcMoves {
+    bool bolFoundAny = false;
+    bool bolKindWaited[kCacheKinds] = {false, false, false};
+  };
+  // Moves batches of the kinds whose kept rows were all read, in the order
+  // of the moves, until the budget has passed since `start` once an entry
+  // has moved.
+  stcMoves MoveKinds(const stcConfirmed& confirmed, std::chrono::steady_clock::time_point start,
+                     std::chrono::steady_clock::duration budget, UniString* error);
+  // Whether idle time found nothing but held tables' entries, kept in the
+  // queue's memory.
+  void NoteHeldOnly(const stcMoves& moves, bool behindKept);
+  // A call that found nothing that may move: what waits, and for what,
+  // into the report, and the runs waited for into the queue's memory.
+  void TellWhatWaits(const stcMoves& moves);
+  // The full vacuum, where the queues look empty and most of the file is
+  // free.
+  void VacuumIfEmpty();
+  // The call's answer: the entries that could move when it began, or 0
+  // where none could (`nothingMoves`); never 0 while entries wait behind
+  // kept rows, never below what moved.
+  long Answer(bool nothingMoves, bool behindKept) const;
+  // ---- What the steps share: the counts, the batches ----
   // The entries of a kind that wait as the queue's count keeps them (set
   // aside rows left out); the whole queue's where the count was forgotten
   // in this call (a held table let go).
@@ -398,9 +445,6 @@ class clsCacheMover {
   bool m_bolWaitsForAnotherRun = false;
   std::vector<stcQueueMemory::stcWaitedRow> m_vecWaitedRows;
   bool m_bolWaitMayHaveEnded = false;
-  // Per kind, the kept row another run that lives holds, at which this
-  // call's confirmation stopped (a row ID of 0: none).
-  stcQueueMemory::stcWaitedRow m_udtKeptStops[kCacheKinds];
   // The check of a claim before its record is added, per kind (made on
   // first use in this call).
   sqlite3_stmt* m_udtClaimChecks[kCacheKinds] = {nullptr, nullptr, nullptr};

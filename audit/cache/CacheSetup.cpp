@@ -569,6 +569,21 @@ stcSetupOutcome OpenBesideSalvages(clsPluginVars& vars, XCacheTrace& trace, cons
 
 }  // namespace
 
+void clsPluginVars::LeaveHostRecord() noexcept {
+  try {
+    XFileSpec folder;
+    std::vector<std::string> madeIn;
+    if (LocateCacheFolder(&folder, &madeIn).IsNotEmpty()) return;
+    // The folders made on the cache's way are synced as the first opening
+    // would have synced them, had it made them.
+    for (const std::string& parent : madeIn) SyncCacheWayFolder(parent);
+    const std::string path = PathOf(folder);
+    if (!path.empty()) m_udtRun.LeaveHostRecord(path, NewRunID(m_udtRandom));
+  } catch (...) {
+    // The first opening of the cache writes the record.
+  }
+}
+
 UniString clsPluginVars::SetupCacheDB() {
   clsFuncDebug function(UniString("SetupCacheDB"), dlFull);
   XCacheTrace trace(&function);
@@ -613,8 +628,9 @@ UniString clsPluginVars::SetupCacheDB() {
     outcome = OpenBesideSalvages(*this, trace, folder, paths, way);
   }
   if (!m_udtCacheDB) return outcome.error;
-  // The run begins with its first open cache: from here on it may claim. A
-  // folder "Runs" that its start made is a new entry of the cache's folder.
+  // The run begins with its first open cache: from here on it may claim
+  // (under the ID chosen at the plug-in's start, where one was). A folder
+  // "Runs" that its start made is a new entry of the cache's folder.
   XFileSpec runs = folder;
   runs.AddFileOrDirName(UniString("Runs"));
   const std::string runsPath = PathOf(runs);

@@ -32,6 +32,21 @@ int Percentage(long total, long count) {
   return share >= 100.0 ? 100 : static_cast<int>(share);
 }
 
+// What the bar shows of work that cannot be measured: a negative
+// "Progress".
+const int kUnmeasured = -1;
+
+// Whether the drain is reading kept rows that entries wait behind, after a
+// mover call and what the drain knew before it. The count of entries that
+// wait does not fall until every kept row of their kind has been read, so
+// the share moved cannot show that work: a call that confirmed kept rows
+// and moved no entry starts it, a call that moved entries ends it, and a
+// call that did neither leaves it as it was.
+bool ReadsKeptRows(bool before, const stcCacheMoveReport& call) {
+  if (call.bolMoved) return false;
+  return call.bolConfirmed || before;
+}
+
 // Whole seconds from one reading of the clock to a later one; a clock set
 // back reads as no time.
 unsigned long Elapsed(unsigned long start, unsigned long now) { return now > start ? now - start : 0; }
@@ -108,6 +123,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   }
   long count = total;
   int lastPercent = 0;
+  bool readsKept = ReadsKeptRows(false, report);
   int withoutProgress = 0;
   while (count != 0) {
     if (settings.fncDone && settings.fncDone()) break;
@@ -122,7 +138,9 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
         result.bolCancelled = true;
         break;
       }
-      const int percent = Percentage(total, count);
+      // While kept rows are read the bar runs without a measure (rather
+      // than stand at 0 % to the end); then it shows the share moved.
+      const int percent = readsKept ? kUnmeasured : Percentage(total, count);
       if (percent != lastPercent) {
         lastPercent = percent;
         clsMultiVar progress;
@@ -135,6 +153,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
     const long previousAside = report.intSetAside;
     count = vars.ProcessCache(environment, true, &report);
     trace.Output(dlFull, UniString("Cache entries left: ") + UniString(count));
+    readsKept = ReadsKeptRows(readsKept, report);
     // Kept rows confirmed bring the entries that wait behind them nearer.
     const bool progressed = report.bolMoved || report.bolConfirmed || count < previousCount ||
                             report.intSetAside > previousAside;

@@ -4,9 +4,11 @@
 // The loop calls the cache mover (clsPluginVars::ProcessCache, tables must
 // exist) until it answers 0. The first answer is the number of entries to
 // move; each later one shows how far the drain has come, as a percentage in
-// the progress window. Between steps the window system may process events
-// (the message pump), so that the window is drawn and its Cancel button
-// works. The state object's pump counter is held for the whole drain: idle
+// the progress window. While the mover confirms kept rows that entries wait
+// behind (CacheKeptRows.h), their count does not fall: the bar then runs
+// without a measure (a negative "Progress") until entries move. Between
+// steps the window system may process events (the message pump), so that
+// the window is drawn and its Cancel button works. The state object's pump counter is held for the whole drain: idle
 // time neither saves preferences nor moves entries under it.
 //
 // Two settings: Init shows the window before the first step and always
@@ -48,7 +50,10 @@ struct stcDrainResult {
   UniString ustrUnread;
   bool bolCancelled = false;  // Cancel was pressed
   long intRemaining = 0;      // the file's entries left in the cache (not moved, set aside)
-  long intSetAside = 0;       // of those, the entries set aside after failing to move
+  // Of those, the entries set aside after failing to move: rows that wait,
+  // and kept rows whose records could not be added again (a kept row counts
+  // nowhere else), until they are added.
+  long intSetAside = 0;
   // Entries that wait because a log table of the file is missing, or lacks
   // a custom field they name: the drain never makes one; idle time does,
   // unless the host refused it. What each table lacks, and why.

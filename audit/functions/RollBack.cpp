@@ -525,12 +525,18 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   clsPluginVars::stcRecordEntries entries;
   error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &entries);
   if (error.IsNotEmpty()) return error;
-  if (entries.intCount == 0) return UniString();
+  // The record's kept entries whose records could not be added again (set
+  // aside until the file is opened again) are missing from its history as
+  // well: they count among its entries that have not reached the log.
+  const auto keptAside = [&]() {
+    return call.vars.KeptRowsSetAside(call.fileName, path, fileID, recordID, &siblingIDs);
+  };
+  if (entries.intCount == 0 && keptAside() == 0) return UniString();
 
-  call.trace.Output(dlInfo, UniString(entries.intCount) +
-                                UniString(" cached entries of the record move into the log before it is made anew."));
   stcDrainResult drained;
-  {
+  if (entries.intCount > 0) {
+    call.trace.Output(dlInfo, UniString(entries.intCount) +
+                                  UniString(" cached entries of the record move into the log before it is made anew."));
     XProgressWindowCloser closer;
     stcDrainSettings settings;
     settings.bolWindowAtOnce = false;
@@ -541,6 +547,8 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   clsPluginVars::stcRecordEntries left;
   error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &left);
   if (error.IsNotEmpty()) return error;
+  const long keptLeft = keptAside();
+  left.intCount += keptLeft;
   if (left.intCount == 0) return UniString();
 
   // Why they wait: what the drain met, in the words its notices use.
@@ -550,7 +558,7 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
     why = UniString(one ? "moving it was cancelled." : "moving them was cancelled.");
   } else {
     why = DescribeDrainWaiting(drained).StrSub(UniString("\r"), UniString(" "));
-    if (why.IsEmpty() && drained.intSetAside > 0)
+    if (why.IsEmpty() && (drained.intSetAside > 0 || keptLeft > 0))
       why = UniString(one ? "it failed to move (the Debug Log says why) and is tried again when the file is next "
                             "opened."
                           : "they failed to move (the Debug Log says why) and are tried again when the file is next "

@@ -15,10 +15,11 @@
 //   on the disk;
 // - whether the host process of a run that kept rows, or of any other run
 //   (its host may hold a file with the plug-in turned off), still lives:
-//   every run leaves a record of its process beside its run file
-//   ("<run>.host" in the folder "Runs"), which outlives the run (a run's
-//   ".run" file goes at its end in every version) and goes once a later run
-//   finds the process gone.
+//   every run leaves a record of its process beside the run files
+//   ("<run>.host" in the folder "Runs"), from the plug-in's start, before
+//   any file is opened, which outlives the run (a run's ".run" file goes at
+//   its end in every version) and goes once a later run finds the process
+//   gone.
 #pragma once
 
 #include <cstdint>

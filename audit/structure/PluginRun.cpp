@@ -108,18 +108,25 @@ bool XPluginRun::HostProcessMayLive(const std::string& id) {
   return life == hlLives || life == hlThisProcess;
 }
 
-bool XPluginRun::OtherHostsMayLive() {
-  if (!Started() || m_strFolder.empty()) return true;
-  m_mapLooked.clear();  // a new judgement looks at every process anew
+template <class Judge>
+bool XPluginRun::AnyOtherRunFile(const char* suffix, const std::string& own, bool ownThere, Judge judge) {
+  if (m_strFolder.empty()) return true;
   std::map<std::string, bool> names;
-  ListRunFiles(m_strFolder, kHostSuffix, &names);
-  // A listing without this run's own record did not list the folder.
-  if (m_bolRecordWritten && !names.count(m_strID + kHostSuffix)) return true;
+  ListRunFiles(m_strFolder, suffix, &names);
+  if (ownThere && !names.count(own + suffix)) return true;
   for (const auto& name : names) {
-    const std::string other = RunOfFile(name.first, kHostSuffix);
-    if (other != m_strID && JudgeHostRecordOf(other) == hlLives) return true;
+    const std::string other = RunOfFile(name.first, suffix);
+    if (other != own && judge(other)) return true;
   }
   return false;
+}
+
+bool XPluginRun::OtherHostsMayLive() {
+  if (!Started()) return true;
+  m_mapLooked.clear();  // a new judgement looks at every process anew
+  const bool ownThere = !m_strRecord.empty() && m_strRecord == HostRecordOf(m_strID);
+  return AnyOtherRunFile(kHostSuffix, m_strID, ownThere,
+                         [this](const std::string& other) { return JudgeHostRecordOf(other) == hlLives; });
 }
 
 bool XPluginRun::WriteSign(sqlite3* db, std::int64_t seconds) const {
@@ -143,25 +150,56 @@ void XPluginRun::Bind(std::function<sqlite3*()> cache, std::function<std::int64_
   m_fncSeconds = std::move(seconds);
 }
 
+void XPluginRun::LeaveHostRecord(const std::string& cacheFolder, const std::string& randomID) {
+  if (Started() || !m_strChosenID.empty() || randomID.empty()) return;
+  m_strChosenID = randomID;
+  const stcHostProcess* self = Self();
+  std::string folder;
+  stcRunFault fault;
+  if (!self || !MakeRunFolder(cacheFolder, &folder, &fault)) return;
+  const std::string path = folder + randomID + kHostSuffix;
+  if (WriteSmallFile(path, HostRecordText(*self))) m_strRecord = path;
+}
+
+void XPluginRun::PlaceHostRecord() {
+  const std::string wanted = HostRecordOf(m_strID);
+  if (m_strRecord == wanted) return;
+  // The record left at the plug-in's start follows the ID's mark by a
+  // rename, which needs no room: a full disk is one reason why a run has
+  // no file.
+  if (!m_strRecord.empty() && RenameSmallFile(m_strRecord, wanted)) {
+    m_strRecord = wanted;
+    return;
+  }
+  // Else it is written anew; where neither can be, a record left at the
+  // start stays under its first name, where it still tells that this host
+  // process lives.
+  const stcHostProcess* self = Self();
+  if (m_bolFolderFailed || !self || !WriteSmallFile(wanted, HostRecordText(*self))) return;
+  if (!m_strRecord.empty()) RemoveSmallFile(m_strRecord);
+  m_strRecord = wanted;
+}
+
 void XPluginRun::Start(const std::string& cacheFolder, const std::string& randomID, const stcRunSignSQL& signs) {
-  if (Started() || randomID.empty()) return;
+  const std::string id = m_strChosenID.empty() ? randomID : m_strChosenID;
+  if (Started() || id.empty()) return;
   m_udtSigns = signs;
   m_bolHasFile = m_bolLocked = m_bolFolderFailed = false;
   m_udtFault = stcRunFault();
   if (MakeRunFolder(cacheFolder, &m_strFolder, &m_udtFault)) {
     // Files of runs that ended (their process died) go first, and records
-    // of host processes that are gone.
-    std::map<std::string, bool> names;
-    ListRunFiles(m_strFolder, kRunSuffix, &names);
-    for (const auto& name : names) {
-      const std::string other = RunOfFile(name.first, kRunSuffix);
-      if (other != randomID) StateOf(other);
-    }
-    names.clear();
-    ListRunFiles(m_strFolder, kHostSuffix, &names);
+    // of host processes that are gone (this run's own, left at the
+    // plug-in's start, is of this process).
+    AnyOtherRunFile(kRunSuffix, id, false, [this](const std::string& other) {
+      StateOf(other);
+      return false;
+    });
     m_mapLooked.clear();
-    for (const auto& name : names) JudgeHostRecordOf(RunOfFile(name.first, kHostSuffix));
-    switch (TakeRunLock(FileOf(randomID), true, &m_intHandle, &m_udtFault)) {
+    AnyOtherRunFile(kHostSuffix, id, false, [this](const std::string& other) {
+      JudgeHostRecordOf(other);
+      return false;
+    });
+    switch (TakeRunLock(FileOf(id), true, &m_intHandle, &m_udtFault)) {
       case rlTaken:
         m_bolHasFile = m_bolLocked = true;
         break;
@@ -174,13 +212,13 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
   } else {
     m_bolFolderFailed = true;
   }
-  m_strID = m_bolHasFile ? randomID : std::string(kRunWithoutFileMark) + randomID;
+  m_strID = m_bolHasFile ? id : std::string(kRunWithoutFileMark) + id;
   if (m_bolHasFile) m_udtFault = stcRunFault();
-  // The record of the run's host process, before the run keeps anything;
-  // without it (no folder, a full disk, a process that cannot be read)
-  // the run's kept rows are judged by what else is known of it.
-  const stcHostProcess* self = Self();
-  m_bolRecordWritten = !m_bolFolderFailed && self && WriteSmallFile(HostRecordOf(m_strID), HostRecordText(*self));
+  // The record of the run's host process under the ID as the run keeps it,
+  // before the run keeps anything; without it (no folder, a full disk, a
+  // process that cannot be read) the run's kept rows are judged by what
+  // else is known of it.
+  PlaceHostRecord();
   m_bolTouched = false;
   Touch();
 }
@@ -195,6 +233,9 @@ void XPluginRun::End() {
   m_bolHasFile = m_bolLocked = false;
   m_intHandle = -1;
   m_strID.clear();
+  // The record stays; the ID is never given to another run.
+  m_strChosenID.clear();
+  m_strRecord.clear();
 }
 
 void XPluginRun::Touch() {
@@ -286,18 +327,11 @@ UniString XPluginRun::DescribeMissingFile() const {
                    "them.");
 }
 
-bool XPluginRun::OthersMayLive() {
+bool XPluginRun::OtherRunsMayLive() {
   if (!Started()) return true;
-  // Without the folder, no other run's file can be looked at.
-  if (m_strFolder.empty()) return true;
-  std::map<std::string, bool> names;
-  ListRunFiles(m_strFolder, kRunSuffix, &names);
-  // A listing without this run's own file did not list the folder.
-  if (m_bolHasFile && !names.count(m_strID + kRunSuffix)) return true;
-  for (const auto& name : names) {
-    const std::string other = RunOfFile(name.first, kRunSuffix);
-    if (other != m_strID && StateOf(other) != rsEnded) return true;
-  }
+  if (AnyOtherRunFile(kRunSuffix, m_strID, m_bolHasFile,
+                      [this](const std::string& other) { return StateOf(other) != rsEnded; }))
+    return true;
   // Runs without their file keep their signs in the cache.
   sqlite3* db = m_fncCache ? m_fncCache() : nullptr;
   if (!db || m_udtSigns.list.empty()) return true;

@@ -38,11 +38,15 @@
 // records not yet written out (audit/structure/HostProcess.h). So a run
 // also asks, once at its beginning, whether it is the first run of the
 // plug-in in its host process, and leaves a record of that process,
-// "<ID>.host" beside its run file, which its end leaves in place: a later
+// "<ID>.host" beside the run files, which its end leaves in place: a later
 // run tells from it whether the process of a run that kept rows still
 // lives, and whether any other host process that ran the plug-in (and may
 // hold a file open with its plug-in turned off) still lives; it removes a
-// record once its process is gone. A record's text never changes: a run
+// record once its process is gone. The record is left at the plug-in's
+// start, before any file or the cache is opened (LeaveHostRecord), so that
+// a host that turns its plug-in off before it opens a file is seen too: the
+// run's ID is chosen then, and the record follows it where Start gives it
+// the mark of a run without its file. A record's text never changes: a run
 // reads each at most once, and looks at each process the records name at
 // most once per judgement.
 #pragma once
@@ -112,6 +116,9 @@ bool WriteSmallFile(const std::string& path, const std::string& text) noexcept;
 bool ReadSmallFile(const std::string& path, std::string* text) noexcept;
 // Removes a small file; true when it is gone (or was never there).
 bool RemoveSmallFile(const std::string& path) noexcept;
+// Gives a small file another name, in place of any file of that name (no
+// room on the disk is needed); false when it cannot be.
+bool RenameSmallFile(const std::string& from, const std::string& to) noexcept;
 // The folder "Runs" in the cache's folder, made when it is missing: *folder
 // receives its path with a separator at its end in every case; false (and
 // *fault why) when it cannot be had.
@@ -158,21 +165,31 @@ class XPluginRun {
   // gone is removed.
   bool HostProcessMayLive(const std::string& id);
   // A judgement of every record in "Runs": whether a host process other
-  // than this one, which ran the plug-in, may still live (its plug-in may
-  // have been turned off while it holds a file open). True also where the
-  // records cannot be looked at (no folder, a listing without this run's
-  // own record). Records of this process are passed over without asking
-  // the system; records of processes found gone are removed.
+  // than this one, which started the plug-in, may still live (its plug-in
+  // may have been turned off while it holds a file open, or before it
+  // opened one). True also where the records cannot be looked at (no
+  // folder, a listing without this run's own record). Records of this
+  // process are passed over without asking the system; records of
+  // processes found gone are removed.
   bool OtherHostsMayLive();
   // Where the run finds the cache's connection (null while it is closed) and
   // the time (seconds since 1970); without them no sign is kept and the
   // system's clock is read.
   void Bind(std::function<sqlite3*()> cache, std::function<std::int64_t()> seconds);
-  // Starts the run in the cache's folder (the platform's path style, UTF-8)
-  // once: its ID, its file and its lock, or, without a file, its mark and
-  // its sign (kept with `signs`), and the record of its host process; files
-  // of runs that have ended, and records of processes that are gone, are
-  // removed on the way. `randomID` is 32 hexadecimal digits of random bits.
+  // At the plug-in's start, before any file or the cache is opened, once:
+  // chooses the run's ID (`randomID`, 32 hexadecimal digits of random bits)
+  // and leaves the record of its host process under it in the folder
+  // "Runs" of the cache's folder (the platform's path style, UTF-8; "Runs"
+  // made where missing). Nothing else in "Runs" is looked at. Where the
+  // folder or the record cannot be had now, Start writes the record.
+  void LeaveHostRecord(const std::string& cacheFolder, const std::string& randomID);
+  // Starts the run in the cache's folder once: its ID (the one
+  // LeaveHostRecord chose, else `randomID`), its file and its lock, or,
+  // without a file, its mark and its sign (kept with `signs`); and the
+  // record of its host process under the ID as the run keeps it: the one
+  // left at the plug-in's start renamed where the ID took the mark, else
+  // written now. Files of runs that have ended, and records of processes
+  // that are gone, are removed on the way.
   void Start(const std::string& cacheFolder, const std::string& randomID, const stcRunSignSQL& signs);
   // Releases the lock and removes the run's file, or its sign; the record
   // of its host process stays.
@@ -193,11 +210,12 @@ class XPluginRun {
   // empty ID (a claim of a version that named no run, or one settled by its
   // run) counts as ended. A run found ended loses its file or its sign.
   enumRunState StateOf(const std::string& id);
-  // Whether any other run may live now: one holds its lock, or was seen
-  // within kRunSilenceSeconds, or the runs cannot be looked at (no folder,
-  // a listing that fails, no cache for the signs). Runs found ended lose
+  // Whether any other run of the plug-in may live now, as the runs' files
+  // and signs tell: one holds its lock, or was seen within
+  // kRunSilenceSeconds, or the runs cannot be looked at (no folder, a
+  // listing that fails, no cache for the signs). Runs found ended lose
   // their files or signs on the way.
-  bool OthersMayLive();
+  bool OtherRunsMayLive();
   // The line that tells the user this run has no file (what it could not
   // make, where, why, and what waits because of it); empty when it has one.
   UniString DescribeMissingFile() const;
@@ -205,6 +223,14 @@ class XPluginRun {
  private:
   std::string FileOf(const std::string& id) const;
   std::string HostRecordOf(const std::string& id) const;
+  // The files of "Runs" that end with `suffix` (".run", ".host"): the ID of
+  // each run that has one, but `own`, handed to `judge` until it answers
+  // true. True then, and where the folder cannot be listed: no folder, or
+  // a listing without `own`'s file though `ownThere` says it is there.
+  template <class Judge>
+  bool AnyOtherRunFile(const char* suffix, const std::string& own, bool ownThere, Judge judge);
+  // The record of the run's host process under the run's ID (Start).
+  void PlaceHostRecord();
   // This process as its records name it, read at the run's first need of it
   // (null: it cannot be read).
   const stcHostProcess* Self();
@@ -238,7 +264,11 @@ class XPluginRun {
   stcHostProcess m_udtSelf;
   bool m_bolSelfRead = false;
   bool m_bolSelfKnown = false;
-  bool m_bolRecordWritten = false;  // the run's own host record is in "Runs"
+  // The run's ID as LeaveHostRecord chose it (empty: none yet), and the
+  // path of the record of its host process where one was written (empty:
+  // none).
+  std::string m_strChosenID;
+  std::string m_strRecord;
   // The host records read whole, by run ID (a record is written once, under
   // its run's ID, and never changed).
   std::map<std::string, std::string> m_mapHostRecords;

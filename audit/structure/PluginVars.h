@@ -101,7 +101,10 @@ struct stcCacheMoveReport {
   // progress.
   bool bolConfirmed = false;
   long intMoved = 0;      // the items written or dropped
-  long intSetAside = 0;   // rows of the file set aside for this run
+  // Rows of the file set aside for this run: rows that wait, and, in a
+  // drain, kept rows whose records could not be added again, while they
+  // are still kept so (KeptRowsSetAside).
+  long intSetAside = 0;
   UniString ustrError;    // the call's error text, empty without one
   // A drain found a log table missing: the entries of the file that wait
   // until idle time makes it, for "ZQV Audit Log" (changes and deletions)
@@ -215,7 +218,8 @@ class clsPluginVars {
   bool m_bolNewestGivenUp = false;
   UniStringList* m_ulstDirtyPrefsFiles;  // files whose table preferences wait to be saved
   // This run of the plug-in: its ID, carried by its claims, and the lock
-  // that tells other processes it lives (started with the cache).
+  // that tells other processes it lives (started with the cache; the record
+  // of its host process left at the plug-in's start, LeaveHostRecord).
   XPluginRun m_udtRun;
   // The changes whose capture failed, and a roll-back's write under way
   // (audit/structure/CaptureNotes.h).
@@ -424,6 +428,15 @@ class clsPluginVars {
   // holding that ID, and those set aside, are tried again as if they had
   // never failed (the file opens again).
   void TryFailedEntriesAgain(const UniString& fileName, const UniString& filePath, const UniString& fileID);
+  // The kept rows of that queue that this run set aside, their records not
+  // added again (audit/cache/CacheKeptRows.h), that the cache still holds
+  // as they were kept then: of every record, or (a record ID not 0) of the
+  // changes and deletions of that record under any of the occurrences
+  // given. A row gone from the cache, or kept anew, was added again (or
+  // found in the log) by another run and is forgotten. A look that fails
+  // counts the row. (audit/cache/CacheMoveTarget.cpp)
+  long KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                        std::int64_t recordID = 0, const UniStringList* tableIDs = nullptr);
   // The custom log fields that the file's cached entries for a log table
   // name ("ZQV Access Log", or "ZQV Audit Log" for changes and deletions), in
   // the order they were first captured, as custom-field lines ("name=");
@@ -464,6 +477,14 @@ class clsPluginVars {
   // Record IDs travel as 64-bit numbers: the host's IDs may pass 2^31, and
   // `long` has 32 bits on some platforms.
   UniString SetupCacheDB();
+  // At the plug-in's start, once the state object is made and before any
+  // file or the cache is opened: the run's ID is chosen and the record of
+  // its host process left in the cache's folder (XPluginRun::LeaveHostRecord),
+  // so that every host process that started the plug-in holds off other
+  // runs' confirmation of kept rows while it lives, whether or not it opens
+  // a file. Where the folder cannot be had now, the first opening of the
+  // cache writes the record. Never throws.
+  void LeaveHostRecord() noexcept;
   UniString AddToAuditCache(clsSingleVar* record, const AnsiString& localTimestamp, const AnsiString& hostTimestamp,
                             const AnsiString& userName, const AnsiString& accountName,
                             const AnsiString& privilegeSet, std::int64_t recordID, const AnsiString& action,

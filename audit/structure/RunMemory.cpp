@@ -42,13 +42,22 @@ long stcQueueMemory::SetAsideCount() const {
 bool stcQueueMemory::HasRowsToConfirm() const {
   for (const auto& openings : mapToConfirm)
     for (const auto& opening : openings)
-      if (!opening.second.bolQuiet) return true;
+      if (!opening.second.Quiet()) return true;
+  return false;
+}
+
+bool stcQueueMemory::KeptAwaitLogTable(int kind) const {
+  for (const auto& opening : mapToConfirm[kind])
+    if (opening.second.enmQuiet == stcToConfirm::enumQuiet::forLogTable) return true;
   return false;
 }
 
 void stcQueueMemory::ConfirmFromTheFirst() {
-  for (auto& openings : mapToConfirm)
-    for (auto& opening : openings) opening.second = stcToConfirm();
+  for (int kind = 0; kind < kCacheKinds; ++kind) ConfirmFromTheFirst(kind);
+}
+
+void stcQueueMemory::ConfirmFromTheFirst(int kind) {
+  for (auto& opening : mapToConfirm[kind]) opening.second = stcToConfirm();
 }
 
 void XQueueMemory::NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind,
@@ -78,6 +87,7 @@ void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row)
   auto queue = m_mapQueues.find(key);
   if (queue == m_mapQueues.end() || kind < 0 || kind >= kCacheKinds) return;
   queue->second.mapFailures[kind].erase(row);
+  queue->second.mapKeptAside[kind].erase(row);
   if (kind == kDeletionKind) queue->second.mapDeleteSeen.erase(row);
 }
 
@@ -87,6 +97,7 @@ void XQueueMemory::ForgetFailures(const stcQueueKey& key) {
   for (int kind = 0; kind < kCacheKinds; ++kind) {
     queue->second.mapFailures[kind].clear();
     queue->second.setAside[kind].clear();
+    queue->second.mapKeptAside[kind].clear();
     queue->second.intHeldBelow[kind] = 0;
   }
   queue->second.ConfirmFromTheFirst();
@@ -96,8 +107,12 @@ void XQueueMemory::ForgetOpening(const stcFileKey& file) {
   stcQueueKey first;
   first.udtFile = file;
   for (auto queue = m_mapQueues.lower_bound(first); queue != m_mapQueues.end() && queue->first.udtFile == file;
-       ++queue)
+       ++queue) {
     ForgetPendingCount(queue->first);
+    // Kept rows set aside are tried again at the latest now, however the
+    // opening began.
+    for (auto& aside : queue->second.mapKeptAside) aside.clear();
+  }
 }
 
 const stcFileMemory* XFileMemory::Find(const UniString& fileName) const {

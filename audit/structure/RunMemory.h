@@ -84,6 +84,13 @@ struct stcQueueMemory {
   // same row twice in a row, or that changed nothing, counts one failure.
   std::map<std::int64_t, int> mapFailures[kCacheKinds];
   std::set<std::int64_t> setAside[kCacheKinds];
+  // Kept rows being confirmed that were set aside so (their records could
+  // not be added again), apart from the rows that wait, since no count of
+  // the entries that wait includes a kept row: per kind, the row and the
+  // opening that kept it, as its "Move Kept" held it then (UTF-8). A drain
+  // counts those still kept so among the entries that remain
+  // (clsPluginVars::KeptRowsSetAside); a row added again, or gone, is not.
+  std::map<std::int64_t, std::string> mapKeptAside[kCacheKinds];
   // Cached deletions whose record was still there: the second it was first
   // seen so (the host may delete it a moment later).
   std::map<std::int64_t, unsigned long> mapDeleteSeen;
@@ -133,28 +140,39 @@ struct stcQueueMemory {
     // Every row of the opening below this one is held or set aside, so that
     // reading starts there; 0: read from the first.
     std::int64_t intFrom = 0;
-    // Read to the end: only rows that wait were left (held, set aside, or
-    // their log table missing), until they may move again.
-    bool bolQuiet = false;
+    // Why the opening went quiet, not read again until its rows may move:
+    // read to its end with only rows that wait left of it (held or set
+    // aside: rowsWait; read again from the first when a table is let go or
+    // the failures are forgotten), or its kind's log table (or one of its
+    // own fields) was missing (forLogTable: read again before the kind's
+    // entries that wait move, which may find the table there by then).
+    enum class enumQuiet { no, rowsWait, forLogTable };
+    enumQuiet enmQuiet = enumQuiet::no;
+    bool Quiet() const { return enmQuiet != enumQuiet::no; }
   };
   bool bolConfirmListed = false;
   std::map<stcKeptToken, stcToConfirm> mapToConfirm[kCacheKinds];
-  // Per kind, its openings were made quiet because its log table (or one of
-  // its own fields) was missing: they are read again before the kind's
-  // entries that wait move (the table may be there by then).
-  bool bolKeptAwaitLogTable[kCacheKinds] = {false, false, false};
   // The row (per kind) whose claim met a conflict in the last commit of its
   // kind that did not succeed (0: none): a conflict on the same row again
   // counts as the row's failure, since another process's claim would have
   // shown when the row was read again.
   std::int64_t intConflictRow[kCacheKinds] = {0, 0, 0};
 
+  // The rows that wait set aside (kept rows left out).
   long SetAsideCount() const;
+  // Whether a row of the kind, one that waits or a kept one, is set aside.
+  bool IsSetAside(int kind, std::int64_t row) const {
+    return setAside[kind].count(row) != 0 || mapKeptAside[kind].count(row) != 0;
+  }
   // Whether a kept row may be confirmed now (an opening not yet quiet).
   bool HasRowsToConfirm() const;
-  // Every opening's rows are read from the first again (what waited may
-  // move now).
+  // Whether an opening of the kind went quiet because the kind's log table
+  // was missing.
+  bool KeptAwaitLogTable(int kind) const;
+  // Every opening's rows (of every kind, or of one) are read from the first
+  // again (what waited may move now).
   void ConfirmFromTheFirst();
+  void ConfirmFromTheFirst(int kind);
 };
 
 // Every queue the mover has met in this run.
@@ -169,13 +187,15 @@ class XQueueMemory {
   // for which runs; its rows are read from the first again (rows may have
   // joined it below those read).
   void ForgetPendingCount(const stcQueueKey& key);
-  // Forgets a row's failures and its deletion sighting (it moved).
+  // Forgets a row's failures, its deletion sighting and its setting aside
+  // as a kept row (it moved).
   void ForgetRow(const stcQueueKey& key, int kind, std::int64_t row);
-  // Forgets the failures and the set-aside rows of a queue: they are tried
-  // again (its file is opened again), read from the first row.
+  // Forgets the failures and the set-aside rows of a queue, kept rows among
+  // them: they are tried again (its file is opened again), read from the
+  // first row.
   void ForgetFailures(const stcQueueKey& key);
   // A new opening of the file: every queue of its name is counted anew and
-  // read from the first row.
+  // read from the first row, and its kept rows set aside are tried again.
   void ForgetOpening(const stcFileKey& file);
 
  private:
@@ -185,17 +205,23 @@ class XQueueMemory {
 // Which kept rows of a file this run may confirm (CacheKeptRows.h): noted
 // once, at the run's first opening of the file, and added to when the file,
 // moved or renamed, takes over the rows of another path (only where the
-// first opening found the run alone). Only when the run is the
-// first of the plug-in in its host process and no other run of the plug-in
-// may have lived then (one that may hold the file open, its records not yet
-// written out by its host): the openings named by the file's kept rows
-// then, each of a run that had ended and whose host process, where its
-// record tells, no longer lives. Empty otherwise, for the run's whole life.
+// first opening found the run alone). clsPluginVars::NoteConfirmableRows
+// makes its checks in this order: the run is the first of the plug-in in
+// its host process; no other run of the plug-in may live (one that may hold
+// the file open, its records not yet written out by its host); no other
+// host process that started the plug-in may live (its record in "Runs"
+// tells; judged again at a takeover); then, per opening the file's kept
+// rows name, its keeper is not this run and, at a takeover, has ended; and
+// the keeper's host process, where its record tells, no longer lives. The
+// openings that pass are noted; none, for the run's whole life, where the
+// first three failed at the first opening.
 struct stcKeptConfirmation {
   bool bolNoted = false;
-  // The run is the first in its host process, and no other run may have
-  // lived when it was noted.
+  // The first three checks held when it was noted: the run is the first in
+  // its host process, and neither another run nor another host process
+  // that started the plug-in (its record in "Runs") may have lived.
   bool bolAlone = false;
+  // The openings that passed the checks of each opening too.
   std::set<stcKeptToken> setOpenings;
 };
 

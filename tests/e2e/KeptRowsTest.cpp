@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -759,6 +760,106 @@ TEST_F(KeptRowsBeforeNewEntries, WaitForAnotherCopyThatHoldsAKeptRow) {
             "less than ten minutes ago, which had the file open and was moving or writing the entries before it; it "
             "moves once that copy has done so, or ten minutes after it ended.");
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A"}));
+}
+
+// After a power cut, the records of ten kept rows (nine titles of a book,
+// then "B" of a member, each too long for the room left in the log's pages)
+// cannot be added again while the host's disk is full: each fails three
+// times and is set aside until the file is opened again. A close that ends
+// while they are set aside counts them among the entries that remain,
+// whether idle time set them aside before it (no new edit) or its own drain
+// did (a new edit behind them, set aside as well); a row added again by then
+// (here: gone from the cache, as another run removes a row it finds logged)
+// is not counted. While "B" is set aside, the roll-back of its member's
+// deletion waits for it. The file's next opening adds them again, and the
+// close then answers plainly.
+class KeptRowsSetAsideOnAFullDisk : public KeptRowsBeforeNewEntries {
+ protected:
+  static constexpr int kOthers = 9;
+
+  // A value that needs pages of its own in the log.
+  static std::string Long(const std::string& value) { return value + std::string(6000, '.'); }
+
+  // As KeepBehindAPowerCut, with long values, the host's file left compact
+  // by the cut (no free page in it), and the new run's edit of "Name" to
+  // `edit` (none where empty).
+  void KeepTenRows(const std::string& edit) {
+    Start();
+    OpenLibrary();
+    StartupFile();
+    Change("Members", 1, Long("A"));
+    Idle();
+    for (int i = 1; i <= kOthers; ++i) Change("Books", 1, Long("t" + std::to_string(i)));
+    Change("Members", 1, Long("B"));
+    StartupFile();
+    Idle();
+    ASSERT_EQ(KeptRowsNow(), kOthers + 1);
+    LoseLastRecords(kOthers + 1);
+    {
+      XSqliteDb db;
+      ASSERT_EQ(db.Open(Path(), false), "");
+      ASSERT_EQ(db.Exec("VACUUM"), "");
+    }
+    NewRun();
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+    StartupFile();
+    if (!edit.empty()) Change("Members", 1, Long(edit));
+  }
+
+  // The log as it should read, the new edit `edit` last (none where empty),
+  // but for the titles numbered in `without`.
+  std::vector<std::string> Logged(const std::string& edit, const std::set<int>& without = {}) {
+    std::vector<std::string> values = {"warm", Long("A")};
+    for (int i = 1; i <= kOthers; ++i)
+      if (!without.count(i)) values.push_back(Long("t" + std::to_string(i)));
+    values.push_back(Long("B"));
+    if (!edit.empty()) values.push_back(Long(edit));
+    return values;
+  }
+
+  void DiskFull(bool full) { ASSERT_EQ(files.Find("Library")->Db().LimitPages(full ? 1 : 0, nullptr), ""); }
+
+  static std::string Remain(int entries) {
+    return "ERROR: ShutdownFile: The Audit Trail Cache could not be emptied; " + std::to_string(entries) +
+           " entries remain and will be processed later.";
+  }
+
+  // The next opening adds the rows set aside again; its close answers
+  // plainly.
+  void OpenedAgain(const std::vector<std::string>& logged) {
+    StartupFile();
+    Idle(40);
+    EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), "Library shut down.");
+    EXPECT_EQ(LoggedInOrder(), logged);
+  }
+};
+
+TEST_F(KeptRowsSetAsideOnAFullDisk, AreCountedByTheCloseBehindANewEdit) {
+  KeepTenRows("C");
+  DiskFull(true);
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), Remain(kOthers + 2));
+  DiskFull(false);
+  OpenedAgain(Logged("C"));
+}
+
+TEST_F(KeptRowsSetAsideOnAFullDisk, AreCountedByTheCloseAfterIdleTime) {
+  KeepTenRows("");
+  DiskFull(true);
+  Idle(120);
+  DiskFull(false);
+  EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", Long("A")}));
+  DeletedElsewhere("Library", "Members", 1, "deleted-1");
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"),
+            "ERROR: RollBack: 1 cached entry of this record has not reached the log yet, and the deletion is rolled "
+            "back only once it has: it failed to move (the Debug Log says why) and is tried again when the file is "
+            "next opened.");
+  CacheRows("DELETE FROM \"ZQV Audit Log\" WHERE \"Field Value\"='" + Long("t1") + "'");
+  EXPECT_EQ(Eval("ZQVAudit_ShutdownFile( False )"), Remain(kOthers));
+  std::vector<std::string> logged = Logged("", {1});
+  logged.insert(logged.begin() + 2, "");  // the deletion's record, without a value
+  OpenedAgain(logged);
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"), "Success.");
+  EXPECT_EQ(Column("Library", "Members", "Name").back(), Long("B"));  // made anew
 }
 
 }  // namespace

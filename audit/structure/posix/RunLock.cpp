@@ -191,6 +191,10 @@ bool ReadSmallFile(const std::string& path, std::string* text) noexcept {
 
 bool RemoveSmallFile(const std::string& path) noexcept { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
+bool RenameSmallFile(const std::string& from, const std::string& to) noexcept {
+  return rename(from.c_str(), to.c_str()) == 0;
+}
+
 bool MakeRunFolder(const std::string& cacheFolder, std::string* folder, stcRunFault* fault) noexcept {
   *folder = cacheFolder;
   if (!folder->empty() && folder->back() != '/') *folder += '/';

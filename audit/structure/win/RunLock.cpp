@@ -253,3 +253,12 @@ bool RemoveSmallFile(const std::string& path) noexcept {
     return false;
   }
 }
+
+bool RenameSmallFile(const std::string& from, const std::string& to) noexcept {
+  try {
+    return MoveFileExW(Wide(from).c_str(), Wide(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) !=
+           FALSE;
+  } catch (...) {
+    return false;
+  }
+}

@@ -2,12 +2,14 @@
 // may turn its plug-in off and on while it keeps its files open, their
 // records not yet written out. A run confirms kept rows only as the first
 // run of the plug-in in its host process, and never those whose keeper's
-// host process still lives, nor while any other host process that ran the
-// plug-in may hold the file (its record in "Runs" tells), judged at the
-// file's first opening in the run. Each case ends with a power cut while a host
-// holds the file: two later starts of the host log every value once and
-// leave no kept row. Each copy is a child "zqvhost console" with the test
-// build, whose module is loaded from one path (as the shipped plug-in is).
+// host process still lives, nor while any other host process that started
+// the plug-in may hold the file (its record in "Runs", left as its plug-in
+// started, tells: also where the plug-in was turned off before it opened
+// the file), judged at the file's first opening in the run. Each case ends
+// with a power cut while a host holds the file: two later starts of the
+// host log every value once and leave no kept row. Each copy is a child
+// "zqvhost console" with the test build, whose module is loaded from one
+// path (as the shipped plug-in is).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -23,6 +25,7 @@ enum enumHostCase {
   hcKeeperPluginOff,     // the keeping host turns its plug-in off and goes on holding the file
   hcReloadedOtherHost,   // another host, which held the file while the keeper ran, turns its plug-in off and on
   hcOtherHostPluginOff,  // another host holds the file with its plug-in off while the keeper runs and quits
+  hcOffBeforeOpening,    // another host turns its plug-in off before its plug-in opens the file, and holds it
 };
 
 class KeptRowsOfAHostProcess : public KeptRowsAcrossRuns, public ::testing::WithParamInterface<enumHostCase> {
@@ -83,6 +86,21 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
       Quit(*confirming);
       break;
     }
+    case hcOffBeforeOpening: {
+      // The holder's plug-in never opens the file, nor the cache: its
+      // record is left at the plug-in's start. The confirming host starts
+      // once the keeper has quit, and no other run of the plug-in lives.
+      holder = StartChild();
+      EXPECT_EQ(holder->Ask(".plugin-off"), "Plug-in turned off.");
+      auto keeper = MoveInNewRun();
+      EXPECT_EQ(AskAll(*keeper, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*keeper);
+      auto confirming = StartChild();
+      OpenAndIdle(*confirming);
+      EXPECT_EQ(AskAll(*confirming, "ZQVAudit_ShutdownFile( False )"), "Shop shut down.");
+      Quit(*confirming);
+      break;
+    }
   }
   PowerCut(*holder);
   EachLoggedOnceAfterTwoRuns();
@@ -90,13 +108,14 @@ TEST_P(KeptRowsOfAHostProcess, AreConfirmedOnlyByANewStartOfTheHost) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, KeptRowsOfAHostProcess,
                          ::testing::Values(hcReloadedKeeper, hcKeeperPluginOff, hcReloadedOtherHost,
-                                           hcOtherHostPluginOff),
+                                           hcOtherHostPluginOff, hcOffBeforeOpening),
                          [](const ::testing::TestParamInfo<enumHostCase>& info) {
                            switch (info.param) {
                              case hcReloadedKeeper: return std::string("TheKeeperReloadsItsPlugin");
                              case hcKeeperPluginOff: return std::string("TheKeeperTurnsItsPluginOff");
                              case hcReloadedOtherHost: return std::string("AnotherHostThatHeldTheFileReloadsItsPlugin");
-                             default: return std::string("AnotherHostHoldsTheFileWithItsPluginOff");
+                             case hcOtherHostPluginOff: return std::string("AnotherHostHoldsTheFileWithItsPluginOff");
+                             default: return std::string("AnotherHostTurnsItsPluginOffBeforeItOpensTheFile");
                            }
                          });
 

@@ -63,6 +63,9 @@
 //   entry behind them, and the time of a close behind them against their
 //   confirmation alone, and against the same close once a power cut has
 //   taken their records from the log (below).
+// - BM_RepeatBesideKept/N/K: N changes moved by a run that may not confirm
+//   kept rows, beside K rows of other records kept by another live copy and
+//   beside none: time per change, and (callgrind) instructions (below).
 //
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
@@ -927,6 +930,81 @@ void BM_ConfirmBehind(benchmark::State& state) {
   state.counters["close_cut_ratio"] = ratio(Median(closeCut), Median(closeBehind));
 }
 BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BM_RepeatBesideKept/N/K: N changes of "Shop" moved by one drain (as
+// ShutdownFile makes it) in a run that may not confirm kept rows (another
+// copy of the host lives and keeps rows), beside K rows of other records
+// kept by that copy and beside none, each side in a host of its own, in one
+// run. Each change is compared with the log and with the kept rows of its
+// key whose records the log lacks: none here, so that the figures are the
+// cost of the look itself. Wall time per change of each side and their
+// ratio; under callgrind the instructions of each side's drain (the emulated
+// host's part included) are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=Repeat
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the side ("repeat none N", "repeat kept N").
+std::string MeasureRepeat(const std::string& name, long changes, long kept, double* us) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  // Rows another copy kept, of records the changes never touch, their
+  // records in the log (not looked up: no change shares their key).
+  std::string error = kept > 0 ? host.Fill(kept) : std::string();
+  if (error.empty() && kept > 0)
+    error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
+                              "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
+                              "-' || \"ID\", \"Record ID\"=1000000 + \"ID\" WHERE \"Move Kept\" IS NULL",
+                          "keeping rows for another run");
+  if (error.empty()) {
+    const std::string closed = host.Close();
+    if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
+  }
+  if (error.empty()) error = host.HoldOtherRun();
+  if (error.empty()) error = host.Restart();
+  if (error.empty()) error = host.Fill(changes);
+  if (!error.empty()) return error;
+  const auto start = tClock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  const std::string drained = host.Call("ZQVTest_Drain");
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+  const std::string dump = std::string("repeat ") + (kept > 0 ? "kept " : "none ") + std::to_string(changes);
+  CALLGRIND_DUMP_STATS_AT(dump.c_str());
+#endif
+  *us = Seconds(start) * 1e6 / double(changes);
+  if (host.CacheRows("\"Move Kept\" IS NULL") != 0) return "the changes did not all move: " + drained;
+  if (host.CacheRows("\"Move Kept\" IS NOT NULL") != kept) return "kept rows were confirmed";
+  return std::string();
+}
+
+void BM_RepeatBesideKept(benchmark::State& state) {
+  const long changes = long(state.range(0)), kept = long(state.range(1));
+  std::vector<double> none, beside;
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    double noneUs = 0, keptUs = 0;
+    std::string error = MeasureRepeat("repeat-none-" + std::to_string(round), changes, 0, &noneUs);
+    if (error.empty() && kept > 0)
+      error = MeasureRepeat("repeat-kept-" + std::to_string(round), changes, kept, &keptUs);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    none.push_back(noneUs);
+    beside.push_back(keptUs);
+  }
+  state.counters["us_per_change_none"] = Median(none);
+  if (kept == 0) return;
+  state.counters["us_per_change_kept"] = Median(beside);
+  state.counters["us_ratio"] = Median(none) > 0 ? Median(beside) / Median(none) : 0;
+}
+BENCHMARK(BM_RepeatBesideKept)
+    ->Args({10000, 0})
+    ->Args({1000, 100000})
+    ->Args({100, 1000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -44,11 +44,15 @@
 // The openings that pass are noted; those are the rows the run confirms,
 // for its whole life. Every other kept row, its own among them (a file
 // closed and opened again within one run is not known to be written out),
-// it never reads. A record found missing is decided as any entry is,
-// against the newest value logged: the rows are confirmed in the order
-// their entries were captured (row order), across every opening and run
-// that kept them, so that no change is dropped as a repeat, or misjudged,
-// for the order of their keepers. The count of entries logged without a
+// it never reads. A record found missing is added again without a repeat
+// check (it was written once), unless the row's capture is judged never to
+// have reached its record (the cut took the edit too); the rows are
+// confirmed in the order their entries were captured (row order), across
+// every opening and run that kept them, so that the log takes them in that
+// order whatever the order of their keepers. Until a row's record is in the
+// log again, every run's repeat check counts the row in the history of its
+// field (CacheKeptHistory.h), so that no change is dropped as a repeat of a
+// value the cut took. The count of entries logged without a
 // refused custom log field is made once, by the commit that first keeps
 // the row.
 //

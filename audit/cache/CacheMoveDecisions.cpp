@@ -7,6 +7,7 @@
 #include <map>
 #include <string>
 
+#include "audit/cache/CacheKeptHistory.h"
 #include "audit/cache/CacheMoveChecks.h"
 #include "audit/cache/CacheMover.h"
 #include "audit/cache/CacheNewestFile.h"
@@ -101,7 +102,7 @@ bool LogIDOf(clsMultiVar& records, const UniString& recordID, UniString* logID) 
 // the file replaced by an older copy), the whole history is read once more.
 UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typeLines, const stcCacheEntry& item,
                        bool global, const UniStringList* siblings, const std::string& key, XNewestPlaces& places,
-                       stcNewest* newest) {
+                       stcNewest* newest, UniString* newestID) {
   XSQLFieldTypes types;
   UniString error = types.Load(environment, UniString(), LogTableOf(ctAuditLog), &typeLines);
   if (error.IsNotEmpty()) return UniString("Error finding previous audit records: ") + error;
@@ -127,6 +128,7 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
   }
 
   *newest = stcNewest();
+  newestID->Clear();
   stcLogPlace place;
   if (!history.IsEmpty()) {
     clsSingleVar& first = *history.begin();
@@ -139,6 +141,7 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
     clsMultiVar::iterator stamp;
     if (record->GetVar(UniString("Host Timestamp"), stamp))
       ReadRecordStamp(stamp->GetValue_AsString(), &newest->hostSeconds);
+    LogIDOf(history, first.GetName(), newestID);
     if (!ParseRecordID(first.GetName(), &place.intRecordID) || place.intRecordID < 1 ||
         !LogIDOf(history, first.GetName(), &place.ustrLogID))
       place.intRecordID = 0;
@@ -147,6 +150,48 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
   places.Found(key, place);
   return UniString();
 }
+
+// Whether a kind's log table holds a record under the "ID" (*logged).
+UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString& logID, const UniStringList& types,
+                      bool* logged) {
+  *logged = false;
+  clsMultiVar criteria;
+  MoverAddText(criteria, UniString("ID"), logID);
+  UniStringList idField;
+  idField.Add(UniString("ID"));
+  clsMultiVar records;
+  const UniString looked = FindRecords(environment, UniString(), LogTableOf(kind), &criteria, &records, &idField,
+                                       nullptr, kSkipTableCheck, kSkipFieldCheck, kCaseSensitive, nullptr, kVerbatim,
+                                       &types);
+  if (looked.IsNotEmpty()) return looked;
+  *logged = records.IsNotEmpty();
+  return UniString();
+}
+
+// Whether a change's write reached its record, as its capture tells
+// (CacheMoveChecks.h): the occurrence it is judged in, and why it did not
+// where it did not. Init's entries are not judged (they log what the record
+// holds), nor rows that carry no capture ID (cached by an older version):
+// they move as captured.
+enumCaptureVerdict JudgeEntry(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
+                              const std::string& path, const std::string& id, const stcCacheEntry& item,
+                              stcKeptCheck* last, UniString* occurrence, UniString* why) {
+  if (item.captureID.IsEmpty() || item.action.UpperCase() == UniString("INIT")) return cvUndecided;
+  *occurrence = CurrentOccurrenceName(vars.m_udtVars, target.ustrFile, item.tableID, item.tableName);
+  stcCaptureJudged capture;
+  capture.id = item.captureID;
+  capture.before = item.captureBefore;
+  capture.found = item.captureFound;
+  capture.hasFound = item.hasCaptureFound;
+  capture.recordID = item.recordID;
+  capture.tableID = item.tableID;
+  capture.fileName = target.ustrFile;
+  capture.filePath = path;
+  capture.fileID = id;
+  return JudgeCapture(environment, vars.m_udtCacheDB, *occurrence, capture, last, why);
+}
+
+bool NeverReached(enumCaptureVerdict verdict) { return verdict == cvNeverWritten || verdict == cvReplaced; }
 
 }  // namespace
 
@@ -323,47 +368,23 @@ UniString clsCacheMover::AlreadyLogged(int kind, stcBatchEntry& entry, const Uni
   // A row claimed earlier: its record may be in the log already.
   *logged = false;
   if (entry.moveID.IsEmpty()) return UniString();
-  clsMultiVar criteria;
-  MoverAddText(criteria, UniString("ID"), entry.moveID);
-  UniStringList idField;
-  idField.Add(UniString("ID"));
-  clsMultiVar records;
-  const UniString looked = FindRecords(m_udtEnvironment, UniString(), LogTableOf(kind), &criteria, &records, &idField,
-                                       nullptr, kSkipTableCheck, kSkipFieldCheck, kCaseSensitive, nullptr, kVerbatim,
-                                       &types);
+  const UniString looked = LoggedUnder(m_udtEnvironment, kind, entry.moveID, types, logged);
   if (looked.IsNotEmpty()) return UniString("Error looking up a claimed entry: ") + looked;
-  *logged = records.IsNotEmpty();
   return UniString();
 }
 
 UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& types) {
   const stcCacheEntry& item = entry.item;
-  // A change whose write never reached the record is not logged. Init's
-  // entries are not judged (they log what the record holds), nor rows that
-  // carry no capture ID (cached by an older version): they move as captured.
-  if (item.captureID.IsNotEmpty() && item.action.UpperCase() != UniString("INIT")) {
-    const UniString occurrence = CurrentOccurrenceName(m_udtVars.m_udtVars, m_udtTarget.ustrFile, item.tableID, item.tableName);
-    stcCaptureJudged capture;
-    capture.id = item.captureID;
-    capture.before = item.captureBefore;
-    capture.found = item.captureFound;
-    capture.hasFound = item.hasCaptureFound;
-    capture.recordID = item.recordID;
-    capture.tableID = item.tableID;
-    capture.fileName = m_udtTarget.ustrFile;
-    capture.filePath = m_strPath;
-    capture.fileID = m_strID;
-    UniString why;
-    const enumCaptureVerdict verdict = JudgeCapture(m_udtEnvironment, m_udtVars.m_udtCacheDB, occurrence, capture,
-                                                    &m_udtVars.m_udtKeptCheck, &why);
-    if (verdict == cvNeverWritten || verdict == cvReplaced) {
-      DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + MoverDecimal(item.id) + UniString(" (") +
-                                 item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
-                                 UniString(") is not logged: ") + why);
-      entry.decision = stcBatchEntry::edDrop;
-      entry.unwrittenIn = occurrence;
-      return UniString();
-    }
+  // A change whose write never reached the record is not logged.
+  UniString occurrence, why;
+  if (NeverReached(JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, item,
+                              &m_udtVars.m_udtKeptCheck, &occurrence, &why))) {
+    DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + MoverDecimal(item.id) + UniString(" (") +
+                               item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
+                               UniString(") is not logged: ") + why);
+    entry.decision = stcBatchEntry::edDrop;
+    entry.unwrittenIn = occurrence;
+    return UniString();
   }
 
   // The base table's array: by the occurrence's ID first (a renamed
@@ -399,25 +420,35 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   const bool global = item.fieldType.UpperCase().Pos(UniString("GLOBAL"), false, 1, 1) != 0;
   const UniStringList* occurrences = ownOnly ? nullptr : &sharing;
   const std::string key = RepeatKey(item, global, occurrences);
-  stcNewest newest;
-  const UniString looked =
-      NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, m_udtPlaces, &newest);
-  if (looked.IsNotEmpty()) return looked;
-  // An entry written earlier in this batch is newer unless the log holds a
-  // later host time stamp (the log's order: host time, then the later record).
-  const auto written = m_mapWritten.find(key);
-  if (written != m_mapWritten.end() && (!newest.found || written->second.hostSeconds >= newest.hostSeconds))
-    newest = written->second;
 
-  bool write;
-  if (item.action == UniString(kChangeLost)) {
+  bool write = true;
+  if (item.moveKept.IsNotEmpty()) {
+    // A kept row whose record the log lacks (a power cut took it) is added
+    // again as it was added the first time: it was no repeat then, and a
+    // later change logged since (of the same value, say) is no reason to
+    // leave it out now (CacheKeptHistory.h).
+  } else if (item.action == UniString(kChangeLost)) {
     // A lost change is told whatever was logged before it: two losses of
     // one record can read the same (one error, noticed in one second).
-    write = true;
-  } else if (!newest.found) {
-    write = item.fieldValue.IsNotEmpty();
   } else {
-    write = !(newest.value.Length() == item.fieldValue.Length() && newest.value == item.fieldValue);
+    stcNewest newest;
+    UniString newestID;
+    const UniString looked =
+        NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, m_udtPlaces, &newest, &newestID);
+    if (looked.IsNotEmpty()) return looked;
+    // The kept rows whose records the log lacks are part of the history.
+    const UniString kept = NewestKept(item, global, occurrences, newestID, types, &newest);
+    if (kept.IsNotEmpty()) return kept;
+    // An entry written earlier in this batch is newer unless the log holds a
+    // later host time stamp (the log's order: host time, then the later record).
+    const auto written = m_mapWritten.find(key);
+    if (written != m_mapWritten.end() && (!newest.found || written->second.hostSeconds >= newest.hostSeconds))
+      newest = written->second;
+    if (!newest.found) {
+      write = item.fieldValue.IsNotEmpty();
+    } else {
+      write = !(newest.value.Length() == item.fieldValue.Length() && newest.value == item.fieldValue);
+    }
   }
   entry.decision = write ? stcBatchEntry::edWrite : stcBatchEntry::edDrop;
   if (write) {
@@ -428,6 +459,44 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
       mine.hostSeconds = seconds;
       mine.value = item.fieldValue;
     }
+  }
+  return UniString();
+}
+
+UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
+                                    const UniString& loggedID, const UniStringList& types, stcNewest* newest) {
+  stcKeptHistoryKey key;
+  key.intFieldID = item.fieldID;
+  key.bolGlobal = global;
+  key.intRecordID = item.recordID;
+  if (!occurrences) {
+    key.vecTableIDs.push_back(item.tableID);
+  } else {
+    for (const UniString& id : *occurrences) key.vecTableIDs.push_back(id.Trim().ToInt());
+  }
+  stcLoggedNewest log;
+  log.bolFound = newest->found;
+  log.intHostSeconds = newest->hostSeconds;
+  log.ustrLogID = loggedID;
+  const auto inLog = [&](const UniString& logID, bool* found) {
+    const UniString looked = LoggedUnder(m_udtEnvironment, ctAuditLog, logID, types, found);
+    return looked.IsEmpty() ? looked : UniString("Error looking up a kept entry's record: ") + looked;
+  };
+  // Judged apart from the entries that move, whose last judgement stays.
+  const auto unwritten = [&](const stcCacheEntry& row) {
+    stcKeptCheck last;
+    UniString occurrence, why;
+    return NeverReached(
+        JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, row, &last, &occurrence, &why));
+  };
+  stcKeptNewest kept;
+  const UniString looked = m_udtKeptHistory.Newest(m_udtVars.m_udtCacheDB, {m_strFile, m_strPath, m_strID}, key, log,
+                                                   inLog, unwritten, &kept);
+  if (looked.IsNotEmpty()) return looked;
+  if (kept.bolFound) {
+    newest->found = true;
+    newest->hostSeconds = kept.intHostSeconds;
+    newest->value = kept.ustrValue;
   }
   return UniString();
 }

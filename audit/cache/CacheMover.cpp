@@ -38,10 +38,11 @@
 // reader of their own in row order across their openings
 // (CacheKeptReader.h), and judged row by row as the rows that wait are. A
 // kind's rows that wait move only in a call that has read every kept row
-// of the kind (enumKeptLeft), so that no change is judged against a log
-// that lacks a record captured before it; until then they are answered (a
-// drain goes on, each call that confirms rows its progress) and passed
-// over.
+// of the kind (enumKeptLeft), so that the log takes the records in the
+// order they were captured (the repeat check does not rest on it: it counts
+// the kept rows whose records the log lacks, CacheKeptHistory.h); until
+// then they are answered (a drain goes on, each call that confirms rows its
+// progress) and passed over.
 //
 // A row that fails three times is set aside until the file is opened
 // again (never deleted; StartupFile tries it again) so that the rows behind
@@ -689,8 +690,9 @@ long clsCacheMover::Run(std::chrono::steady_clock::time_point start, UniString* 
   // The kept rows this run may confirm go first: an entry that waits is
   // decided only once every kept row of its kind captured before it has
   // been read, so that a record a power cut took is in the log again before
-  // a later change of its field is judged against the log (a change back to
-  // the value logged before it would be dropped as a repeat). A kind whose
+  // a later change of its field (the log keeps the order of capture; the
+  // repeat check counts the kept rows whose records the log lacks either
+  // way, CacheKeptHistory.h). A kind whose
   // kept rows are not all read in this call moves none of its entries. (The
   // openings are looked at after the review of the held tables, which may
   // have made quiet ones to be read again.) A batch that failed leaves its

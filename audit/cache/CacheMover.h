@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/cache/CacheKeptHistory.h"
 #include "audit/cache/CacheSchema.h"
 #include "audit/structure/PluginRun.h"
 #include "audit/structure/PluginVars.h"
@@ -382,6 +383,11 @@ class clsCacheMover {
   UniString LogTypes(int kind, UniStringList* types);
   UniString AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged);
   UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
+  // A change's history beside the log (CacheKeptHistory.h): *newest, the
+  // log's newest record of its key (its "ID" `loggedID`), gives way to the
+  // newest kept row whose record the log lacks, where one counts.
+  UniString NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
+                       const UniString& loggedID, const UniStringList& types, stcNewest* newest);
   UniString DecideDeletion(stcBatchEntry& entry);
   // The batch's decisions in one commit: the entries to write claimed (their
   // log record's ID and this run), the others that are settled removed. A
@@ -428,6 +434,8 @@ class clsCacheMover {
   std::map<std::string, stcNewest> m_mapWritten;
   // The repeat check's kept places.
   XNewestPlaces m_udtPlaces;
+  // The kept rows' part of each change's history (CacheKeptHistory.h).
+  XKeptHistory m_udtKeptHistory;
   // The last batch passed over entries that wait: deletions whose record
   // has not gone yet, rows another live run claimed.
   bool m_bolSkippedWaiting = false;

@@ -114,6 +114,8 @@ const char kCacheQueueRows[] =
 
 const char kCacheWaits[] = "\"Move Kept\" IS NULL";
 
+const char kCacheKept[] = "\"Move Kept\" IS NOT NULL";
+
 const std::string& CacheWaitingRows() {
   static const std::string rows = std::string(kCacheQueueRows) + " AND " + kCacheWaits;
   return rows;
@@ -148,7 +150,8 @@ const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table) {
   static const std::vector<stcCacheIndexDef> indexes[] = {
       {{kTables[ctAuditLog].indexName, CacheIndexColumns(), ""},
        {kTables[ctAuditLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"},
-       {kCacheCaptureIndex, {"Capture Before"}, "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL"}},
+       {kCacheCaptureIndex, {"Capture Before"}, "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL"},
+       {kCacheKeptHistoryIndex, {"File Name", "Field ID", "Table ID", "Record ID", "Host Timestamp"}, kCacheKept}},
       {{kTables[ctAccessLog].indexName, CacheIndexColumns(), ""},
        {kTables[ctAccessLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"}},
       {{kTables[ctDeleteLog].indexName, CacheIndexColumns(), ""},

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -392,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(Files, KeptRowsElsewhere, ::testing::Values("copy", "mo
 // also one row a call (each call reads the openings anew).
 enum enumKeepers { kTwoOpeningsOfOneRun, kTwoRuns, kOneRowACall };
 
-class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInterface<enumKeepers> {
+// A power cut that takes the log's last records, played in place.
+class KeptRowsCutInPlace : public KeptRows {
  protected:
   void StartupFile() { ASSERT_EQ(Eval("ZQVAudit_StartupFile"), "Library loaded."); }
 
@@ -409,6 +411,8 @@ class KeptRowsInCaptureOrder : public KeptRows, public ::testing::WithParamInter
               "");
   }
 };
+
+class KeptRowsInCaptureOrder : public KeptRowsCutInPlace, public ::testing::WithParamInterface<enumKeepers> {};
 
 TEST_P(KeptRowsInCaptureOrder, AreAddedAgainInTheOrderTheyWereCaptured) {
   const bool twoRuns = GetParam() == kTwoRuns;
@@ -556,6 +560,191 @@ TEST_F(KeptRowsBeforeNewEntries, OfATableLetGoAreReadBeforeItsEntries) {
   Idle();
   EXPECT_EQ(LoggedInOrder(), (std::vector<std::string>{"warm", "A", "B", "A"}));
 }
+
+// After a power cut, the log lacks the kept rows' records until a run that
+// may confirm them adds them again; a change decided before that is
+// compared with the log as it would read had the cut taken nothing, and a
+// kept row added again is no repeat of a later change. Each case: "Name" of
+// member 1 set to "A" (logged), then three titles of book 1 and "B" kept;
+// the cut takes their records (and, where so, the edit of "B" with its
+// record: the member as it was before it); a run that may not confirm them
+// (the plug-in turned off and on, also after the confirming run had added
+// some of them again; another live copy of the host; or a first start
+// whose host file takes no record, so that their additions fail three
+// times and they are set aside) sets "Name" to the case's values, a minute
+// apart, and closes the file; two later starts of the host confirm what is
+// kept. The log then reads as it would have without the cut, in host time
+// order. And a change beside kept rows of another live copy, whose records
+// are in the log: it moves at the first idle time, and is no repeat.
+enum enumAfterCut {
+  acReload,            // the plug-in turned off and on before the file's first opening
+  acReloadConfirming,  // the same, after the first start's first idle calls confirmed some
+  acOtherCopy,         // another copy of the host lives (a fresh sign, no lock file)
+  acFullDisk,          // a first start whose host file takes no record for its first idle calls
+  acLiveCopyKeeps,     // no cut: the kept rows are another live copy's
+};
+
+struct stcAfterCut {
+  const char* name;
+  enumAfterCut run;
+  bool editTaken;  // the cut took the edit of "B" with its record
+  std::vector<std::string> edits;
+  std::vector<std::string> logged;  // "Name" of member 1 as logged (the titles at their places)
+};
+
+void PrintTo(const stcAfterCut& at, std::ostream* out) { *out << at.name; }
+
+class KeptRowsAfterACut : public KeptRowsCutInPlace, public ::testing::WithParamInterface<stcAfterCut> {
+ protected:
+  // The log's values by host time, as a reader of the history sees them.
+  std::vector<std::string> LoggedByHostTime() {
+    stcSqlResult result;
+    const stcSqlError error = sql.Executor(*files.Find("Library"))
+                                  ->Execute("select \"Field Value\" from \"ZQV Audit Log\" order by \"Host Timestamp\"",
+                                            result);
+    EXPECT_FALSE(error.Failed()) << error.message;
+    std::vector<std::string> values;
+    for (const auto& row : result.rows) values.push_back(row[0].text);
+    return values;
+  }
+
+  // Member 1's row as the host's file holds it, kept aside, or put back.
+  void MemberRow(bool putBack) {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    const std::string table = BaseTable("Library", "Members")->dataTable;
+    if (putBack) {
+      ASSERT_EQ(db.Exec("UPDATE " + table + " SET " + m_row + " WHERE zqv_rid=1"), "");
+      return;
+    }
+    // Each column as a literal: "name"=value, ...
+    XSqliteStmt columns, values;
+    ASSERT_EQ(db.Prepare("SELECT * FROM " + table + " WHERE zqv_rid=1", &columns), "");
+    std::string literals;
+    for (int i = 0; i < columns.ColumnCount(); ++i)
+      literals += (i ? " || ', ' || " : "") + std::string("'") + XSqliteDb::QuoteName(columns.ColumnName(i)) +
+                  "=' || quote(" + XSqliteDb::QuoteName(columns.ColumnName(i)) + ")";
+    ASSERT_EQ(db.Prepare("SELECT " + literals + " FROM " + table + " WHERE zqv_rid=1", &values), "");
+    ASSERT_TRUE(values.Step());
+    m_row = values.ColumnText(0);
+  }
+
+  // The host's file takes no new log record, as on a full disk (every insert
+  // into the log's table fails: the records a cut took in place fit where
+  // they were, so that a limit of the file's pages would not stop them).
+  void HostFileFull(bool full) {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    const std::string table = BaseTable("Library", "ZQV Audit Log")->dataTable;
+    ASSERT_EQ(db.Exec(full ? "CREATE TRIGGER full_disk BEFORE INSERT ON " + table +
+                                 " BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"
+                           : "DROP TRIGGER full_disk"),
+              "");
+  }
+
+  // The rows the cut leaves kept become another copy's, which lives.
+  void KeptByOtherCopy(const std::string& other) {
+    CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='" + other + "#1', \"Move Run\"='" + other +
+              "' WHERE \"Move Kept\" IS NOT NULL");
+    OtherCopyLives(other, true);
+  }
+  void OtherCopyLives(const std::string& other, bool lives) {
+    CacheRows(lives ? "INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))"
+                    : "DELETE FROM \"ZQV Runs\" WHERE \"Run\"='" + other + "'");
+  }
+
+  std::string m_row;  // member 1's row put aside, as "name"=value, ...
+};
+
+TEST_P(KeptRowsAfterACut, LogsAsWithoutTheCut) {
+  const stcAfterCut& at = GetParam();
+  const int titles = 3;
+  const std::string other = "nofile-" + std::string(32, 'c');
+  Start();
+  OpenLibrary();
+  StartupFile();
+  Change("Members", 1, "A");
+  Idle();
+  if (at.editTaken) MemberRow(false);
+  for (int i = 1; i <= titles; ++i) Change("Books", 1, "t" + std::to_string(i));
+  Change("Members", 1, "B");
+  StartupFile();  // they were captured before it
+  Idle();
+  ASSERT_EQ(KeptRowsNow(), titles + 1);
+  if (at.run == acLiveCopyKeeps) {
+    KeptByOtherCopy(other);
+  } else {
+    LoseLastRecords(titles + 1);
+    if (at.editTaken) MemberRow(true);
+  }
+  if (at.run == acOtherCopy) OtherCopyLives(other, true);  // before the new run opens the file
+
+  NewRun();
+  switch (at.run) {
+    case acReloadConfirming:
+      ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+      StartupFile();
+      Idle(3);
+      {
+        const std::vector<std::string> partly = LoggedByHostTime();
+        ASSERT_GT(partly.size(), 2u) << "nothing was confirmed";
+        ASSERT_EQ(partly.back().substr(0, 1), "t") << "the confirmation ended before the reload";
+      }
+      [[fallthrough]];
+    case acReload:
+      ASSERT_EQ(ReloadPlugin(), 52);
+      break;
+    case acOtherCopy:
+    case acFullDisk:
+    case acLiveCopyKeeps:
+      break;
+  }
+  StartupFile();
+  for (const std::string& value : at.edits) {
+    Change("Members", 1, value);
+    if (at.run == acFullDisk) {
+      HostFileFull(true);
+      Idle(40);
+      HostFileFull(false);
+    }
+    Idle(1);
+    if (at.run == acLiveCopyKeeps) {
+      EXPECT_EQ(LoggedByHostTime().back(), value) << "the change waited";
+    }
+  }
+  Idle();
+  Eval("ZQVAudit_ShutdownFile( False )");
+  OtherCopyLives(other, false);
+
+  for (int start = 0; start < 2; ++start) {
+    NewRun();
+    StartupFile();
+    Idle();
+    Eval("ZQVAudit_ShutdownFile( False )");
+  }
+  std::vector<std::string> expected = {"warm"};
+  for (const std::string& value : at.logged) {
+    expected.push_back(value);
+    if (value == "A" && expected.size() == 2)
+      for (int i = 1; i <= titles; ++i) expected.push_back("t" + std::to_string(i));
+  }
+  EXPECT_EQ(LoggedByHostTime(), expected);
+  EXPECT_EQ(AllRows(), 0);
+  EXPECT_EQ(Column("Library", "Members", "Name")[0], at.edits.empty() ? "A" : at.edits.back());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, KeptRowsAfterACut,
+    ::testing::Values(stcAfterCut{"ReloadedBackToA", acReload, false, {"A"}, {"A", "B", "A"}},
+                      stcAfterCut{"ReloadedToCThenB", acReload, false, {"C", "B"}, {"A", "B", "C", "B"}},
+                      stcAfterCut{"ReloadedToBAgain", acReload, false, {"B"}, {"A", "B"}},
+                      stcAfterCut{"ReloadedWhileConfirming", acReloadConfirming, false, {"A"}, {"A", "B", "A"}},
+                      stcAfterCut{"BesideAnotherCopy", acOtherCopy, false, {"A"}, {"A", "B", "A"}},
+                      stcAfterCut{"OnAFullDisk", acFullDisk, false, {"A"}, {"A", "B", "A"}},
+                      stcAfterCut{"EditTakenNoEdit", acReload, true, {}, {"A"}},
+                      stcAfterCut{"EditTakenBMadeAgain", acReload, true, {"B"}, {"A", "B"}},
+                      stcAfterCut{"BesideALiveCopysKeptRows", acLiveCopyKeeps, false, {"A"}, {"A", "B", "A"}}),
+    [](const ::testing::TestParamInfo<stcAfterCut>& info) { return std::string(info.param.name); });
 
 // The kept row ("B") is taken over by another copy of the host that lives
 // (one without a lock file, whose sign of life in the cache is fresh) once

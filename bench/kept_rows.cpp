@@ -262,25 +262,32 @@ class XKeptHost : public zqvbench::XTestBuildHost {
 // Who keeps the rows an opening may not confirm.
 enum enumKeeper { kCurrentOpening, kEarlierOpening, kOtherLiveRun };
 
+// `kept` rows another copy of the host kept, written behind the plug-in's
+// back (each also given `alsoSet`, a list of the cache's column settings
+// after a comma, or nothing); that copy lives on while this host quits and
+// starts again.
+std::string KeepForAnotherRun(XKeptHost& host, long kept, const std::string& alsoSet) {
+  std::string error = kept > 0 ? host.Fill(kept) : std::string();
+  if (error.empty() && kept > 0)
+    error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
+                              "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
+                              "-' || \"ID\"" + alsoSet + " WHERE \"Move Kept\" IS NULL",
+                          "keeping rows for another run");
+  if (error.empty()) {
+    const std::string closed = host.Close();
+    if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
+  }
+  if (error.empty()) error = host.HoldOtherRun();
+  if (error.empty()) error = host.Restart();
+  return error;
+}
+
 // The steps before the measured calls, the same on either side: `kept`
 // rows kept by `keeper` (none on the "none" side).
 std::string KeepRows(XKeptHost& host, enumKeeper keeper, long kept) {
   std::string error;
   if (keeper == kOtherLiveRun) {
-    // Rows another copy of the host kept, written behind the plug-in's back;
-    // that copy lives on while this host quits and starts again.
-    if (kept > 0) error = host.Fill(kept);
-    if (error.empty() && kept > 0)
-      error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
-                                "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
-                                "-' || \"ID\" WHERE \"Move Kept\" IS NULL",
-                            "keeping rows for another run");
-    if (error.empty()) {
-      const std::string closed = host.Close();
-      if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
-    }
-    if (error.empty()) error = host.HoldOtherRun();
-    if (error.empty()) error = host.Restart();
+    error = KeepForAnotherRun(host, kept, "");
   } else {
     // Entries of an earlier opening moved by this one, and so kept by it.
     if (kept > 0) error = host.Fill(kept);
@@ -949,18 +956,7 @@ std::string MeasureRepeat(const std::string& name, long changes, long kept, doub
   if (!host.Error().empty()) return host.Error();
   // Rows another copy kept, of records the changes never touch, their
   // records in the log (not looked up: no change shares their key).
-  std::string error = kept > 0 ? host.Fill(kept) : std::string();
-  if (error.empty() && kept > 0)
-    error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
-                              "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
-                              "-' || \"ID\", \"Record ID\"=1000000 + \"ID\" WHERE \"Move Kept\" IS NULL",
-                          "keeping rows for another run");
-  if (error.empty()) {
-    const std::string closed = host.Close();
-    if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
-  }
-  if (error.empty()) error = host.HoldOtherRun();
-  if (error.empty()) error = host.Restart();
+  std::string error = KeepForAnotherRun(host, kept, ", \"Record ID\"=1000000 + \"ID\"");
   if (error.empty()) error = host.Fill(changes);
   if (!error.empty()) return error;
   const auto start = tClock::now();

@@ -141,12 +141,13 @@ UniString NewestLogged(const fmx::ExprEnv& environment, const UniStringList& typ
     clsMultiVar::iterator stamp;
     if (record->GetVar(UniString("Host Timestamp"), stamp))
       ReadRecordStamp(stamp->GetValue_AsString(), &newest->hostSeconds);
-    LogIDOf(history, first.GetName(), newestID);
-    if (!ParseRecordID(first.GetName(), &place.intRecordID) || place.intRecordID < 1 ||
-        !LogIDOf(history, first.GetName(), &place.ustrLogID))
+    const bool hasID = LogIDOf(history, first.GetName(), newestID);
+    if (hasID && ParseRecordID(first.GetName(), &place.intRecordID) && place.intRecordID >= 1) {
+      place.ustrLogID = *newestID;
+    } else {
       place.intRecordID = 0;
+    }
   }
-  if (place.intRecordID == 0) place.ustrLogID = UniString();
   places.Found(key, place);
   return UniString();
 }

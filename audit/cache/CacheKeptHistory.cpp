@@ -3,13 +3,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "audit/cache/CacheRowNeeds.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/cache/CacheTimeStamp.h"
 
 namespace {
 
-// The columns a look-up reads, in this order.
+// The columns a look reads, in this order.
 enum enumKeptColumn : int {
   kcID,
   kcHostTimestamp,
@@ -22,34 +25,33 @@ enum enumKeptColumn : int {
   kcCaptureID,
   kcCaptureBefore,
   kcCaptureFound,
+  kcState,
+  kcOwn,  // the row read again: whether this run keeps it
 };
 
+// The row's claim and keeper, as one text that tells their types apart.
 const char kKeptColumns[] =
     "\"ID\", \"Host Timestamp\", \"Action\", \"Field Value\", \"Table Name\", \"Table ID\", \"Record ID\", "
-    "\"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\"";
+    "\"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\", "
+    "quote(\"Move ID\") || ' ' || quote(\"Move Run\") || ' ' || quote(\"Move Kept\")";
 
-// The kept rows of a key in the queue (?1 to ?3) at or above a host time
-// (?6, in the stored form; a negative stored value, of an older writer,
-// stands for a time past every positive one), newest first, within one
-// second the later row: its field (?4), its record (?5; none for a global
-// field) and its occurrences (?7 on). The conditions name the index's
-// columns and its own condition, so that it is read from the key's first
-// entry on and no row that waits is met.
-std::string LookUpSQL(std::size_t tables, bool global) {
-  std::string ids;
-  for (std::size_t i = 0; i < tables; ++i) ids += (i ? ", ?" : "?") + std::to_string(7 + i);
-  return std::string("SELECT ") + kKeptColumns + " FROM " + CacheQuoted(CacheTableDef(ctAuditLog).name) +
-         " WHERE " + kCacheQueueRows + " AND " + kCacheKept + " AND \"Field ID\"=?4 AND \"Table ID\" IN (" + ids +
-         ")" + (global ? "" : " AND \"Record ID\"=?5") +
-         " AND (\"Host Timestamp\">=?6 OR \"Host Timestamp\"<0) ORDER BY (\"Host Timestamp\"<0) DESC, \"Host "
-         "Timestamp\" DESC, \"ID\" DESC";
-}
+// The parameters of the statements: the queue (?1 to ?3, kCacheQueueRows),
+// this run's token prefix "<run>#" and its length (?4, ?5), the field (?6),
+// the record (?7), the stored times or the row (?8, ?9), the occurrences
+// (?10 on).
+enum enumKeptParameter : int {
+  kpRun = 4,
+  kpRunLength = 5,
+  kpField = 6,
+  kpRecord = 7,
+  kpLow = 8,
+  kpHigh = 9,
+  kpTables = 10,
+};
 
-// Whether any row of a file's name is kept (?1).
-std::string AnyKeptSQL() {
-  return "SELECT 1 FROM " + CacheQuoted(CacheTableDef(ctAuditLog).name) + " WHERE \"File Name\"=?1 AND " +
-         kCacheKept + " LIMIT 1";
-}
+// A stored time that stands for a host time: a negative one (an older
+// writer's) is value + 2^32.
+const std::int64_t kNegativeShift = std::int64_t(1) << 32;
 
 UniString Text(sqlite3_stmt* statement, int column) {
   const unsigned char* bytes = sqlite3_column_text(statement, column);
@@ -57,8 +59,14 @@ UniString Text(sqlite3_stmt* statement, int column) {
   return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
 }
 
-// A kept row as a look-up read it: what its record, its claim and its
-// capture need.
+std::string Bytes(sqlite3_stmt* statement, int column) {
+  const unsigned char* bytes = sqlite3_column_text(statement, column);
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes), std::size_t(sqlite3_column_bytes(statement, column)))
+               : std::string();
+}
+
+// A kept row as a look read it: what its record, its claim and its capture
+// need.
 stcCacheEntry ReadKept(sqlite3_stmt* statement) {
   stcCacheEntry row;
   row.kind = ctAuditLog;
@@ -81,19 +89,45 @@ UniString Failed(sqlite3* cache, int code) {
   return UniString("Error finding kept cached entries: ") + SqliteResultText(cache, code);
 }
 
+// A key as the walks are remembered by.
+std::string KeyText(const stcKeptHistoryKey& key) {
+  std::string text = std::to_string(key.intFieldID) + (key.bolGlobal ? "\r*" : "\r" + std::to_string(key.intRecordID));
+  for (long table : key.vecTableIDs) text += "\r" + std::to_string(table);
+  return text;
+}
+
 }  // namespace
+
+std::string XKeptHistory::LookSQL(enumLook look, std::size_t tables, bool global) {
+  const std::string table = CacheQuoted(CacheTableDef(ctAuditLog).name);
+  if (look == enumLook::row)
+    return std::string("SELECT ") + kKeptColumns + ", substr(\"Move Kept\", 1, ?5) IS ?4 FROM " + table +
+           " WHERE \"ID\"=?8 AND " + kCacheQueueRows + " AND " + kCacheKept;
+  std::string ids;
+  for (std::size_t i = 0; i < tables; ++i) ids += (i ? ", ?" : "?") + std::to_string(kpTables + i);
+  // The occurrences are no column of the indexes: "+" keeps any index that
+  // has them (an older version's) from being chosen, which would have the
+  // rows of several occurrences sorted.
+  std::string sql = std::string("SELECT ") + kKeptColumns + " FROM " + table + " WHERE " + kCacheQueueRows + " AND " +
+                    kCacheKept + " AND substr(\"Move Kept\", 1, ?5) IS NOT ?4 AND \"Field ID\"=?6" +
+                    (global ? "" : " AND \"Record ID\"=?7") + " AND +\"Table ID\" IN (" + ids + ")";
+  if (look == enumLook::second) return sql + " AND \"Host Timestamp\"=?8 AND \"ID\"<?9 ORDER BY \"ID\" DESC";
+  return sql + " AND \"Host Timestamp\" BETWEEN ?8 AND ?9 ORDER BY \"Host Timestamp\" DESC, \"ID\" DESC";
+}
 
 XKeptHistory::~XKeptHistory() { FinalizeAll(); }
 
 void XKeptHistory::FinalizeAll() {
-  for (auto& made : m_mapLookUps) sqlite3_finalize(made.second);
-  m_mapLookUps.clear();
+  for (auto& made : m_mapStatements) sqlite3_finalize(made.second);
+  m_mapStatements.clear();
 }
 
 bool XKeptHistory::AnyKept(sqlite3* cache, const std::string& file, UniString* error) {
   if (m_intAnyKept >= 0) return m_intAnyKept != 0;
   sqlite3_stmt* statement = nullptr;
-  int code = sqlite3_prepare_v2(cache, AnyKeptSQL().c_str(), -1, &statement, nullptr);
+  const std::string sql = "SELECT 1 FROM " + CacheQuoted(CacheTableDef(ctAuditLog).name) +
+                          " WHERE \"File Name\"=?1 AND " + kCacheKept + " LIMIT 1";
+  int code = sqlite3_prepare_v2(cache, sql.c_str(), -1, &statement, nullptr);
   XCacheBinder binder(statement);
   if (code == SQLITE_OK) {
     binder.Text(1, file);
@@ -109,10 +143,16 @@ bool XKeptHistory::AnyKept(sqlite3* cache, const std::string& file, UniString* e
   return m_intAnyKept != 0;
 }
 
-sqlite3_stmt* XKeptHistory::LookUp(sqlite3* cache, std::size_t tables, bool global, UniString* error) {
-  sqlite3_stmt*& statement = m_mapLookUps[{tables, global}];
+sqlite3_stmt* XKeptHistory::Statement(sqlite3* cache, enumLook look, std::size_t tables, bool global,
+                                      UniString* error) {
+  // The row's statement is one, whatever the key.
+  if (look == enumLook::row) {
+    tables = 0;
+    global = false;
+  }
+  sqlite3_stmt*& statement = m_mapStatements[{look, tables, global}];
   if (statement) return statement;
-  const int code = sqlite3_prepare_v2(cache, LookUpSQL(tables, global).c_str(), -1, &statement, nullptr);
+  const int code = sqlite3_prepare_v2(cache, LookSQL(look, tables, global).c_str(), -1, &statement, nullptr);
   if (code != SQLITE_OK) {
     *error = Failed(cache, code);
     sqlite3_finalize(statement);
@@ -120,6 +160,133 @@ sqlite3_stmt* XKeptHistory::LookUp(sqlite3* cache, std::size_t tables, bool glob
   }
   return statement;
 }
+
+UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, const stcLoggedNewest& logged,
+                                     const tLogged& inLog, stcKeptMissing& met, bool* missing, stcCacheEntry* row) {
+  *missing = false;
+  UniString error;
+  sqlite3_stmt* statement = Statement(cache, enumLook::row, 0, false, &error);
+  if (!statement) return error;
+  const std::string own = queue.strRun + "#";
+  XCacheBinder binder(statement);
+  binder.Text(1, queue.strFile);
+  binder.Text(2, queue.strPath);
+  binder.Text(3, queue.strID);
+  binder.Text(kpRun, own);
+  binder.Integer(kpRunLength, std::int64_t(own.size()));
+  binder.Integer(kpLow, met.intRow);
+  int code = binder.Code();
+  if (code == SQLITE_OK) code = sqlite3_step(statement);
+  bool ownRow = false;
+  std::string state;
+  if (code == SQLITE_ROW) {
+    *row = ReadKept(statement);
+    state = Bytes(statement, kcState);
+    ownRow = sqlite3_column_int(statement, kcOwn) != 0;
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  if (code != SQLITE_ROW && code != SQLITE_DONE) return Failed(cache, code);
+  std::set<std::int64_t>& found = queue.udtMemory.setInLog;
+  // Gone: a run that may confirm it found its record in the log. Kept by
+  // this run now: it added the record again.
+  if (code == SQLITE_DONE || CacheEntryLacks(*row).IsNotEmpty()) return UniString();
+  if (ownRow || (logged.bolFound && row->moveID.IsNotEmpty() && row->moveID == logged.ustrLogID)) {
+    found.insert(met.intRow);
+    return UniString();
+  }
+  if (state != met.strState && row->moveID.IsNotEmpty()) {
+    // Claimed or kept anew since it was met: its record may be back.
+    std::vector<bool> logs;
+    error = inLog({row->moveID}, &logs);
+    if (error.IsNotEmpty()) return error;
+    if (!logs.empty() && logs[0]) {
+      found.insert(met.intRow);
+      return UniString();
+    }
+  }
+  met.strState = state;
+  *missing = true;
+  return UniString();
+}
+
+// A row the walk met, before its record was looked up.
+struct XKeptHistory::stcMet {
+  stcCacheEntry row;
+  std::string state;
+};
+
+// Steps through one part of a key's kept rows from where the walk stands,
+// down to a floor: the rest of the stored second it stands in, then the
+// stored times below it.
+class XKeptHistory::XWalk {
+ public:
+  XWalk(sqlite3_stmt* second, sqlite3_stmt* range, const stcQueue& queue, const stcKeptHistoryKey& key,
+        const stcKeptWalk& walk, std::int64_t floor)
+      : m_udtSecond(second), m_udtRange(range), m_udtQueue(queue), m_udtKey(key), m_intFloor(floor) {
+    const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
+    m_intHigh = walk.bolStarted ? walk.intStored - 1 : negative ? -1 : std::numeric_limits<std::int64_t>::max();
+    m_udtActive = walk.bolStarted ? m_udtSecond : nullptr;
+    if (m_udtActive) m_intCode = Bind(m_udtSecond, walk.intStored, walk.intRow);
+  }
+  ~XWalk() { Release(m_udtActive); }
+
+  // The next row (SQLITE_ROW, read from the statement answered), the end of
+  // the part (SQLITE_DONE) or a failure.
+  int Next(sqlite3_stmt** statement) {
+    for (;;) {
+      if (m_intCode != SQLITE_OK) return m_intCode;
+      if (!m_udtActive) {
+        if (m_bolRangeDone || m_intHigh < m_intFloor) return SQLITE_DONE;
+        m_udtActive = m_udtRange;
+        m_bolRangeDone = true;
+        m_intCode = Bind(m_udtRange, m_intFloor, m_intHigh);
+        continue;
+      }
+      const int code = sqlite3_step(m_udtActive);
+      if (code == SQLITE_ROW) {
+        *statement = m_udtActive;
+        return code;
+      }
+      Release(m_udtActive);
+      m_udtActive = nullptr;
+      if (code != SQLITE_DONE) m_intCode = code;
+    }
+  }
+
+ private:
+  int Bind(sqlite3_stmt* statement, std::int64_t low, std::int64_t high) {
+    const std::string own = m_udtQueue.strRun + "#";
+    XCacheBinder binder(statement);
+    binder.Text(1, m_udtQueue.strFile);
+    binder.Text(2, m_udtQueue.strPath);
+    binder.Text(3, m_udtQueue.strID);
+    binder.Text(kpRun, own);
+    binder.Integer(kpRunLength, std::int64_t(own.size()));
+    binder.Integer(kpField, m_udtKey.intFieldID);
+    if (!m_udtKey.bolGlobal) binder.Integer(kpRecord, m_udtKey.intRecordID);
+    binder.Integer(kpLow, low);
+    binder.Integer(kpHigh, high);
+    for (std::size_t i = 0; i < m_udtKey.vecTableIDs.size(); ++i)
+      binder.Integer(int(kpTables + i), m_udtKey.vecTableIDs[i]);
+    return binder.Code();
+  }
+  static void Release(sqlite3_stmt* statement) {
+    if (!statement) return;
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+  }
+
+  sqlite3_stmt* m_udtSecond;
+  sqlite3_stmt* m_udtRange;
+  const stcQueue& m_udtQueue;
+  const stcKeptHistoryKey& m_udtKey;
+  std::int64_t m_intFloor;
+  std::int64_t m_intHigh = 0;
+  sqlite3_stmt* m_udtActive = nullptr;
+  bool m_bolRangeDone = false;
+  int m_intCode = SQLITE_OK;
+};
 
 UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcKeptHistoryKey& key,
                                const stcLoggedNewest& logged, const tLogged& inLog, const tUnwritten& unwritten,
@@ -135,43 +302,127 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
   }
   UniString error;
   if (!AnyKept(cache, queue.strFile, &error)) return error;
-  sqlite3_stmt* statement = LookUp(cache, key.vecTableIDs.size(), key.bolGlobal, &error);
-  if (!statement) return error;
 
-  XCacheBinder binder(statement);
-  binder.Text(1, queue.strFile);
-  binder.Text(2, queue.strPath);
-  binder.Text(3, queue.strID);
-  binder.Integer(4, key.intFieldID);
-  if (!key.bolGlobal) binder.Integer(5, key.intRecordID);
-  binder.Integer(6, logged.bolFound ? std::int64_t(logged.intHostSeconds) : 0);
-  for (std::size_t i = 0; i < key.vecTableIDs.size(); ++i) binder.Integer(int(7 + i), key.vecTableIDs[i]);
-  int code = binder.Code();
-  while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
-    code = SQLITE_OK;
-    const stcCacheEntry row = ReadKept(statement);
-    // Older than the log's newest record (a stored time beyond the seconds'
-    // range is read cut to it).
-    if (logged.bolFound && row.hostSeconds < logged.intHostSeconds) continue;
-    if (CacheEntryLacks(row).IsNotEmpty()) continue;
-    if (row.moveID.IsNotEmpty()) {
-      // The log's newest record is this row's: it is in the log.
-      if (logged.bolFound && row.moveID == logged.ustrLogID) continue;
-      bool logs = false;
-      error = inLog(row.moveID, &logs);
-      if (error.IsNotEmpty()) break;
-      if (logs) continue;
-    }
-    if (unwritten(row)) continue;
+  stcKeptHistoryMemory& memory = queue.udtMemory;
+  const unsigned long floor = logged.bolFound ? logged.intHostSeconds : 0;
+  const std::string keyText = KeyText(key);
+  auto known = memory.mapWalks.find(keyText);
+  if (known == memory.mapWalks.end()) {
+    if (memory.mapWalks.size() >= stcKeptHistoryMemory::kKeys) memory.mapWalks.clear();
+    known = memory.mapWalks.emplace(keyText, stcKeptWalk()).first;
+  }
+  stcKeptWalk& walk = known->second;
+  // Records gone from the log: rows below where the walk reached count now.
+  if (floor < walk.intFloor) walk = stcKeptWalk();
+  walk.intFloor = floor;
+  const auto counts = [&](const stcCacheEntry& row) {
+    if (unwritten(row)) return false;
     newest->bolFound = true;
     newest->intHostSeconds = row.hostSeconds;
     newest->ustrValue = row.fieldValue;
     newest->intRow = row.id;
-    code = SQLITE_DONE;
+    return true;
+  };
+
+  // The rows met missing, each part newest first.
+  for (std::deque<stcKeptMissing>& part : walk.dqMissing) {
+    for (auto met = part.begin(); met != part.end() && met->intSeconds >= floor;) {
+      bool missing = false;
+      stcCacheEntry row;
+      error = StillMissing(cache, queue, logged, inLog, *met, &missing, &row);
+      if (error.IsNotEmpty()) return error;
+      if (!missing) {
+        met = part.erase(met);
+        continue;
+      }
+      if (counts(row)) return UniString();
+      ++met;
+    }
   }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  if (error.IsNotEmpty()) return error;
-  if (code != SQLITE_DONE) return Failed(cache, code);
+
+  // Then the walk goes on, part by part, down to the log's newest host time.
+  // The rows it meets are looked up a few at first, then more at a time; the
+  // walk's place moves past them once they are.
+  std::size_t batch = 1;
+  const std::size_t kLargestBatch = 256;
+  while (walk.enmPart != stcKeptWalk::enumPart::done) {
+    const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
+    std::deque<stcKeptMissing>& part = walk.dqMissing[negative ? 0 : 1];
+    const std::int64_t low = negative ? (floor == 0 ? std::numeric_limits<std::int64_t>::min()
+                                                    : std::int64_t(floor) - kNegativeShift)
+                                      : std::int64_t(floor);
+    sqlite3_stmt* second = Statement(cache, enumLook::second, key.vecTableIDs.size(), key.bolGlobal, &error);
+    sqlite3_stmt* range = second ? Statement(cache, enumLook::range, key.vecTableIDs.size(), key.bolGlobal, &error)
+                                 : nullptr;
+    if (!range) return error;
+    std::vector<stcMet> met;
+    bool ended = false;
+    // Where the walk will stand once the rows met are looked up.
+    bool started = walk.bolStarted;
+    std::int64_t stored = walk.intStored, last = walk.intRow;
+    {
+      XWalk rows(second, range, queue, key, walk, low);
+      for (;;) {
+        sqlite3_stmt* statement = nullptr;
+        const int code = rows.Next(&statement);
+        if (code == SQLITE_DONE) {
+          ended = true;
+          break;
+        }
+        if (code != SQLITE_ROW) return Failed(cache, code);
+        stcMet one;
+        one.row = ReadKept(statement);
+        started = true;
+        stored = sqlite3_column_int64(statement, kcHostTimestamp);
+        last = one.row.id;
+        // Older than the log's newest record (a stored time beyond the
+        // seconds' range is read cut to it), a row that can make no record,
+        // or one whose record the log holds.
+        if (one.row.hostSeconds < floor || CacheEntryLacks(one.row).IsNotEmpty()) continue;
+        if (memory.setInLog.count(one.row.id) != 0) continue;
+        if (logged.bolFound && one.row.moveID.IsNotEmpty() && one.row.moveID == logged.ustrLogID) {
+          memory.setInLog.insert(one.row.id);
+          continue;
+        }
+        one.state = Bytes(statement, kcState);
+        met.push_back(std::move(one));
+        if (met.size() >= batch) break;
+      }
+    }
+    // Their records looked up at once (a row without a claim has none).
+    std::vector<UniString> ids;
+    for (const stcMet& one : met)
+      if (one.row.moveID.IsNotEmpty()) ids.push_back(one.row.moveID);
+    std::vector<bool> logs;
+    if (!ids.empty()) {
+      error = inLog(ids, &logs);
+      if (error.IsNotEmpty()) return error;
+      if (logs.size() != ids.size()) return UniString("Error looking up the records of kept cached entries.");
+    }
+    walk.bolStarted = started;
+    walk.intStored = stored;
+    walk.intRow = last;
+    bool found = false;
+    std::size_t looked = 0;
+    for (const stcMet& one : met) {
+      if (one.row.moveID.IsNotEmpty() && logs[looked++]) {
+        memory.setInLog.insert(one.row.id);
+        continue;
+      }
+      stcKeptMissing missing;
+      missing.intRow = one.row.id;
+      missing.intSeconds = one.row.hostSeconds;
+      missing.strState = one.state;
+      part.push_back(missing);
+      found = found || counts(one.row);
+    }
+    if (found) return UniString();
+    if (ended) {
+      walk.enmPart = negative ? stcKeptWalk::enumPart::positive : stcKeptWalk::enumPart::done;
+      walk.bolStarted = false;
+      walk.intStored = walk.intRow = 0;
+    }
+    batch = std::min(batch * 2, kLargestBatch);
+  }
   return UniString();
 }

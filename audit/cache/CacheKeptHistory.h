@@ -27,9 +27,31 @@
 // The newest counts, by host time; a kept row wins a tie with the log's
 // newest record (a cut takes the newest records). So only kept rows at or
 // above the log's newest host time are looked at, newest first (within one
-// second the later row), and the first that counts ends the look; the look
-// goes through the index of the kept rows by a change's history
-// (kCacheKeptHistoryIndex, CacheSchema.h), which holds no row that waits.
+// second the later row), and the first that counts ends the look; a row
+// found in the log, also one of the newest second, does not.
+//
+// What a look costs does not grow with the changes decided: the look walks
+// a key's kept rows once in a run, newest first and only as far as it must,
+// and remembers where it stands and which rows it met missing, in the
+// queue's memory (stcKeptHistoryMemory, audit/structure/KeptHistoryMemory.h).
+// A later change of the key goes on from there. That holds because every row
+// that joins the key behind the walk has its record in the log (a row is
+// kept once its record is added), and the rows this run kept itself are left
+// out of the look by its condition (this run added their records). A row met
+// missing is read again from the cache before it counts: where its claim or
+// keeper changed since (this run or another copy of the host added it again,
+// or is adding it), the log is asked again; a row gone from the cache, or
+// kept by this run now, has its record in the log. The capture's judgement
+// is made at every look, as it may change. The log is asked of a row at most
+// once while its claim stays, and rows found there are remembered for the
+// opening; rows the walk meets are looked up together, a few first and then
+// more at a time, so that a key whose newest second holds many kept rows in
+// the log costs one look-up per many rows. The negative stored times (an
+// older writer's, past every positive one) are walked apart from the others,
+// each part through an index whose order is the look's, for a record's field
+// (kCacheKeptRecordIndex) and for a global field (kCacheKeptFieldIndex,
+// CacheSchema.h): neither holds a row that waits, nor is read past the key's
+// log's newest host time.
 // A mover's call that finds no kept row of the file's name at its first
 // look looks no further in that call: a kept row whose record is missing
 // was kept before the call began (a row kept in it has its record in the
@@ -44,11 +66,13 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "audit/cache/CacheSchema.h"
+#include "audit/structure/KeptHistoryMemory.h"
 #include "core/UniString.h"
 
 struct sqlite3;
@@ -81,19 +105,22 @@ struct stcKeptNewest {
 
 class XKeptHistory {
  public:
-  // Whether the log holds a record under an "ID" (*logged); an error text
-  // where it cannot tell.
-  using tLogged = std::function<UniString(const UniString& logID, bool* logged)>;
+  // Whether the log holds records under "ID"s (*logged: one answer per ID,
+  // in their order); an error text where it cannot tell.
+  using tLogged = std::function<UniString(const std::vector<UniString>& logIDs, std::vector<bool>* logged)>;
   // Whether a kept row's capture never reached its record (judged never
   // written, or replaced).
   using tUnwritten = std::function<bool(const stcCacheEntry& row)>;
 
   // The queue's rows: its file's name, path and ID (UTF-8), as the mover
-  // binds them (one queue for the object's life).
+  // binds them (one queue for the object's life), the run's ID, whose own
+  // kept rows are left out, and what the run remembers of the queue.
   struct stcQueue {
     const std::string& strFile;
     const std::string& strPath;
     const std::string& strID;
+    const std::string& strRun;
+    stcKeptHistoryMemory& udtMemory;
   };
 
   XKeptHistory() = default;
@@ -108,17 +135,30 @@ class XKeptHistory {
                    const stcLoggedNewest& logged, const tLogged& inLog, const tUnwritten& unwritten,
                    stcKeptNewest* newest);
 
+  // The statements of the walk: the rest of one stored second below a row,
+  // or the stored times of a range, of a key with `tables` occurrences,
+  // global or not; and the one that reads a row again.
+  enum class enumLook { second, range, row };
+  static std::string LookSQL(enumLook look, std::size_t tables, bool global);
+
  private:
+  struct stcMet;
+  class XWalk;
   // Whether the queue's file name has kept rows at all, asked once.
   bool AnyKept(sqlite3* cache, const std::string& file, UniString* error);
-  // The look-up of a key with `tables` occurrences, global or not (made on
-  // first use); null with the error text where it cannot be made.
-  sqlite3_stmt* LookUp(sqlite3* cache, std::size_t tables, bool global, UniString* error);
+  // A statement of the walk (made on first use); null with the error text
+  // where it cannot be made.
+  sqlite3_stmt* Statement(sqlite3* cache, enumLook look, std::size_t tables, bool global, UniString* error);
+  // Whether a row met missing still is (*missing, with the row as it reads
+  // now); the log is asked again where its claim or keeper changed.
+  UniString StillMissing(sqlite3* cache, const stcQueue& queue, const stcLoggedNewest& logged, const tLogged& inLog,
+                         stcKeptMissing& met, bool* missing, stcCacheEntry* row);
 
   void FinalizeAll();
 
-  sqlite3* m_udtCache = nullptr;  // the connection the look-ups were made on
+  sqlite3* m_udtCache = nullptr;  // the connection the statements were made on
   int m_intAnyKept = -1;          // -1: not asked yet on that connection
-  // The look-ups made, by their count of occurrences and whether global.
-  std::map<std::pair<std::size_t, bool>, sqlite3_stmt*> m_mapLookUps;
+  // The statements made, by their look, count of occurrences and whether
+  // global.
+  std::map<std::tuple<enumLook, std::size_t, bool>, sqlite3_stmt*> m_mapStatements;
 };

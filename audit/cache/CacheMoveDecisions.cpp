@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 
 #include "audit/cache/CacheKeptHistory.h"
@@ -166,6 +167,39 @@ UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString
                                        &types);
   if (looked.IsNotEmpty()) return looked;
   *logged = records.IsNotEmpty();
+  return UniString();
+}
+
+// Which of the "ID"s the audit log holds records under (*logged, one answer
+// per ID in their order): one look-up for them all.
+UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
+                      const UniStringList& types, std::vector<bool>* logged) {
+  logged->assign(logIDs.size(), false);
+  if (logIDs.empty()) return UniString();
+  if (logIDs.size() == 1) {
+    bool one = false;
+    const UniString looked = LoggedUnder(environment, ctAuditLog, logIDs[0], types, &one);
+    (*logged)[0] = one;
+    return looked;
+  }
+  UniStringList ids;
+  for (const UniString& id : logIDs) ids.Add(id);
+  clsMultiVar criteria;
+  criteria.AddListVar(UniString("ID"), &ids, true, false);
+  UniStringList idField;
+  idField.Add(UniString("ID"));
+  clsMultiVar records;
+  const UniString looked = FindRecords(environment, UniString(), LogTableOf(ctAuditLog), &criteria, &records,
+                                       &idField, nullptr, kSkipTableCheck, kSkipFieldCheck, kCaseSensitive, nullptr,
+                                       kVerbatim, &types);
+  if (looked.IsNotEmpty()) return looked;
+  std::set<std::string> found;
+  for (clsSingleVar& record : records) {
+    clsMultiVar* values = record.GetArrayValue();
+    clsMultiVar::iterator id;
+    if (values && values->GetVar(UniString("ID"), id)) found.insert(CacheUTF8(id->GetValue_AsString()));
+  }
+  for (std::size_t i = 0; i < logIDs.size(); ++i) (*logged)[i] = found.count(CacheUTF8(logIDs[i])) != 0;
   return UniString();
 }
 
@@ -479,8 +513,8 @@ UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, cons
   log.bolFound = newest->found;
   log.intHostSeconds = newest->hostSeconds;
   log.ustrLogID = loggedID;
-  const auto inLog = [&](const UniString& logID, bool* found) {
-    const UniString looked = LoggedUnder(m_udtEnvironment, ctAuditLog, logID, types, found);
+  const auto inLog = [&](const std::vector<UniString>& logIDs, std::vector<bool>* found) {
+    const UniString looked = LoggedAmong(m_udtEnvironment, logIDs, types, found);
     return looked.IsEmpty() ? looked : UniString("Error looking up a kept entry's record: ") + looked;
   };
   // Judged apart from the entries that move, whose last judgement stays.
@@ -491,8 +525,10 @@ UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, cons
         JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, row, &last, &occurrence, &why));
   };
   stcKeptNewest kept;
-  const UniString looked = m_udtKeptHistory.Newest(m_udtVars.m_udtCacheDB, {m_strFile, m_strPath, m_strID}, key, log,
-                                                   inLog, unwritten, &kept);
+  const UniString looked =
+      m_udtKeptHistory.Newest(m_udtVars.m_udtCacheDB,
+                              {m_strFile, m_strPath, m_strID, m_udtVars.m_udtRun.ID(), Queue().udtKeptHistory}, key,
+                              log, inLog, unwritten, &kept);
   if (looked.IsNotEmpty()) return looked;
   if (kept.bolFound) {
     newest->found = true;

@@ -48,13 +48,18 @@
 // "Capture Before" of each capture's first row (where "Capture Rows" is not
 // NULL): the mover looks up the captures that came after one of a record by
 // it, and a capture of many fields writes one entry into it.
-// And a fourth, on ("File Name", "Field ID", "Table ID", "Record ID", "Host
-// Timestamp") of the kept rows alone (where "Move Kept" is not NULL): the
-// repeat check looks up the kept rows of a change's field, occurrences and
-// record, whose records a power cut may have taken from the log
-// (CacheKeptHistory.h), without reading the kept rows of other records; a
-// capture writes no entry into it, and an older version that opens the
-// cache leaves it be.
+// And two of the kept rows alone (where "Move Kept" is not NULL), for the
+// repeat check's look at the kept rows of a change's key, whose records a
+// power cut may have taken from the log (CacheKeptHistory.h): on ("File
+// Name", "Field ID", "Record ID", "Host Timestamp") for a record's field,
+// and on ("File Name", "Field ID", "Host Timestamp") for a global field,
+// whose history runs across its records. Each is read in the look's order
+// (host time, then the row), from the log's newest host time on, without
+// reading the kept rows of other records or fields; a capture writes no
+// entry into them. An older version's index of the kept rows ("ZQV Audit Log
+// Kept by Field", on "File Name", "Field ID", "Table ID", "Record ID" and
+// "Host Timestamp") is left where a cache has it, since an older version
+// makes it again where it is missing; no look of this one reads it.
 //
 // Five tables are no queues (the mover never walks them for entries):
 // - "ZQV File Places": per path at which StartupFile met a file, the identity
@@ -215,7 +220,7 @@ std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
 // The columns of each table's index by file name, in order.
 const std::vector<std::string>& CacheIndexColumns();
 // The table's indexes: by file name, by file ID, and for the audit table by
-// the capture before and of the kept rows by a change's history.
+// the capture before and the two of the kept rows by a change's key.
 const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table);
 // CREATE INDEX IF NOT EXISTS "name" ON "table" (...) [WHERE ...]; followed by
 // a carriage return: one index, or every index of a table in their order.
@@ -223,8 +228,10 @@ std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& in
 std::string CacheCreateIndexSQL(enumCacheTable table);
 // The audit table's index by the capture a row names as before it.
 inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
-// The audit table's index of its kept rows by a change's history.
-inline constexpr char kCacheKeptHistoryIndex[] = "ZQV Audit Log Kept by Field";
+// The audit table's indexes of its kept rows by a change's key: of a
+// record's field, and of a global field.
+inline constexpr char kCacheKeptRecordIndex[] = "ZQV Audit Log Kept by Record";
+inline constexpr char kCacheKeptFieldIndex[] = "ZQV Audit Log Kept by Field and Time";
 
 // ---- The tables that are no queues ----
 // The paths at which StartupFile met a file, and the most paths it keeps.
@@ -351,9 +358,8 @@ extern const char kCacheQueueRows[];
 // waiting row's (without kept rows, a change replaced by a kept capture
 // would be judged undecided and logged as captured, though it never was).
 extern const char kCacheWaits[];
-// The rows kept (not kCacheWaits), as the index of the audit table's kept
-// rows holds them (a statement that would use that index says so in these
-// words).
+// The rows kept (not kCacheWaits), as the indexes of the audit table's kept
+// rows hold them (a statement that would use one says so in these words).
 extern const char kCacheKept[];
 // kCacheQueueRows AND kCacheWaits: the rows of one file's queue that wait.
 const std::string& CacheWaitingRows();

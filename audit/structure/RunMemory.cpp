@@ -81,6 +81,7 @@ void XQueueMemory::ForgetPendingCount(const stcQueueKey& key) {
   for (std::int64_t& below : queue->second.intHeldBelow) below = 0;
   queue->second.bolConfirmListed = false;
   for (auto& openings : queue->second.mapToConfirm) openings.clear();
+  queue->second.udtKeptHistory.mapWalks.clear();
 }
 
 void XQueueMemory::ForgetRow(const stcQueueKey& key, int kind, std::int64_t row) {
@@ -112,6 +113,7 @@ void XQueueMemory::ForgetOpening(const stcFileKey& file) {
     // Kept rows set aside are tried again at the latest now, however the
     // opening began.
     for (auto& aside : queue->second.mapKeptAside) aside.clear();
+    queue->second.udtKeptHistory.setInLog.clear();
   }
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "audit/structure/KeptHistoryMemory.h"
 #include "core/UniString.h"
 #include "core/UniStringList.h"
 
@@ -157,6 +158,11 @@ struct stcQueueMemory {
   // counts as the row's failure, since another process's claim would have
   // shown when the row was read again.
   std::int64_t intConflictRow[kCacheKinds] = {0, 0, 0};
+  // What the repeat check learnt of the queue's kept rows: the walks of its
+  // keys, forgotten whenever the queue is counted anew (rows may have joined
+  // it), and the rows found in the log, forgotten at a new opening of the
+  // file (it may be another copy of it).
+  stcKeptHistoryMemory udtKeptHistory;
 
   // The rows that wait set aside (kept rows left out).
   long SetAsideCount() const;
@@ -185,7 +191,8 @@ class XQueueMemory {
   void NoteCachedRows(const stcFileKey& file, const std::string& path, const std::string& id, int kind, long rows);
   // Forgets how many entries wait in the queue (they are counted anew), and
   // for which runs; its rows are read from the first again (rows may have
-  // joined it below those read).
+  // joined it below those read), and the repeat check walks its keys' kept
+  // rows anew.
   void ForgetPendingCount(const stcQueueKey& key);
   // Forgets a row's failures, its deletion sighting and its setting aside
   // as a kept row (it moved).
@@ -195,7 +202,8 @@ class XQueueMemory {
   // first row.
   void ForgetFailures(const stcQueueKey& key);
   // A new opening of the file: every queue of its name is counted anew and
-  // read from the first row, and its kept rows set aside are tried again.
+  // read from the first row, its kept rows set aside are tried again, and
+  // the kept rows found in the log are looked up again.
   void ForgetOpening(const stcFileKey& file);
 
  private:

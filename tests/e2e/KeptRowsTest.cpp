@@ -590,6 +590,11 @@ struct stcAfterCut {
   bool editTaken;  // the cut took the edit of "B" with its record
   std::vector<std::string> edits;
   std::vector<std::string> logged;  // "Name" of member 1 as logged (the titles at their places)
+  // "A" waited too (kept, its record in the log), and "B" was captured in
+  // the second of "A" and is read after it in that second (its row comes
+  // first): the look meets the row of "A", found in the log, before the row
+  // of "B", which the cut took. The titles come after "B" in host time.
+  bool tieWithARowInTheLog = false;
 };
 
 void PrintTo(const stcAfterCut& at, std::ostream* out) { *out << at.name; }
@@ -600,7 +605,8 @@ class KeptRowsAfterACut : public KeptRowsCutInPlace, public ::testing::WithParam
   std::vector<std::string> LoggedByHostTime() {
     stcSqlResult result;
     const stcSqlError error = sql.Executor(*files.Find("Library"))
-                                  ->Execute("select \"Field Value\" from \"ZQV Audit Log\" order by \"Host Timestamp\"",
+                                  ->Execute("select \"Field Value\" from \"ZQV Audit Log\" order by \"Host Timestamp\", "
+                                            "rowid",
                                             result);
     EXPECT_FALSE(error.Failed()) << error.message;
     std::vector<std::string> values;
@@ -664,18 +670,32 @@ TEST_P(KeptRowsAfterACut, LogsAsWithoutTheCut) {
   OpenLibrary();
   StartupFile();
   Change("Members", 1, "A");
+  if (at.tieWithARowInTheLog) StartupFile();  // "A" was captured before it
   Idle();
   if (at.editTaken) MemberRow(false);
   for (int i = 1; i <= titles; ++i) Change("Books", 1, "t" + std::to_string(i));
   Change("Members", 1, "B");
   StartupFile();  // they were captured before it
   Idle();
-  ASSERT_EQ(KeptRowsNow(), titles + 1);
+  ASSERT_EQ(KeptRowsNow(), titles + 1 + (at.tieWithARowInTheLog ? 1 : 0));
   if (at.run == acLiveCopyKeeps) {
     KeptByOtherCopy(other);
   } else {
     LoseLastRecords(titles + 1);
     if (at.editTaken) MemberRow(true);
+  }
+  if (at.tieWithARowInTheLog) {
+    const std::vector<std::string> a = CacheRows("SELECT \"ID\", \"Host Timestamp\" FROM \"ZQV Audit Log\" WHERE "
+                                                 "\"Field Value\"='A'");
+    const std::vector<std::string> b = CacheRows("SELECT \"ID\" FROM \"ZQV Audit Log\" WHERE \"Field Value\"='B'");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    const std::string rowA = a[0].substr(0, a[0].find('|')), second = a[0].substr(a[0].find('|') + 1);
+    CacheRows("UPDATE \"ZQV Audit Log\" SET \"Host Timestamp\"=" + second + " WHERE \"ID\"=" + b[0]);
+    // The two rows trade places.
+    CacheRows("UPDATE \"ZQV Audit Log\" SET \"ID\"=-1 WHERE \"ID\"=" + rowA);
+    CacheRows("UPDATE \"ZQV Audit Log\" SET \"ID\"=" + rowA + " WHERE \"ID\"=" + b[0]);
+    CacheRows("UPDATE \"ZQV Audit Log\" SET \"ID\"=" + b[0] + " WHERE \"ID\"=-1");
   }
   if (at.run == acOtherCopy) OtherCopyLives(other, true);  // before the new run opens the file
 
@@ -725,7 +745,7 @@ TEST_P(KeptRowsAfterACut, LogsAsWithoutTheCut) {
   std::vector<std::string> expected = {"warm"};
   for (const std::string& value : at.logged) {
     expected.push_back(value);
-    if (value == "A" && expected.size() == 2)
+    if (expected.size() == (at.tieWithARowInTheLog ? 3u : 2u))
       for (int i = 1; i <= titles; ++i) expected.push_back("t" + std::to_string(i));
   }
   EXPECT_EQ(LoggedByHostTime(), expected);
@@ -743,7 +763,8 @@ INSTANTIATE_TEST_SUITE_P(
                       stcAfterCut{"OnAFullDisk", acFullDisk, false, {"A"}, {"A", "B", "A"}},
                       stcAfterCut{"EditTakenNoEdit", acReload, true, {}, {"A"}},
                       stcAfterCut{"EditTakenBMadeAgain", acReload, true, {"B"}, {"A", "B"}},
-                      stcAfterCut{"BesideALiveCopysKeptRows", acLiveCopyKeeps, false, {"A"}, {"A", "B", "A"}}),
+                      stcAfterCut{"BesideALiveCopysKeptRows", acLiveCopyKeeps, false, {"A"}, {"A", "B", "A"}},
+                      stcAfterCut{"TiedWithAKeptRowInTheLog", acReload, false, {"A"}, {"A", "B", "A"}, true}),
     [](const ::testing::TestParamInfo<stcAfterCut>& info) { return std::string(info.param.name); });
 
 // The kept row ("B") is taken over by another copy of the host that lives

@@ -422,7 +422,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
       walk.bolStarted = false;
       walk.intStored = walk.intRow = 0;
     }
-    batch = std::min(batch * 2, kLargestBatch);
+    if (!met.empty()) batch = std::min(batch * 2, kLargestBatch);
   }
   return UniString();
 }

@@ -1002,6 +1002,207 @@ BENCHMARK(BM_RepeatBesideKept)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// ---- The repeat check beside the kept rows of a change's own key ----
+
+// One key of "Shop": "Name" of thing 1 (a record's field), or "Name" as a
+// global field (its type names it so), whose history runs across the things
+// its rows are spread over; its rows in one host second, or a second apart.
+struct stcKeyShape {
+  bool global;
+  bool apart;
+  std::string Name() const { return std::string(global ? "global" : "record") + (apart ? "_apart" : "_second"); }
+};
+
+// The host second every row of a measure starts from: that of the first
+// row the cache holds (its first capture).
+long FirstSecond(XKeptHost& host) {
+  const std::string answer =
+      host.Call("ZQVTest_CacheSQL", {"SELECT \"Host Timestamp\" FROM \"ZQV Audit Log\" ORDER BY \"ID\" LIMIT 1"});
+  return std::atol(answer.c_str());
+}
+
+// The rows that wait made rows of the key: in the host second `second`, or
+// from it a second apart in row order.
+std::string ShapeKey(XKeptHost& host, const stcKeyShape& shape, long second) {
+  const std::string waiting = "\"Move Kept\" IS NULL";
+  const std::string first = "(SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE " + waiting + ")";
+  return host.CacheSQL("UPDATE \"ZQV Audit Log\" SET \"Record ID\"=" +
+                           (shape.global ? "1 + \"ID\" % " + std::to_string(kRecords) + ", \"Field Type\"='Global Text'"
+                                         : std::string("1")) +
+                           ", \"Host Timestamp\"=" + std::to_string(second) +
+                           (shape.apart ? " + \"ID\" - " + first : "") + " WHERE " + waiting,
+                       "shaping the key's rows");
+}
+
+// Drains the file as ShutdownFile does, counting the instructions under
+// callgrind (dumped as `dump`); the wall time per entry of `entries`.
+double MeasuredDrain(XKeptHost& host, const std::string& dump, long entries) {
+  const auto start = tClock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  host.Call("ZQVTest_Drain");
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT(dump.c_str());
+#endif
+  return Seconds(start) * 1e6 / double(entries);
+}
+
+// BM_KeyMovedAsWaited/S/L: S and L entries of one key that waited (captured
+// before the file's opening, so kept as they move), moved by drain calls as
+// ShutdownFile makes them, for each shape of the key, each side in a host of
+// its own, in one run: time per moved entry ("<shape>_us_<S|L>"), the large
+// over the small, and the key's one second over its seconds apart. Under
+// callgrind the instructions of each drain (the emulated host's part
+// included) are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=KeyMoved
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the drain ("waited record_second 1000", ...).
+std::string MeasureWaited(const std::string& name, const stcKeyShape& shape, long entries, double* us) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  std::string error = host.Fill(entries);
+  if (error.empty()) error = ShapeKey(host, shape, FirstSecond(host));
+  if (error.empty()) error = host.Open();  // they waited
+  if (!error.empty()) return error;
+  *us = MeasuredDrain(host, "waited " + shape.Name() + " " + std::to_string(entries), entries);
+  if (host.CacheRows("\"Move Kept\" IS NULL") != 0) return "the entries did not all move";
+  if (host.CacheRows("\"Move Kept\" IS NOT NULL") != entries) return "the entries were not all kept";
+  return std::string();
+}
+
+void BM_KeyMovedAsWaited(benchmark::State& state) {
+  const long small = long(state.range(0)), large = long(state.range(1));
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    double us[2][2][2] = {};  // [global][apart][large]
+    for (const bool global : {false, true}) {
+      for (const bool apart : {false, true}) {
+        const stcKeyShape shape{global, apart};
+        for (const bool big : {false, true}) {
+          const std::string error = MeasureWaited("waited-" + shape.Name() + "-" + std::to_string(big) + "-" +
+                                                      std::to_string(round),
+                                                  shape, big ? large : small, &us[global][apart][big]);
+          if (!error.empty()) return state.SkipWithError(error.c_str());
+        }
+        state.counters[shape.Name() + "_us_small"] = us[global][apart][0];
+        state.counters[shape.Name() + "_us_large"] = us[global][apart][1];
+        state.counters[shape.Name() + "_large_ratio"] = us[global][apart][1] / us[global][apart][0];
+      }
+      const std::string field = global ? "global" : "record";
+      state.counters[field + "_second_over_apart_large"] = us[global][0][1] / us[global][1][1];
+    }
+  }
+}
+BENCHMARK(BM_KeyMovedAsWaited)->Args({100, 1000})->Args({1000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// BM_RepeatBesideKey/N/K: N changes of one key moved by a drain in a run
+// that may not confirm kept rows (another copy of the host lives), beside K
+// rows of the same key kept by that copy and beside none, all in one host
+// second (the look's worst case: every kept row ties with the log's newest
+// record): for a record's field and a global field, with the kept rows'
+// records in the log ("logged") and taken by a power cut ("cut"). Each side
+// in a host of its own, in one run: time per change ("<field>_<records>_us",
+// "none_<field>_us") and the ratio to none; under callgrind the
+// instructions of each drain are dumped apart ("repeat key record logged
+// N K", "repeat key record none N 0", ...), read as for BM_KeyMovedAsWaited.
+std::string MeasureBesideKey(const std::string& name, bool global, bool logged, long changes, long kept, double* us) {
+  XKeptHost host(name);
+  if (!host.Error().empty()) return host.Error();
+  const stcKeyShape shape{global, false};
+  // The key's history in the log: one record, moved as any change.
+  std::string error = host.Fill(1);
+  const long second = FirstSecond(host);
+  if (error.empty()) error = ShapeKey(host, shape, second);
+  if (error.empty() && host.Drain() != 1) error = "the first change did not move";
+  if (error.empty() && kept > 0) {
+    // The other copy's kept rows, each claiming the record "<run>-<row>".
+    error = host.Fill(kept);
+    if (error.empty()) error = ShapeKey(host, shape, second);
+    if (error.empty() && logged) {
+      // Their records in the log: copies of its record under their IDs.
+      clsDatabaseFile* file = host.files.Find("Shop");
+      const zqvhost::stcOccurrence* occurrence = file ? file->Catalogue().FindOccurrence("ZQV Audit Log") : nullptr;
+      if (!occurrence) return "no audit log";
+      const zqvhost::stcBaseTable* log = file->Catalogue().BaseTableOf(*occurrence);
+      const std::string first = host.Call(
+          "ZQVTest_CacheSQL", {"SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NULL"});
+      std::string columns, values;
+      for (const zqvhost::stcField& field : log->fields) {
+        if (field.kind != zqvhost::kFieldNormal || field.global) continue;
+        const std::string column = zqvhost::XSqliteDb::QuoteName(field.column);
+        columns += (columns.empty() ? "" : ", ") + column;
+        values += values.empty() ? "" : ", ";
+        if (field.name == "ID")
+          values += std::string("'") + kOtherRun + "-' || (n.i + " + first + ")";
+        else if (field.name == "Field Value")
+          values += "'kept ' || n.i";
+        else if (field.name == "Record ID" && global)
+          values += "1 + (n.i + " + first + ") % " + std::to_string(kRecords);
+        else
+          values += column;
+      }
+      const std::string table = zqvhost::XSqliteDb::QuoteName(log->dataTable);
+      error = file->Db().Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                              std::to_string(kept - 1) + ") INSERT INTO " + table + " (" + columns + ") SELECT " +
+                              values + " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " +
+                              table + ")");
+    }
+  }
+  if (error.empty() && kept > 0)
+    error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
+                              "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
+                              "-' || \"ID\" WHERE \"Move Kept\" IS NULL",
+                          "keeping rows for another run");
+  if (error.empty()) {
+    const std::string closed = host.Close();
+    if (closed.rfind("Shop shut down.", 0) != 0) error = "ShutdownFile: " + closed;
+  }
+  if (error.empty()) error = host.HoldOtherRun();
+  // The changes, captured before the new run's opening.
+  if (error.empty()) error = host.Fill(changes);
+  if (error.empty()) error = ShapeKey(host, shape, second);
+  if (error.empty()) error = host.Restart();
+  if (!error.empty()) return error;
+  *us = MeasuredDrain(host,
+                      std::string("repeat key ") + (global ? "global " : "record ") +
+                          (kept == 0 ? "none " : logged ? "logged " : "cut ") + std::to_string(changes) + " " +
+                          std::to_string(kept),
+                      changes);
+  if (host.CacheRows("\"Move Kept\" IS NULL") != 0) return "the changes did not all move";
+  if (host.CacheRows("\"Move Kept\" IS NOT NULL") != kept + changes) return "kept rows were confirmed";
+  return std::string();
+}
+
+void BM_RepeatBesideKey(benchmark::State& state) {
+  const long changes = long(state.range(0)), kept = long(state.range(1));
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    for (const bool global : {false, true}) {
+      const std::string field = global ? "global" : "record";
+      double none = 0;
+      std::string error = MeasureBesideKey("beside-none-" + field + "-" + std::to_string(round), global, false,
+                                           changes, 0, &none);
+      state.counters["none_" + field + "_us"] = none;
+      for (const bool logged : {true, false}) {
+        const std::string records = logged ? "logged" : "cut";
+        double us = 0;
+        if (error.empty())
+          error = MeasureBesideKey("beside-" + records + "-" + field + "-" + std::to_string(round), global, logged,
+                                   changes, kept, &us);
+        if (!error.empty()) return state.SkipWithError(error.c_str());
+        state.counters[field + "_" + records + "_us"] = us;
+        state.counters[field + "_" + records + "_ratio"] = none > 0 ? us / none : 0;
+      }
+    }
+  }
+}
+BENCHMARK(BM_RepeatBesideKey)->Args({100, 1000})->Args({10000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) { return zqvbench::RunInTemporaryRoot(argc, argv, "kept-rows", [] {}); }

@@ -12,7 +12,7 @@
 
 namespace {
 
-// The columns a look reads, in this order.
+// The columns the row's statement reads, in this order.
 enum enumKeptColumn : int {
   kcID,
   kcHostTimestamp,
@@ -26,14 +26,22 @@ enum enumKeptColumn : int {
   kcCaptureBefore,
   kcCaptureFound,
   kcState,
-  kcOwn,  // the row read again: whether this run keeps it
+  kcOwn,  // whether this run keeps it
 };
 
 // The row's claim and keeper, as one text that tells their types apart.
+#define ZQV_KEPT_STATE "quote(\"Move ID\") || ' ' || quote(\"Move Run\") || ' ' || quote(\"Move Kept\")"
+
 const char kKeptColumns[] =
     "\"ID\", \"Host Timestamp\", \"Action\", \"Field Value\", \"Table Name\", \"Table ID\", \"Record ID\", "
-    "\"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\", "
-    "quote(\"Move ID\") || ' ' || quote(\"Move Run\") || ' ' || quote(\"Move Kept\")";
+    "\"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\", " ZQV_KEPT_STATE;
+
+// The columns the walk reads, in this order: no more than tells whether a
+// row can make a record and whether the log holds it.
+enum enumWalkColumn : int { kwID, kwHostTimestamp, kwAction, kwTableName, kwTableID, kwMoveID, kwState };
+
+const char kWalkColumns[] =
+    "\"ID\", \"Host Timestamp\", \"Action\", \"Table Name\", \"Table ID\", \"Move ID\", " ZQV_KEPT_STATE;
 
 // The parameters of the statements: the queue (?1 to ?3, kCacheQueueRows),
 // this run's token prefix "<run>#" and its length (?4, ?5), the field (?6),
@@ -108,7 +116,7 @@ std::string XKeptHistory::LookSQL(enumLook look, std::size_t tables, bool global
   // The occurrences are no column of the indexes: "+" keeps any index that
   // has them (an older version's) from being chosen, which would have the
   // rows of several occurrences sorted.
-  std::string sql = std::string("SELECT ") + kKeptColumns + " FROM " + table + " WHERE " + kCacheQueueRows + " AND " +
+  std::string sql = std::string("SELECT ") + kWalkColumns + " FROM " + table + " WHERE " + kCacheQueueRows + " AND " +
                     kCacheKept + " AND substr(\"Move Kept\", 1, ?5) IS NOT ?4 AND \"Field ID\"=?6" +
                     (global ? "" : " AND \"Record ID\"=?7") + " AND +\"Table ID\" IN (" + ids + ")";
   if (look == enumLook::second) return sql + " AND \"Host Timestamp\"=?8 AND \"ID\"<?9 ORDER BY \"ID\" DESC";
@@ -212,8 +220,10 @@ UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, cons
 
 // A row the walk met, before its record was looked up.
 struct XKeptHistory::stcMet {
-  stcCacheEntry row;
-  std::string state;
+  std::int64_t intRow = 0;
+  unsigned long intSeconds = 0;
+  UniString ustrMoveID;
+  std::string strState;
 };
 
 // Steps through one part of a key's kept rows from where the walk stands,
@@ -315,29 +325,34 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
   // Records gone from the log: rows below where the walk reached count now.
   if (floor < walk.intFloor) walk = stcKeptWalk();
   walk.intFloor = floor;
-  const auto counts = [&](const stcCacheEntry& row) {
-    if (unwritten(row)) return false;
-    newest->bolFound = true;
-    newest->intHostSeconds = row.hostSeconds;
-    newest->ustrValue = row.fieldValue;
-    newest->intRow = row.id;
-    return true;
-  };
 
-  // The rows met missing, each part newest first.
-  for (std::deque<stcKeptMissing>& part : walk.dqMissing) {
-    for (auto met = part.begin(); met != part.end() && met->intSeconds >= floor;) {
+  // The rows met missing of a part, from the `from`th on, newest first: the
+  // first that still is and whose capture reached its record counts.
+  const auto counts = [&](std::deque<stcKeptMissing>& part, std::size_t from, bool* found) {
+    for (std::size_t at = from; at < part.size() && part[at].intSeconds >= floor;) {
       bool missing = false;
       stcCacheEntry row;
-      error = StillMissing(cache, queue, logged, inLog, *met, &missing, &row);
-      if (error.IsNotEmpty()) return error;
+      const UniString looked = StillMissing(cache, queue, logged, inLog, part[at], &missing, &row);
+      if (looked.IsNotEmpty()) return looked;
       if (!missing) {
-        met = part.erase(met);
+        part.erase(part.begin() + std::ptrdiff_t(at));
         continue;
       }
-      if (counts(row)) return UniString();
-      ++met;
+      if (!unwritten(row)) {
+        newest->bolFound = *found = true;
+        newest->intHostSeconds = row.hostSeconds;
+        newest->ustrValue = row.fieldValue;
+        newest->intRow = row.id;
+        return UniString();
+      }
+      ++at;
     }
+    return UniString();
+  };
+  bool found = false;
+  for (std::deque<stcKeptMissing>& part : walk.dqMissing) {
+    error = counts(part, 0, &found);
+    if (error.IsNotEmpty() || found) return error;
   }
 
   // Then the walk goes on, part by part, down to the log's newest host time.
@@ -371,20 +386,26 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
         }
         if (code != SQLITE_ROW) return Failed(cache, code);
         stcMet one;
-        one.row = ReadKept(statement);
+        one.intRow = sqlite3_column_int64(statement, kwID);
+        stored = sqlite3_column_int64(statement, kwHostTimestamp);
+        one.intSeconds = CacheSecondsFromStored(stored);
         started = true;
-        stored = sqlite3_column_int64(statement, kcHostTimestamp);
-        last = one.row.id;
+        last = one.intRow;
         // Older than the log's newest record (a stored time beyond the
         // seconds' range is read cut to it), a row that can make no record,
         // or one whose record the log holds.
-        if (one.row.hostSeconds < floor || CacheEntryLacks(one.row).IsNotEmpty()) continue;
-        if (memory.setInLog.count(one.row.id) != 0) continue;
-        if (logged.bolFound && one.row.moveID.IsNotEmpty() && one.row.moveID == logged.ustrLogID) {
-          memory.setInLog.insert(one.row.id);
+        if (one.intSeconds < floor || memory.setInLog.count(one.intRow) != 0) continue;
+        stcCacheEntry needs;
+        needs.action = Text(statement, kwAction);
+        needs.tableName = Text(statement, kwTableName);
+        needs.tableID = long(sqlite3_column_int64(statement, kwTableID));
+        if (CacheEntryLacks(needs).IsNotEmpty()) continue;
+        one.ustrMoveID = Text(statement, kwMoveID);
+        if (logged.bolFound && one.ustrMoveID.IsNotEmpty() && one.ustrMoveID == logged.ustrLogID) {
+          memory.setInLog.insert(one.intRow);
           continue;
         }
-        one.state = Bytes(statement, kcState);
+        one.strState = Bytes(statement, kwState);
         met.push_back(std::move(one));
         if (met.size() >= batch) break;
       }
@@ -392,7 +413,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
     // Their records looked up at once (a row without a claim has none).
     std::vector<UniString> ids;
     for (const stcMet& one : met)
-      if (one.row.moveID.IsNotEmpty()) ids.push_back(one.row.moveID);
+      if (one.ustrMoveID.IsNotEmpty()) ids.push_back(one.ustrMoveID);
     std::vector<bool> logs;
     if (!ids.empty()) {
       error = inLog(ids, &logs);
@@ -402,21 +423,22 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
     walk.bolStarted = started;
     walk.intStored = stored;
     walk.intRow = last;
-    bool found = false;
+    const std::size_t before = part.size();
     std::size_t looked = 0;
     for (const stcMet& one : met) {
-      if (one.row.moveID.IsNotEmpty() && logs[looked++]) {
-        memory.setInLog.insert(one.row.id);
+      if (one.ustrMoveID.IsNotEmpty() && logs[looked++]) {
+        memory.setInLog.insert(one.intRow);
         continue;
       }
       stcKeptMissing missing;
-      missing.intRow = one.row.id;
-      missing.intSeconds = one.row.hostSeconds;
-      missing.strState = one.state;
+      missing.intRow = one.intRow;
+      missing.intSeconds = one.intSeconds;
+      missing.strState = one.strState;
       part.push_back(missing);
-      found = found || counts(one.row);
     }
-    if (found) return UniString();
+    // The rows met missing are read whole (their claims as met: no look-up).
+    error = counts(part, before, &found);
+    if (error.IsNotEmpty() || found) return error;
     if (ended) {
       walk.enmPart = negative ? stcKeptWalk::enumPart::positive : stcKeptWalk::enumPart::done;
       walk.bolStarted = false;

@@ -171,35 +171,27 @@ UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString
 }
 
 // Which of the "ID"s the audit log holds records under (*logged, one answer
-// per ID in their order): one look-up for them all.
+// per ID in their order): one statement for them all, answering the IDs
+// found.
 UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
-                      const UniStringList& types, std::vector<bool>* logged) {
+                      std::vector<bool>* logged) {
   logged->assign(logIDs.size(), false);
   if (logIDs.empty()) return UniString();
-  if (logIDs.size() == 1) {
-    bool one = false;
-    const UniString looked = LoggedUnder(environment, ctAuditLog, logIDs[0], types, &one);
-    (*logged)[0] = one;
-    return looked;
+  const UniString id = SQLName(UniString("ID"));
+  UniString sql = UniString("SELECT ") + id + UniString(" FROM ") + SQLName(LogTableOf(ctAuditLog)) +
+                  UniString(" WHERE ") + id + UniString(" IN (");
+  for (std::size_t i = 0; i < logIDs.size(); ++i) {
+    if (i > 0) sql += UniString(", ");
+    sql += SQLText(logIDs[i]);
   }
-  UniStringList ids;
-  for (const UniString& id : logIDs) ids.Add(id);
-  clsMultiVar criteria;
-  criteria.AddListVar(UniString("ID"), &ids, true, false);
-  UniStringList idField;
-  idField.Add(UniString("ID"));
-  clsMultiVar records;
-  const UniString looked = FindRecords(environment, UniString(), LogTableOf(ctAuditLog), &criteria, &records,
-                                       &idField, nullptr, kSkipTableCheck, kSkipFieldCheck, kCaseSensitive, nullptr,
-                                       kVerbatim, &types);
+  sql += UniString(")");
+  UniStringList found;
+  const UniString looked = DoSQL(environment, sql, &found, kSQLColumnComma, kSQLRowReturn, kImmediately,
+                                 /*forceQueue=*/false);
   if (looked.IsNotEmpty()) return looked;
-  std::set<std::string> found;
-  for (clsSingleVar& record : records) {
-    clsMultiVar* values = record.GetArrayValue();
-    clsMultiVar::iterator id;
-    if (values && values->GetVar(UniString("ID"), id)) found.insert(CacheUTF8(id->GetValue_AsString()));
-  }
-  for (std::size_t i = 0; i < logIDs.size(); ++i) (*logged)[i] = found.count(CacheUTF8(logIDs[i])) != 0;
+  std::set<std::string> ids;
+  for (const UniString& line : found) ids.insert(CacheUTF8(line));
+  for (std::size_t i = 0; i < logIDs.size(); ++i) (*logged)[i] = ids.count(CacheUTF8(logIDs[i])) != 0;
   return UniString();
 }
 
@@ -472,7 +464,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
         NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, m_udtPlaces, &newest, &newestID);
     if (looked.IsNotEmpty()) return looked;
     // The kept rows whose records the log lacks are part of the history.
-    const UniString kept = NewestKept(item, global, occurrences, newestID, types, &newest);
+    const UniString kept = NewestKept(item, global, occurrences, newestID, &newest);
     if (kept.IsNotEmpty()) return kept;
     // An entry written earlier in this batch is newer unless the log holds a
     // later host time stamp (the log's order: host time, then the later record).
@@ -499,7 +491,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
 }
 
 UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
-                                    const UniString& loggedID, const UniStringList& types, stcNewest* newest) {
+                                    const UniString& loggedID, stcNewest* newest) {
   stcKeptHistoryKey key;
   key.intFieldID = item.fieldID;
   key.bolGlobal = global;
@@ -514,7 +506,7 @@ UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, cons
   log.intHostSeconds = newest->hostSeconds;
   log.ustrLogID = loggedID;
   const auto inLog = [&](const std::vector<UniString>& logIDs, std::vector<bool>* found) {
-    const UniString looked = LoggedAmong(m_udtEnvironment, logIDs, types, found);
+    const UniString looked = LoggedAmong(m_udtEnvironment, logIDs, found);
     return looked.IsEmpty() ? looked : UniString("Error looking up a kept entry's record: ") + looked;
   };
   // Judged apart from the entries that move, whose last judgement stays.

@@ -387,7 +387,7 @@ class clsCacheMover {
   // log's newest record of its key (its "ID" `loggedID`), gives way to the
   // newest kept row whose record the log lacks, where one counts.
   UniString NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
-                       const UniString& loggedID, const UniStringList& types, stcNewest* newest);
+                       const UniString& loggedID, stcNewest* newest);
   UniString DecideDeletion(stcBatchEntry& entry);
   // The batch's decisions in one commit: the entries to write claimed (their
   // log record's ID and this run), the others that are settled removed. A

@@ -1101,15 +1101,60 @@ BENCHMARK(BM_KeyMovedAsWaited)->Args({100, 1000})->Args({1000, 100000})->Iterati
 
 // BM_RepeatBesideKey/N/K: N changes of one key moved by a drain in a run
 // that may not confirm kept rows (another copy of the host lives), beside K
-// rows of the same key kept by that copy and beside none, all in one host
-// second (the look's worst case: every kept row ties with the log's newest
-// record): for a record's field and a global field, with the kept rows'
-// records in the log ("logged") and taken by a power cut ("cut"). Each side
-// in a host of its own, in one run: time per change ("<field>_<records>_us",
-// "none_<field>_us") and the ratio to none; under callgrind the
-// instructions of each drain are dumped apart ("repeat key record logged
-// N K", "repeat key record none N 0", ...), read as for BM_KeyMovedAsWaited.
-std::string MeasureBesideKey(const std::string& name, bool global, bool logged, long changes, long kept, double* us) {
+// rows of the same key kept by that copy, all in one host second (the
+// look's worst case: every kept row ties with the log's newest record), for
+// a record's field and a global field: with the kept rows' records in the
+// log ("logged", against the same log without kept rows: "log_only") and
+// with their records taken by a power cut ("cut", against a log without
+// them and no kept rows: "none"). Each side in a host of its own, in one
+// run: time per change ("<field>_<side>_us") and the ratios; under callgrind
+// the instructions of each drain are dumped apart ("repeat key record logged
+// N K", "repeat key record log_only N K", ...), read as for
+// BM_KeyMovedAsWaited.
+enum enumBesideKey { bkNone, bkLogOnly, bkLogged, bkCut };
+
+const char* BesideKeyName(enumBesideKey side) {
+  switch (side) {
+    case bkNone: return "none";
+    case bkLogOnly: return "log_only";
+    case bkLogged: return "logged";
+    case bkCut: return "cut";
+  }
+  return "";
+}
+
+// `count` records of the key in the log, copies of its last record under
+// the "ID"s "<other run>-<first + i>" (a global field's spread over the
+// things as the rows are).
+std::string LogCopies(XKeptHost& host, bool global, long count, long first) {
+  clsDatabaseFile* file = host.files.Find("Shop");
+  const zqvhost::stcOccurrence* occurrence = file ? file->Catalogue().FindOccurrence("ZQV Audit Log") : nullptr;
+  if (!occurrence) return "no audit log";
+  const zqvhost::stcBaseTable* log = file->Catalogue().BaseTableOf(*occurrence);
+  const std::string at = std::to_string(first);
+  std::string columns, values;
+  for (const zqvhost::stcField& field : log->fields) {
+    if (field.kind != zqvhost::kFieldNormal || field.global) continue;
+    const std::string column = zqvhost::XSqliteDb::QuoteName(field.column);
+    columns += (columns.empty() ? "" : ", ") + column;
+    values += values.empty() ? "" : ", ";
+    if (field.name == "ID")
+      values += std::string("'") + kOtherRun + "-' || (n.i + " + at + ")";
+    else if (field.name == "Field Value")
+      values += "'kept ' || n.i";
+    else if (field.name == "Record ID" && global)
+      values += "1 + (n.i + " + at + ") % " + std::to_string(kRecords);
+    else
+      values += column;
+  }
+  const std::string table = zqvhost::XSqliteDb::QuoteName(log->dataTable);
+  return file->Db().Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                         std::to_string(count - 1) + ") INSERT INTO " + table + " (" + columns + ") SELECT " + values +
+                         " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " + table + ")");
+}
+
+std::string MeasureBesideKey(const std::string& name, bool global, enumBesideKey side, long changes, long kept,
+                             double* us) {
   XKeptHost host(name);
   if (!host.Error().empty()) return host.Error();
   const stcKeyShape shape{global, false};
@@ -1118,41 +1163,21 @@ std::string MeasureBesideKey(const std::string& name, bool global, bool logged, 
   const long second = FirstSecond(host);
   if (error.empty()) error = ShapeKey(host, shape, second);
   if (error.empty() && host.Drain() != 1) error = "the first change did not move";
-  if (error.empty() && kept > 0) {
+  const bool keeps = side == bkLogged || side == bkCut;
+  if (error.empty() && keeps) {
     // The other copy's kept rows, each claiming the record "<run>-<row>".
     error = host.Fill(kept);
     if (error.empty()) error = ShapeKey(host, shape, second);
-    if (error.empty() && logged) {
-      // Their records in the log: copies of its record under their IDs.
-      clsDatabaseFile* file = host.files.Find("Shop");
-      const zqvhost::stcOccurrence* occurrence = file ? file->Catalogue().FindOccurrence("ZQV Audit Log") : nullptr;
-      if (!occurrence) return "no audit log";
-      const zqvhost::stcBaseTable* log = file->Catalogue().BaseTableOf(*occurrence);
-      const std::string first = host.Call(
-          "ZQVTest_CacheSQL", {"SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NULL"});
-      std::string columns, values;
-      for (const zqvhost::stcField& field : log->fields) {
-        if (field.kind != zqvhost::kFieldNormal || field.global) continue;
-        const std::string column = zqvhost::XSqliteDb::QuoteName(field.column);
-        columns += (columns.empty() ? "" : ", ") + column;
-        values += values.empty() ? "" : ", ";
-        if (field.name == "ID")
-          values += std::string("'") + kOtherRun + "-' || (n.i + " + first + ")";
-        else if (field.name == "Field Value")
-          values += "'kept ' || n.i";
-        else if (field.name == "Record ID" && global)
-          values += "1 + (n.i + " + first + ") % " + std::to_string(kRecords);
-        else
-          values += column;
-      }
-      const std::string table = zqvhost::XSqliteDb::QuoteName(log->dataTable);
-      error = file->Db().Exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
-                              std::to_string(kept - 1) + ") INSERT INTO " + table + " (" + columns + ") SELECT " +
-                              values + " FROM " + table + " AS t, n WHERE t.rowid = (SELECT max(rowid) FROM " +
-                              table + ")");
-    }
   }
-  if (error.empty() && kept > 0)
+  if (error.empty() && (side == bkLogged || side == bkLogOnly)) {
+    const long first =
+        side == bkLogOnly ? 1000000000L
+                          : std::atol(host.Call("ZQVTest_CacheSQL", {"SELECT min(\"ID\") FROM \"ZQV Audit Log\" WHERE "
+                                                                     "\"Move Kept\" IS NULL"})
+                                          .c_str());
+    error = LogCopies(host, global, kept, first);
+  }
+  if (error.empty() && keeps)
     error = host.CacheSQL(std::string("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='") + kOtherRun +
                               "#1', \"Move Run\"='" + kOtherRun + "', \"Move ID\"='" + kOtherRun +
                               "-' || \"ID\" WHERE \"Move Kept\" IS NULL",
@@ -1168,12 +1193,11 @@ std::string MeasureBesideKey(const std::string& name, bool global, bool logged, 
   if (error.empty()) error = host.Restart();
   if (!error.empty()) return error;
   *us = MeasuredDrain(host,
-                      std::string("repeat key ") + (global ? "global " : "record ") +
-                          (kept == 0 ? "none " : logged ? "logged " : "cut ") + std::to_string(changes) + " " +
-                          std::to_string(kept),
+                      std::string("repeat key ") + (global ? "global " : "record ") + BesideKeyName(side) + " " +
+                          std::to_string(changes) + " " + std::to_string(kept),
                       changes);
   if (host.CacheRows("\"Move Kept\" IS NULL") != 0) return "the changes did not all move";
-  if (host.CacheRows("\"Move Kept\" IS NOT NULL") != kept + changes) return "kept rows were confirmed";
+  if (host.CacheRows("\"Move Kept\" IS NOT NULL") != (keeps ? kept : 0) + changes) return "kept rows were confirmed";
   return std::string();
 }
 
@@ -1184,20 +1208,16 @@ void BM_RepeatBesideKey(benchmark::State& state) {
     ++round;
     for (const bool global : {false, true}) {
       const std::string field = global ? "global" : "record";
-      double none = 0;
-      std::string error = MeasureBesideKey("beside-none-" + field + "-" + std::to_string(round), global, false,
-                                           changes, 0, &none);
-      state.counters["none_" + field + "_us"] = none;
-      for (const bool logged : {true, false}) {
-        const std::string records = logged ? "logged" : "cut";
-        double us = 0;
-        if (error.empty())
-          error = MeasureBesideKey("beside-" + records + "-" + field + "-" + std::to_string(round), global, logged,
-                                   changes, kept, &us);
+      double us[4] = {};
+      for (const enumBesideKey side : {bkNone, bkLogOnly, bkLogged, bkCut}) {
+        const std::string error = MeasureBesideKey(std::string("beside-") + BesideKeyName(side) + "-" + field + "-" +
+                                                       std::to_string(round),
+                                                   global, side, changes, kept, &us[side]);
         if (!error.empty()) return state.SkipWithError(error.c_str());
-        state.counters[field + "_" + records + "_us"] = us;
-        state.counters[field + "_" + records + "_ratio"] = none > 0 ? us / none : 0;
+        state.counters[field + "_" + BesideKeyName(side) + "_us"] = us[side];
       }
+      state.counters[field + "_logged_ratio"] = us[bkLogOnly] > 0 ? us[bkLogged] / us[bkLogOnly] : 0;
+      state.counters[field + "_cut_ratio"] = us[bkNone] > 0 ? us[bkCut] / us[bkNone] : 0;
     }
   }
 }

@@ -177,17 +177,15 @@ UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniStri
                       std::vector<bool>* logged) {
   logged->assign(logIDs.size(), false);
   if (logIDs.empty()) return UniString();
-  const UniString id = SQLName(UniString("ID"));
-  UniString sql = UniString("SELECT ") + id + UniString(" FROM ") + SQLName(LogTableOf(ctAuditLog)) +
-                  UniString(" WHERE ") + id + UniString(" IN (");
-  for (std::size_t i = 0; i < logIDs.size(); ++i) {
-    if (i > 0) sql += UniString(", ");
-    sql += SQLText(logIDs[i]);
-  }
-  sql += UniString(")");
+  // Made in UTF-8, so that its length does not make each ID cost more.
+  const std::string id = CacheUTF8(SQLName(UniString("ID")));
+  std::string sql =
+      "SELECT " + id + " FROM " + CacheUTF8(SQLName(LogTableOf(ctAuditLog))) + " WHERE " + id + " IN (";
+  for (std::size_t i = 0; i < logIDs.size(); ++i) sql += (i > 0 ? ", " : "") + CacheUTF8(SQLText(logIDs[i]));
+  sql += ")";
   UniStringList found;
-  const UniString looked = DoSQL(environment, sql, &found, kSQLColumnComma, kSQLRowReturn, kImmediately,
-                                 /*forceQueue=*/false);
+  const UniString looked = DoSQL(environment, UniString(sql.c_str(), 1, int(sql.size())), &found, kSQLColumnComma,
+                                 kSQLRowReturn, kImmediately, /*forceQueue=*/false);
   if (looked.IsNotEmpty()) return looked;
   std::set<std::string> ids;
   for (const UniString& line : found) ids.insert(CacheUTF8(line));

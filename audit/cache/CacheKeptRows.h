@@ -21,14 +21,18 @@
 // that keeps the row ("<run>#<opening>"), "Move ID" its record's audit ID,
 // "Move Run" the run; none of them is written again by that run.
 //
-// A kept row waits for nothing: no count, answer, progress, roll-back look
-// or vacuum's look takes it, whoever keeps it (kCacheWaits, CacheSchema.h).
-// Only the mover reads kept rows, and only to confirm them: it looks the
-// record up in the log by the claimed ID, removes the row when the record
-// is there, and otherwise adds it under that ID and keeps the row again,
-// under its own opening. A run may confirm a kept row only where every check
-// of clsPluginVars::NoteConfirmableRows holds, made in this order at the
-// run's first opening of the file (stcKeptConfirmation, in RunMemory.h):
+// A kept row waits for nothing: no count, answer, progress or vacuum's
+// look takes it, whoever keeps it (kCacheWaits, CacheSchema.h). The
+// roll-back of a record's deletion, which makes the record from the log,
+// waits for the record's kept rows whose records the log lacks: it has
+// them added again first where the run may confirm them, and refuses where
+// it may not (CacheRecordKeptRows.cpp). Only the mover confirms kept rows:
+// it looks the record up in the log by the claimed ID, removes the row when
+// the record is there, and otherwise adds it under that ID and keeps the
+// row again, under its own opening. A run may confirm a kept row only where
+// every check of clsPluginVars::NoteConfirmableRows holds, made in this
+// order at the run's first opening of the file (stcKeptConfirmation, in
+// RunMemory.h):
 // - the run is the first of the plug-in in its host process;
 // - no other run of the plug-in may live, which may have the file open
 //   (its host may not have written the file out yet);

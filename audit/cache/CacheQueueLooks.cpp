@@ -4,7 +4,8 @@
 // entries of a table's occurrences (those that wait for a refused custom log
 // field), and the entries that failed to move, tried again when the file
 // opens. Each looks at the entries that wait (kCacheWaits): a kept row's
-// record is in the log.
+// record is in the log, unless a power cut took it (a record's such rows,
+// before the roll-back of its deletion: CacheRecordKeptRows.cpp).
 #include <sqlite3.h>
 
 #include <cstdint>

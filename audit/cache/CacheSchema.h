@@ -347,8 +347,11 @@ std::string CacheQuoted(const char* name);
 extern const char kCacheQueueRows[];
 // Which rows of the queues wait: those not kept. A kept row's record is in
 // the log already (CacheKeptRows.h), whoever keeps it: no count, answer,
-// progress, roll-back look, held table's count or vacuum's look takes it,
-// and the mover reads it only to confirm it. Every statement that looks at
+// progress, held table's count or vacuum's look takes it, nor the
+// roll-back's look at a record's entries that wait, and the mover reads it
+// only to confirm it. (The roll-back of a deletion looks at the record's
+// kept rows apart, for those whose records a power cut took from the log:
+// CacheRecordKeptRows.cpp.) Every statement that looks at
 // entries that wait says so with this condition (it is the second column of
 // the index by file name, after the name, so that kept rows are not even
 // read past).

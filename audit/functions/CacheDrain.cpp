@@ -125,7 +125,7 @@ stcDrainResult DrainCache(clsPluginVars& vars, const fmx::ExprEnv& environment, 
   int lastPercent = 0;
   bool readsKept = ReadsKeptRows(false, report);
   int withoutProgress = 0;
-  while (count != 0) {
+  while (count != 0 || settings.bolThroughKeptRows) {
     if (settings.fncDone && settings.fncDone()) break;
     if (!shown && Elapsed(start, vars.Now().GetAsSeconds()) > kDrainWindowDelaySeconds) {
       OpenProgressWindow(settings.bolAllowCancel);

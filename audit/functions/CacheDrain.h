@@ -2,7 +2,9 @@
 // progress window: the loop that Init and ShutdownFile share.
 //
 // The loop calls the cache mover (clsPluginVars::ProcessCache, tables must
-// exist) until it answers 0. The first answer is the number of entries to
+// exist) until it answers 0 (or, for the roll-back of a deletion, which
+// waits for kept rows to be confirmed, until they are: bolThroughKeptRows
+// below). The first answer is the number of entries to
 // move; each later one shows how far the drain has come, as a percentage in
 // the progress window. While the mover confirms kept rows that entries wait
 // behind (CacheKeptRows.h), their count does not fall: the bar then runs
@@ -40,6 +42,12 @@ struct stcDrainSettings {
   // Asked after each step: true ends the drain there (what its caller
   // needs has moved). None: the drain runs until nothing more can move.
   std::function<bool()> fncDone;
+  // With fncDone: the caller waits for kept rows to be confirmed
+  // (CacheKeptRows.h), which a step confirms for its time whether or not
+  // entries wait behind them. A step that answers no entry then does not
+  // end the drain: it goes on until fncDone holds, or until the steps make
+  // no progress (the rows set aside, or left to another copy).
+  bool bolThroughKeptRows = false;
 };
 
 // How a drain ended.

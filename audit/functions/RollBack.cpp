@@ -505,11 +505,29 @@ std::set<std::string> HistorySources(stcRollBack& call, const UniStringList& sib
   return sources;
 }
 
+// Why a deletion is not rolled back yet: `count` entries of its record have
+// not reached the log, for the reason `why`.
+UniString NotInTheLogYet(long count, const UniString& why) {
+  return UniString(count) +
+         UniString(count == 1 ? " cached entry of this record has not reached the log yet, and the deletion is "
+                                "rolled back only once it has: "
+                              : " cached entries of this record have not reached the log yet, and the deletion is "
+                                "rolled back only once they have: ") +
+         why;
+}
+
 // The deleted record's changes that wait in the cache are part of the
 // history it is made from: the file's entries are moved into the log first,
 // in their order, up to and including the record's last one, under the
-// progress window as when the file closes. An error text when some of the
-// record's entries still wait then (how many, and why), empty when none does.
+// progress window as when the file closes. So are the record's kept
+// changes whose records the log lacks (a power cut took them after they
+// were added; audit/cache/CacheRecordKeptRows.cpp): the record is never
+// made from the kept rows themselves, but from the log once their records
+// are in it again. Where this run may confirm them, the drain adds them
+// again first; where it may not, they wait for a start of the host that
+// may, and so does the roll-back, before anything moves. An error text when
+// some of the record's entries still wait then (how many, and why), empty
+// when none does.
 UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   UniStringList siblingIDs;
   clsMultiVar* table = nullptr;
@@ -525,30 +543,55 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
   clsPluginVars::stcRecordEntries entries;
   error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &entries);
   if (error.IsNotEmpty()) return error;
+  clsPluginVars::stcMissingKeptRows missing;
+  error = call.vars.MissingKeptRows(call.environment, call.fileName, path, fileID, recordID, siblingIDs, &missing);
+  if (error.IsNotEmpty()) return error;
+  if (missing.intUnconfirmable > 0) {
+    const bool one = missing.intUnconfirmable == 1;
+    return NotInTheLogYet(
+        missing.intUnconfirmable,
+        UniString(one ? "a power cut took its record from the log, and it waits for a start of the host that may "
+                        "confirm it: a new start of the host (not the plug-in turned off and on), with no other copy "
+                        "of the host that ran the plug-in running, adds it again."
+                      : "a power cut took their records from the log, and they wait for a start of the host that "
+                        "may confirm them: a new start of the host (not the plug-in turned off and on), with no "
+                        "other copy of the host that ran the plug-in running, adds them again."));
+  }
+  const long missingKept = long(missing.vecConfirmable.size());
   // The record's kept entries whose records could not be added again (set
   // aside until the file is opened again) are missing from its history as
   // well: they count among its entries that have not reached the log.
   const auto keptAside = [&]() {
     return call.vars.KeptRowsSetAside(call.fileName, path, fileID, recordID, &siblingIDs);
   };
-  if (entries.intCount == 0 && keptAside() == 0) return UniString();
+  if (entries.intCount == 0 && missingKept == 0 && keptAside() == 0) return UniString();
 
   stcDrainResult drained;
-  if (entries.intCount > 0) {
-    call.trace.Output(dlInfo, UniString(entries.intCount) +
-                                  UniString(" cached entries of the record move into the log before it is made anew."));
+  if (entries.intCount > 0 || missingKept > 0) {
+    if (entries.intCount > 0)
+      call.trace.Output(dlInfo, UniString(entries.intCount) +
+                                    UniString(" cached entries of the record move into the log before it is made "
+                                              "anew."));
+    if (missingKept > 0)
+      call.trace.Output(dlInfo, UniString(missingKept) +
+                                    UniString(" kept entries of the record whose records the log lacks are added "
+                                              "to it again before it is made anew."));
     XProgressWindowCloser closer;
     stcDrainSettings settings;
     settings.bolWindowAtOnce = false;
     settings.bolAllowCancel = true;
-    settings.fncDone = [&]() { return !call.vars.QueueHoldsRowsUpTo(call.fileName, path, fileID, entries); };
+    settings.bolThroughKeptRows = missingKept > 0;
+    settings.fncDone = [&]() {
+      return !call.vars.QueueHoldsRowsUpTo(call.fileName, path, fileID, entries) &&
+             call.vars.MissingKeptRowsLeft(call.fileName, path, fileID, missing) == 0;
+    };
     drained = DrainCache(call.vars, call.environment, settings);
   }
   clsPluginVars::stcRecordEntries left;
   error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &left);
   if (error.IsNotEmpty()) return error;
   const long keptLeft = keptAside();
-  left.intCount += keptLeft;
+  left.intCount += keptLeft + call.vars.MissingKeptRowsLeft(call.fileName, path, fileID, missing);
   if (left.intCount == 0) return UniString();
 
   // Why they wait: what the drain met, in the words its notices use.
@@ -566,12 +609,7 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
     if (why.IsEmpty()) why = UniString(one ? "it could not be moved (the Debug Log says why)."
                                            : "they could not be moved (the Debug Log says why).");
   }
-  return UniString(left.intCount) +
-         UniString(one ? " cached entry of this record has not reached the log yet, and the deletion is rolled back "
-                         "only once it has: "
-                       : " cached entries of this record have not reached the log yet, and the deletion is rolled "
-                         "back only once they have: ") +
-         why;
+  return NotInTheLogYet(left.intCount, why);
 }
 
 // A logged deletion: the record made anew with its newest logged values, and

@@ -33,6 +33,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audit/structure/CaptureNotes.h"
@@ -437,6 +438,30 @@ class clsPluginVars {
   // counts the row. (audit/cache/CacheMoveTarget.cpp)
   long KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                         std::int64_t recordID = 0, const UniStringList* tableIDs = nullptr);
+  // A record's kept changes in that queue whose records the environment's
+  // log lacks (a power cut took them; audit/cache/CacheKeptRows.h): of
+  // every field captured through the record under any of the occurrences
+  // given, not this run's own, not set aside (KeptRowsSetAside counts
+  // those), and neither lacking what a record needs nor judged never
+  // written. Those this run may confirm are listed with the opening that
+  // keeps them, as found (a drain adds their records again); those it may
+  // not are counted (they wait for a start of the host that may). Begins
+  // the file's opening where no StartupFile did (it notes which kept rows
+  // the run may confirm). An error text where the cache or the log cannot
+  // tell. (audit/cache/CacheRecordKeptRows.cpp)
+  struct stcMissingKeptRows {
+    std::vector<std::pair<std::int64_t, stcKeptToken>> vecConfirmable;  // row and "Move Kept"
+    long intUnconfirmable = 0;
+  };
+  UniString MissingKeptRows(const fmx::ExprEnv& environment, const UniString& fileName, const UniString& filePath,
+                            const UniString& fileID, std::int64_t recordID, const UniStringList& tableIDs,
+                            stcMissingKeptRows* rows);
+  // Of the rows MissingKeptRows listed as this run's to confirm, those the
+  // cache still keeps as they were found and the run has not set aside: a
+  // row confirmed is gone, or kept anew by this run with its record in the
+  // log. A look that fails counts the row. Reads the cache alone.
+  long MissingKeptRowsLeft(const UniString& fileName, const UniString& filePath, const UniString& fileID,
+                           const stcMissingKeptRows& rows);
   // The custom log fields that the file's cached entries for a log table
   // name ("ZQV Access Log", or "ZQV Audit Log" for changes and deletions), in
   // the order they were first captured, as custom-field lines ("name=");

@@ -410,6 +410,13 @@ class KeptRowsCutInPlace : public KeptRows {
                       " ORDER BY zqv_rid DESC LIMIT " + std::to_string(records) + ")"),
               "");
   }
+
+  // Another copy of the host runs (one without a lock file, whose sign of
+  // life in the cache is fresh), or no longer.
+  void OtherCopyLives(const std::string& other, bool lives) {
+    CacheRows(lives ? "INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))"
+                    : "DELETE FROM \"ZQV Runs\" WHERE \"Run\"='" + other + "'");
+  }
 };
 
 class KeptRowsInCaptureOrder : public KeptRowsCutInPlace, public ::testing::WithParamInterface<enumKeepers> {};
@@ -654,10 +661,6 @@ class KeptRowsAfterACut : public KeptRowsCutInPlace, public ::testing::WithParam
               "' WHERE \"Move Kept\" IS NOT NULL");
     OtherCopyLives(other, true);
   }
-  void OtherCopyLives(const std::string& other, bool lives) {
-    CacheRows(lives ? "INSERT INTO \"ZQV Runs\" (\"Run\", \"Seen\") VALUES ('" + other + "', strftime('%s', 'now'))"
-                    : "DELETE FROM \"ZQV Runs\" WHERE \"Run\"='" + other + "'");
-  }
 
   std::string m_row;  // member 1's row put aside, as "name"=value, ...
 };
@@ -766,6 +769,93 @@ INSTANTIATE_TEST_SUITE_P(
                       stcAfterCut{"BesideALiveCopysKeptRows", acLiveCopyKeeps, false, {"A"}, {"A", "B", "A"}},
                       stcAfterCut{"TiedWithAKeptRowInTheLog", acReload, false, {"A"}, {"A", "B", "A"}, true}),
     [](const ::testing::TestParamInfo<stcAfterCut>& info) { return std::string(info.param.name); });
+
+// After a power cut took the records of kept changes of member 1 ("B", or
+// "B" and "C", logged after "A"), the roll-back of the member's deletion
+// makes the member from the log as it would read had the cut taken
+// nothing, or not at all. A start that may confirm the kept rows adds their
+// records again first, also before idle time has done so, and also where
+// other kept rows come before them (three titles of a book, one row
+// confirmed a call): the member comes back as "B", and idle time adds
+// nothing after it. A start that may not confirm them (the plug-in turned
+// off and on before the file's first opening, or another copy of the host
+// runs) refuses and writes nothing. Without a cut, the roll-back goes ahead
+// beside the kept row.
+enum enumRollBackStart { rbTurnedOffAndOn, rbBesideAnotherCopy, rbMayConfirm, rbNoCut };
+
+struct stcRollBackAfterCut {
+  const char* name;
+  enumRollBackStart start;
+  std::vector<std::string> kept;  // member 1's kept values
+  int titles;                     // titles of book 1 kept before them
+  std::string answer;
+  std::vector<std::string> logged;  // the log's values after the roll-back (and idle time, after "Success.")
+  std::vector<std::string> names;   // the members' "Name"
+};
+
+void PrintTo(const stcRollBackAfterCut& at, std::ostream* out) { *out << at.name; }
+
+class KeptRowsRollBackAfterACut : public KeptRowsCutInPlace,
+                                  public ::testing::WithParamInterface<stcRollBackAfterCut> {};
+
+TEST_P(KeptRowsRollBackAfterACut, MakesTheRecordWithTheKeptChangeOrWaits) {
+  const stcRollBackAfterCut& at = GetParam();
+  const std::string other = "nofile-" + std::string(32, 'd');
+  Start();
+  OpenLibrary();
+  StartupFile();
+  Change("Members", 1, "A");
+  Idle();
+  for (int i = 1; i <= at.titles; ++i) Change("Books", 1, "t" + std::to_string(i));
+  for (const std::string& value : at.kept) Change("Members", 1, value);
+  StartupFile();  // they were captured before it
+  Idle();
+  const int kept = at.titles + int(at.kept.size());
+  ASSERT_EQ(KeptRowsNow(), kept);
+  if (at.start != rbNoCut) LoseLastRecords(kept);
+  if (at.start == rbBesideAnotherCopy) OtherCopyLives(other, true);
+  NewRun();
+  if (at.start == rbTurnedOffAndOn) {
+    ASSERT_EQ(ReloadPlugin(), 52);
+  }
+  if (at.titles > 0) {
+    ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+  }
+  StartupFile();
+  DeletedElsewhere("Library", "Members", 1, "deleted-1");
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"), at.answer);
+  if (at.answer == "Success.") Idle();
+  EXPECT_EQ(LoggedInOrder(), at.logged);
+  EXPECT_EQ(Column("Library", "Members", "Name"), at.names);
+}
+
+const char kNotInTheLog[] = "ERROR: RollBack: 1 cached entry of this record has not reached the log yet, and the "
+                            "deletion is rolled back only once it has: ";
+const char kNotInTheLogTwo[] = "ERROR: RollBack: 2 cached entries of this record have not reached the log yet, and "
+                               "the deletion is rolled back only once they have: ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Starts, KeptRowsRollBackAfterACut,
+    ::testing::Values(
+        stcRollBackAfterCut{"TurnedOffAndOn", rbTurnedOffAndOn, {"B"}, 0,
+                            std::string(kNotInTheLog) +
+                                "a power cut took its record from the log, and it waits for a start of the host that "
+                                "may confirm it: a new start of the host (not the plug-in turned off and on), with "
+                                "no other copy of the host that ran the plug-in running, adds it again.",
+                            {"warm", "A", ""}, {"m2"}},
+        stcRollBackAfterCut{"BesideAnotherCopy", rbBesideAnotherCopy, {"B", "C"}, 0,
+                            std::string(kNotInTheLogTwo) +
+                                "a power cut took their records from the log, and they wait for a start of the host "
+                                "that may confirm them: a new start of the host (not the plug-in turned off and "
+                                "on), with no other copy of the host that ran the plug-in running, adds them again.",
+                            {"warm", "A", ""}, {"m2"}},
+        stcRollBackAfterCut{"MayConfirmBeforeIdleTime", rbMayConfirm, {"B"}, 0, "Success.",
+                            {"warm", "A", "", "B", "warm", "A", "B", "3"}, {"m2", "B"}},
+        stcRollBackAfterCut{"MayConfirmBehindOtherKeptRows", rbMayConfirm, {"B"}, 3, "Success.",
+                            {"warm", "A", "", "t1", "t2", "t3", "B", "warm", "A", "B", "3"}, {"m2", "B"}},
+        stcRollBackAfterCut{"WithoutACut", rbNoCut, {"B"}, 0, "Success.",
+                            {"warm", "A", "B", "", "warm", "A", "B", "3"}, {"m2", "B"}}),
+    [](const ::testing::TestParamInfo<stcRollBackAfterCut>& info) { return std::string(info.param.name); });
 
 // The kept row ("B") is taken over by another copy of the host that lives
 // (one without a lock file, whose sign of life in the cache is fresh) once

@@ -279,3 +279,22 @@ enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache,
   last->ustrWhy = *why;
   return verdict;
 }
+
+enumCaptureVerdict JudgeCachedChange(clsPluginVars& vars, const fmx::ExprEnv& environment, const UniString& fileName,
+                                     const std::string& filePath, const std::string& fileID,
+                                     const stcCacheEntry& item, stcKeptCheck* last, UniString* occurrence,
+                                     UniString* why) {
+  if (item.captureID.IsEmpty() || item.action.UpperCase() == UniString("INIT")) return cvUndecided;
+  *occurrence = CurrentOccurrenceName(vars.m_udtVars, fileName, item.tableID, item.tableName);
+  stcCaptureJudged capture;
+  capture.id = item.captureID;
+  capture.before = item.captureBefore;
+  capture.found = item.captureFound;
+  capture.hasFound = item.hasCaptureFound;
+  capture.recordID = item.recordID;
+  capture.tableID = item.tableID;
+  capture.fileName = fileName;
+  capture.filePath = filePath;
+  capture.fileID = fileID;
+  return JudgeCapture(environment, vars.m_udtCacheDB, *occurrence, capture, last, why);
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "audit/cache/CacheSchema.h"
 #include "audit/structure/PluginVars.h"
 #include "core/NamedValues.h"
 #include "core/UniString.h"
@@ -88,3 +89,20 @@ struct stcCaptureJudged {
 // the debug log). The verdict of the last capture judged is kept in *last.
 enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache, const UniString& occurrence,
                                 const stcCaptureJudged& capture, stcKeptCheck* last, UniString* why);
+
+// Whether a cached change's write reached its record, as its capture tells,
+// for its queue (the file's name, and the path and identity, UTF-8, as the
+// mover binds them): the occurrence it is judged in, and why it did not
+// where it did not. Init's entries are not judged (they log what the record
+// holds), nor rows that carry no capture ID (cached by an older version):
+// they move as captured (undecided). The mover judges every change so, and
+// so does every look that asks whether a kept row will be added again.
+enumCaptureVerdict JudgeCachedChange(clsPluginVars& vars, const fmx::ExprEnv& environment, const UniString& fileName,
+                                     const std::string& filePath, const std::string& fileID,
+                                     const stcCacheEntry& item, stcKeptCheck* last, UniString* occurrence,
+                                     UniString* why);
+// A verdict that the change never reached its record (never written, or
+// replaced): it is never logged.
+inline bool CaptureNeverReached(enumCaptureVerdict verdict) {
+  return verdict == cvNeverWritten || verdict == cvReplaced;
+}

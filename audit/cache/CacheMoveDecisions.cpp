@@ -170,9 +170,15 @@ UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString
   return UniString();
 }
 
-// Which of the "ID"s the audit log holds records under (*logged, one answer
-// per ID in their order): one statement for them all, answering the IDs
-// found.
+// How a change is judged (CacheMoveChecks.h), in the mover's queue.
+enumCaptureVerdict JudgeEntry(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
+                              const std::string& path, const std::string& id, const stcCacheEntry& item,
+                              stcKeptCheck* last, UniString* occurrence, UniString* why) {
+  return JudgeCachedChange(vars, environment, target.ustrFile, path, id, item, last, occurrence, why);
+}
+
+}  // namespace
+
 UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
                       std::vector<bool>* logged) {
   logged->assign(logIDs.size(), false);
@@ -193,32 +199,6 @@ UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniStri
   return UniString();
 }
 
-// Whether a change's write reached its record, as its capture tells
-// (CacheMoveChecks.h): the occurrence it is judged in, and why it did not
-// where it did not. Init's entries are not judged (they log what the record
-// holds), nor rows that carry no capture ID (cached by an older version):
-// they move as captured.
-enumCaptureVerdict JudgeEntry(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
-                              const std::string& path, const std::string& id, const stcCacheEntry& item,
-                              stcKeptCheck* last, UniString* occurrence, UniString* why) {
-  if (item.captureID.IsEmpty() || item.action.UpperCase() == UniString("INIT")) return cvUndecided;
-  *occurrence = CurrentOccurrenceName(vars.m_udtVars, target.ustrFile, item.tableID, item.tableName);
-  stcCaptureJudged capture;
-  capture.id = item.captureID;
-  capture.before = item.captureBefore;
-  capture.found = item.captureFound;
-  capture.hasFound = item.hasCaptureFound;
-  capture.recordID = item.recordID;
-  capture.tableID = item.tableID;
-  capture.fileName = target.ustrFile;
-  capture.filePath = path;
-  capture.fileID = id;
-  return JudgeCapture(environment, vars.m_udtCacheDB, *occurrence, capture, last, why);
-}
-
-bool NeverReached(enumCaptureVerdict verdict) { return verdict == cvNeverWritten || verdict == cvReplaced; }
-
-}  // namespace
 
 XNewestPlaces::~XNewestPlaces() { FinalizeAll(); }
 
@@ -402,7 +382,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   const stcCacheEntry& item = entry.item;
   // A change whose write never reached the record is not logged.
   UniString occurrence, why;
-  if (NeverReached(JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, item,
+  if (CaptureNeverReached(JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, item,
                               &m_udtVars.m_udtKeptCheck, &occurrence, &why))) {
     DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + MoverDecimal(item.id) + UniString(" (") +
                                item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
@@ -511,7 +491,7 @@ UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, cons
   const auto unwritten = [&](const stcCacheEntry& row) {
     stcKeptCheck last;
     UniString occurrence, why;
-    return NeverReached(
+    return CaptureNeverReached(
         JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, row, &last, &occurrence, &why));
   };
   stcKeptNewest kept;

@@ -49,8 +49,6 @@
 #include "audit/cache/CacheSchema.h"
 #include "audit/cache/CacheSqlite.h"
 #include "audit/structure/PluginVars.h"
-#include "hostdata/Records.h"
-#include "hostdata/SchemaQueries.h"
 
 namespace {
 
@@ -170,56 +168,30 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
   const stcKeptConfirmation& confirmation = m_udtFiles.Of(fileName).udtConfirmation;
   const stcQueueMemory& queue = m_udtQueues.Of(stcQueueKey(fileName, filePath, fileID));
   const std::string path = CacheUTF8(filePath), id = CacheUTF8(fileID);
+  // The rows that may count, and their records looked up in the log at once.
+  std::vector<const stcKeptRow*> candidates;
+  std::vector<UniString> logIDs;
   for (const stcKeptRow& row : kept) {
-    const stcCacheEntry& entry = row.entry;
     if (row.token.Keeper() == m_udtRun.ID()) continue;
-    if (queue.mapKeptAside[ctAuditLog].count(entry.id) != 0) continue;
-    if (CacheEntryLacks(entry).IsNotEmpty()) continue;
-    if (entry.moveID.IsNotEmpty()) {
-      // The log's field types, read once per load of the file's model (the
-      // mover keeps them there too).
-      stcFileMemory& memory = m_udtFiles.Of(fileName);
-      if (!memory.bolAuditLogTypes) {
-        const UniString error = GetFieldTypes(environment, UniString(), LogTableOf(ctAuditLog),
-                                              &memory.ulstAuditLogTypes, nullptr, /*skipTableCheck=*/true);
-        if (error.IsNotEmpty()) return UniString("Error getting the log table's field types: ") + error;
-        memory.bolAuditLogTypes = true;
-      }
-      UniStringList types;
-      types.Assign(&memory.ulstAuditLogTypes);
-      clsMultiVar criteria;
-      MoverAddText(criteria, UniString("ID"), entry.moveID);
-      UniStringList idField;
-      idField.Add(UniString("ID"));
-      clsMultiVar records;
-      const UniString looked =
-          FindRecords(environment, UniString(), LogTableOf(ctAuditLog), &criteria, &records, &idField, nullptr,
-                      /*skipTableCheck=*/true, /*skipFieldCheck=*/true, /*caseSensitive=*/true, nullptr,
-                      /*verbatim=*/true, &types);
-      if (looked.IsNotEmpty()) return UniString("Error looking up a kept entry's record: ") + looked;
-      if (records.IsNotEmpty()) continue;
-    }
-    // A change the record never took is never added again (Init's rows and
-    // rows without a capture ID are not judged: they move as captured).
-    if (entry.captureID.IsNotEmpty() && entry.action.UpperCase() != UniString("INIT")) {
-      stcCaptureJudged capture;
-      capture.id = entry.captureID;
-      capture.before = entry.captureBefore;
-      capture.found = entry.captureFound;
-      capture.hasFound = entry.hasCaptureFound;
-      capture.recordID = entry.recordID;
-      capture.tableID = entry.tableID;
-      capture.fileName = fileName;
-      capture.filePath = path;
-      capture.fileID = id;
-      const UniString occurrence = CurrentOccurrenceName(m_udtVars, fileName, entry.tableID, entry.tableName);
-      stcKeptCheck last;
-      UniString why;
-      const enumCaptureVerdict verdict = JudgeCapture(environment, m_udtCacheDB, occurrence, capture, &last, &why);
-      if (verdict == cvNeverWritten || verdict == cvReplaced) continue;
-    }
-    if (confirmation.setOpenings.count(row.token) != 0) {
-      rows->vecConfirmable.emplace_back(entry.id, row.token);
+    if (queue.mapKeptAside[ctAuditLog].count(row.entry.id) != 0) continue;
+    if (CacheEntryLacks(row.entry).IsNotEmpty()) continue;
+    candidates.push_back(&row);
+    if (row.entry.moveID.IsNotEmpty()) logIDs.push_back(row.entry.moveID);
+  }
+  std::vector<bool> logged;
+  const UniString looked = LoggedAmong(environment, logIDs, &logged);
+  if (looked.IsNotEmpty()) return UniString("Error looking up a kept entry's record: ") + looked;
+  std::size_t at = 0;
+  for (const stcKeptRow* row : candidates) {
+    const stcCacheEntry& entry = row->entry;
+    if (entry.moveID.IsNotEmpty() && logged[at++]) continue;
+    // A change the record never took is never added again.
+    stcKeptCheck last;
+    UniString occurrence, why;
+    if (CaptureNeverReached(JudgeCachedChange(*this, environment, fileName, path, id, entry, &last, &occurrence, &why)))
+      continue;
+    if (confirmation.setOpenings.count(row->token) != 0) {
+      rows->vecConfirmable.emplace_back(entry.id, row->token);
     } else {
       ++rows->intUnconfirmable;
     }

@@ -27,7 +27,7 @@
 //   deletion the host carried out, its trigger tells nothing, and the row
 //   counts: the mover adds it again then;
 // - whose record the log lacks: its "Move ID" is not found as an "ID" (the
-//   mover's look-up of a claim).
+//   look-up the repeat check makes of kept rows, all of them at once).
 // A row whose opening is among those this run may confirm
 // (stcKeptConfirmation) is added again by a drain before the record is
 // made; any other waits for a start of the host that may confirm it, and

@@ -30,18 +30,24 @@ enum enumKeptColumn : int {
 };
 
 // The row's claim and keeper, as one text that tells their types apart.
-#define ZQV_KEPT_STATE "quote(\"Move ID\") || ' ' || quote(\"Move Run\") || ' ' || quote(\"Move Kept\")"
+const char kKeptState[] = "quote(\"Move ID\") || ' ' || quote(\"Move Run\") || ' ' || quote(\"Move Kept\")";
 
-const char kKeptColumns[] =
-    "\"ID\", \"Host Timestamp\", \"Action\", \"Field Value\", \"Table Name\", \"Table ID\", \"Record ID\", "
-    "\"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\", " ZQV_KEPT_STATE;
+// What the row's statement reads.
+std::string KeptColumns() {
+  return std::string(
+             "\"ID\", \"Host Timestamp\", \"Action\", \"Field Value\", \"Table Name\", \"Table ID\", "
+             "\"Record ID\", \"Move ID\", \"Capture ID\", \"Capture Before\", \"Capture Found\", ") +
+         kKeptState;
+}
 
 // The columns the walk reads, in this order: no more than tells whether a
 // row can make a record and whether the log holds it.
 enum enumWalkColumn : int { kwID, kwHostTimestamp, kwAction, kwTableName, kwTableID, kwMoveID, kwState };
 
-const char kWalkColumns[] =
-    "\"ID\", \"Host Timestamp\", \"Action\", \"Table Name\", \"Table ID\", \"Move ID\", " ZQV_KEPT_STATE;
+std::string WalkColumns() {
+  return std::string("\"ID\", \"Host Timestamp\", \"Action\", \"Table Name\", \"Table ID\", \"Move ID\", ") +
+         kKeptState;
+}
 
 // The parameters of the statements: the queue (?1 to ?3, kCacheQueueRows),
 // this run's token prefix "<run>#" and its length (?4, ?5), the field (?6),
@@ -109,14 +115,14 @@ std::string KeyText(const stcKeptHistoryKey& key) {
 std::string XKeptHistory::LookSQL(enumLook look, std::size_t tables, bool global) {
   const std::string table = CacheQuoted(CacheTableDef(ctAuditLog).name);
   if (look == enumLook::row)
-    return std::string("SELECT ") + kKeptColumns + ", substr(\"Move Kept\", 1, ?5) IS ?4 FROM " + table +
+    return "SELECT " + KeptColumns() + ", substr(\"Move Kept\", 1, ?5) IS ?4 FROM " + table +
            " WHERE \"ID\"=?8 AND " + kCacheQueueRows + " AND " + kCacheKept;
   std::string ids;
   for (std::size_t i = 0; i < tables; ++i) ids += (i ? ", ?" : "?") + std::to_string(kpTables + i);
   // The occurrences are no column of the indexes: "+" keeps any index that
   // has them (an older version's) from being chosen, which would have the
   // rows of several occurrences sorted.
-  std::string sql = std::string("SELECT ") + kWalkColumns + " FROM " + table + " WHERE " + kCacheQueueRows + " AND " +
+  std::string sql = "SELECT " + WalkColumns() + " FROM " + table + " WHERE " + kCacheQueueRows + " AND " +
                     kCacheKept + " AND substr(\"Move Kept\", 1, ?5) IS NOT ?4 AND \"Field ID\"=?6" +
                     (global ? "" : " AND \"Record ID\"=?7") + " AND +\"Table ID\" IN (" + ids + ")";
   if (look == enumLook::second) return sql + " AND \"Host Timestamp\"=?8 AND \"ID\"<?9 ORDER BY \"ID\" DESC";

@@ -1097,7 +1097,7 @@ void BM_KeyMovedAsWaited(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_KeyMovedAsWaited)->Args({100, 1000})->Args({1000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_KeyMovedAsWaited)->Args({10, 100})->Args({1000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // BM_RepeatBesideKey/N/K: N changes of one key moved by a drain in a run
 // that may not confirm kept rows (another copy of the host lives), beside K
@@ -1221,7 +1221,7 @@ void BM_RepeatBesideKey(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_RepeatBesideKey)->Args({100, 1000})->Args({10000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepeatBesideKey)->Args({10, 100})->Args({100, 1000})->Args({10000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -63,6 +63,10 @@
 //   entry behind them, and the time of a close behind them against their
 //   confirmation alone, and against the same close once a power cut has
 //   taken their records from the log (below).
+// - BM_IdleCallsBehind/N: the idle calls of the new run's first opening
+//   while it confirms N kept rows with an entry captured behind them, their
+//   records taken from the log by a power cut (each added again) and in the
+//   log: the longest call and the median call of each side (below).
 // - BM_RepeatBesideKept/N/K: N changes moved by a run that may not confirm
 //   kept rows, beside K rows of other records kept by another live copy and
 //   beside none: time per change, and (callgrind) instructions (below).
@@ -937,6 +941,84 @@ void BM_ConfirmBehind(benchmark::State& state) {
   state.counters["close_cut_ratio"] = ratio(Median(closeCut), Median(closeBehind));
 }
 BENCHMARK(BM_ConfirmBehind)->Arg(1000)->Arg(10000)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One side of BM_IdleCallsBehind: each idle call's wall time (ms), from the
+// new run's first until the one that moved the entry captured behind the
+// kept rows (it moves once every kept row of its kind has been read);
+// `cut`: their records taken from the log before the capture.
+std::string MeasureIdleCalls(const std::string& name, long count, bool cut, std::vector<double>* ms) {
+  XKeptHost host(name);
+  std::string error = KeepWithEntryBehind(host, count, true, cut);
+  if (!error.empty()) return error;
+  for (long call = 1;; ++call) {
+    if (call > 1000000) return "the entry behind the kept rows did not move";
+    const auto start = tClock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    const std::string answer = host.Call("ZQVTest_Move", {"0"});
+#ifdef ZQV_BENCH_CALLGRIND
+    CALLGRIND_TOGGLE_COLLECT;
+#endif
+    ms->push_back(Seconds(start) * 1e3);
+    // answer;moved;set aside;error
+    const std::size_t at = answer.find(';');
+    const std::size_t errorAt = answer.find(';', answer.find(';', at + 1) + 1);
+    if (errorAt == std::string::npos || errorAt + 1 != answer.size()) return "ZQVTest_Move: " + answer;
+    if (answer.compare(at, 3, ";1;") == 0) break;
+  }
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_DUMP_STATS_AT(cut ? "idle calls cut" : "idle calls logged");
+#endif
+  // Added again, each row kept once more for a later run; else removed.
+  if (cut) return LoggedKeptRecords(host) == count ? std::string() : "the records the cut took were not added again";
+  return host.CacheRows(kKeptBefore) == 0 ? std::string() : "kept rows were left";
+}
+
+// BM_IdleCallsBehind/N: N kept rows that the new run's first opening may
+// confirm, with an entry captured behind them before its first idle call,
+// their records taken from the log as a power cut takes them ("cut": each
+// is looked up, not found, and added again) and in the log ("logged": each
+// found, its row removed); each side in a host of its own, the sides in
+// turn in each iteration. Per side, over every idle call of every turn up
+// to the one that moved the entry: the longest call ("longest_ms_*") and
+// the median call ("median_ms_*"), and the median of the turns' calls
+// ("calls_*"); the ratios cut over logged. An idle call confirms a batch of
+// rows at a time until its budget has passed, so its length is a batch's
+// time at least. The wall times follow the machine's load; under callgrind
+// the instructions of each side's idle calls are dumped apart: run
+//   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
+//     --benchmark_filter=IdleCallsBehind/1000/
+// and read the "totals:" line of each callgrind.out.<pid>.<n> whose "desc:"
+// names the side ("idle calls cut", "idle calls logged").
+void BM_IdleCallsBehind(benchmark::State& state) {
+  const long count = long(state.range(0));
+  std::vector<double> msCut, msLogged, callsCut, callsLogged;
+  static int round = 0;
+  for (auto _ : state) {
+    ++round;
+    const std::string at = std::to_string(round);
+    std::vector<double> cut, logged;
+    std::string error = MeasureIdleCalls("idle-calls-cut-" + at, count, true, &cut);
+    if (error.empty()) error = MeasureIdleCalls("idle-calls-logged-" + at, count, false, &logged);
+    if (!error.empty()) return state.SkipWithError(error.c_str());
+    msCut.insert(msCut.end(), cut.begin(), cut.end());
+    msLogged.insert(msLogged.end(), logged.begin(), logged.end());
+    callsCut.push_back(double(cut.size()));
+    callsLogged.push_back(double(logged.size()));
+  }
+  const double longestCut = *std::max_element(msCut.begin(), msCut.end());
+  const double longestLogged = *std::max_element(msLogged.begin(), msLogged.end());
+  state.counters["longest_ms_cut"] = longestCut;
+  state.counters["longest_ms_logged"] = longestLogged;
+  state.counters["longest_ratio"] = longestCut / longestLogged;
+  state.counters["median_ms_cut"] = Median(msCut);
+  state.counters["median_ms_logged"] = Median(msLogged);
+  state.counters["median_ratio"] = Median(msCut) / Median(msLogged);
+  state.counters["calls_cut"] = Median(callsCut);
+  state.counters["calls_logged"] = Median(callsLogged);
+}
+BENCHMARK(BM_IdleCallsBehind)->Arg(1000)->Arg(10000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // BM_RepeatBesideKept/N/K: N changes of "Shop" moved by one drain (as
 // ShutdownFile makes it) in a run that may not confirm kept rows (another

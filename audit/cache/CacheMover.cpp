@@ -336,8 +336,12 @@ bool MostlyFree(sqlite3* db) {
   return mostly;
 }
 
-// How long one call moves entries: an idle call must never stall the host;
-// a drain call is one batch between two looks at the progress window.
+// How long one call moves entries: an idle call must not stall the host for
+// long; a drain call is one batch between two looks at the progress window.
+// The time is looked at after each batch, so a call takes a whole batch at
+// least: a batch of kept rows whose records a power cut took, each added to
+// the log again, takes more than twice the idle budget
+// (docs/performance.md).
 constexpr std::chrono::milliseconds kIdleBudget(5);
 constexpr std::chrono::milliseconds kDrainBudget(100);
 // Rows read from the cache at once.

@@ -25,7 +25,7 @@
 
 // The two ways the mover runs, and what each allows.
 enum class enumMoveMode {
-  idle,   // the idle step: a few milliseconds at a time
+  idle,   // the idle step: 5 ms at a time, in whole batches (at least one)
   drain,  // ShutdownFile and Init: until nothing more can move
 };
 // Idle time may make or complete a log table (the entry then waits for the
@@ -207,7 +207,9 @@ class clsCacheMover {
   // Moves batches until the mode's time budget has passed since `start`
   // (once an entry has moved); answers the entries that could move when the
   // call began, those of this call included (never fewer than moved, though
-  // the count kept said none), or 0 when none could.
+  // the count kept said none), and at least 1 while entries wait behind kept
+  // rows left for a later call, so that a drain calls again; 0 only when
+  // none could move and none waits so.
   long Run(std::chrono::steady_clock::time_point start, UniString* error);
 
  private:

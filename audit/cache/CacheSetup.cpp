@@ -1,6 +1,8 @@
 // clsPluginVars::SetupCacheDB: opens "cache.db", or creates it, and brings its
 // tables (the three queues and the tables beside them, CacheSchema.h) up to
-// the current format.
+// the current format. clsPluginVars::LeaveHostRecord: at the plug-in's start,
+// before any file or the cache is opened, the record of the host process
+// left in the cache's folder ("Runs"), under the run's ID chosen then.
 //
 // The cache is opened lazily by the first capture (or by StartupFile) and
 // stays open until the state object is deleted. A call that fails closes
@@ -27,10 +29,12 @@
 // the tables probed again inside it: a second run that finds it completed
 // meanwhile does nothing. Before the first capture in a new cache folder is
 // confirmed, every folder on its way has been synced (SyncCacheFolder), so
-// that a power cut cannot take the folders, or the cache's name, back. Every
-// opening shares the salvage lock with the other openings (CacheDamage.h):
-// none runs while another copy salvages a damaged cache, moving it aside and
-// putting the salvage in its place; it waits for that to end. A connection
+// that a power cut cannot take the folders, or the cache's name, back; the
+// cache's folder is synced again once "Runs" is made in it (by the plug-in's
+// start, or by the run's start at the first opening). Every opening shares
+// the salvage lock with the other openings (CacheDamage.h): none runs while
+// another copy salvages a damaged cache, moving it aside and putting the
+// salvage in its place; it waits for that to end. A connection
 // whose file another copy moved aside is closed by the next call, and the
 // cache at the path opened in its place.
 #include <sqlite3.h>
@@ -499,6 +503,26 @@ std::string NewRunID(MTRand& random) {
 
 std::string PathOf(XFileSpec spec) { return UniStringToUTF8(spec.GetPath(CachePathStyle(), true)); }
 
+// The folder "Runs" in the cache's folder (the runs' files and the records
+// of their host processes), which a run's start makes where it is not: a
+// new entry of the cache's folder, which is then synced again.
+class XRunsFolder {
+ public:
+  XRunsFolder(const XFileSpec& folder, const std::string& folderPath) : m_strFolder(folderPath) {
+    XFileSpec runs = folder;
+    runs.AddFileOrDirName(UniString("Runs"));
+    m_strRuns = PathOf(runs);
+    m_bolThere = Present();
+  }
+  // Whether the cache's folder got "Runs" since this was made.
+  bool Made() const { return !m_bolThere && Present(); }
+
+ private:
+  bool Present() const { return CacheFilePresence(m_strRuns, m_strFolder) == fpFound; }
+  std::string m_strFolder, m_strRuns;
+  bool m_bolThere = false;
+};
+
 }  // namespace
 
 void SetCacheSetupHook(void (*hook)(enumCacheSetupStep step)) { g_fncSetupHook = hook; }
@@ -575,10 +599,15 @@ void clsPluginVars::LeaveHostRecord() noexcept {
     std::vector<std::string> madeIn;
     if (LocateCacheFolder(&folder, &madeIn).IsNotEmpty()) return;
     // The folders made on the cache's way are synced as the first opening
-    // would have synced them, had it made them.
+    // would have synced them, had it made them, and so is the cache's
+    // folder where the record's "Runs" is made in it (the first opening
+    // then finds it there).
     for (const std::string& parent : madeIn) SyncCacheWayFolder(parent);
     const std::string path = PathOf(folder);
-    if (!path.empty()) m_udtRun.LeaveHostRecord(path, NewRunID(m_udtRandom));
+    if (path.empty()) return;
+    const XRunsFolder runs(folder, path);
+    m_udtRun.LeaveHostRecord(path, NewRunID(m_udtRandom));
+    if (runs.Made()) SyncCacheWayFolder(path);
   } catch (...) {
     // The first opening of the cache writes the record.
   }
@@ -631,11 +660,8 @@ UniString clsPluginVars::SetupCacheDB() {
   // The run begins with its first open cache: from here on it may claim
   // (under the ID chosen at the plug-in's start, where one was). A folder
   // "Runs" that its start made is a new entry of the cache's folder.
-  XFileSpec runs = folder;
-  runs.AddFileOrDirName(UniString("Runs"));
-  const std::string runsPath = PathOf(runs);
-  const bool runsThere = CacheFilePresence(runsPath, paths.folder) == fpFound;
+  const XRunsFolder runs(folder, paths.folder);
   m_udtRun.Start(paths.folder, runID, {CacheRunSignWriteSQL(), CacheRunSignReadSQL(), CacheRunSignDropSQL(), CacheRunSignListSQL()});
-  if (!runsThere && CacheFilePresence(runsPath, paths.folder) == fpFound) way.SyncAgain(paths.folder);
+  if (runs.Made()) way.SyncAgain(paths.folder);
   return outcome.error;
 }

@@ -121,6 +121,14 @@ bool XPluginRun::AnyOtherRunFile(const char* suffix, const std::string& own, boo
   return false;
 }
 
+template <class Visit>
+void XPluginRun::ForEachOtherRunFile(const char* suffix, const std::string& own, Visit visit) {
+  AnyOtherRunFile(suffix, own, /*ownThere=*/false, [&visit](const std::string& other) {
+    visit(other);
+    return false;
+  });
+}
+
 bool XPluginRun::OtherHostsMayLive() {
   if (!Started()) return true;
   m_mapLooked.clear();  // a new judgement looks at every process anew
@@ -189,16 +197,11 @@ void XPluginRun::Start(const std::string& cacheFolder, const std::string& random
   if (MakeRunFolder(cacheFolder, &m_strFolder, &m_udtFault)) {
     // Files of runs that ended (their process died) go first, and records
     // of host processes that are gone (this run's own, left at the
-    // plug-in's start, is of this process).
-    AnyOtherRunFile(kRunSuffix, id, false, [this](const std::string& other) {
-      StateOf(other);
-      return false;
-    });
+    // plug-in's start, is of this process): each is judged, and the
+    // judgement removes what it finds so.
+    ForEachOtherRunFile(kRunSuffix, id, [this](const std::string& other) { StateOf(other); });
     m_mapLooked.clear();
-    AnyOtherRunFile(kHostSuffix, id, false, [this](const std::string& other) {
-      JudgeHostRecordOf(other);
-      return false;
-    });
+    ForEachOtherRunFile(kHostSuffix, id, [this](const std::string& other) { JudgeHostRecordOf(other); });
     switch (TakeRunLock(FileOf(id), true, &m_intHandle, &m_udtFault)) {
       case rlTaken:
         m_bolHasFile = m_bolLocked = true;

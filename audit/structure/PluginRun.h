@@ -229,6 +229,10 @@ class XPluginRun {
   // a listing without `own`'s file though `ownThere` says it is there.
   template <class Judge>
   bool AnyOtherRunFile(const char* suffix, const std::string& own, bool ownThere, Judge judge);
+  // The same files, each run's ID but `own` handed to `visit` (none where
+  // the folder cannot be listed).
+  template <class Visit>
+  void ForEachOtherRunFile(const char* suffix, const std::string& own, Visit visit);
   // The record of the run's host process under the run's ID (Start).
   void PlaceHostRecord();
   // This process as its records name it, read at the run's first need of it

@@ -613,7 +613,9 @@ bool RecordSync(const std::string& folder) {
 // Before the first capture in a new cache folder is confirmed, each folder
 // on its way has had the folder it was made in synced, whether the cache or
 // the preferences store made it, and the cache's folder once the cache, and
-// again once the folder "Runs", is in it. A later start syncs nothing.
+// again once the folder "Runs", is in it. A later start syncs nothing. The
+// plug-in's start, which leaves its host record before the first opening,
+// syncs the cache's folder where it makes "Runs" there.
 TEST_F(CacheTest, AFirstStartSyncsTheFoldersOnTheCachesWay) {
   std::vector<std::string> synced;
   g_pSynced = &synced;
@@ -652,4 +654,14 @@ TEST_F(CacheTest, AFirstStartSyncsTheFoldersOnTheCachesWay) {
   vars.reset(new clsPluginVars());
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
   EXPECT_EQ(syncedPlain(), (std::vector<std::string>{plain(Config()), zqv, Folder(), Folder()}));
+
+  // An existing cache without "Runs": the plug-in's start makes it.
+  vars.reset();
+  fs::remove_all(zqvtest::NativeJoin(Folder(), "Runs"));
+  synced.clear();
+  vars.reset(new clsPluginVars());
+  vars->LeaveHostRecord();
+  EXPECT_EQ(syncedPlain(), std::vector<std::string>{Folder()});
+  EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+  EXPECT_EQ(syncedPlain(), std::vector<std::string>{Folder()});
 }

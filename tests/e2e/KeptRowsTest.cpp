@@ -581,8 +581,12 @@ TEST_F(KeptRowsBeforeNewEntries, OfATableLetGoAreReadBeforeItsEntries) {
 // times and they are set aside) sets "Name" to the case's values, a minute
 // apart, and closes the file; two later starts of the host confirm what is
 // kept. The log then reads as it would have without the cut, in host time
-// order. And a change beside kept rows of another live copy, whose records
-// are in the log: it moves at the first idle time, and is no repeat.
+// order (within one second, the later record last). And a change beside
+// kept rows of another live copy, whose records are in the log: it moves at
+// the first idle time, and is no repeat. And a kept row the cut took that
+// ties with the log's newest record, read after a kept row of that second
+// whose record is the log's newest: the look goes on past the row found in
+// the log.
 enum enumAfterCut {
   acReload,            // the plug-in turned off and on before the file's first opening
   acReloadConfirming,  // the same, after the first start's first idle calls confirmed some

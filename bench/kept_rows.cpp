@@ -1131,11 +1131,13 @@ double MeasuredDrain(XKeptHost& host, const std::string& dump, long entries) {
   return Seconds(start) * 1e6 / double(entries);
 }
 
-// BM_KeyMovedAsWaited/S/L: S and L entries of one key that waited (captured
-// before the file's opening, so kept as they move), moved by drain calls as
-// ShutdownFile makes them, for each shape of the key, each side in a host of
-// its own, in one run: time per moved entry ("<shape>_us_<S|L>"), the large
-// over the small, and the key's one second over its seconds apart. Under
+// BM_KeyMovedAsWaited/S/L/G/A: S and L entries of one key that waited
+// (captured before the file's opening, so kept as they move), moved by drain
+// calls as ShutdownFile makes them, for the key's shape (G: a global field;
+// A: its rows a second apart, else in one second), each side in a host of
+// its own, in one run: time per moved entry ("<shape>_us_<small|large>")
+// and the large over the small. The shapes compare by their instructions
+// (one second against a second apart, from runs side by side). Under
 // callgrind the instructions of each drain (the emulated host's part
 // included) are dumped apart: run
 //   valgrind --tool=callgrind --collect-atstart=no bench_kept_rows
@@ -1157,35 +1159,36 @@ std::string MeasureWaited(const std::string& name, const stcKeyShape& shape, lon
 
 void BM_KeyMovedAsWaited(benchmark::State& state) {
   const long small = long(state.range(0)), large = long(state.range(1));
+  const stcKeyShape shape{state.range(2) != 0, state.range(3) != 0};
   static int round = 0;
   for (auto _ : state) {
     ++round;
-    double us[2][2][2] = {};  // [global][apart][large]
-    for (const bool global : {false, true}) {
-      for (const bool apart : {false, true}) {
-        const stcKeyShape shape{global, apart};
-        for (const bool big : {false, true}) {
-          const std::string error = MeasureWaited("waited-" + shape.Name() + "-" + std::to_string(big) + "-" +
-                                                      std::to_string(round),
-                                                  shape, big ? large : small, &us[global][apart][big]);
-          if (!error.empty()) return state.SkipWithError(error.c_str());
-        }
-        state.counters[shape.Name() + "_us_small"] = us[global][apart][0];
-        state.counters[shape.Name() + "_us_large"] = us[global][apart][1];
-        state.counters[shape.Name() + "_large_ratio"] = us[global][apart][1] / us[global][apart][0];
-      }
-      const std::string field = global ? "global" : "record";
-      state.counters[field + "_second_over_apart_large"] = us[global][0][1] / us[global][1][1];
+    double us[2] = {};
+    for (const bool big : {false, true}) {
+      const std::string error = MeasureWaited("waited-" + shape.Name() + "-" + std::to_string(big) + "-" +
+                                                  std::to_string(round),
+                                              shape, big ? large : small, &us[big]);
+      if (!error.empty()) return state.SkipWithError(error.c_str());
     }
+    state.counters[shape.Name() + "_us_small"] = us[0];
+    state.counters[shape.Name() + "_us_large"] = us[1];
+    state.counters[shape.Name() + "_large_ratio"] = us[1] / us[0];
   }
 }
-BENCHMARK(BM_KeyMovedAsWaited)->Args({10, 100})->Args({1000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Per shape (global, apart), so that the shapes can be measured side by
+// side under callgrind, each in a process of its own.
+BENCHMARK(BM_KeyMovedAsWaited)
+    ->ArgsProduct({{10}, {100}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1000}, {100000}, {0, 1}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-// BM_RepeatBesideKey/N/K: N changes of one key moved by a drain in a run
+// BM_RepeatBesideKey/N/K/G: N changes of one key moved by a drain in a run
 // that may not confirm kept rows (another copy of the host lives), beside K
 // rows of the same key kept by that copy, all in one host second (the
 // look's worst case: every kept row ties with the log's newest record), for
-// a record's field and a global field: with the kept rows' records in the
+// a record's field or (G) a global field: with the kept rows' records in the
 // log ("logged", against the same log without kept rows: "log_only") and
 // with their records taken by a power cut ("cut", against a log without
 // them and no kept rows: "none"). Each side in a host of its own, in one
@@ -1285,25 +1288,30 @@ std::string MeasureBesideKey(const std::string& name, bool global, enumBesideKey
 
 void BM_RepeatBesideKey(benchmark::State& state) {
   const long changes = long(state.range(0)), kept = long(state.range(1));
+  const bool global = state.range(2) != 0;
+  const std::string field = global ? "global" : "record";
   static int round = 0;
   for (auto _ : state) {
     ++round;
-    for (const bool global : {false, true}) {
-      const std::string field = global ? "global" : "record";
-      double us[4] = {};
-      for (const enumBesideKey side : {bkNone, bkLogOnly, bkLogged, bkCut}) {
-        const std::string error = MeasureBesideKey(std::string("beside-") + BesideKeyName(side) + "-" + field + "-" +
-                                                       std::to_string(round),
-                                                   global, side, changes, kept, &us[side]);
-        if (!error.empty()) return state.SkipWithError(error.c_str());
-        state.counters[field + "_" + BesideKeyName(side) + "_us"] = us[side];
-      }
-      state.counters[field + "_logged_ratio"] = us[bkLogOnly] > 0 ? us[bkLogged] / us[bkLogOnly] : 0;
-      state.counters[field + "_cut_ratio"] = us[bkNone] > 0 ? us[bkCut] / us[bkNone] : 0;
+    double us[4] = {};
+    for (const enumBesideKey side : {bkNone, bkLogOnly, bkLogged, bkCut}) {
+      const std::string error = MeasureBesideKey(std::string("beside-") + BesideKeyName(side) + "-" + field + "-" +
+                                                     std::to_string(round),
+                                                 global, side, changes, kept, &us[side]);
+      if (!error.empty()) return state.SkipWithError(error.c_str());
+      state.counters[field + "_" + BesideKeyName(side) + "_us"] = us[side];
     }
+    state.counters[field + "_logged_ratio"] = us[bkLogOnly] > 0 ? us[bkLogged] / us[bkLogOnly] : 0;
+    state.counters[field + "_cut_ratio"] = us[bkNone] > 0 ? us[bkCut] / us[bkNone] : 0;
   }
 }
-BENCHMARK(BM_RepeatBesideKey)->Args({10, 100})->Args({100, 1000})->Args({10000, 100000})->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RepeatBesideKey)
+    ->ArgsProduct({{10}, {100}, {0, 1}})
+    ->ArgsProduct({{100}, {1000}, {0, 1}})
+    ->ArgsProduct({{10000}, {100000}, {0, 1}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 // in an opening of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>

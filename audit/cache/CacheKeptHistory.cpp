@@ -4,7 +4,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <deque>
 #include <limits>
+#include <set>
+#include <vector>
 
 #include "audit/cache/CacheRowNeeds.h"
 #include "audit/cache/CacheSqlite.h"
@@ -67,11 +71,6 @@ enum enumKeptParameter : int {
 // writer's) is value + 2^32.
 const std::int64_t kNegativeShift = std::int64_t(1) << 32;
 
-UniString Text(sqlite3_stmt* statement, int column) {
-  const unsigned char* bytes = sqlite3_column_text(statement, column);
-  if (!bytes) return UniString();
-  return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
-}
 
 std::string Bytes(sqlite3_stmt* statement, int column) {
   const unsigned char* bytes = sqlite3_column_text(statement, column);
@@ -86,21 +85,32 @@ stcCacheEntry ReadKept(sqlite3_stmt* statement) {
   row.kind = ctAuditLog;
   row.id = sqlite3_column_int64(statement, kcID);
   row.hostSeconds = CacheSecondsFromStored(sqlite3_column_int64(statement, kcHostTimestamp));
-  row.action = Text(statement, kcAction);
-  row.fieldValue = Text(statement, kcFieldValue);
-  row.tableName = Text(statement, kcTableName);
+  row.action = CacheColumnText(statement, kcAction);
+  row.fieldValue = CacheColumnText(statement, kcFieldValue);
+  row.tableName = CacheColumnText(statement, kcTableName);
   row.tableID = long(sqlite3_column_int64(statement, kcTableID));
   row.recordID = sqlite3_column_int64(statement, kcRecordID);
-  row.moveID = Text(statement, kcMoveID);
-  row.captureID = Text(statement, kcCaptureID);
-  row.captureBefore = Text(statement, kcCaptureBefore);
+  row.moveID = CacheColumnText(statement, kcMoveID);
+  row.captureID = CacheColumnText(statement, kcCaptureID);
+  row.captureBefore = CacheColumnText(statement, kcCaptureBefore);
   row.hasCaptureFound = sqlite3_column_type(statement, kcCaptureFound) != SQLITE_NULL;
-  row.captureFound = Text(statement, kcCaptureFound);
+  row.captureFound = CacheColumnText(statement, kcCaptureFound);
   return row;
 }
 
 UniString Failed(sqlite3* cache, int code) {
   return UniString("Error finding kept cached entries: ") + SqliteResultText(cache, code);
+}
+
+// Binds the queue's rows (?1 to ?3) and the run whose own kept rows are left
+// out ("<run>#" at ?4, its length at ?5).
+void BindQueue(XCacheBinder& binder, const XKeptHistory::stcQueue& queue) {
+  const std::string own = queue.strRun + "#";
+  binder.Text(1, queue.strFile);
+  binder.Text(2, queue.strPath);
+  binder.Text(3, queue.strID);
+  binder.Text(kpRun, own);
+  binder.Integer(kpRunLength, std::int64_t(own.size()));
 }
 
 // A key as the walks are remembered by.
@@ -181,13 +191,8 @@ UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, cons
   UniString error;
   sqlite3_stmt* statement = Statement(cache, enumLook::row, 0, false, &error);
   if (!statement) return error;
-  const std::string own = queue.strRun + "#";
   XCacheBinder binder(statement);
-  binder.Text(1, queue.strFile);
-  binder.Text(2, queue.strPath);
-  binder.Text(3, queue.strID);
-  binder.Text(kpRun, own);
-  binder.Integer(kpRunLength, std::int64_t(own.size()));
+  BindQueue(binder, queue);
   binder.Integer(kpLow, met.intRow);
   int code = binder.Code();
   if (code == SQLITE_OK) code = sqlite3_step(statement);
@@ -272,13 +277,8 @@ class XKeptHistory::XWalk {
 
  private:
   int Bind(sqlite3_stmt* statement, std::int64_t low, std::int64_t high) {
-    const std::string own = m_udtQueue.strRun + "#";
     XCacheBinder binder(statement);
-    binder.Text(1, m_udtQueue.strFile);
-    binder.Text(2, m_udtQueue.strPath);
-    binder.Text(3, m_udtQueue.strID);
-    binder.Text(kpRun, own);
-    binder.Integer(kpRunLength, std::int64_t(own.size()));
+    BindQueue(binder, m_udtQueue);
     binder.Integer(kpField, m_udtKey.intFieldID);
     if (!m_udtKey.bolGlobal) binder.Integer(kpRecord, m_udtKey.intRecordID);
     binder.Integer(kpLow, low);
@@ -402,11 +402,11 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
         // or one whose record the log holds.
         if (one.intSeconds < floor || memory.setInLog.count(one.intRow) != 0) continue;
         stcCacheEntry needs;
-        needs.action = Text(statement, kwAction);
-        needs.tableName = Text(statement, kwTableName);
+        needs.action = CacheColumnText(statement, kwAction);
+        needs.tableName = CacheColumnText(statement, kwTableName);
         needs.tableID = long(sqlite3_column_int64(statement, kwTableID));
         if (CacheEntryLacks(needs).IsNotEmpty()) continue;
-        one.ustrMoveID = Text(statement, kwMoveID);
+        one.ustrMoveID = CacheColumnText(statement, kwMoveID);
         if (logged.bolFound && one.ustrMoveID.IsNotEmpty() && one.ustrMoveID == logged.ustrLogID) {
           memory.setInLog.insert(one.intRow);
           continue;

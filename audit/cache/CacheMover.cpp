@@ -217,11 +217,6 @@ struct XResetGuard {
   }
 };
 
-UniString ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* bytes = sqlite3_column_text(statement, column);
-  if (!bytes) return UniString();
-  return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
-}
 
 unsigned long ColumnSeconds(sqlite3_stmt* statement, int column) {
   return CacheSecondsFromStored(sqlite3_column_int64(statement, column));
@@ -246,35 +241,35 @@ stcCacheEntry ReadEntry(sqlite3_stmt* statement, enumCacheTable kind) {
       case ccID: entry.id = sqlite3_column_int64(statement, c); break;
       case ccLocalTimestamp: entry.localSeconds = ColumnSeconds(statement, c); break;
       case ccHostTimestamp: entry.hostSeconds = ColumnSeconds(statement, c); break;
-      case ccUserName: entry.user = ColumnText(statement, c); break;
-      case ccAccountName: entry.account = ColumnText(statement, c); break;
-      case ccPrivilegeSet: entry.privileges = ColumnText(statement, c); break;
-      case ccAction: entry.action = ColumnText(statement, c); break;
-      case ccNotes: entry.notes = ColumnText(statement, c); break;
-      case ccFieldName: entry.fieldName = ColumnText(statement, c); break;
+      case ccUserName: entry.user = CacheColumnText(statement, c); break;
+      case ccAccountName: entry.account = CacheColumnText(statement, c); break;
+      case ccPrivilegeSet: entry.privileges = CacheColumnText(statement, c); break;
+      case ccAction: entry.action = CacheColumnText(statement, c); break;
+      case ccNotes: entry.notes = CacheColumnText(statement, c); break;
+      case ccFieldName: entry.fieldName = CacheColumnText(statement, c); break;
       case ccFieldID: entry.fieldID = long(sqlite3_column_int64(statement, c)); break;
-      case ccFieldType: entry.fieldType = ColumnText(statement, c); break;
-      case ccFieldValue: entry.fieldValue = ColumnText(statement, c); break;
+      case ccFieldType: entry.fieldType = CacheColumnText(statement, c); break;
+      case ccFieldValue: entry.fieldValue = CacheColumnText(statement, c); break;
       case ccRecordID: entry.recordID = sqlite3_column_int64(statement, c); break;
-      case ccFileName: entry.fileName = ColumnText(statement, c); break;
-      case ccTableName: entry.tableName = ColumnText(statement, c); break;
+      case ccFileName: entry.fileName = CacheColumnText(statement, c); break;
+      case ccTableName: entry.tableName = CacheColumnText(statement, c); break;
       case ccTableID: entry.tableID = long(sqlite3_column_int64(statement, c)); break;
-      case ccLayoutName: entry.layoutName = ColumnText(statement, c); break;
+      case ccLayoutName: entry.layoutName = CacheColumnText(statement, c); break;
       case ccLayoutID: entry.layoutID = long(sqlite3_column_int64(statement, c)); break;
-      case ccMachineAddress: entry.machine = ColumnText(statement, c); break;
-      case ccCustomFields: entry.custom = ColumnText(statement, c); break;
-      case ccMoveID: entry.moveID = ColumnText(statement, c); break;
-      case ccFilePath: entry.filePath = ColumnText(statement, c); break;
-      case ccFileID: entry.fileID = ColumnText(statement, c); break;
-      case ccMoveRun: entry.moveRun = ColumnText(statement, c); break;
-      case ccCaptureID: entry.captureID = ColumnText(statement, c); break;
-      case ccCaptureBefore: entry.captureBefore = ColumnText(statement, c); break;
+      case ccMachineAddress: entry.machine = CacheColumnText(statement, c); break;
+      case ccCustomFields: entry.custom = CacheColumnText(statement, c); break;
+      case ccMoveID: entry.moveID = CacheColumnText(statement, c); break;
+      case ccFilePath: entry.filePath = CacheColumnText(statement, c); break;
+      case ccFileID: entry.fileID = CacheColumnText(statement, c); break;
+      case ccMoveRun: entry.moveRun = CacheColumnText(statement, c); break;
+      case ccCaptureID: entry.captureID = CacheColumnText(statement, c); break;
+      case ccCaptureBefore: entry.captureBefore = CacheColumnText(statement, c); break;
       case ccCaptureFound:
         entry.hasCaptureFound = sqlite3_column_type(statement, c) != SQLITE_NULL;
-        entry.captureFound = ColumnText(statement, c);
+        entry.captureFound = CacheColumnText(statement, c);
         break;
-      case ccCaptureRun: entry.captureRun = ColumnText(statement, c); break;
-      case ccMoveKept: entry.moveKept = ColumnText(statement, c); break;
+      case ccCaptureRun: entry.captureRun = CacheColumnText(statement, c); break;
+      case ccMoveKept: entry.moveKept = CacheColumnText(statement, c); break;
       case ccCaptureRows:
       case ccRecordTimestamp:
       case ccColumnCount: break;

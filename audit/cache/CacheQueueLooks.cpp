@@ -57,12 +57,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
   *entries = stcRecordEntries();
   if (!m_udtCacheDB) return UniString();
   // The occurrences' IDs go into the statement as the numbers they read as.
-  std::string ids;
-  for (const UniString& id : tableIDs) {
-    const long number = id.Trim().ToInt();
-    if (number == 0) continue;
-    ids += (ids.empty() ? "" : ",") + std::to_string(number);
-  }
+  const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
   for (enumCacheTable kind : kRecordKinds) {
     const std::string sql = std::string("SELECT count(*), max(\"ID\") FROM ") +

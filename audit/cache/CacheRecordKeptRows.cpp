@@ -83,11 +83,6 @@ std::string StillKeptSQL() {
          " WHERE \"ID\"=?1 AND CAST(\"Move Kept\" AS BLOB)=CAST(?2 AS BLOB)";
 }
 
-UniString Text(sqlite3_stmt* statement, int column) {
-  const unsigned char* bytes = sqlite3_column_text(statement, column);
-  if (!bytes) return UniString();
-  return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
-}
 
 UniString Unread(sqlite3* cache, int code) {
   return UniString("Could not look into the audit cache: ") + SqliteResultText(cache, code);
@@ -105,14 +100,14 @@ stcKeptRow ReadKept(sqlite3_stmt* statement, std::int64_t recordID) {
   entry.kind = ctAuditLog;
   entry.id = sqlite3_column_int64(statement, kcID);
   entry.recordID = recordID;
-  entry.moveID = Text(statement, kcMoveID);
-  entry.action = Text(statement, kcAction);
-  entry.tableName = Text(statement, kcTableName);
+  entry.moveID = CacheColumnText(statement, kcMoveID);
+  entry.action = CacheColumnText(statement, kcAction);
+  entry.tableName = CacheColumnText(statement, kcTableName);
   entry.tableID = long(sqlite3_column_int64(statement, kcTableID));
-  entry.captureID = Text(statement, kcCaptureID);
-  entry.captureBefore = Text(statement, kcCaptureBefore);
+  entry.captureID = CacheColumnText(statement, kcCaptureID);
+  entry.captureBefore = CacheColumnText(statement, kcCaptureBefore);
   entry.hasCaptureFound = sqlite3_column_type(statement, kcCaptureFound) != SQLITE_NULL;
-  entry.captureFound = Text(statement, kcCaptureFound);
+  entry.captureFound = CacheColumnText(statement, kcCaptureFound);
   // "Move Kept" as stored: a text, or the same bytes in a blob.
   row.token.bolBlob = sqlite3_column_type(statement, kcMoveKept) == SQLITE_BLOB;
   const void* bytes =
@@ -131,12 +126,7 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
   *rows = stcMissingKeptRows();
   if (!m_udtCacheDB) return UniString();
   // The occurrences' IDs go into the statement as the numbers they read as.
-  std::string ids;
-  for (const UniString& id : tableIDs) {
-    const long number = id.Trim().ToInt();
-    if (number == 0) continue;
-    ids += (ids.empty() ? "" : ",") + std::to_string(number);
-  }
+  const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
 
   // Read whole before the host is asked anything: a host call may call the

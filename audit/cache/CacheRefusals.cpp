@@ -43,11 +43,6 @@ void BindQueue(XCacheBinder& binder, const UniString& file, const UniString& pat
   binder.Text(3, CacheUTF8(id));
 }
 
-UniString ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* bytes = sqlite3_column_text(statement, column);
-  if (!bytes) return UniString();
-  return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
-}
 
 // The environment's file's queue, as the mover names it: its path, and the
 // ID kept for it there or read now (only read: nothing is made).
@@ -126,11 +121,11 @@ void clsPluginVars::ReadKeptRefusals(const fmx::ExprEnv& environment, const UniS
     code = sqlite3_step(statement);
     if (code != SQLITE_ROW) break;
     if (kept.mapOwnChanges.empty()) now = Now().GetAsSeconds();
-    const UniString field = ColumnText(statement, 1);
-    const std::pair<std::string, std::string> key(UpperKey(ColumnText(statement, 0)), UpperKey(field));
+    const UniString field = CacheColumnText(statement, 1);
+    const std::pair<std::string, std::string> key(UpperKey(CacheColumnText(statement, 0)), UpperKey(field));
     stcFileMemory::stcOwnChange refusal;
     refusal.ustrField = field;
-    refusal.ustrRefusal = ColumnText(statement, 2);
+    refusal.ustrRefusal = CacheColumnText(statement, 2);
     refusal.bolNameRefused = true;
     refusal.ulngFailedAt = now;
     kept.mapOwnChanges[key] = refusal;
@@ -252,8 +247,8 @@ UniString clsPluginVars::TellLoggedWithout(const fmx::ExprEnv& environment, cons
     // Told by an answer already; it goes at the next call.
     if (m_udtToldNotices.HasLoggedWithout(row)) continue;
     told->push_back(row);
-    const UniString table = ColumnText(statement, 1);
-    const UniString field = ColumnText(statement, 2);
+    const UniString table = CacheColumnText(statement, 1);
+    const UniString field = CacheColumnText(statement, 2);
     const auto key = std::make_pair(UpperKey(table), UpperKey(field));
     if (!counts.count(key)) order.push_back(key);
     stcWithoutCount& count = counts[key];

@@ -101,6 +101,22 @@ int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* nam
   return code;
 }
 
+UniString CacheColumnText(sqlite3_stmt* statement, int column) {
+  const unsigned char* bytes = sqlite3_column_text(statement, column);
+  if (!bytes) return UniString();
+  return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(statement, column));
+}
+
+std::string CacheIDList(const UniStringList& ids) {
+  std::string list;
+  for (const UniString& id : ids) {
+    const long number = id.Trim().ToInt();
+    if (number == 0) continue;
+    list += (list.empty() ? "" : ",") + std::to_string(number);
+  }
+  return list;
+}
+
 std::string CacheUTF8(const UniString& text) {
   // Charset 1 writes each unit as one to three bytes, a zero unit as a zero byte.
   std::size_t size = 0;

@@ -12,6 +12,7 @@
 #include "core/AnsiString.h"
 #include "core/DebugLog.h"
 #include "core/UniString.h"
+#include "core/UniStringList.h"
 
 class clsPluginVars;
 class XFileSpec;
@@ -53,6 +54,11 @@ int PrepareCacheStatement(sqlite3* db, sqlite3_stmt** statement, const char* nam
 
 // UTF-8 of a text, character by character (charset 1), zero characters kept.
 std::string CacheUTF8(const UniString& text);
+// A column of a row read as text, from its UTF-8 (NULL: empty).
+UniString CacheColumnText(sqlite3_stmt* statement, int column);
+// Occurrence IDs as the numbers they read as, separated by commas, for a
+// statement's IN list; those that read as 0 are left out (empty: none).
+std::string CacheIDList(const UniStringList& ids);
 
 // Binds values by position and keeps the first failing code. Texts are bound
 // with their byte length and a pointer that is never null, so that a zero

@@ -28,11 +28,6 @@
 
 namespace {
 
-UniString ColumnText(sqlite3_stmt* statement, int column) {
-  const unsigned char* text = sqlite3_column_text(statement, column);
-  if (!text) return UniString();
-  return UniString(reinterpret_cast<const char*>(text), 1, sqlite3_column_bytes(statement, column));
-}
 
 // "1 cached entry ..." or "N cached entries ...", with the verb's two forms.
 UniString Counted(std::int64_t count, const char* one, const char* many) {
@@ -108,7 +103,7 @@ std::vector<stcElsewhere> EntriesElsewhere(sqlite3* db, const UniString& fileNam
   binder.Text(2, CacheUTF8(filePath));
   binder.Text(3, CacheUTF8(fileID));
   while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-    elsewhere.push_back({ColumnText(statement, 0), ColumnText(statement, 1), sqlite3_column_int64(statement, 2),
+    elsewhere.push_back({CacheColumnText(statement, 0), CacheColumnText(statement, 1), sqlite3_column_int64(statement, 2),
                          sqlite3_column_int64(statement, 3)});
   sqlite3_finalize(statement);
   return elsewhere;
@@ -136,7 +131,7 @@ UniString PlaceID(sqlite3* db, const UniString& path) {
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
     XCacheBinder binder(statement);
     binder.Text(1, CacheUTF8(path));
-    if (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) id = ColumnText(statement, 0);
+    if (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) id = CacheColumnText(statement, 0);
   }
   sqlite3_finalize(statement);
   return id;
@@ -241,7 +236,7 @@ UniString clsPluginVars::DescribeWaitingEntries(const UniString& fileName, const
     binder.Null(3);
   }
   while (binder.Code() == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) {
-    const UniString path = ColumnText(statement, 0);
+    const UniString path = CacheColumnText(statement, 0);
     const bool here = sqlite3_column_int(statement, 1) != 0;
     const std::int64_t count = sqlite3_column_int64(statement, 2);
     const bool one = count == 1;
@@ -256,7 +251,7 @@ UniString clsPluginVars::DescribeWaitingEntries(const UniString& fileName, const
       // to be that one can give it back (the guide says how).
       add(Counted(count, " cached entry was captured at this path in a file of this name that held the identity ",
                   " cached entries were captured at this path in a file of this name that held the identity ") +
-          ColumnText(statement, 3) +
+          CacheColumnText(statement, 3) +
           UniString(" (another file, or this one before its \"ZQV Audit File\" record was changed); ") +
           UniString(one ? "it moves only into a file here that holds that identity."
                         : "they move only into a file here that holds that identity."));

@@ -246,7 +246,13 @@ class XKeptHistory::XWalk {
         const stcKeptWalk& walk, std::int64_t floor)
       : m_udtSecond(second), m_udtRange(range), m_udtQueue(queue), m_udtKey(key), m_intFloor(floor) {
     const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
-    m_intHigh = walk.bolStarted ? walk.intStored - 1 : negative ? -1 : std::numeric_limits<std::int64_t>::max();
+    // Below the lowest stored time there is, no range is left.
+    const bool lowest = walk.bolStarted && walk.intStored == std::numeric_limits<std::int64_t>::min();
+    m_bolRangeDone = lowest;
+    m_intHigh = lowest ? 0
+                : walk.bolStarted ? walk.intStored - 1
+                : negative        ? -1
+                                  : std::numeric_limits<std::int64_t>::max();
     m_udtActive = walk.bolStarted ? m_udtSecond : nullptr;
     if (m_udtActive) m_intCode = Bind(m_udtSecond, walk.intStored, walk.intRow);
   }

@@ -1,5 +1,6 @@
 // The repeat check's look at the kept rows of a change's key: what it asks
 // the log and the cache, change after change.
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -110,6 +111,31 @@ TEST_F(KeptHistory, AsksAgainOnlyWhereAMissingRowsClaimChanged) {
   EXPECT_EQ(asked, (std::vector<std::string>{"id3", "id3", "id1"}));
   EXPECT_EQ(Look("id2"), "");
   EXPECT_EQ(asked.size(), 3u);
+}
+
+// An older writer's negative stored time stands for a time past every
+// positive one: its rows count first, newest first, also when they are met
+// across several changes, down to a crafted lowest stored time, which ends
+// the walk's part cleanly.
+TEST_F(KeptHistory, NegativeStoredTimesAreNewerThanEveryPositiveOne) {
+  Keep(1, kOther, "positive");
+  Keep(1, kOther, "negative", -5);
+  Keep(1, kOther, "lowest", (std::numeric_limits<long>::min)());
+  XInspect db(vars->m_udtCacheDB);
+  ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Field Value\"=\"Move ID\""), SQLITE_OK);
+  // A row's record added again by another copy: its claim changes first.
+  const auto addedAgain = [&](const std::string& id) {
+    log.insert(id);
+    ASSERT_EQ(db.Exec("UPDATE \"ZQV Audit Log\" SET \"Move Run\"='" + std::string(32, 'c') +
+                      "' WHERE \"Move ID\"='" + id + "'"),
+              SQLITE_OK);
+  };
+  EXPECT_EQ(Look("logged", 0), "negative1");
+  addedAgain("negative1");
+  EXPECT_EQ(Look("logged", 0), "lowest1");
+  addedAgain("lowest1");
+  EXPECT_EQ(Look("logged", 0), "positive1");
+  EXPECT_EQ(asked, (std::vector<std::string>{"negative1", "negative1", "lowest1", "lowest1", "positive1"}));
 }
 
 // Each part of the walk is read through an index in the look's order, from

@@ -113,13 +113,6 @@ void BindQueue(XCacheBinder& binder, const XKeptHistory::stcQueue& queue) {
   binder.Integer(kpRunLength, std::int64_t(own.size()));
 }
 
-// A key as the walks are remembered by.
-std::string KeyText(const stcKeptHistoryKey& key) {
-  std::string text = std::to_string(key.intFieldID) + (key.bolGlobal ? "\r*" : "\r" + std::to_string(key.intRecordID));
-  for (long table : key.vecTableIDs) text += "\r" + std::to_string(table);
-  return text;
-}
-
 }  // namespace
 
 std::string XKeptHistory::LookSQL(enumLook look, std::size_t tables, bool global) {
@@ -169,11 +162,6 @@ bool XKeptHistory::AnyKept(sqlite3* cache, const std::string& file, UniString* e
 
 sqlite3_stmt* XKeptHistory::Statement(sqlite3* cache, enumLook look, std::size_t tables, bool global,
                                       UniString* error) {
-  // The row's statement is one, whatever the key.
-  if (look == enumLook::row) {
-    tables = 0;
-    global = false;
-  }
   sqlite3_stmt*& statement = m_mapStatements[{look, tables, global}];
   if (statement) return statement;
   const int code = sqlite3_prepare_v2(cache, LookSQL(look, tables, global).c_str(), -1, &statement, nullptr);
@@ -209,7 +197,7 @@ UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, cons
   std::set<std::int64_t>& found = queue.udtMemory.setInLog;
   // Gone: a run that may confirm it found its record in the log. Kept by
   // this run now: it added the record again.
-  if (code == SQLITE_DONE || CacheEntryLacks(*row).IsNotEmpty()) return UniString();
+  if (code == SQLITE_DONE) return UniString();
   if (ownRow || (logged.bolFound && row->moveID.IsNotEmpty() && row->moveID == logged.ustrLogID)) {
     found.insert(met.intRow);
     return UniString();
@@ -327,11 +315,10 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
 
   stcKeptHistoryMemory& memory = queue.udtMemory;
   const unsigned long floor = logged.bolFound ? logged.intHostSeconds : 0;
-  const std::string keyText = KeyText(key);
-  auto known = memory.mapWalks.find(keyText);
+  auto known = memory.mapWalks.find(key.strKey);
   if (known == memory.mapWalks.end()) {
     if (memory.mapWalks.size() >= stcKeptHistoryMemory::kKeys) memory.mapWalks.clear();
-    known = memory.mapWalks.emplace(keyText, stcKeptWalk()).first;
+    known = memory.mapWalks.emplace(key.strKey, stcKeptWalk()).first;
   }
   stcKeptWalk& walk = known->second;
   // Records gone from the log: rows below where the walk reached count now.

@@ -82,6 +82,7 @@ struct sqlite3_stmt;
 // record (none for a global field: every record), and the occurrences whose
 // history it shares (its own alone, or the base table's that share it).
 struct stcKeptHistoryKey {
+  std::string strKey;  // as the repeat check names it, one text for each key
   long intFieldID = 0;
   bool bolGlobal = false;
   std::int64_t intRecordID = 0;

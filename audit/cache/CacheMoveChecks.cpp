@@ -93,11 +93,7 @@ class XCacheLookUp {
   }
   // SQLITE_ROW, SQLITE_DONE or the failure's code.
   int Step() { return m_udtStatement ? sqlite3_step(m_udtStatement) : SQLITE_ERROR; }
-  UniString Text(int column) const {
-    const unsigned char* bytes = sqlite3_column_text(m_udtStatement, column);
-    if (!bytes) return UniString();
-    return UniString(reinterpret_cast<const char*>(bytes), 1, sqlite3_column_bytes(m_udtStatement, column));
-  }
+  UniString Text(int column) const { return CacheColumnText(m_udtStatement, column); }
 
  private:
   sqlite3_stmt* m_udtStatement = nullptr;

@@ -170,13 +170,6 @@ UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString
   return UniString();
 }
 
-// How a change is judged (CacheMoveChecks.h), in the mover's queue.
-enumCaptureVerdict JudgeEntry(clsPluginVars& vars, const fmx::ExprEnv& environment, const stcMoveTarget& target,
-                              const std::string& path, const std::string& id, const stcCacheEntry& item,
-                              stcKeptCheck* last, UniString* occurrence, UniString* why) {
-  return JudgeCachedChange(vars, environment, target.ustrFile, path, id, item, last, occurrence, why);
-}
-
 }  // namespace
 
 UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
@@ -382,8 +375,8 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
   const stcCacheEntry& item = entry.item;
   // A change whose write never reached the record is not logged.
   UniString occurrence, why;
-  if (CaptureNeverReached(JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, item,
-                              &m_udtVars.m_udtKeptCheck, &occurrence, &why))) {
+  if (CaptureNeverReached(JudgeCachedChange(m_udtVars, m_udtEnvironment, m_udtTarget.ustrFile, m_strPath, m_strID,
+                                             item, &m_udtVars.m_udtKeptCheck, &occurrence, &why))) {
     DebugOutput(dlWarning, UniString("ProcessCache: the cached change ") + MoverDecimal(item.id) + UniString(" (") +
                                item.fieldName + UniString(" of record ") + MoverDecimal(item.recordID) +
                                UniString(") is not logged: ") + why);
@@ -442,7 +435,7 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
         NewestLogged(m_udtEnvironment, types, item, global, occurrences, key, m_udtPlaces, &newest, &newestID);
     if (looked.IsNotEmpty()) return looked;
     // The kept rows whose records the log lacks are part of the history.
-    const UniString kept = NewestKept(item, global, occurrences, newestID, &newest);
+    const UniString kept = NewestKept(item, global, occurrences, key, newestID, &newest);
     if (kept.IsNotEmpty()) return kept;
     // An entry written earlier in this batch is newer unless the log holds a
     // later host time stamp (the log's order: host time, then the later record).
@@ -469,8 +462,9 @@ UniString clsCacheMover::DecideAudit(stcBatchEntry& entry, const UniStringList& 
 }
 
 UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
-                                    const UniString& loggedID, stcNewest* newest) {
+                                    const std::string& repeatKey, const UniString& loggedID, stcNewest* newest) {
   stcKeptHistoryKey key;
+  key.strKey = repeatKey;
   key.intFieldID = item.fieldID;
   key.bolGlobal = global;
   key.intRecordID = item.recordID;
@@ -491,8 +485,8 @@ UniString clsCacheMover::NewestKept(const stcCacheEntry& item, bool global, cons
   const auto unwritten = [&](const stcCacheEntry& row) {
     stcKeptCheck last;
     UniString occurrence, why;
-    return CaptureNeverReached(
-        JudgeEntry(m_udtVars, m_udtEnvironment, m_udtTarget, m_strPath, m_strID, row, &last, &occurrence, &why));
+    return CaptureNeverReached(JudgeCachedChange(m_udtVars, m_udtEnvironment, m_udtTarget.ustrFile, m_strPath,
+                                                 m_strID, row, &last, &occurrence, &why));
   };
   stcKeptNewest kept;
   const UniString looked =

@@ -386,10 +386,10 @@ class clsCacheMover {
   UniString AlreadyLogged(int kind, stcBatchEntry& entry, const UniStringList& types, bool* logged);
   UniString DecideAudit(stcBatchEntry& entry, const UniStringList& types);
   // A change's history beside the log (CacheKeptHistory.h): *newest, the
-  // log's newest record of its key (its "ID" `loggedID`), gives way to the
-  // newest kept row whose record the log lacks, where one counts.
+  // log's newest record of its key (`repeatKey`; its "ID" `loggedID`), gives
+  // way to the newest kept row whose record the log lacks, where one counts.
   UniString NewestKept(const stcCacheEntry& item, bool global, const UniStringList* occurrences,
-                       const UniString& loggedID, stcNewest* newest);
+                       const std::string& repeatKey, const UniString& loggedID, stcNewest* newest);
   UniString DecideDeletion(stcBatchEntry& entry);
   // The batch's decisions in one commit: the entries to write claimed (their
   // log record's ID and this run), the others that are settled removed. A

@@ -23,6 +23,7 @@ class KeptHistory : public CacheTest {
  protected:
   KeptHistory() {
     EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
+    key.strKey = "1\r7\r3";
     key.intFieldID = 7;
     key.intRecordID = 1;
     key.vecTableIDs = {3};

@@ -25,6 +25,31 @@ UniString Decimal(std::int64_t value) { return UniString(std::to_string(value).c
 
 }  // namespace
 
+std::string CaptureLookSQL(enumCaptureLook look) {
+  // Each look has an index of its own, which holds the rows of one record's
+  // captures: "+" keeps the planner from the file's index, which would read
+  // every row of the queue.
+  const std::string queue = std::string(" AND +") + kCacheQueueRows;
+  const std::string table = CacheQuoted(CacheTableDef(ctAuditLog).name);
+  switch (look) {
+    case enumCaptureLook::namedAsBefore:
+      return "SELECT 1 FROM " + table + " WHERE \"Capture Before\"=?4 AND \"Capture Rows\" IS NOT NULL" + queue +
+             " LIMIT 1";
+    case enumCaptureLook::sameBefore:
+      return "SELECT DISTINCT \"Capture ID\" FROM " + table +
+             " WHERE \"Capture Before\"=?4 AND \"Capture Rows\" IS NOT NULL AND \"Capture ID\"<>?5 AND "
+             "\"Record ID\"=?6" +
+             queue;
+    case enumCaptureLook::sameEmptyState:
+      return "SELECT DISTINCT \"Capture ID\" FROM " + table +
+             " WHERE \"Record ID\"=?4 AND \"Table ID\"=?5 AND \"Capture Rows\" IS NOT NULL AND \"Capture "
+             "Before\" IS NULL AND \"Capture ID\"<>?6 AND (\"Capture Found\"='' OR (\"Capture Found\" IS NULL AND "
+             "upper(\"Action\")='INIT'))" +
+             queue;
+  }
+  return std::string();
+}
+
 UniString CurrentFilePath(const fmx::ExprEnv& environment) {
   UniString path;
   if (DoEvaluate(environment, FilePathCalculation(), &path, true).IsNotEmpty()) return UniString();
@@ -99,11 +124,6 @@ class XCacheLookUp {
   sqlite3_stmt* m_udtStatement = nullptr;
 };
 
-// The rows of the capture's queue where a look-up has an index of its own:
-// "+" keeps the planner from the file's index, which would read every row of
-// the queue.
-const std::string kQueueRowsBesideAnIndex = std::string("+") + kCacheQueueRows;
-
 bool BindQueue(XCacheLookUp& look, const stcCaptureJudged& capture) {
   return look.Bind(1, capture.fileName) && look.Bind(2, capture.filePath) && look.Bind(3, capture.fileID);
 }
@@ -122,10 +142,7 @@ std::vector<UniString> CaptureIDs(XCacheLookUp& look, bool* failed) {
 // on "Capture Before" of each capture's first row finds it); false with
 // *failed set when the cache cannot say.
 bool NamedAsBefore(sqlite3* cache, const stcCaptureJudged& queue, const UniString& id, bool* failed) {
-  static const std::string sql = std::string(
-                                     "SELECT 1 FROM \"ZQV Audit Log\" WHERE \"Capture Before\"=?4 AND \"Capture "
-                                     "Rows\" IS NOT NULL AND ") +
-                                 kQueueRowsBesideAnIndex + " LIMIT 1";
+  static const std::string sql = CaptureLookSQL(enumCaptureLook::namedAsBefore);
   XCacheLookUp look(cache, sql.c_str());
   if (!BindQueue(look, queue) || !look.Bind(4, id)) {
     *failed = true;
@@ -139,11 +156,7 @@ bool NamedAsBefore(sqlite3* cache, const stcCaptureJudged& queue, const UniStrin
 // The other captures of the capture's record in its queue made from the same
 // state of it (the same "before" ID).
 std::vector<UniString> SameBefore(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
-  static const std::string sql = std::string(
-                                     "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE \"Capture "
-                                     "Before\"=?4 AND \"Capture Rows\" IS NOT NULL AND \"Capture ID\"<>?5 AND "
-                                     "\"Record ID\"=?6 AND ") +
-                                 kQueueRowsBesideAnIndex;
+  static const std::string sql = CaptureLookSQL(enumCaptureLook::sameBefore);
   XCacheLookUp look(cache, sql.c_str());
   if (!BindQueue(look, capture) || !look.Bind(4, capture.before) || !look.Bind(5, capture.id) ||
       !look.Bind(6, capture.recordID)) {
@@ -162,15 +175,9 @@ bool FoundEmpty(const stcCaptureJudged& capture) {
 
 // The other captures of the capture's record, through the same occurrence, in
 // its queue that were made from an empty trigger as well: those that found it
-// empty, and Init's. Rare (a record's first capture whose record holds
-// another's line), so the file's rows are read.
+// empty, and Init's (the index of the first captures by record finds them).
 std::vector<UniString> SameEmptyState(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
-  static const std::string sql = std::string(
-                                     "SELECT DISTINCT \"Capture ID\" FROM \"ZQV Audit Log\" WHERE ") +
-                                 kCacheQueueRows +
-                                 " AND \"Record ID\"=?4 AND \"Table ID\"=?5 AND \"Capture Rows\" IS NOT NULL AND "
-                                 "\"Capture ID\"<>?6 AND \"Capture Before\" IS NULL AND (\"Capture Found\"='' OR "
-                                 "(\"Capture Found\" IS NULL AND upper(\"Action\")='INIT'))";
+  static const std::string sql = CaptureLookSQL(enumCaptureLook::sameEmptyState);
   XCacheLookUp look(cache, sql.c_str());
   if (!BindQueue(look, capture) || !look.Bind(4, capture.recordID) || !look.Bind(5, std::int64_t(capture.tableID)) ||
       !look.Bind(6, capture.id)) {

@@ -85,6 +85,16 @@ struct stcCaptureJudged {
   std::string filePath, fileID;
 };
 
+// The statements of the judgement's look-ups in a capture's queue (?1 to ?3,
+// kCacheQueueRows): whether a capture names the one at ?4 as before it; the
+// other captures (not ?5) of the record ?6 made from the state ?4; the other
+// captures (not ?6) of the record ?4 through the occurrence ?5 made from its
+// empty trigger. Each reads an index that holds the captures of one record
+// (by the capture before, or of the first captures by record), never the
+// rows of the whole queue.
+enum class enumCaptureLook { namedAsBefore, sameBefore, sameEmptyState };
+std::string CaptureLookSQL(enumCaptureLook look);
+
 // The verdict for the capture, and, when it keeps the change out, why (for
 // the debug log). The verdict of the last capture judged is kept in *last.
 enumCaptureVerdict JudgeCapture(const fmx::ExprEnv& environment, sqlite3* cache, const UniString& occurrence,

@@ -151,6 +151,8 @@ const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table) {
       {{kTables[ctAuditLog].indexName, CacheIndexColumns(), ""},
        {kTables[ctAuditLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"},
        {kCacheCaptureIndex, {"Capture Before"}, "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL"},
+       {kCacheFirstCaptureIndex, {"Record ID", "Table ID"},
+        "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NULL"},
        {kCacheKeptRecordIndex, {"File Name", "Field ID", "Record ID", "Host Timestamp"}, kCacheKept},
        {kCacheKeptFieldIndex, {"File Name", "Field ID", "Host Timestamp"}, kCacheKept}},
       {{kTables[ctAccessLog].indexName, CacheIndexColumns(), ""},

@@ -47,7 +47,13 @@
 // without reading other files' rows. The audit table has a third, on
 // "Capture Before" of each capture's first row (where "Capture Rows" is not
 // NULL): the mover looks up the captures that came after one of a record by
-// it, and a capture of many fields writes one entry into it.
+// it, and a capture of many fields writes one entry into it. A fourth holds
+// the first rows of the captures that name none before them (a record's
+// first capture, Init's), on ("Record ID", "Table ID"): the mover looks up
+// the other captures made from a record's empty trigger by it, which reads
+// the rows of that record alone; a capture writes an entry into it only
+// where the record's trigger held no capture ID (a new record's first
+// capture, Init's), not at the record's later edits.
 // And two of the kept rows alone (where "Move Kept" is not NULL), for the
 // repeat check's look at the kept rows of a change's key, whose records a
 // power cut may have taken from the log (CacheKeptHistory.h): on ("File
@@ -220,14 +226,18 @@ std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
 // The columns of each table's index by file name, in order.
 const std::vector<std::string>& CacheIndexColumns();
 // The table's indexes: by file name, by file ID, and for the audit table by
-// the capture before and the two of the kept rows by a change's key.
+// the capture before, of the first captures by record, and the two of the
+// kept rows by a change's key.
 const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table);
 // CREATE INDEX IF NOT EXISTS "name" ON "table" (...) [WHERE ...]; followed by
 // a carriage return: one index, or every index of a table in their order.
 std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& index);
 std::string CacheCreateIndexSQL(enumCacheTable table);
-// The audit table's index by the capture a row names as before it.
+// The audit table's index by the capture a row names as before it, and its
+// index of the captures made where the record's trigger held no capture (a
+// record's first capture, Init's) by record and occurrence.
 inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
+inline constexpr char kCacheFirstCaptureIndex[] = "ZQV Audit Log First Captures by Record";
 // The audit table's indexes of its kept rows by a change's key: of a
 // record's field, and of a global field.
 inline constexpr char kCacheKeptRecordIndex[] = "ZQV Audit Log Kept by Record";

@@ -67,8 +67,8 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       const std::string byFile = std::string(table) + " by File", byID = byFile + " ID";
       std::vector<std::string> indexes{byFile, byID};
       if (std::string(table) == "ZQV Audit Log")
-        indexes.insert(indexes.begin(), {"ZQV Audit Log Kept by Field and Time", "ZQV Audit Log Kept by Record",
-                                         "ZQV Audit Log by Capture Before"});
+        indexes.insert(indexes.begin(), {"ZQV Audit Log First Captures by Record", "ZQV Audit Log Kept by Field and Time",
+                                         "ZQV Audit Log Kept by Record", "ZQV Audit Log by Capture Before"});
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "') ORDER BY name")),
                 indexes);
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + byFile + "')")),
@@ -88,6 +88,11 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
     EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"),
               "CREATE INDEX \"ZQV Audit Log by Capture Before\" ON \"ZQV Audit Log\" (\"Capture Before\") WHERE "
               "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL");
+    // Only the first row of a capture that names none before it is in the
+    // index of the first captures.
+    EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log First Captures by Record'"),
+              "CREATE INDEX \"ZQV Audit Log First Captures by Record\" ON \"ZQV Audit Log\" (\"Record ID\", "
+              "\"Table ID\") WHERE \"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NULL");
     // Only kept rows are in the indexes of a change's kept history.
     EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log Kept by Record'"),
               "CREATE INDEX \"ZQV Audit Log Kept by Record\" ON \"ZQV Audit Log\" (\"File Name\", \"Field ID\", "
@@ -219,6 +224,7 @@ TEST_F(CacheTest, AnAuditTableWithoutTheCaptureColumnsGetsThemAndTheirIndex) {
   XInspect db(CachePath());
   EXPECT_EQ(Columns(db, "ZQV Audit Log"), kAuditColumns);
   EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"), "1");
+  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log First Captures by Record'"), "1");
   EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZQV Audit Log Kept by %'"), "2");
   EXPECT_EQ(db.Rows("SELECT \"Field Value\", \"Capture ID\", \"Capture Before\" FROM \"ZQV Audit Log\""),
             (std::vector<std::vector<std::string>>{{"old", "(null)", "(null)"}}));

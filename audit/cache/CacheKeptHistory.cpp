@@ -358,7 +358,6 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
   // The rows it meets are looked up a few at first, then more at a time; the
   // walk's place moves past them once they are.
   std::size_t batch = 1;
-  const std::size_t kLargestBatch = 256;
   while (walk.enmPart != stcKeptWalk::enumPart::done) {
     const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
     std::deque<stcKeptMissing>& part = walk.dqMissing[negative ? 0 : 1];
@@ -443,7 +442,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
       walk.bolStarted = false;
       walk.intStored = walk.intRow = 0;
     }
-    if (!met.empty()) batch = std::min(batch * 2, kLargestBatch);
+    if (!met.empty()) batch = std::min(batch * 2, kLoggedAmongMost);
   }
   return UniString();
 }

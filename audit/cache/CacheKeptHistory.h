@@ -63,6 +63,7 @@
 // value logged meanwhile (the history "A", "B", "C", "B" read "A", "C", "B").
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -77,6 +78,10 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+
+// The most "ID"s one statement asks the log about: the walk's largest
+// batch, and the size of each statement of LoggedAmong (CacheMover.h).
+inline constexpr std::size_t kLoggedAmongMost = 256;
 
 // A change's repeat key, as its kept history is looked up: its field, its
 // record (none for a global field: every record), and the occurrences whose

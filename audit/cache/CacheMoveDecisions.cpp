@@ -3,6 +3,7 @@
 // repeats the value logged before it, and whether a deletion took place.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
@@ -175,20 +176,23 @@ UniString LoggedUnder(const fmx::ExprEnv& environment, int kind, const UniString
 UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
                       std::vector<bool>* logged) {
   logged->assign(logIDs.size(), false);
-  if (logIDs.empty()) return UniString();
   // Made in UTF-8, so that its length does not make each ID cost more.
   const std::string id = CacheUTF8(SQLName(UniString("ID")));
-  std::string sql =
+  const std::string select =
       "SELECT " + id + " FROM " + CacheUTF8(SQLName(LogTableOf(ctAuditLog))) + " WHERE " + id + " IN (";
-  for (std::size_t i = 0; i < logIDs.size(); ++i) sql += (i > 0 ? ", " : "") + CacheUTF8(SQLText(logIDs[i]));
-  sql += ")";
-  UniStringList found;
-  const UniString looked = DoSQL(environment, UniString(sql.c_str(), 1, int(sql.size())), &found, kSQLColumnComma,
-                                 kSQLRowReturn, kImmediately, /*forceQueue=*/false);
-  if (looked.IsNotEmpty()) return looked;
-  std::set<std::string> ids;
-  for (const UniString& line : found) ids.insert(CacheUTF8(line));
-  for (std::size_t i = 0; i < logIDs.size(); ++i) (*logged)[i] = ids.count(CacheUTF8(logIDs[i])) != 0;
+  for (std::size_t first = 0; first < logIDs.size(); first += kLoggedAmongMost) {
+    const std::size_t end = std::min(logIDs.size(), first + kLoggedAmongMost);
+    std::string sql = select;
+    for (std::size_t i = first; i < end; ++i) sql += (i > first ? ", " : "") + CacheUTF8(SQLText(logIDs[i]));
+    sql += ")";
+    UniStringList found;
+    const UniString looked = DoSQL(environment, UniString(sql.c_str(), 1, int(sql.size())), &found, kSQLColumnComma,
+                                   kSQLRowReturn, kImmediately, /*forceQueue=*/false);
+    if (looked.IsNotEmpty()) return looked;
+    std::set<std::string> ids;
+    for (const UniString& line : found) ids.insert(CacheUTF8(line));
+    for (std::size_t i = first; i < end; ++i) (*logged)[i] = ids.count(CacheUTF8(logIDs[i])) != 0;
+  }
   return UniString();
 }
 

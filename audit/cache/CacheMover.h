@@ -479,7 +479,9 @@ void MoverAddInteger(clsMultiVar& set, const char* name, std::int64_t value);
 // The user's log table that takes entries of a kind.
 UniString LogTableOf(int kind);
 // Which of the "ID"s the environment's file's audit log holds records under
-// (*logged, one answer per ID in their order): one statement for them all,
-// answering the IDs found. An error text where the host could not tell.
+// (*logged, one answer per ID in their order): one statement for each
+// kLoggedAmongMost of them (CacheKeptHistory.h), answering the IDs found (a
+// host takes a statement of only so many terms). An error text where the
+// host could not tell.
 UniString LoggedAmong(const fmx::ExprEnv& environment, const std::vector<UniString>& logIDs,
                       std::vector<bool>* logged);

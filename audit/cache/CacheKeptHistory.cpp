@@ -174,7 +174,8 @@ sqlite3_stmt* XKeptHistory::Statement(sqlite3* cache, enumLook look, std::size_t
 }
 
 UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, const stcLoggedNewest& logged,
-                                     const tLogged& inLog, stcKeptMissing& met, bool* missing, stcCacheEntry* row) {
+                                     const tLogged& inLog, std::set<std::int64_t>& found, stcKeptMissing& met,
+                                     bool* missing, stcCacheEntry* row) {
   *missing = false;
   UniString error;
   sqlite3_stmt* statement = Statement(cache, enumLook::row, 0, false, &error);
@@ -194,7 +195,6 @@ UniString XKeptHistory::StillMissing(sqlite3* cache, const stcQueue& queue, cons
   sqlite3_reset(statement);
   sqlite3_clear_bindings(statement);
   if (code != SQLITE_ROW && code != SQLITE_DONE) return Failed(cache, code);
-  std::set<std::int64_t>& found = queue.udtMemory.setInLog;
   // Gone: a run that may confirm it found its record in the log. Kept by
   // this run now: it added the record again.
   if (code == SQLITE_DONE) return UniString();
@@ -321,9 +321,14 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
     known = memory.mapWalks.emplace(key.strKey, stcKeptWalk()).first;
   }
   stcKeptWalk& walk = known->second;
-  // Records gone from the log: rows below where the walk reached count now.
+  // Records gone from the log: rows below where the walk reached count now,
+  // and the rows found in the log may be those whose records went.
   if (floor < walk.intFloor) walk = stcKeptWalk();
   walk.intFloor = floor;
+  stcKeptInLog& inLogRows = memory.mapInLog[key.strKey];
+  if (floor < inLogRows.intFloor) inLogRows.setRows.clear();
+  inLogRows.intFloor = floor;
+  std::set<std::int64_t>& foundInLog = inLogRows.setRows;
 
   // The rows met missing of a part, from the `from`th on, newest first: the
   // first that still is and whose capture reached its record counts.
@@ -331,7 +336,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
     for (std::size_t at = from; at < part.size() && part[at].intSeconds >= floor;) {
       bool missing = false;
       stcCacheEntry row;
-      const UniString looked = StillMissing(cache, queue, logged, inLog, part[at], &missing, &row);
+      const UniString looked = StillMissing(cache, queue, logged, inLog, foundInLog, part[at], &missing, &row);
       if (looked.IsNotEmpty()) return looked;
       if (!missing) {
         part.erase(part.begin() + std::ptrdiff_t(at));
@@ -392,7 +397,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
         // Older than the log's newest record (a stored time beyond the
         // seconds' range is read cut to it), a row that can make no record,
         // or one whose record the log holds.
-        if (one.intSeconds < floor || memory.setInLog.count(one.intRow) != 0) continue;
+        if (one.intSeconds < floor || foundInLog.count(one.intRow) != 0) continue;
         stcCacheEntry needs;
         needs.action = CacheColumnText(statement, kwAction);
         needs.tableName = CacheColumnText(statement, kwTableName);
@@ -400,7 +405,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
         if (CacheEntryLacks(needs).IsNotEmpty()) continue;
         one.ustrMoveID = CacheColumnText(statement, kwMoveID);
         if (logged.bolFound && one.ustrMoveID.IsNotEmpty() && one.ustrMoveID == logged.ustrLogID) {
-          memory.setInLog.insert(one.intRow);
+          foundInLog.insert(one.intRow);
           continue;
         }
         one.strState = Bytes(statement, kwState);
@@ -425,7 +430,7 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
     std::size_t looked = 0;
     for (const stcMet& one : met) {
       if (one.ustrMoveID.IsNotEmpty() && logs[looked++]) {
-        memory.setInLog.insert(one.intRow);
+        foundInLog.insert(one.intRow);
         continue;
       }
       stcKeptMissing missing;

@@ -42,9 +42,11 @@
 // keeper changed since (this run or another copy of the host added it again,
 // or is adding it), the log is asked again; a row gone from the cache, or
 // kept by this run now, has its record in the log. The capture's judgement
-// is made at every look, as it may change. The log is asked of a row at most
-// once while its claim stays, and rows found there are remembered for the
-// opening; rows the walk meets are looked up together, a few first and then
+// is made at every look, as it may change. The log is asked of a row met
+// missing again only once its claim or keeper changed, and rows found there
+// are remembered for the opening, per key, until the key's newest logged
+// host time falls (records gone from the log: they are asked about again);
+// rows the walk meets are looked up together, a few first and then
 // more at a time, so that a key whose newest second holds many kept rows in
 // the log costs one look-up per many rows. The negative stored times (an
 // older writer's, past every positive one) are walked apart from the others,
@@ -67,8 +69,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <tuple>
+#include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -157,8 +160,9 @@ class XKeptHistory {
   sqlite3_stmt* Statement(sqlite3* cache, enumLook look, std::size_t tables, bool global, UniString* error);
   // Whether a row met missing still is (*missing, with the row as it reads
   // now); the log is asked again where its claim or keeper changed.
+  // Rows found in the log go into `found`, the key's.
   UniString StillMissing(sqlite3* cache, const stcQueue& queue, const stcLoggedNewest& logged, const tLogged& inLog,
-                         stcKeptMissing& met, bool* missing, stcCacheEntry* row);
+                         std::set<std::int64_t>& found, stcKeptMissing& met, bool* missing, stcCacheEntry* row);
 
   void FinalizeAll();
 

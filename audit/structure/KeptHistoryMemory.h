@@ -10,9 +10,16 @@
 // run's own kept rows are left out of every look. A row met missing may be
 // added again later (by this run, or by a copy of the host that began alone
 // before it): its claim and keeper then change first, and the look sees
-// that before the row counts. Per queue, the kept rows whose records were
-// found in the log, by row ID: the host is asked of a kept row at most once
-// in an opening of the file.
+// that before the row counts, and the log is asked about it again.
+//
+// Per repeat key, the kept rows whose records were found in the log in this
+// opening, by row ID, and the log's newest host time of the key when they
+// were: the host is not asked about them again while the key's newest stays
+// or rises. A lower newest tells of records gone from the log (a user with
+// full access deleted them): the rows found are asked about again, since the
+// deleted records may be theirs. (A deletion that leaves the newest second
+// as it was, one of several records in it, is not seen.) These outlive the
+// walks, which are forgotten far more often.
 #pragma once
 
 #include <cstddef>
@@ -48,11 +55,18 @@ struct stcKeptWalk {
   std::deque<stcKeptMissing> dqMissing[2];
 };
 
+// The kept rows of one key whose records were found in the log, and the
+// lowest host time the log's newest record of the key had since (seconds).
+struct stcKeptInLog {
+  unsigned long intFloor = 0;
+  std::set<std::int64_t> setRows;
+};
+
 struct stcKeptHistoryMemory {
   // The walks by repeat key; forgotten all at once past kKeys keys (a key
   // walked again looks up none of the rows found in the log).
   static constexpr std::size_t kKeys = 20000;
   std::map<std::string, stcKeptWalk> mapWalks;
-  // The kept rows whose records were found in the log in this opening.
-  std::set<std::int64_t> setInLog;
+  // The kept rows found in the log in this opening, by repeat key.
+  std::map<std::string, stcKeptInLog> mapInLog;
 };

@@ -113,7 +113,7 @@ void XQueueMemory::ForgetOpening(const stcFileKey& file) {
     // Kept rows set aside are tried again at the latest now, however the
     // opening began.
     for (auto& aside : queue->second.mapKeptAside) aside.clear();
-    queue->second.udtKeptHistory.setInLog.clear();
+    queue->second.udtKeptHistory.mapInLog.clear();
   }
 }
 

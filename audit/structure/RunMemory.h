@@ -161,7 +161,8 @@ struct stcQueueMemory {
   // What the repeat check learnt of the queue's kept rows: the walks of its
   // keys, forgotten whenever the queue is counted anew (rows may have joined
   // it), and the rows found in the log, forgotten at a new opening of the
-  // file (it may be another copy of it).
+  // file (it may be another copy of it), and a key's where its log's newest
+  // falls.
   stcKeptHistoryMemory udtKeptHistory;
 
   // The rows that wait set aside (kept rows left out).

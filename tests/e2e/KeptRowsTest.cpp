@@ -586,7 +586,9 @@ TEST_F(KeptRowsBeforeNewEntries, OfATableLetGoAreReadBeforeItsEntries) {
 // the first idle time, and is no repeat. And a kept row the cut took that
 // ties with the log's newest record, read after a kept row of that second
 // whose record is the log's newest: the look goes on past the row found in
-// the log.
+// the log. And no cut, but a user who deletes the record of "B" from the
+// log after a change (again to "B") found it there: a change back to "A" is
+// no repeat, since "B" is added again by a later start.
 enum enumAfterCut {
   acReload,            // the plug-in turned off and on before the file's first opening
   acReloadConfirming,  // the same, after the first start's first idle calls confirmed some
@@ -606,6 +608,8 @@ struct stcAfterCut {
   // first): the look meets the row of "A", found in the log, before the row
   // of "B", which the cut took. The titles come after "B" in host time.
   bool tieWithARowInTheLog = false;
+  // After the first edit, a user deletes the record of "B" from the log.
+  bool recordOfBDeleted = false;
 };
 
 void PrintTo(const stcAfterCut& at, std::ostream* out) { *out << at.name; }
@@ -660,6 +664,19 @@ class KeptRowsAfterACut : public KeptRowsCutInPlace, public ::testing::WithParam
   }
 
   // The rows the cut leaves kept become another copy's, which lives.
+  // A user with full access deletes the log's records of a value.
+  void DeleteLogged(const std::string& value) {
+    stcSqlResult result;
+    const stcSqlError error = sql.Executor(*files.Find("Library"))
+                                  ->Execute("select rowid from \"ZQV Audit Log\" where \"Field Value\"=" + SqlText(value),
+                                            result);
+    ASSERT_FALSE(error.Failed()) << error.message;
+    ASSERT_FALSE(result.rows.empty());
+    clsDatabaseFile* file = files.Find("Library");
+    for (const auto& row : result.rows)
+      ASSERT_EQ(file->DeleteRecord(BaseTable("Library", "ZQV Audit Log")->id, std::stoll(row[0].text)), "");
+  }
+
   void KeptByOtherCopy(const std::string& other) {
     CacheRows("UPDATE \"ZQV Audit Log\" SET \"Move Kept\"='" + other + "#1', \"Move Run\"='" + other +
               "' WHERE \"Move Kept\" IS NOT NULL");
@@ -738,6 +755,7 @@ TEST_P(KeptRowsAfterACut, LogsAsWithoutTheCut) {
     if (at.run == acLiveCopyKeeps) {
       EXPECT_EQ(LoggedByHostTime().back(), value) << "the change waited";
     }
+    if (at.recordOfBDeleted && value == at.edits.front()) DeleteLogged("B");
   }
   Idle();
   Eval("ZQVAudit_ShutdownFile( False )");
@@ -771,7 +789,9 @@ INSTANTIATE_TEST_SUITE_P(
                       stcAfterCut{"EditTakenNoEdit", acReload, true, {}, {"A"}},
                       stcAfterCut{"EditTakenBMadeAgain", acReload, true, {"B"}, {"A", "B"}},
                       stcAfterCut{"BesideALiveCopysKeptRows", acLiveCopyKeeps, false, {"A"}, {"A", "B", "A"}},
-                      stcAfterCut{"TiedWithAKeptRowInTheLog", acReload, false, {"A"}, {"A", "B", "A"}, true}),
+                      stcAfterCut{"TiedWithAKeptRowInTheLog", acReload, false, {"A"}, {"A", "B", "A"}, true},
+                      stcAfterCut{"KeptRecordDeletedFromTheLog", acLiveCopyKeeps, false, {"B", "A"},
+                                  {"A", "B", "A"}, false, true}),
     [](const ::testing::TestParamInfo<stcAfterCut>& info) { return std::string(info.param.name); });
 
 // After a power cut took the records of kept changes of member 1 ("B", or

@@ -104,10 +104,10 @@ void clsPluginVars::NoteConfirmableRows(const UniString& fileName, bool taken) {
     confirmation.bolNoted = true;
     // Another run that may live may hold the file open, with records its
     // host has not written out; and a run that is not the first of the
-    // plug-in in its host process (the plug-in was turned off and on, or
-    // loaded again, while the host kept its files open) cannot know that
-    // its host wrote out what an earlier run logged: nothing is confirmed in
-    // this run.
+    // plug-in in its host process (the plug-in turned off and on, or
+    // loaded again, since the host started, also before any file was
+    // opened) cannot know that its host wrote out what an earlier run
+    // logged: nothing is confirmed in this run.
     confirmation.bolAlone = m_udtRun.FirstInHostProcess() && !m_udtRun.OtherRunsMayLive();
     if (!confirmation.bolAlone) {
       if (!m_udtRun.FirstInHostProcess())

@@ -182,7 +182,6 @@ bool clsCacheMover::ResolveTarget(clsPluginVars& vars, const fmx::ExprEnv& envir
 
 long clsPluginVars::KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                                      std::int64_t recordID, const UniStringList* tableIDs) {
-  if (!m_udtCacheDB) return 0;
   stcQueueMemory& queue = m_udtQueues.Of(stcQueueKey(fileName, filePath, fileID));
   std::set<long> occurrences;
   if (tableIDs)
@@ -197,8 +196,10 @@ long clsPluginVars::KeptRowsSetAside(const UniString& fileName, const UniString&
     const std::string sql = "SELECT \"Record ID\", \"Table ID\" FROM " +
                             CacheQuoted(CacheTableDef(enumCacheTable(kind)).name) +
                             " WHERE \"ID\"=?1 AND CAST(\"Move Kept\" AS BLOB)=CAST(?2 AS BLOB)";
+    // A closed cache is a look that fails: each row counts.
     sqlite3_stmt* statement = nullptr;
-    const bool prepared = sqlite3_prepare_v2(m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
+    const bool prepared =
+        m_udtCacheDB && sqlite3_prepare_v2(m_udtCacheDB, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
     for (auto row = aside.begin(); row != aside.end();) {
       int code = SQLITE_ERROR;
       if (prepared) {

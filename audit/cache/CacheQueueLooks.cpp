@@ -5,7 +5,10 @@
 // field), and the entries that failed to move, tried again when the file
 // opens. Each looks at the entries that wait (kCacheWaits): a kept row's
 // record is in the log, unless a power cut took it (a record's such rows,
-// before the roll-back of its deletion: CacheRecordKeptRows.cpp).
+// before the roll-back of its deletion: CacheRecordKeptRows.cpp). The looks
+// of the roll-back never take a cache that is not open for one that holds
+// none of the record's entries: they answer an error, or that rows may be
+// there.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -39,6 +42,9 @@ const std::string& CustomFieldsSQL(bool accessLog) {
 // The two kinds of a record's entries: its changes and its deletions.
 const enumCacheTable kRecordKinds[] = {ctAuditLog, ctDeleteLog};
 
+// The error text of a look at a cache that is not open.
+const char kCacheNotOpen[] = "Could not look into the audit cache: it is not open.";
+
 // Prepares a statement; false (finalised, the error text set) when it fails.
 bool PrepareLook(sqlite3* db, const std::string& sql, sqlite3_stmt** statement, UniString* error) {
   const int code = sqlite3_prepare_v2(db, sql.c_str(), -1, statement, nullptr);
@@ -55,7 +61,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
                                              const UniString& fileID, std::int64_t recordID,
                                              const UniStringList& tableIDs, stcRecordEntries* entries) {
   *entries = stcRecordEntries();
-  if (!m_udtCacheDB) return UniString();
+  if (!m_udtCacheDB) return UniString(kCacheNotOpen);
   // The occurrences' IDs go into the statement as the numbers they read as.
   const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
@@ -110,7 +116,8 @@ long clsPluginVars::CountQueueEntries(const UniString& fileName, const UniString
 
 bool clsPluginVars::QueueHoldsRowsUpTo(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                                        const stcRecordEntries& entries) {
-  if (!m_udtCacheDB) return false;
+  // A closed cache, as a look that fails, says that rows may be there.
+  if (!m_udtCacheDB) return true;
   for (enumCacheTable kind : kRecordKinds) {
     if (entries.intLast[kind] <= 0) continue;
     const std::string sql = std::string("SELECT EXISTS(SELECT 1 FROM ") + CacheQuoted(CacheTableDef(kind).name) +

@@ -12,8 +12,13 @@
 //   knows them (kCacheQueueRows, as the mover reads its queue), never a row
 //   of a copy of the file elsewhere;
 // - changes captured through the record: its ID under any of the
-//   occurrences that share its history, of every field, a global field's
-//   too;
+//   occurrences the caller names, of every field, a global field's too. The
+//   roll-back names every occurrence the model groups with the deletion's
+//   (the table's "SiblingIDs"), twin tables among them: more than those
+//   whose history it copies (which it tells apart only after this look), so
+//   that a twin's kept row of the same record ID counts as well. That errs
+//   toward a refusal in a start that may not confirm the row; a start that
+//   may adds its record again first, as its idle time would anyway;
 // - not kept by this run: this run added the records of the rows it keeps,
 //   and no power cut came between, so the row needs no look-up;
 // - not set aside by this run as a kept row whose record could not be added
@@ -27,7 +32,8 @@
 //   deletion the host carried out, its trigger tells nothing, and the row
 //   counts: the mover adds it again then;
 // - whose record the log lacks: its "Move ID" is not found as an "ID" (the
-//   look-up the repeat check makes of kept rows, all of them at once).
+//   look-up the repeat check makes of kept rows, LoggedAmong: all of them,
+//   in statements of at most kLoggedAmongMost IDs).
 // A row whose opening is among those this run may confirm
 // (stcKeptConfirmation) is added again by a drain before the record is
 // made; any other waits for a start of the host that may confirm it, and
@@ -35,7 +41,8 @@
 //
 // A file whose name keeps no row costs one look through the index by file
 // name, whose second column, "Move Kept", holds the kept rows apart from
-// the rows that wait.
+// the rows that wait. A cache that is not open is no cache without kept
+// rows: the look answers an error.
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -124,7 +131,7 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
                                          const UniString& filePath, const UniString& fileID, std::int64_t recordID,
                                          const UniStringList& tableIDs, stcMissingKeptRows* rows) {
   *rows = stcMissingKeptRows();
-  if (!m_udtCacheDB) return UniString();
+  if (!m_udtCacheDB) return UniString("Could not look into the audit cache: it is not open.");
   // The occurrences' IDs go into the statement as the numbers they read as.
   const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
@@ -158,7 +165,8 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
   const stcKeptConfirmation& confirmation = m_udtFiles.Of(fileName).udtConfirmation;
   const stcQueueMemory& queue = m_udtQueues.Of(stcQueueKey(fileName, filePath, fileID));
   const std::string path = CacheUTF8(filePath), id = CacheUTF8(fileID);
-  // The rows that may count, and their records looked up in the log at once.
+  // The rows that may count, and their records looked up in the log
+  // together.
   std::vector<const stcKeptRow*> candidates;
   std::vector<UniString> logIDs;
   for (const stcKeptRow& row : kept) {

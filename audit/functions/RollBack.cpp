@@ -525,13 +525,20 @@ UniString NotInTheLogYet(long count, const UniString& why) {
 // made from the kept rows themselves, but from the log once their records
 // are in it again. Where this run may confirm them, the drain adds them
 // again first; where it may not, they wait for a start of the host that
-// may, and so does the roll-back, before anything moves. An error text when
-// some of the record's entries still wait then (how many, and why), empty
-// when none does.
+// may, and so does the roll-back, before anything moves. The cache is
+// opened first where nothing in this run has opened it yet (the plug-in
+// turned on after the file was opened, or a file whose opening calculation
+// does not call StartupFile), so that its entries and kept rows are read as
+// the cache holds them. An error text when the cache cannot be opened, or
+// cannot be read for the drain (it closed under it), or when some of the
+// record's entries still wait then (how many, and why); empty when none
+// does.
 UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
+  UniString error = call.vars.SetupCacheDB();
+  if (error.IsNotEmpty()) return UniString("Error setting up cache: ") + error;
   UniStringList siblingIDs;
   clsMultiVar* table = nullptr;
-  UniString error = FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table);
+  error = FindTable(call.vars.m_udtVars, call.fileName, call.occurrence, &table);
   if (error.IsEmpty()) error = CopyList(*table, "SiblingIDs", &siblingIDs);
   if (error.IsNotEmpty()) return error;
   // The queue the mover moves for this file: its name, its path, its ID.
@@ -586,6 +593,10 @@ UniString MoveRecordEntriesFirst(stcRollBack& call, std::int64_t recordID) {
              call.vars.MissingKeptRowsLeft(call.fileName, path, fileID, missing) == 0;
     };
     drained = DrainCache(call.vars, call.environment, settings);
+    // The cache closed under the drain (its file set aside, as a damaged
+    // one is, and not opened again), or its entries could not be counted:
+    // what is left of the record's is not known.
+    if (drained.ustrUnread.IsNotEmpty()) return UniString("Error reading cache: ") + drained.ustrUnread;
   }
   clsPluginVars::stcRecordEntries left;
   error = call.vars.CachedRecordEntries(call.fileName, path, fileID, recordID, siblingIDs, &left);

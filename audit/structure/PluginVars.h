@@ -415,6 +415,7 @@ class clsPluginVars {
   // A record's cached changes and deletions (its ID under any of the
   // occurrences given) that may move into the file at that path holding
   // that ID (the mover's queue): how many, and the newest row of each kind.
+  // An error text where the cache cannot be read, or is not open.
   struct stcRecordEntries {
     long intCount = 0;
     std::int64_t intLast[3] = {0, 0, 0};  // by cache table kind; 0: none
@@ -422,7 +423,8 @@ class clsPluginVars {
   UniString CachedRecordEntries(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                                 std::int64_t recordID, const UniStringList& tableIDs, stcRecordEntries* entries);
   // Whether that queue still holds a row of a kind up to the newest of the
-  // record's rows of that kind (the drain has not passed them yet).
+  // record's rows of that kind (the drain has not passed them yet); true
+  // where the cache cannot tell (not open, or a look that fails).
   bool QueueHoldsRowsUpTo(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                           const stcRecordEntries& entries);
   // The cached entries that failed to move into the file at that path
@@ -435,7 +437,8 @@ class clsPluginVars {
   // changes and deletions of that record under any of the occurrences
   // given. A row gone from the cache, or kept anew, was added again (or
   // found in the log) by another run and is forgotten. A look that fails
-  // counts the row. (audit/cache/CacheMoveTarget.cpp)
+  // counts the row, and so does every row remembered while the cache is not
+  // open. (audit/cache/CacheMoveTarget.cpp)
   long KeptRowsSetAside(const UniString& fileName, const UniString& filePath, const UniString& fileID,
                         std::int64_t recordID = 0, const UniStringList* tableIDs = nullptr);
   // A record's kept changes in that queue whose records the environment's
@@ -448,7 +451,7 @@ class clsPluginVars {
   // not are counted (they wait for a start of the host that may). Begins
   // the file's opening where no StartupFile did (it notes which kept rows
   // the run may confirm). An error text where the cache or the log cannot
-  // tell. (audit/cache/CacheRecordKeptRows.cpp)
+  // tell, or the cache is not open. (audit/cache/CacheRecordKeptRows.cpp)
   struct stcMissingKeptRows {
     std::vector<std::pair<std::int64_t, stcKeptToken>> vecConfirmable;  // row and "Move Kept"
     long intUnconfirmable = 0;

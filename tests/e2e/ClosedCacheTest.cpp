@@ -6,10 +6,14 @@
 // entries, each once.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/DatabaseFile.h"
@@ -131,6 +135,77 @@ TEST_F(ClosedCache, InitAndShutdownFileAnswerAnErrorAndInitMovesTheEntriesOnceIt
     EXPECT_EQ(CacheRows("SELECT count(*) FROM \"ZQV Audit Log\" WHERE \"Move Kept\" IS NULL"),
               std::vector<std::string>{"0"});
   }
+}
+
+// The roll-back of a deletion whose record has two changes waiting in the
+// cache, in a run that has not opened the cache yet: Init logged "one", the
+// edits to "two" and "three" were captured before the host quit, and in the
+// new run another client deletes the record.
+class ClosedCacheRollBack : public ClosedCache {
+ protected:
+  void DeletedWithChangesWaiting() {
+    Start();
+    OpenShop();
+    ASSERT_EQ(Eval("ZQVAudit_Init"), "Shop Initialized.");
+    Edit({"two", "three"});
+    ASSERT_EQ(driver.Shutdown(), "");
+    Start();
+    DeletedElsewhere("Shop", "Things", 1, "deleted-1");
+  }
+
+  std::vector<std::string> Log() { return LogRows("Shop", "\"Action\", \"Field Value\""); }
+
+  // Once the cache opens, the record is made with the newest change.
+  void MadeOnceTheCacheOpens() {
+    EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"), "Success.");
+    EXPECT_EQ(Column("Shop", "Things", "Name"), std::vector<std::string>{"three"});
+  }
+};
+
+// Every opening of the cache refused: the roll-back answers as Init does,
+// and neither makes the record nor writes into the log.
+TEST_F(ClosedCacheRollBack, ThatCannotOpenTheCacheMakesNoRecord) {
+  DeletedWithChangesWaiting();
+  ASSERT_EQ(Eval("ZQVTest_CacheOpenFault(14)"), "OK");
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"),
+            "ERROR: RollBack: Error setting up cache: Could not open cache db.");
+  EXPECT_EQ(Column("Shop", "Things", "Name"), std::vector<std::string>{});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Init|one", "Delete|"}));
+  ASSERT_EQ(Eval("ZQVTest_CacheOpenFault(0)"), "OK");
+  MadeOnceTheCacheOpens();
+}
+
+// The cache closes under the roll-back's drain: once the drain has moved
+// "two" (one entry a call), the cache's file is moved aside and a folder
+// takes its place, so that the next call finds it moved and cannot open it
+// again. The roll-back answers as Init does and makes no record from a log
+// that lacks "three". (On Windows a file held open cannot be moved: the
+// cache never closes so there.)
+TEST_F(ClosedCacheRollBack, ClosedUnderItsDrainMakesNoRecord) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a file held open cannot be moved aside on Windows";
+#endif
+  DeletedWithChangesWaiting();
+  const std::string hold = Folder() + "/hold";
+  fs::create_directory(hold);
+  ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
+  ASSERT_EQ(Eval("ZQVTest_HoldAt(\"removed\";\"" + hold + "\")"), "OK");
+  std::atomic<bool> answered{false};
+  std::thread spoiler([&] {
+    while (!answered && !fs::exists(hold + "/held")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (answered) return;
+    FolderInItsPlace();
+    std::ofstream(hold + "/go").put('1');
+  });
+  const std::string answer = Eval("ZQVAudit_RollBack( \"deleted-1\" )");
+  answered = true;
+  spoiler.join();
+  EXPECT_EQ(answer, "ERROR: RollBack: Error reading cache: Could not open cache db.");
+  EXPECT_EQ(Column("Shop", "Things", "Name"), std::vector<std::string>{});
+  EXPECT_EQ(Log(), (std::vector<std::string>{"Init|one", "Delete|", "Change|two"}));
+  ASSERT_EQ(Eval("ZQVTest_HoldAt(\"\";\"\")"), "OK");
+  FileBack();
+  MadeOnceTheCacheOpens();
 }
 
 }  // namespace

@@ -800,11 +800,13 @@ INSTANTIATE_TEST_SUITE_P(
 // nothing, or not at all. A start that may confirm the kept rows adds their
 // records again first, also before idle time has done so, and also where
 // other kept rows come before them (three titles of a book, one row
-// confirmed a call): the member comes back as "B", and idle time adds
-// nothing after it. A start that may not confirm them (the plug-in turned
-// off and on before the file's first opening, or another copy of the host
-// runs) refuses and writes nothing. Without a cut, the roll-back goes ahead
-// beside the kept row.
+// confirmed a call), and also where the roll-back is the run's first use of
+// the cache (the file's opening calculation does not call StartupFile): the
+// member comes back as "B", and idle time adds nothing after it. A start
+// that may not confirm them (the plug-in turned off and on before the
+// file's first opening, also with the file already open and no StartupFile
+// after it, or another copy of the host runs) refuses and writes nothing.
+// Without a cut, the roll-back goes ahead beside the kept row.
 enum enumRollBackStart { rbTurnedOffAndOn, rbBesideAnotherCopy, rbMayConfirm, rbNoCut };
 
 struct stcRollBackAfterCut {
@@ -815,6 +817,7 @@ struct stcRollBackAfterCut {
   std::string answer;
   std::vector<std::string> logged;  // the log's values after the roll-back (and idle time, after "Success.")
   std::vector<std::string> names;   // the members' "Name"
+  bool startupFile = true;          // the new start's opening of the file calls StartupFile
 };
 
 void PrintTo(const stcRollBackAfterCut& at, std::ostream* out) { *out << at.name; }
@@ -845,7 +848,7 @@ TEST_P(KeptRowsRollBackAfterACut, MakesTheRecordWithTheKeptChangeOrWaits) {
   if (at.titles > 0) {
     ASSERT_EQ(Eval("ZQVTest_BatchLimit(1)"), "OK");
   }
-  StartupFile();
+  if (at.startupFile) StartupFile();
   DeletedElsewhere("Library", "Members", 1, "deleted-1");
   EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"), at.answer);
   if (at.answer == "Success.") Idle();
@@ -873,13 +876,93 @@ INSTANTIATE_TEST_SUITE_P(
                                 "that may confirm them: a new start of the host (not the plug-in turned off and "
                                 "on), with no other copy of the host that ran the plug-in running, adds them again.",
                             {"warm", "A", ""}, {"m2"}},
+        stcRollBackAfterCut{"TurnedOnAfterTheFileOpened", rbTurnedOffAndOn, {"B"}, 0,
+                            std::string(kNotInTheLog) +
+                                "a power cut took its record from the log, and it waits for a start of the host that "
+                                "may confirm it: a new start of the host (not the plug-in turned off and on), with "
+                                "no other copy of the host that ran the plug-in running, adds it again.",
+                            {"warm", "A", ""}, {"m2"}, false},
         stcRollBackAfterCut{"MayConfirmBeforeIdleTime", rbMayConfirm, {"B"}, 0, "Success.",
                             {"warm", "A", "", "B", "warm", "A", "B", "3"}, {"m2", "B"}},
+        stcRollBackAfterCut{"MayConfirmWithoutStartupFile", rbMayConfirm, {"B"}, 0, "Success.",
+                            {"warm", "A", "", "B", "warm", "A", "B", "3"}, {"m2", "B"}, false},
         stcRollBackAfterCut{"MayConfirmBehindOtherKeptRows", rbMayConfirm, {"B"}, 3, "Success.",
                             {"warm", "A", "", "t1", "t2", "t3", "B", "warm", "A", "B", "3"}, {"m2", "B"}},
         stcRollBackAfterCut{"WithoutACut", rbNoCut, {"B"}, 0, "Success.",
                             {"warm", "A", "B", "", "warm", "A", "B", "3"}, {"m2", "B"}}),
     [](const ::testing::TestParamInfo<stcRollBackAfterCut>& info) { return std::string(info.param.name); });
+
+// Six hundred kept changes of member 1 ("B", then copies of its row named
+// "B1" to "B599", each under a log ID of its own), whose records are looked
+// up in the log in statements of at most 256 IDs. A power cut took six of
+// those records, next to the statements' bounds on both sides (a row's place
+// in the look is its place in the cache, "B" first), while the rows at the
+// bounds themselves are in the log; the other copies' records hold their IDs
+// alone. A start that may not confirm the rows refuses the roll-back of the
+// member's deletion for those six alone, and writes nothing. The next start
+// may: its roll-back adds the six records again, once each and no other,
+// and makes the member with the newest of them.
+TEST_F(KeptRowsCutInPlace, ARecordsKeptRowsAreLookedUpInTheLogInBatches) {
+  const int rows = 600;
+  const std::string taken = "100, 254, 257, 510, 513, 598";
+  Start();
+  OpenLibrary();
+  StartupFile();
+  Change("Members", 1, "A");
+  Idle();
+  Change("Members", 1, "B");
+  StartupFile();  // "B" was captured before it
+  Idle();
+  ASSERT_EQ(KeptRowsNow(), 1);
+  const std::string copies = "WITH RECURSIVE k(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM k WHERE n < " +
+                             std::to_string(rows - 1) + ") ";
+  std::string columns, values;
+  for (const std::string& column : CacheRows("SELECT name FROM pragma_table_info('ZQV Audit Log') WHERE name<>'ID'")) {
+    const std::string quoted = XSqliteDb::QuoteName(column);
+    columns += (columns.empty() ? "" : ", ") + quoted;
+    values += (values.empty() ? "" : ", ") +
+              (column == "Move ID" ? "'kept-' || n" : column == "Field Value" ? "'B' || n" : quoted);
+  }
+  CacheRows(copies + "INSERT INTO \"ZQV Audit Log\" (" + columns + ") SELECT " + values +
+            " FROM k, \"ZQV Audit Log\" WHERE \"Move Kept\" IS NOT NULL ORDER BY n");
+  ASSERT_EQ(KeptRowsNow(), rows);
+  {
+    XSqliteDb db;
+    ASSERT_EQ(db.Open(Path(), false), "");
+    const stcBaseTable* log = BaseTable("Library", "ZQV Audit Log");
+    std::string id;
+    for (const stcField& field : log->fields)
+      if (field.name == "ID") id = XSqliteDb::QuoteName(field.column);
+    ASSERT_EQ(db.Exec(copies + "INSERT INTO " + log->dataTable + " (" + id +
+                      ") SELECT 'kept-' || n FROM k WHERE n NOT IN (" + taken + ")"),
+              "");
+  }
+  const std::vector<std::string> before = LoggedInOrder();
+
+  NewRun();
+  ASSERT_EQ(ReloadPlugin(), 52);
+  StartupFile();
+  DeletedElsewhere("Library", "Members", 1, "deleted-1");
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"),
+            "ERROR: RollBack: 6 cached entries of this record have not reached the log yet, and the deletion is rolled "
+            "back only once they have: a power cut took their records from the log, and they wait for a start of the "
+            "host that may confirm them: a new start of the host (not the plug-in turned off and on), with no other "
+            "copy of the host that ran the plug-in running, adds them again.");
+  EXPECT_EQ(Column("Library", "Members", "Name"), std::vector<std::string>{"m2"});
+  std::vector<std::string> logged = before;
+  logged.push_back("");  // the deletion
+  EXPECT_EQ(LoggedInOrder(), logged);
+
+  NewRun();
+  EXPECT_EQ(Eval("ZQVAudit_RollBack( \"deleted-1\" )"), "Success.");
+  EXPECT_EQ(Column("Library", "Members", "Name"), (std::vector<std::string>{"m2", "B598"}));
+  // The six added again, then copied to the member made anew.
+  std::vector<std::string> added;
+  for (const std::string& value : LoggedInOrder())
+    if (value.size() > 1 && value[0] == 'B') added.push_back(value);
+  EXPECT_EQ(added, (std::vector<std::string>{"B100", "B254", "B257", "B510", "B513", "B598", "B100", "B254", "B257",
+                                             "B510", "B513", "B598"}));
+}
 
 // The kept row ("B") is taken over by another copy of the host that lives
 // (one without a lock file, whose sign of life in the cache is fresh) once

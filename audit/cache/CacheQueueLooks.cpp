@@ -42,16 +42,13 @@ const std::string& CustomFieldsSQL(bool accessLog) {
 // The two kinds of a record's entries: its changes and its deletions.
 const enumCacheTable kRecordKinds[] = {ctAuditLog, ctDeleteLog};
 
-// The error text of a look at a cache that is not open.
-const char kCacheNotOpen[] = "Could not look into the audit cache: it is not open.";
-
 // Prepares a statement; false (finalised, the error text set) when it fails.
 bool PrepareLook(sqlite3* db, const std::string& sql, sqlite3_stmt** statement, UniString* error) {
   const int code = sqlite3_prepare_v2(db, sql.c_str(), -1, statement, nullptr);
   if (code == SQLITE_OK) return true;
   sqlite3_finalize(*statement);
   *statement = nullptr;
-  *error = UniString("Could not look into the audit cache: ") + SqliteResultText(db, code);
+  *error = CacheLookFailed(db, code);
   return false;
 }
 
@@ -61,7 +58,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
                                              const UniString& fileID, std::int64_t recordID,
                                              const UniStringList& tableIDs, stcRecordEntries* entries) {
   *entries = stcRecordEntries();
-  if (!m_udtCacheDB) return UniString(kCacheNotOpen);
+  if (!m_udtCacheDB) return CacheLookFailed(nullptr);
   // The occurrences' IDs go into the statement as the numbers they read as.
   const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
@@ -82,7 +79,7 @@ UniString clsPluginVars::CachedRecordEntries(const UniString& fileName, const Un
       entries->intCount += long(sqlite3_column_int64(statement, 0));
       entries->intLast[kind] = sqlite3_column_int64(statement, 1);
     } else {
-      error = UniString("Could not look into the audit cache: ") + SqliteResultText(m_udtCacheDB, code);
+      error = CacheLookFailed(m_udtCacheDB, code);
     }
     sqlite3_finalize(statement);
     if (error.IsNotEmpty()) return error;

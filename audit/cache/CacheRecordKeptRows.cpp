@@ -90,11 +90,6 @@ std::string StillKeptSQL() {
          " WHERE \"ID\"=?1 AND CAST(\"Move Kept\" AS BLOB)=CAST(?2 AS BLOB)";
 }
 
-
-UniString Unread(sqlite3* cache, int code) {
-  return UniString("Could not look into the audit cache: ") + SqliteResultText(cache, code);
-}
-
 // A kept row as the look read it, with the opening that keeps it.
 struct stcKeptRow {
   stcCacheEntry entry;
@@ -131,7 +126,7 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
                                          const UniString& filePath, const UniString& fileID, std::int64_t recordID,
                                          const UniStringList& tableIDs, stcMissingKeptRows* rows) {
   *rows = stcMissingKeptRows();
-  if (!m_udtCacheDB) return UniString("Could not look into the audit cache: it is not open.");
+  if (!m_udtCacheDB) return CacheLookFailed(nullptr);
   // The occurrences' IDs go into the statement as the numbers they read as.
   const std::string ids = CacheIDList(tableIDs);
   if (ids.empty()) return UniString();
@@ -155,7 +150,7 @@ UniString clsPluginVars::MissingKeptRows(const fmx::ExprEnv& environment, const 
       kept.push_back(ReadKept(statement, recordID));
     }
     sqlite3_finalize(statement);
-    if (code != SQLITE_DONE) return Unread(m_udtCacheDB, code);
+    if (code != SQLITE_DONE) return CacheLookFailed(m_udtCacheDB, code);
   }
   if (kept.empty()) return UniString();
 

@@ -80,6 +80,11 @@ UniString SqliteResultText(sqlite3* db, int code) {
   return text;
 }
 
+UniString CacheLookFailed(sqlite3* db, int code) {
+  return UniString("Could not look into the audit cache: ") +
+         (db ? SqliteResultText(db, code) : UniString("it is not open."));
+}
+
 const int kCacheMovedAside = SQLITE_READONLY_DBMOVED;
 
 bool IsCacheDamage(int code) {

@@ -39,6 +39,11 @@ class XCacheTrace {
 // in parentheses, as in "5 (database is locked)".
 UniString SqliteResultText(sqlite3* db, int code);
 
+// Why a look into the cache could not be made: the code of a statement that
+// failed, or a cache that is not open (db null: never read as a cache that
+// holds nothing).
+UniString CacheLookFailed(sqlite3* db, int code = 0);
+
 // A damaged file: the bytes are not a database, or its structure is broken.
 bool IsCacheDamage(int code);
 

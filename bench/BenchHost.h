@@ -7,7 +7,10 @@
 #pragma once
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -122,6 +125,34 @@ class XTestBuildHost {
   }
 };
 #endif
+
+// Another copy of the host that lives: this process holds the lock of its
+// run file ("Runs/<run>.run" in the plug-in's folder under the preferences
+// folder `config`), as that copy would (flock locks belong to the open
+// file, so the plug-in's own try on the file fails), until it goes.
+class XOtherRunLock {
+ public:
+  XOtherRunLock() = default;
+  XOtherRunLock(const XOtherRunLock&) = delete;
+  XOtherRunLock& operator=(const XOtherRunLock&) = delete;
+  ~XOtherRunLock() {
+    if (m_intFile >= 0) close(m_intFile);
+  }
+
+  // The run of 32 hexadecimal digits `run` lives from now on; an error text.
+  std::string Hold(const std::string& config, const std::string& run) {
+    const std::string folder = config + "/ZQV/ZQV Audit/Runs";
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    const std::string path = folder + "/" + run + ".run";
+    m_intFile = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (m_intFile < 0) return "cannot make " + path;
+    return flock(m_intFile, LOCK_EX | LOCK_NB) == 0 ? std::string() : "cannot lock " + path;
+  }
+
+ private:
+  int m_intFile = -1;
+};
 
 // A benchmark host's own folder, with the plug-in's folder in it, made the
 // home and the preferences folder of what runs from now on.

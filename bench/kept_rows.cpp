@@ -74,10 +74,7 @@
 // The files live in a private folder under $TMPDIR (or /tmp), removed at the
 // end.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -141,10 +138,6 @@ class XKeptHost : public zqvbench::XTestBuildHost {
     if (m_error.empty()) m_error = Start(m_folder, "a");
     if (m_error.empty()) m_error = Open();
   }
-  ~XKeptHost() override {
-    // The other copy's lock goes with the host (its file with the folder).
-    if (m_intHeldLock >= 0) close(m_intHeldLock);
-  }
 
   const std::string& Error() const { return m_error; }
 
@@ -172,18 +165,10 @@ class XKeptHost : public zqvbench::XTestBuildHost {
     return error.empty() ? Open() : error;
   }
 
-  // Another copy of the host lives from now on: this process holds the lock
-  // of its run file, as that copy would (flock locks belong to the open
-  // file, so the plug-in's own try on the file fails).
-  std::string HoldOtherRun() {
-    const std::string folder = m_folder + "/config/ZQV/ZQV Audit/Runs";
-    std::error_code made;
-    fs::create_directories(folder, made);
-    const std::string path = folder + "/" + kOtherRun + ".run";
-    m_intHeldLock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_intHeldLock < 0) return "cannot make " + path;
-    return flock(m_intHeldLock, LOCK_EX | LOCK_NB) == 0 ? std::string() : "cannot lock " + path;
-  }
+
+  // Another copy of the host lives from now on, until the host goes (its
+  // run file with the folder).
+  std::string HoldOtherRun() { return m_udtOtherRun.Hold(m_folder + "/config", kOtherRun); }
 
   stcBytes Bytes() {
     const std::string answer = Call("ZQVTest_CacheBytes");
@@ -260,7 +245,7 @@ class XKeptHost : public zqvbench::XTestBuildHost {
   std::string m_error;
   long m_intFills = 0;
   int m_intRuns = 0;
-  int m_intHeldLock = -1;
+  zqvbench::XOtherRunLock m_udtOtherRun;
 };
 
 // Who keeps the rows an opening may not confirm.

@@ -38,10 +38,7 @@
 // names the measure. The files live in a private folder under $TMPDIR (or
 // /tmp), removed at the end.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <stdlib.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -110,10 +107,7 @@ class XMadeHost {
     if (m_error.empty()) m_error = Settle();
     if (m_error.empty() && LogRows("1") < 1) m_error = "the first record was not logged";
   }
-  ~XMadeHost() {
-    m_session.reset();
-    if (m_intHeldLock >= 0) close(m_intHeldLock);
-  }
+  ~XMadeHost() { m_session.reset(); }
 
   const std::string& Error() const { return m_error; }
 
@@ -162,7 +156,7 @@ class XMadeHost {
   // from then on, so that the run may not confirm kept rows.
   std::string Restart(bool otherLives) {
     m_session.reset();
-    std::string error = otherLives ? HoldOtherRun() : std::string();
+    std::string error = otherLives ? m_udtOtherRun.Hold(m_folder + "/config", kOtherRun) : std::string();
     if (error.empty()) error = Load();
     if (error.empty()) m_session->settings.SetClock(1800000000);
     if (error.empty()) error = m_session->Open(m_folder + "/Shop.zqvdb");
@@ -350,23 +344,12 @@ class XMadeHost {
     return std::string();
   }
 
-  // This process holds the lock of another copy's run file, as that copy
-  // would (flock locks belong to the open file).
-  std::string HoldOtherRun() {
-    const std::string folder = m_folder + "/config/ZQV/ZQV Audit/Runs";
-    std::error_code made;
-    fs::create_directories(folder, made);
-    const std::string path = folder + "/" + kOtherRun + ".run";
-    m_intHeldLock = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (m_intHeldLock < 0) return "cannot make " + path;
-    return flock(m_intHeldLock, LOCK_EX | LOCK_NB) == 0 ? std::string() : "cannot lock " + path;
-  }
 
   std::string m_folder;
   std::string m_error;
   std::unique_ptr<clsHostSession> m_session;
   int m_intRuns = 0;
-  int m_intHeldLock = -1;
+  zqvbench::XOtherRunLock m_udtOtherRun;
   // The made records: the first's and the last's IDs (copies included),
   // how many the host made, the copies' step of IDs and the copies (the
   // made records' own included).

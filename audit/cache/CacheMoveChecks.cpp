@@ -26,7 +26,8 @@ UniString Decimal(std::int64_t value) { return UniString(std::to_string(value).c
 }  // namespace
 
 std::string CaptureLookSQL(enumCaptureLook look) {
-  // Each look has an index of its own, which holds the rows of one record's
+  // Each look reads the index of the captures by the capture before and
+  // record, the rows of one capture's successors or of one record's
   // captures: "+" keeps the planner from the file's index, which would read
   // every row of the queue.
   const std::string queue = std::string(" AND +") + kCacheQueueRows;

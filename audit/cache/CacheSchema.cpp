@@ -150,9 +150,7 @@ const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table) {
   static const std::vector<stcCacheIndexDef> indexes[] = {
       {{kTables[ctAuditLog].indexName, CacheIndexColumns(), ""},
        {kTables[ctAuditLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"},
-       {kCacheCaptureIndex, {"Capture Before"}, "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL"},
-       {kCacheFirstCaptureIndex, {"Record ID", "Table ID"},
-        "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NULL"},
+       {kCacheCaptureIndex, {"Capture Before", "Record ID", "Table ID"}, "\"Capture Rows\" IS NOT NULL"},
        {kCacheKeptRecordIndex, {"File Name", "Field ID", "Record ID", "Host Timestamp"}, kCacheKept},
        {kCacheKeptFieldIndex, {"File Name", "Field ID", "Host Timestamp"}, kCacheKept}},
       {{kTables[ctAccessLog].indexName, CacheIndexColumns(), ""},
@@ -161,6 +159,11 @@ const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table) {
        {kTables[ctDeleteLog].idIndexName, {"File ID", "File Name", "File Path"}, "\"File ID\" IS NOT NULL"}},
   };
   return indexes[table];
+}
+
+const std::vector<std::string>& CacheRetiredIndexes(enumCacheTable table) {
+  static const std::vector<std::string> retired[] = {{kCacheRetiredCaptureIndex}, {}, {}};
+  return retired[table];
 }
 
 std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& index) {

@@ -45,15 +45,16 @@
 // "File Name", "File Path") of the rows that carry an ID, lets StartupFile
 // find a file's entries captured under another name or at another path
 // without reading other files' rows. The audit table has a third, on
-// "Capture Before" of each capture's first row (where "Capture Rows" is not
-// NULL): the mover looks up the captures that came after one of a record by
-// it, and a capture of many fields writes one entry into it. A fourth holds
-// the first rows of the captures that name none before them (a record's
-// first capture, Init's), on ("Record ID", "Table ID"): the mover looks up
-// the other captures made from a record's empty trigger by it, which reads
-// the rows of that record alone; a capture writes an entry into it only
-// where the record's trigger held no capture ID (a new record's first
-// capture, Init's), not at the record's later edits.
+// ("Capture Before", "Record ID", "Table ID") of each capture's first row
+// (where "Capture Rows" is not NULL): a capture of many fields writes one entry
+// into it. The mover's judgement of a capture looks up by it the captures that
+// came after it (those that name it before them) and the other captures of its
+// record made from the same state (the same "before", or none: a record's
+// first capture, Init's), each of which reads the rows of one capture or one
+// record, never the file's queue. It took the place of an index on "Capture
+// Before" alone, of the captures that name one before them: where a cache
+// made by an older version has that one, an opening drops it, since each
+// capture paid for it (an older version that opens the cache makes it again).
 // And two of the kept rows alone (where "Move Kept" is not NULL), for the
 // repeat check's look at the kept rows of a change's key, whose records a
 // power cut may have taken from the log (CacheKeptHistory.h): on ("File
@@ -225,19 +226,21 @@ std::string CacheCreateTableSQL(enumCacheTable table);
 std::string CacheCreateTableSQL(enumCacheTable table, const std::string& name);
 // The columns of each table's index by file name, in order.
 const std::vector<std::string>& CacheIndexColumns();
-// The table's indexes: by file name, by file ID, and for the audit table by
-// the capture before, of the first captures by record, and the two of the
-// kept rows by a change's key.
+// The table's indexes: by file name, by file ID, and for the audit table of
+// the captures by the capture before and record, and the two of the kept rows
+// by a change's key.
 const std::vector<stcCacheIndexDef>& CacheIndexes(enumCacheTable table);
+// Indexes of the table that older versions made and no look reads any
+// longer: each costs every capture an entry, so an opening drops them.
+const std::vector<std::string>& CacheRetiredIndexes(enumCacheTable table);
 // CREATE INDEX IF NOT EXISTS "name" ON "table" (...) [WHERE ...]; followed by
 // a carriage return: one index, or every index of a table in their order.
 std::string CacheCreateIndexSQL(enumCacheTable table, const stcCacheIndexDef& index);
 std::string CacheCreateIndexSQL(enumCacheTable table);
-// The audit table's index by the capture a row names as before it, and its
-// index of the captures made where the record's trigger held no capture (a
-// record's first capture, Init's) by record and occurrence.
-inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log by Capture Before";
-inline constexpr char kCacheFirstCaptureIndex[] = "ZQV Audit Log First Captures by Record";
+// The audit table's index of the captures by the capture each names as before
+// it, record and occurrence; and the older index by the capture before alone.
+inline constexpr char kCacheCaptureIndex[] = "ZQV Audit Log Captures by Before and Record";
+inline constexpr char kCacheRetiredCaptureIndex[] = "ZQV Audit Log by Capture Before";
 // The audit table's indexes of its kept rows by a change's key: of a
 // record's field, and of a global field.
 inline constexpr char kCacheKeptRecordIndex[] = "ZQV Audit Log Kept by Record";

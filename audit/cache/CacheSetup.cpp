@@ -264,6 +264,12 @@ int clsCacheOpener::RepairIndexes(enumCacheTable table, std::string* script) {
     if (!columns.empty()) *script += "DROP INDEX IF EXISTS " + CacheQuoted(index.name.c_str()) + ";\r";
     *script += CacheCreateIndexSQL(table, index);
   }
+  for (const std::string& name : CacheRetiredIndexes(table)) {
+    if (code == SQLITE_OK) code = sqlite3_bind_text(statement, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+    if (code == SQLITE_OK) code = sqlite3_step(statement);
+    if (code == SQLITE_ROW) *script += "DROP INDEX IF EXISTS " + CacheQuoted(name.c_str()) + ";\r";
+    if (code == SQLITE_ROW || code == SQLITE_DONE) code = sqlite3_reset(statement);
+  }
   sqlite3_finalize(statement);
   return code == SQLITE_DONE || code == SQLITE_OK ? SQLITE_OK : code;
 }

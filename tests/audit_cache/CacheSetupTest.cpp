@@ -67,8 +67,8 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
       const std::string byFile = std::string(table) + " by File", byID = byFile + " ID";
       std::vector<std::string> indexes{byFile, byID};
       if (std::string(table) == "ZQV Audit Log")
-        indexes.insert(indexes.begin(), {"ZQV Audit Log First Captures by Record", "ZQV Audit Log Kept by Field and Time",
-                                         "ZQV Audit Log Kept by Record", "ZQV Audit Log by Capture Before"});
+        indexes.insert(indexes.begin(), {"ZQV Audit Log Captures by Before and Record",
+                                         "ZQV Audit Log Kept by Field and Time", "ZQV Audit Log Kept by Record"});
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_list('" + std::string(table) + "') ORDER BY name")),
                 indexes);
       EXPECT_EQ(Firsts(db.Rows("SELECT name FROM pragma_index_info('" + byFile + "')")),
@@ -83,16 +83,10 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
                 std::string::npos);
     }
     EXPECT_EQ(Firsts(db.Rows(kTablesSQL)), kTables);
-    // Only a capture's first row, when it names a capture before it, is in
-    // the second index.
-    EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"),
-              "CREATE INDEX \"ZQV Audit Log by Capture Before\" ON \"ZQV Audit Log\" (\"Capture Before\") WHERE "
-              "\"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL");
-    // Only the first row of a capture that names none before it is in the
-    // index of the first captures.
-    EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log First Captures by Record'"),
-              "CREATE INDEX \"ZQV Audit Log First Captures by Record\" ON \"ZQV Audit Log\" (\"Record ID\", "
-              "\"Table ID\") WHERE \"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NULL");
+    // Only a capture's first row is in the index of the captures.
+    EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log Captures by Before and Record'"),
+              "CREATE INDEX \"ZQV Audit Log Captures by Before and Record\" ON \"ZQV Audit Log\" (\"Capture "
+              "Before\", \"Record ID\", \"Table ID\") WHERE \"Capture Rows\" IS NOT NULL");
     // Only kept rows are in the indexes of a change's kept history.
     EXPECT_EQ(db.One("SELECT sql FROM sqlite_master WHERE name='ZQV Audit Log Kept by Record'"),
               "CREATE INDEX \"ZQV Audit Log Kept by Record\" ON \"ZQV Audit Log\" (\"File Name\", \"Field ID\", "
@@ -128,7 +122,7 @@ TEST_F(CacheTest, FirstUseMakesTheFoldersTablesAndIndexesOnce) {
 // beside its own, which stay as they were, rows and all; nothing is rebuilt
 // or set aside. The repeat check's places go (the opening's integrity check
 // would walk them). A run without its file then keeps its sign of life in it.
-TEST_F(CacheTest, ACacheOfAnEarlierVersionIsCompletedAndLosesItsPlacesNotRebuilt) {
+TEST_F(CacheTest, ACacheOfAnEarlierVersionIsCompletedAndLosesItsPlacesAndOldIndexNotRebuilt) {
   MakeFolder();
   std::vector<std::string> before;
   const std::string tableSQL = "SELECT name, sql FROM sqlite_master WHERE name NOT LIKE 'sqlite%' ORDER BY name";
@@ -142,8 +136,12 @@ TEST_F(CacheTest, ACacheOfAnEarlierVersionIsCompletedAndLosesItsPlacesNotRebuilt
                                "INSERT INTO \"ZQV File Places\" VALUES ('file:/Shop.zqvdb', 'id');"),
               SQLITE_OK);
     for (const auto& row : db.Rows(tableSQL)) before.push_back(row[0] + ": " + row[1]);
+    // The places as an older version kept them, and its index of the
+    // captures by the capture before alone, which every capture wrote.
     ASSERT_EQ(db.Exec(CacheCreateSideTableSQL(kCacheNewestTableDef) +
-                      "INSERT INTO \"ZQV Newest Logged\" VALUES ('Shop', 'file:/Shop.zqvdb', 'id', 'k', 1, 'x');"),
+                      "INSERT INTO \"ZQV Newest Logged\" VALUES ('Shop', 'file:/Shop.zqvdb', 'id', 'k', 1, 'x');"
+                      "CREATE INDEX \"ZQV Audit Log by Capture Before\" ON \"ZQV Audit Log\" (\"Capture Before\") "
+                      "WHERE \"Capture Rows\" IS NOT NULL AND \"Capture Before\" IS NOT NULL;"),
               SQLITE_OK);
   }
   SetRunLockFault(rlfNoSpace);
@@ -223,8 +221,7 @@ TEST_F(CacheTest, AnAuditTableWithoutTheCaptureColumnsGetsThemAndTheirIndex) {
   EXPECT_EQ(Utf8(vars->SetupCacheDB()), "");
   XInspect db(CachePath());
   EXPECT_EQ(Columns(db, "ZQV Audit Log"), kAuditColumns);
-  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log by Capture Before'"), "1");
-  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log First Captures by Record'"), "1");
+  EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name='ZQV Audit Log Captures by Before and Record'"), "1");
   EXPECT_EQ(db.One("SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZQV Audit Log Kept by %'"), "2");
   EXPECT_EQ(db.Rows("SELECT \"Field Value\", \"Capture ID\", \"Capture Before\" FROM \"ZQV Audit Log\""),
             (std::vector<std::vector<std::string>>{{"old", "(null)", "(null)"}}));

@@ -104,7 +104,7 @@ TEST_F(CaptureLook, EachLookReadsAnIndexOfItsRecordsCaptures) {
     enumCaptureLook look;
     const char* index;
   } looks[] = {
-      {enumCaptureLook::sameEmptyState, kCacheFirstCaptureIndex},
+      {enumCaptureLook::sameEmptyState, kCacheCaptureIndex},
       {enumCaptureLook::sameBefore, kCacheCaptureIndex},
       {enumCaptureLook::namedAsBefore, kCacheCaptureIndex},
   };

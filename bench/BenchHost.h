@@ -12,6 +12,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -28,6 +29,11 @@
 #include "host/OpenFiles.h"
 #include "host/SqlWiring.h"
 #include "host/SqliteDb.h"
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZQV_BENCH_CALLGRIND 1
+#endif
 
 namespace zqvbench {
 
@@ -125,6 +131,23 @@ class XTestBuildHost {
   }
 };
 #endif
+
+// Runs `calls` (a function that answers an error text) and, under callgrind
+// (`--collect-atstart=no`), counts its instructions alone, dumped under the
+// name `dump`; its wall time in seconds.
+template <typename Calls>
+double Measured(const std::string& dump, Calls calls, std::string* error) {
+  const auto start = std::chrono::steady_clock::now();
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+#endif
+  *error = calls();
+#ifdef ZQV_BENCH_CALLGRIND
+  CALLGRIND_TOGGLE_COLLECT;
+  CALLGRIND_DUMP_STATS_AT(dump.c_str());
+#endif
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // Another copy of the host that lives: this process holds the lock of its
 // run file ("Runs/<run>.run" in the plug-in's folder under the preferences

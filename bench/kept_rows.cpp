@@ -85,11 +85,6 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define ZQV_BENCH_CALLGRIND 1
-#endif
-
 #include "bench/BenchHost.h"
 #include "bench/SyncCount.h"
 #include "host/DatabaseFile.h"
@@ -1026,17 +1021,15 @@ std::string MeasureRepeat(const std::string& name, long changes, long kept, doub
   std::string error = KeepForAnotherRun(host, kept, ", \"Record ID\"=1000000 + \"ID\"");
   if (error.empty()) error = host.Fill(changes);
   if (!error.empty()) return error;
-  const auto start = tClock::now();
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-#endif
-  const std::string drained = host.Call("ZQVTest_Drain");
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-  const std::string dump = std::string("repeat ") + (kept > 0 ? "kept " : "none ") + std::to_string(changes);
-  CALLGRIND_DUMP_STATS_AT(dump.c_str());
-#endif
-  *us = Seconds(start) * 1e6 / double(changes);
+  std::string drained;
+  const double seconds = zqvbench::Measured(
+      std::string("repeat ") + (kept > 0 ? "kept " : "none ") + std::to_string(changes),
+      [&] {
+        drained = host.Call("ZQVTest_Drain");
+        return std::string();
+      },
+      &error);
+  *us = seconds * 1e6 / double(changes);
   if (host.CacheRows("\"Move Kept\" IS NULL") != 0) return "the changes did not all move: " + drained;
   if (host.CacheRows("\"Move Kept\" IS NOT NULL") != kept) return "kept rows were confirmed";
   return std::string();
@@ -1104,16 +1097,15 @@ std::string ShapeKey(XKeptHost& host, const stcKeyShape& shape, long second) {
 // Drains the file as ShutdownFile does, counting the instructions under
 // callgrind (dumped as `dump`); the wall time per entry of `entries`.
 double MeasuredDrain(XKeptHost& host, const std::string& dump, long entries) {
-  const auto start = tClock::now();
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-#endif
-  host.Call("ZQVTest_Drain");
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-  CALLGRIND_DUMP_STATS_AT(dump.c_str());
-#endif
-  return Seconds(start) * 1e6 / double(entries);
+  std::string error;
+  const double seconds = zqvbench::Measured(
+      dump,
+      [&] {
+        host.Call("ZQVTest_Drain");
+        return std::string();
+      },
+      &error);
+  return seconds * 1e6 / double(entries);
 }
 
 // BM_KeyMovedAsWaited/S/L/G/A: S and L entries of one key that waited

@@ -40,17 +40,11 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#if __has_include(<valgrind/callgrind.h>)
-#include <valgrind/callgrind.h>
-#define ZQV_BENCH_CALLGRIND 1
-#endif
 
 #include "bench/BenchHost.h"
 #include "bench/SyncCount.h"
@@ -63,10 +57,6 @@ using namespace zqvhost;
 using zqvbench::Root;
 
 namespace {
-
-using tClock = std::chrono::steady_clock;
-
-double Seconds(tClock::time_point start) { return std::chrono::duration<double>(tClock::now() - start).count(); }
 
 // Records the host makes; larger sizes are copies of them.
 const long kSeedRecords = 250;
@@ -357,22 +347,6 @@ class XMadeHost {
   long m_lngMade = 0, m_lngSpan = 0, m_lngCopies = 1;
 };
 
-// Times `calls` and, under callgrind, counts its instructions (dumped as
-// `dump`); its wall time in seconds, or -1 with `error` set.
-template <typename Calls>
-double Measured(const std::string& dump, Calls calls, std::string* error) {
-  const auto start = tClock::now();
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-#endif
-  *error = calls();
-#ifdef ZQV_BENCH_CALLGRIND
-  CALLGRIND_TOGGLE_COLLECT;
-  CALLGRIND_DUMP_STATS_AT(dump.c_str());
-#endif
-  return error->empty() ? Seconds(start) : -1;
-}
-
 std::string MeasureAddedBack(const std::string& name, long rows, double* us) {
   XMadeHost host(name);
   std::string error = host.Error();
@@ -380,7 +354,7 @@ std::string MeasureAddedBack(const std::string& name, long rows, double* us) {
   if (error.empty()) error = host.CutTheirRecords();
   if (error.empty()) error = host.Restart(false);
   if (!error.empty()) return error;
-  const double seconds = Measured(
+  const double seconds = zqvbench::Measured(
       "added back " + std::to_string(rows),
       [&] {
         std::string error = host.StartupFile();
@@ -438,7 +412,7 @@ std::string MeasureChanges(const std::string& name, enumBeside side, long change
   if (!error.empty()) return error;
   const long keptBefore = host.KeptRows();
   const double seconds =
-      Measured(std::string("changes ") + BesideName(side) + " " + std::to_string(changes) + " " + std::to_string(kept),
+      zqvbench::Measured(std::string("changes ") + BesideName(side) + " " + std::to_string(changes) + " " + std::to_string(kept),
                [&] { return host.Settle(); }, &error);
   if (!error.empty()) return error;
   *us = seconds * 1e6 / double(changes);

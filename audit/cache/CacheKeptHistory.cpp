@@ -225,6 +225,15 @@ struct XKeptHistory::stcMet {
   std::string strState;
 };
 
+// The rows one step of the walk met, and where the walk stands past them.
+struct XKeptHistory::stcMetBatch {
+  std::vector<stcMet> vecRows;
+  bool bolEnded = false;  // the part has no rows left
+  bool bolStarted = false;
+  std::int64_t intStored = 0;
+  std::int64_t intRow = 0;
+};
+
 // Steps through one part of a key's kept rows from where the walk stands,
 // down to a floor: the rest of the stored second it stands in, then the
 // stored times below it.
@@ -325,40 +334,46 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
   // and the rows found in the log may be those whose records went.
   if (floor < walk.intFloor) walk = stcKeptWalk();
   walk.intFloor = floor;
-  stcKeptInLog& inLogRows = memory.mapInLog[key.strKey];
-  if (floor < inLogRows.intFloor) inLogRows.setRows.clear();
-  inLogRows.intFloor = floor;
-  std::set<std::int64_t>& foundInLog = inLogRows.setRows;
+  stcKeptInLog& foundInLog = memory.mapInLog[key.strKey];
+  if (floor < foundInLog.intFloor) foundInLog.setRows.clear();
+  foundInLog.intFloor = floor;
+  const stcWalkContext walking{cache, queue, key, logged, floor, inLog, unwritten, foundInLog.setRows};
+  error = Walk(walking, walk, newest);
+  // Only a key with rows found in the log takes a place in the memory.
+  if (foundInLog.setRows.empty()) memory.mapInLog.erase(key.strKey);
+  return error;
+}
 
-  // The rows met missing of a part, from the `from`th on, newest first: the
-  // first that still is and whose capture reached its record counts.
-  const auto counts = [&](std::deque<stcKeptMissing>& part, std::size_t from, bool* found) {
-    for (std::size_t at = from; at < part.size() && part[at].intSeconds >= floor;) {
-      bool missing = false;
-      stcCacheEntry row;
-      const UniString looked = StillMissing(cache, queue, logged, inLog, foundInLog, part[at], &missing, &row);
-      if (looked.IsNotEmpty()) return looked;
-      if (!missing) {
-        part.erase(part.begin() + std::ptrdiff_t(at));
-        continue;
-      }
-      if (!unwritten(row)) {
-        newest->bolFound = *found = true;
-        newest->intHostSeconds = row.hostSeconds;
-        newest->ustrValue = row.fieldValue;
-        newest->intRow = row.id;
-        return UniString();
-      }
-      ++at;
+UniString XKeptHistory::Counts(const stcWalkContext& context, std::deque<stcKeptMissing>& part, std::size_t from,
+                               stcKeptNewest* newest) {
+  for (std::size_t at = from; at < part.size() && part[at].intSeconds >= context.floor;) {
+    bool missing = false;
+    stcCacheEntry row;
+    const UniString looked = StillMissing(context.cache, context.queue, context.logged, context.inLog,
+                                          context.found, part[at], &missing, &row);
+    if (looked.IsNotEmpty()) return looked;
+    if (!missing) {
+      part.erase(part.begin() + std::ptrdiff_t(at));
+      continue;
     }
-    return UniString();
-  };
-  bool found = false;
-  for (std::deque<stcKeptMissing>& part : walk.dqMissing) {
-    error = counts(part, 0, &found);
-    if (error.IsNotEmpty() || found) return error;
+    if (!context.unwritten(row)) {
+      newest->bolFound = true;
+      newest->intHostSeconds = row.hostSeconds;
+      newest->ustrValue = row.fieldValue;
+      newest->intRow = row.id;
+      return UniString();
+    }
+    ++at;
   }
+  return UniString();
+}
 
+UniString XKeptHistory::Walk(const stcWalkContext& context, stcKeptWalk& walk, stcKeptNewest* newest) {
+  // First the rows met missing before, part by part.
+  for (std::deque<stcKeptMissing>& part : walk.dqMissing) {
+    const UniString error = Counts(context, part, 0, newest);
+    if (error.IsNotEmpty() || newest->bolFound) return error;
+  }
   // Then the walk goes on, part by part, down to the log's newest host time.
   // The rows it meets are looked up a few at first, then more at a time; the
   // walk's place moves past them once they are.
@@ -366,88 +381,101 @@ UniString XKeptHistory::Newest(sqlite3* cache, const stcQueue& queue, const stcK
   while (walk.enmPart != stcKeptWalk::enumPart::done) {
     const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
     std::deque<stcKeptMissing>& part = walk.dqMissing[negative ? 0 : 1];
-    const std::int64_t low = negative ? (floor == 0 ? std::numeric_limits<std::int64_t>::min()
-                                                    : std::int64_t(floor) - kNegativeShift)
-                                      : std::int64_t(floor);
-    sqlite3_stmt* second = Statement(cache, enumLook::second, key.vecTableIDs.size(), key.bolGlobal, &error);
-    sqlite3_stmt* range = second ? Statement(cache, enumLook::range, key.vecTableIDs.size(), key.bolGlobal, &error)
-                                 : nullptr;
-    if (!range) return error;
-    std::vector<stcMet> met;
-    bool ended = false;
-    // Where the walk will stand once the rows met are looked up.
-    bool started = walk.bolStarted;
-    std::int64_t stored = walk.intStored, last = walk.intRow;
-    {
-      XWalk rows(second, range, queue, key, walk, low);
-      for (;;) {
-        sqlite3_stmt* statement = nullptr;
-        const int code = rows.Next(&statement);
-        if (code == SQLITE_DONE) {
-          ended = true;
-          break;
-        }
-        if (code != SQLITE_ROW) return Failed(cache, code);
-        stcMet one;
-        one.intRow = sqlite3_column_int64(statement, kwID);
-        stored = sqlite3_column_int64(statement, kwHostTimestamp);
-        one.intSeconds = CacheSecondsFromStored(stored);
-        started = true;
-        last = one.intRow;
-        // Older than the log's newest record (a stored time beyond the
-        // seconds' range is read cut to it), a row that can make no record,
-        // or one whose record the log holds.
-        if (one.intSeconds < floor || foundInLog.count(one.intRow) != 0) continue;
-        stcCacheEntry needs;
-        needs.action = CacheColumnText(statement, kwAction);
-        needs.tableName = CacheColumnText(statement, kwTableName);
-        needs.tableID = long(sqlite3_column_int64(statement, kwTableID));
-        if (CacheEntryLacks(needs).IsNotEmpty()) continue;
-        one.ustrMoveID = CacheColumnText(statement, kwMoveID);
-        if (logged.bolFound && one.ustrMoveID.IsNotEmpty() && one.ustrMoveID == logged.ustrLogID) {
-          foundInLog.insert(one.intRow);
-          continue;
-        }
-        one.strState = Bytes(statement, kwState);
-        met.push_back(std::move(one));
-        if (met.size() >= batch) break;
-      }
-    }
-    // Their records looked up at once (a row without a claim has none).
-    std::vector<UniString> ids;
-    for (const stcMet& one : met)
-      if (one.ustrMoveID.IsNotEmpty()) ids.push_back(one.ustrMoveID);
-    std::vector<bool> logs;
-    if (!ids.empty()) {
-      error = inLog(ids, &logs);
-      if (error.IsNotEmpty()) return error;
-      if (logs.size() != ids.size()) return UniString("Error looking up the records of kept cached entries.");
-    }
-    walk.bolStarted = started;
-    walk.intStored = stored;
-    walk.intRow = last;
+    stcMetBatch met;
     const std::size_t before = part.size();
-    std::size_t looked = 0;
-    for (const stcMet& one : met) {
-      if (one.ustrMoveID.IsNotEmpty() && logs[looked++]) {
-        foundInLog.insert(one.intRow);
-        continue;
-      }
-      stcKeptMissing missing;
-      missing.intRow = one.intRow;
-      missing.intSeconds = one.intSeconds;
-      missing.strState = one.strState;
-      part.push_back(missing);
-    }
+    UniString error = Meet(context, walk, batch, &met);
+    if (error.IsEmpty()) error = LookUp(context, met.vecRows, part);
+    if (error.IsNotEmpty()) return error;
+    walk.bolStarted = met.bolStarted;
+    walk.intStored = met.intStored;
+    walk.intRow = met.intRow;
     // The rows met missing are read whole (their claims as met: no look-up).
-    error = counts(part, before, &found);
-    if (error.IsNotEmpty() || found) return error;
-    if (ended) {
+    error = Counts(context, part, before, newest);
+    if (error.IsNotEmpty() || newest->bolFound) return error;
+    if (met.bolEnded) {
       walk.enmPart = negative ? stcKeptWalk::enumPart::positive : stcKeptWalk::enumPart::done;
       walk.bolStarted = false;
       walk.intStored = walk.intRow = 0;
     }
-    if (!met.empty()) batch = std::min(batch * 2, kLoggedAmongMost);
+    if (!met.vecRows.empty()) batch = std::min(batch * 2, kLoggedAmongMost);
+  }
+  return UniString();
+}
+
+UniString XKeptHistory::Meet(const stcWalkContext& context, const stcKeptWalk& walk, std::size_t batch,
+                             stcMetBatch* met) {
+  const unsigned long floor = context.floor;
+  const bool negative = walk.enmPart == stcKeptWalk::enumPart::negative;
+  const std::int64_t low = negative ? (floor == 0 ? std::numeric_limits<std::int64_t>::min()
+                                                  : std::int64_t(floor) - kNegativeShift)
+                                    : std::int64_t(floor);
+  const stcKeptHistoryKey& key = context.key;
+  UniString error;
+  sqlite3_stmt* second = Statement(context.cache, enumLook::second, key.vecTableIDs.size(), key.bolGlobal, &error);
+  sqlite3_stmt* range =
+      second ? Statement(context.cache, enumLook::range, key.vecTableIDs.size(), key.bolGlobal, &error) : nullptr;
+  if (!range) return error;
+  met->bolStarted = walk.bolStarted;
+  met->intStored = walk.intStored;
+  met->intRow = walk.intRow;
+  XWalk rows(second, range, context.queue, key, walk, low);
+  for (;;) {
+    sqlite3_stmt* statement = nullptr;
+    const int code = rows.Next(&statement);
+    if (code == SQLITE_DONE) {
+      met->bolEnded = true;
+      return UniString();
+    }
+    if (code != SQLITE_ROW) return Failed(context.cache, code);
+    stcMet one;
+    one.intRow = sqlite3_column_int64(statement, kwID);
+    met->intStored = sqlite3_column_int64(statement, kwHostTimestamp);
+    one.intSeconds = CacheSecondsFromStored(met->intStored);
+    met->bolStarted = true;
+    met->intRow = one.intRow;
+    // Older than the log's newest record (a stored time beyond the seconds'
+    // range is read cut to it), a row that can make no record, or one whose
+    // record the log holds.
+    if (one.intSeconds < floor || context.found.count(one.intRow) != 0) continue;
+    stcCacheEntry needs;
+    needs.action = CacheColumnText(statement, kwAction);
+    needs.tableName = CacheColumnText(statement, kwTableName);
+    needs.tableID = long(sqlite3_column_int64(statement, kwTableID));
+    if (CacheEntryLacks(needs).IsNotEmpty()) continue;
+    one.ustrMoveID = CacheColumnText(statement, kwMoveID);
+    if (context.logged.bolFound && one.ustrMoveID.IsNotEmpty() && one.ustrMoveID == context.logged.ustrLogID) {
+      context.found.insert(one.intRow);
+      continue;
+    }
+    one.strState = Bytes(statement, kwState);
+    met->vecRows.push_back(std::move(one));
+    if (met->vecRows.size() >= batch) return UniString();
+  }
+}
+
+UniString XKeptHistory::LookUp(const stcWalkContext& context, const std::vector<stcMet>& met,
+                               std::deque<stcKeptMissing>& part) {
+  // Their records looked up at once (a row without a claim has none).
+  std::vector<UniString> ids;
+  for (const stcMet& one : met)
+    if (one.ustrMoveID.IsNotEmpty()) ids.push_back(one.ustrMoveID);
+  std::vector<bool> logs;
+  if (!ids.empty()) {
+    const UniString error = context.inLog(ids, &logs);
+    if (error.IsNotEmpty()) return error;
+    if (logs.size() != ids.size()) return UniString("Error looking up the records of kept cached entries.");
+  }
+  std::size_t looked = 0;
+  for (const stcMet& one : met) {
+    if (one.ustrMoveID.IsNotEmpty() && logs[looked++]) {
+      context.found.insert(one.intRow);
+      continue;
+    }
+    stcKeptMissing missing;
+    missing.intRow = one.intRow;
+    missing.intSeconds = one.intSeconds;
+    missing.strState = one.strState;
+    part.push_back(missing);
   }
   return UniString();
 }

@@ -164,6 +164,35 @@ class XKeptHistory {
   UniString StillMissing(sqlite3* cache, const stcQueue& queue, const stcLoggedNewest& logged, const tLogged& inLog,
                          std::set<std::int64_t>& found, stcKeptMissing& met, bool* missing, stcCacheEntry* row);
 
+  // What one look at a key's kept rows reads and remembers: the rows found
+  // in the log go into `found`, the key's.
+  struct stcWalkContext {
+    sqlite3* cache;
+    const stcQueue& queue;
+    const stcKeptHistoryKey& key;
+    const stcLoggedNewest& logged;
+    unsigned long floor;  // the log's newest host time of the key (seconds), 0 without one
+    const tLogged& inLog;
+    const tUnwritten& unwritten;
+    std::set<std::int64_t>& found;
+  };
+  struct stcMetBatch;
+  // The rows met missing before, then the walk on from where it stands,
+  // until a row counts (*newest) or the walk is done.
+  UniString Walk(const stcWalkContext& context, stcKeptWalk& walk, stcKeptNewest* newest);
+  // The rows met missing of a part, from the `from`th on, newest first: the
+  // first that still is and whose capture reached its record counts
+  // (*newest); those that no longer are leave the part.
+  UniString Counts(const stcWalkContext& context, std::deque<stcKeptMissing>& part, std::size_t from,
+                   stcKeptNewest* newest);
+  // Up to `batch` rows of the walk's part that need their records looked up,
+  // read from where the walk stands down to the floor (rows the log is known
+  // to hold, or that can make no record, passed over).
+  UniString Meet(const stcWalkContext& context, const stcKeptWalk& walk, std::size_t batch, stcMetBatch* met);
+  // The records of the rows met looked up at once: those the log holds are
+  // remembered as found, the others join the part as met missing.
+  UniString LookUp(const stcWalkContext& context, const std::vector<stcMet>& met, std::deque<stcKeptMissing>& part);
+
   void FinalizeAll();
 
   sqlite3* m_udtCache = nullptr;  // the connection the statements were made on

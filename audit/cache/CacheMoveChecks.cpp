@@ -140,8 +140,8 @@ std::vector<UniString> CaptureIDs(XCacheLookUp& look, bool* failed) {
 }
 
 // Whether a capture of the queue names `id` as the one before it (the index
-// on "Capture Before" of each capture's first row finds it); false with
-// *failed set when the cache cannot say.
+// of the captures finds it by the "Capture Before" of its first row); false
+// with *failed set when the cache cannot say.
 bool NamedAsBefore(sqlite3* cache, const stcCaptureJudged& queue, const UniString& id, bool* failed) {
   static const std::string sql = CaptureLookSQL(enumCaptureLook::namedAsBefore);
   XCacheLookUp look(cache, sql.c_str());
@@ -176,7 +176,8 @@ bool FoundEmpty(const stcCaptureJudged& capture) {
 
 // The other captures of the capture's record, through the same occurrence, in
 // its queue that were made from an empty trigger as well: those that found it
-// empty, and Init's (the index of the first captures by record finds them).
+// empty, and Init's (the index of the captures finds them by an empty
+// "Capture Before", the record and the occurrence).
 std::vector<UniString> SameEmptyState(sqlite3* cache, const stcCaptureJudged& capture, bool* failed) {
   static const std::string sql = CaptureLookSQL(enumCaptureLook::sameEmptyState);
   XCacheLookUp look(cache, sql.c_str());

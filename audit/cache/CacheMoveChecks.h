@@ -89,9 +89,9 @@ struct stcCaptureJudged {
 // kCacheQueueRows): whether a capture names the one at ?4 as before it; the
 // other captures (not ?5) of the record ?6 made from the state ?4; the other
 // captures (not ?6) of the record ?4 through the occurrence ?5 made from its
-// empty trigger. Each reads an index that holds the captures of one record
-// (by the capture before, or of the first captures by record), never the
-// rows of the whole queue.
+// empty trigger. Each reads the index of the captures by the capture
+// before, record and occurrence (kCacheCaptureIndex): the captures that name
+// one capture, or those of one record, never the rows of the whole queue.
 enum class enumCaptureLook { namedAsBefore, sameBefore, sameEmptyState };
 std::string CaptureLookSQL(enumCaptureLook look);
 

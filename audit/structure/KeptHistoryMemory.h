@@ -67,6 +67,7 @@ struct stcKeptHistoryMemory {
   // walked again looks up none of the rows found in the log).
   static constexpr std::size_t kKeys = 20000;
   std::map<std::string, stcKeptWalk> mapWalks;
-  // The kept rows found in the log in this opening, by repeat key.
+  // The kept rows found in the log in this opening, by repeat key (a key
+  // with none found has no entry).
   std::map<std::string, stcKeptInLog> mapInLog;
 };

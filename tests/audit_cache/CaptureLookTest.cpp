@@ -1,6 +1,6 @@
 // The look-ups with which the mover judges a capture: what each answers, and
-// that each reads the captures of one record through an index of its own,
-// never the rows of the file's whole queue.
+// that each reads the captures of one capture or one record through the
+// index of the captures, never the rows of the file's whole queue.
 #include <string>
 #include <vector>
 
@@ -80,10 +80,10 @@ TEST_F(CaptureLook, EachLookAnswersTheCapturesOfItsRecord) {
   EXPECT_EQ(Answer(enumCaptureLook::namedAsBefore, {"'next'"}), (std::vector<std::string>{}));
 }
 
-// Beside many records of one queue, each look goes through an index whose
-// rows are one record's captures: the first captures by record for a
-// capture made from an empty trigger (where neither index by file nor by
-// the capture before helps), the capture before for the others.
+// Beside many records of one queue, each look goes through the index of the
+// captures by the capture before, record and occurrence, also the look for a
+// capture made from an empty trigger (where the index by file would read the
+// whole queue).
 TEST_F(CaptureLook, EachLookReadsAnIndexOfItsRecordsCaptures) {
   {
     XInspect db(vars->m_udtCacheDB);
